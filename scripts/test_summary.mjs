@@ -1,0 +1,57 @@
+// Sums the test layers' results into one line "N passed, N failed" (", N skipped" when any) and
+// exits non-zero when any layer failed, did not run, or ran no test.
+import { existsSync, readFileSync } from 'node:fs';
+
+const layers = process.argv.slice(2);
+const read = (f) => (existsSync(f) ? readFileSync(f, 'utf8') : null);
+const json = (f) => { const t = read(f); try { return t == null ? null : JSON.parse(t); } catch { return null; } };
+
+function vitest(file) {
+  const j = json(file);
+  if (!j) return null;
+  const passed = j.numPassedTests;
+  let failed = j.numFailedTests;
+  if (j.success === false && failed === 0) failed = 1; // unhandled errors or a suite that failed to load
+  return { passed, failed, skipped: j.numPendingTests + j.numTodoTests };
+}
+
+const parsers = {
+  ctest(log) {
+    const m = /(\d+)% tests passed, (\d+) tests? failed out of (\d+)/.exec(log);
+    return m ? { passed: +m[3] - +m[2], failed: +m[2], skipped: 0 } : null;
+  },
+  'signer-wasm'(log) {
+    const pass = /^(?:ℹ|#) pass (\d+)/m.exec(log), fail = /^(?:ℹ|#) fail (\d+)/m.exec(log);
+    const skip = /^(?:ℹ|#) skipped (\d+)/m.exec(log);
+    return pass && fail ? { passed: +pass[1], failed: +fail[1], skipped: skip ? +skip[1] : 0 } : null;
+  },
+  web: () => vitest('reports/vitest-web.json'),
+  testbed: () => vitest('reports/vitest-testbed.json'),
+  e2e() {
+    const j = json('reports/playwright.json');
+    if (!j) return null;
+    const s = j.stats;
+    return { passed: s.expected + s.flaky, failed: s.unexpected, skipped: s.skipped };
+  },
+  'shell-e2e'(log) {
+    const lines = [...log.matchAll(/^shell-e2e: (\d+) passed, (\d+) failed/gm)];
+    const m = lines.at(-1);
+    return m ? { passed: +m[1], failed: +m[2], skipped: 0 } : null;
+  },
+};
+
+let passed = 0, failed = 0, skipped = 0;
+const problems = [];
+for (const layer of layers) {
+  const log = read(`reports/${layer}.log`) ?? '';
+  const rc = Number((read(`reports/${layer}.rc`) ?? '1').trim());
+  const r = parsers[layer](log);
+  if (!r) { failed += 1; problems.push(`${layer}: no result (exit ${rc})`); continue; }
+  passed += r.passed; failed += r.failed; skipped += r.skipped;
+  if (r.passed + r.failed === 0) { failed += 1; problems.push(`${layer}: ran no test`); }
+  else if (rc !== 0 && r.failed === 0) { failed += 1; problems.push(`${layer}: exit ${rc} with no failed test`); }
+  console.log(`layer ${layer}: ${r.passed} passed, ${r.failed} failed${r.skipped ? `, ${r.skipped} skipped` : ''}`);
+}
+for (const p of problems) console.log(`problem: ${p}`);
+console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ''));
+process.exit(failed > 0 || passed === 0 ? 1 : 0);

@@ -1,0 +1,28 @@
+import { describe, expect, it } from 'vitest';
+import { readBuildSettings, TESTBED_DEFAULT_ORIGIN } from './build_settings';
+
+describe('readBuildSettings', () => {
+  it('points at the local testbed and leaves every outside service off by default', () => {
+    const s = readBuildSettings({});
+    expect(s.restBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
+    expect(s.streamUrl).toBe('ws://127.0.0.1:8790/stream');
+    expect(s.explorerBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
+    for (const key of ['translationServiceUrl', 'analyticsToken', 'errorReportingDsn', 'captchaScriptUrl',
+      'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
+      expect(s[key], key).toBe('');
+    }
+  });
+
+  it('derives a secure stream address from an https exchange and trims trailing slashes', () => {
+    const s = readBuildSettings({ QUARVEL_REST_URL: 'https://exchange.example/', QUARVEL_EXPLORER_URL: ' ' });
+    expect(s.restBaseUrl).toBe('https://exchange.example');
+    expect(s.streamUrl).toBe('wss://exchange.example/stream');
+    expect(s.explorerBaseUrl).toBe('https://exchange.example');
+  });
+
+  it('takes explicit addresses as given', () => {
+    const s = readBuildSettings({ QUARVEL_STREAM_URL: 'wss://stream.example/stream', QUARVEL_ANALYTICS_TOKEN: 'tok' });
+    expect(s.streamUrl).toBe('wss://stream.example/stream');
+    expect(s.analyticsToken).toBe('tok');
+  });
+});

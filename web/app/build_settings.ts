@@ -1,0 +1,51 @@
+// Addresses of the exchange and of every outside service, fixed at build time from QUARVEL_*
+// environment variables. The default build talks only to the local testbed exchange and leaves
+// every outside service off, so nothing leaves the machine unless a build is configured for it.
+
+export const TESTBED_DEFAULT_ORIGIN = 'http://127.0.0.1:8790';
+
+export interface BuildSettings {
+  /** REST base of the exchange, e.g. "https://host" (paths "/api/v1/..." are appended). */
+  restBaseUrl: string;
+  /** WebSocket address of the exchange stream (ends with "/stream"). */
+  streamUrl: string;
+  /** REST base of the explorer service. */
+  explorerBaseUrl: string;
+  /** Outside services; an empty string means the service is off. */
+  translationServiceUrl: string;
+  analyticsToken: string;
+  errorReportingDsn: string;
+  captchaScriptUrl: string;
+  marketCapServiceUrl: string;
+  marketCapFallbackServiceUrl: string;
+  chartingLibraryHost: string;
+}
+
+type Env = Record<string, string | boolean | undefined>;
+
+function text(env: Env, key: string, fallback: string): string {
+  const value = env[key];
+  return typeof value === 'string' && value.trim() !== '' ? value.trim() : fallback;
+}
+
+function streamFromRest(rest: string): string {
+  return rest.replace(/^http/, 'ws').replace(/\/+$/, '') + '/stream';
+}
+
+export function readBuildSettings(env: Env): BuildSettings {
+  const restBaseUrl = text(env, 'QUARVEL_REST_URL', TESTBED_DEFAULT_ORIGIN).replace(/\/+$/, '');
+  return {
+    restBaseUrl,
+    streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
+    explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
+    translationServiceUrl: text(env, 'QUARVEL_TRANSLATION_URL', ''),
+    analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
+    errorReportingDsn: text(env, 'QUARVEL_ERROR_REPORTING_DSN', ''),
+    captchaScriptUrl: text(env, 'QUARVEL_CAPTCHA_URL', ''),
+    marketCapServiceUrl: text(env, 'QUARVEL_MARKET_CAP_URL', ''),
+    marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
+    chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
+  };
+}
+
+export const buildSettings: BuildSettings = readBuildSettings(import.meta.env as Env);

@@ -1,0 +1,25 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { buildRecordPlugin } from './build/build_record';
+
+export default defineConfig({
+  plugins: [react(), tailwindcss(), buildRecordPlugin()],
+  // Build-time settings (exchange and outside-service addresses) are read from QUARVEL_* variables.
+  envPrefix: ['VITE_', 'QUARVEL_'],
+  build: {
+    target: 'es2022',
+    sourcemap: false,
+    // keep .wasm a real file (the default inlines assets under 4 KiB as data: URLs)
+    assetsInlineLimit: (file: string) => (file.endsWith('.wasm') ? false : undefined),
+  },
+  worker: { format: 'es' },
+  server: { host: '127.0.0.1', port: 5173, strictPort: true },
+  preview: { host: '127.0.0.1', port: 4173, strictPort: true },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
+  },
+});
