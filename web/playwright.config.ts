@@ -21,10 +21,19 @@ export default defineConfig({
     trace: 'retain-on-failure',
     screenshot: 'only-on-failure',
   },
-  webServer: {
-    command: 'node_modules/.bin/vite preview || ../node_modules/.bin/vite preview',
-    url: 'http://127.0.0.1:4173',
-    reuseExistingServer: !process.env.CI,
-    timeout: 60_000,
-  },
+  webServer: [
+    {
+      command: '../node_modules/.bin/vite preview',
+      url: 'http://127.0.0.1:4173',
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
+    },
+    {
+      // the testbed exchange the page talks to
+      command: 'cd .. && TESTBED_PORT=8790 npm -w testbed start --silent',
+      url: 'http://127.0.0.1:8790/',
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
+    },
+  ],
 });
