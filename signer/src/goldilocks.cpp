@@ -1,0 +1,118 @@
+#include "goldilocks.h"
+
+namespace quarvel::signer {
+namespace {
+
+constexpr uint64_t kTwoAdicRoot = 0x185629DCDA58878Cull;  // 7^(2^32 - 1), order 2^32
+
+// g^(2^j) for j = 0..31.
+struct RootTable {
+  Fp g[32];
+  RootTable() {
+    g[0] = Fp{kTwoAdicRoot};
+    for (int j = 1; j < 32; ++j) g[j] = g[j - 1].Square();
+  }
+};
+
+const RootTable& Roots() {
+  static const RootTable table;
+  return table;
+}
+
+// x^(2^k - 1) for k = 32, through the chain e2, e4, e8, e16, e32.
+Fp PowTwoPow32Minus1(Fp x) {
+  Fp e2 = x.Square() * x;
+  Fp e4 = e2.SquareN(2) * e2;
+  Fp e8 = e4.SquareN(4) * e4;
+  Fp e16 = e8.SquareN(8) * e8;
+  return e16.SquareN(16) * e16;
+}
+
+std::string FormatBytes(std::span<const uint8_t> bytes) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) s += ' ';
+    s += std::to_string(bytes[i]);
+  }
+  s += ']';
+  return s;
+}
+
+constexpr const char* kNotCanonical = "value is not below the field modulus";
+
+}  // namespace
+
+Fp Fp::SquareN(int k) const {
+  Fp r = *this;
+  for (int i = 0; i < k; ++i) r = r.Square();
+  return r;
+}
+
+Fp Fp::Inverse() const {
+  const Fp a = *this;
+  const Fp e2 = a.Square() * a;
+  const Fp e3 = e2.Square() * a;
+  const Fp e6 = e3.SquareN(3) * e3;
+  const Fp e12 = e6.SquareN(6) * e6;
+  const Fp e24 = e12.SquareN(12) * e12;
+  const Fp e30 = e24.SquareN(6) * e6;
+  const Fp e31 = e30.Square() * a;
+  const Fp e32 = e31.Square() * a;
+  return e31.SquareN(33) * e32;
+}
+
+Fp Fp::Legendre() const { return PowTwoPow32Minus1(*this).SquareN(31); }
+
+std::pair<Fp, bool> Fp::Sqrt() const {
+  const RootTable& roots = Roots();
+  Fp v = PowTwoPow32Minus1(*this);  // x^q
+  Fp u = SquareN(31);               // x^((q+1)/2)
+  for (int i = 31; i >= 1; --i) {
+    const Fp w = v.SquareN(i - 1);
+    const uint64_t mask = 0 - static_cast<uint64_t>(w.v == kGoldilocksP - 1);
+    const Fp v2 = v * roots.g[32 - i];
+    const Fp u2 = u * roots.g[31 - i];
+    v.v ^= mask & (v.v ^ v2.v);
+    u.v ^= mask & (u.v ^ u2.v);
+  }
+  const bool ok = v.v <= 1;
+  return {ok ? u : Fp{0}, ok};
+}
+
+std::array<uint8_t, 8> FpToBytes(Fp a) {
+  std::array<uint8_t, 8> out{};
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(a.v >> (8 * i));
+  return out;
+}
+
+Result<Fp> FpFromBytes(std::span<const uint8_t> bytes) {
+  if (bytes.size() != 8) {
+    return Result<Fp>::Err("failed to convert bytes to field element: invalid input length. Expected 8 bytes");
+  }
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
+  if (v >= kGoldilocksP) {
+    return Result<Fp>::Err(std::string("failed to convert bytes to field element: ") + kNotCanonical);
+  }
+  return Result<Fp>::Ok(Fp{v});
+}
+
+Result<std::vector<Fp>> FpElementsFromBytes(std::span<const uint8_t> bytes) {
+  std::vector<Fp> out;
+  out.reserve((bytes.size() + 7) / 8);
+  for (std::size_t off = 0; off < bytes.size(); off += 8) {
+    std::array<uint8_t, 8> chunk{};
+    const std::size_t n = bytes.size() - off < 8 ? bytes.size() - off : 8;
+    for (std::size_t i = 0; i < n; ++i) chunk[i] = bytes[off + i];
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t{chunk[i]} << (8 * i);
+    if (v >= kGoldilocksP) {
+      return Result<std::vector<Fp>>::Err("failed to convert bytes to field element. bytes: " + FormatBytes(chunk) +
+                                           ", error: " + kNotCanonical);
+    }
+    out.push_back(Fp{v});
+  }
+  return Result<std::vector<Fp>>::Ok(std::move(out));
+}
+
+}  // namespace quarvel::signer

@@ -1,0 +1,136 @@
+// The Goldilocks prime field GF(p), p = 2^64 - 2^32 + 1, and the small result type the
+// signer's arithmetic uses to report failures as texts (the module never throws).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarvel::signer {
+
+// A value or an error text. Error texts are shown to the user's error reporter, so they never
+// carry seed or key material.
+template <typename T>
+class Result {
+ public:
+  static Result Ok(T value) {
+    Result r;
+    r.value_.emplace(std::move(value));
+    return r;
+  }
+  static Result Err(std::string error) {
+    Result r;
+    r.error_ = std::move(error);
+    return r;
+  }
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // Only valid when ok().
+  const T& value() const { return *value_; }
+  T& value() { return *value_; }
+  // Empty when ok().
+  const std::string& error() const { return error_; }
+
+ private:
+  Result() = default;
+  std::optional<T> value_;
+  std::string error_;
+};
+
+// Success or an error text.
+struct Status {
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+  explicit operator bool() const { return ok(); }
+  static Status Ok() { return {}; }
+  static Status Err(std::string e) { return Status{std::move(e)}; }
+};
+
+inline constexpr uint64_t kGoldilocksP = 0xFFFFFFFF00000001ull;
+
+// 64x64 -> 128-bit product, split into (lo, hi).
+#if defined(__SIZEOF_INT128__)
+using u128 = unsigned __int128;
+#else
+#error "a compiler with unsigned __int128 is required (GCC or Clang, also on wasm32)"
+#endif
+
+// Reduces any 128-bit value modulo p to its canonical value. Branch-free.
+inline uint64_t ReduceU128(u128 x) {
+  const uint64_t x0 = static_cast<uint64_t>(x);
+  const uint64_t hi = static_cast<uint64_t>(x >> 64);
+  const uint64_t x1 = hi & 0xFFFFFFFFull;
+  const uint64_t x2 = hi >> 32;
+  uint64_t t = x0 - x2;
+  t -= (0 - static_cast<uint64_t>(x0 < x2)) & 0xFFFFFFFFull;  // borrow: + p mod 2^64
+  const uint64_t m = (x1 << 32) - x1;
+  uint64_t r = t + m;
+  r += (0 - static_cast<uint64_t>(r < m)) & 0xFFFFFFFFull;  // carry: 2^64 = eps mod p
+  r -= (0 - static_cast<uint64_t>(r >= kGoldilocksP)) & kGoldilocksP;
+  return r;
+}
+
+// An element of GF(p), always held as its canonical value 0..p-1.
+struct Fp {
+  uint64_t v = 0;
+
+  static constexpr Fp Zero() { return Fp{0}; }
+  static constexpr Fp One() { return Fp{1}; }
+  // Any 64-bit value, reduced modulo p (values p..2^64-1 wrap to 0..2^32-2).
+  static constexpr Fp FromU64(uint64_t x) { return Fp{x >= kGoldilocksP ? x - kGoldilocksP : x}; }
+
+  friend constexpr bool operator==(Fp a, Fp b) { return a.v == b.v; }
+
+  friend inline Fp operator+(Fp a, Fp b) {
+    uint64_t s = a.v + b.v;
+    const uint64_t carry = 0 - static_cast<uint64_t>(s < a.v);
+    s += carry & 0xFFFFFFFFull;
+    s -= (~carry & (0 - static_cast<uint64_t>(s >= kGoldilocksP))) & kGoldilocksP;
+    return Fp{s};
+  }
+  friend inline Fp operator-(Fp a, Fp b) {
+    uint64_t d = a.v - b.v;
+    d -= (0 - static_cast<uint64_t>(a.v < b.v)) & 0xFFFFFFFFull;
+    return Fp{d};
+  }
+  friend inline Fp operator-(Fp a) { return Fp{0} - a; }
+  friend inline Fp operator*(Fp a, Fp b) { return Fp{ReduceU128(static_cast<u128>(a.v) * b.v)}; }
+  Fp& operator+=(Fp b) { return *this = *this + b; }
+  Fp& operator-=(Fp b) { return *this = *this - b; }
+  Fp& operator*=(Fp b) { return *this = *this * b; }
+
+  Fp Square() const { return *this * *this; }
+  Fp Double() const { return *this + *this; }
+  // this / 2.
+  Fp Half() const {
+    const uint64_t odd = 0 - (v & 1);
+    return Fp{(v >> 1) + (odd & 0x7FFFFFFF80000001ull)};
+  }
+  // this^(2^k).
+  Fp SquareN(int k) const;
+  // Multiplicative inverse; the inverse of 0 is 0.
+  Fp Inverse() const;
+  // Legendre symbol this^((p-1)/2): 0, 1 or p-1.
+  Fp Legendre() const;
+  // A square root, and whether one exists (0 when it does not). Constant time.
+  std::pair<Fp, bool> Sqrt() const;
+};
+
+// 8 bytes, little-endian.
+std::array<uint8_t, 8> FpToBytes(Fp a);
+// Reads 8 little-endian bytes; fails unless the value is below p. Error text:
+// "failed to convert bytes to field element: " followed by the cause.
+Result<Fp> FpFromBytes(std::span<const uint8_t> bytes);
+
+// Splits a byte message into 8-byte chunks (the last zero-filled at its end) and reads each as a
+// little-endian element, which must be below p. Error text:
+// "failed to convert bytes to field element. bytes: [b0 b1 ...], error: <cause>" naming the
+// offending chunk in Go's %v form. An empty message gives no elements.
+Result<std::vector<Fp>> FpElementsFromBytes(std::span<const uint8_t> bytes);
+
+}  // namespace quarvel::signer
