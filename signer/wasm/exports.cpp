@@ -1,0 +1,55 @@
+// The functions the host runtime (signer-runtime.js) calls. Everything crosses linear memory:
+// the runtime copies the function name and the encoded arguments in, and reads back one buffer
+// laid out as a little-endian u32 byte length followed by the result's JSON text.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "api.h"
+
+#define QV_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+quarvel::signer::api::Module* g_module = nullptr;
+
+std::uint8_t* to_result_buffer(const std::string& json) {
+  auto* out = static_cast<std::uint8_t*>(std::malloc(4 + json.size()));
+  if (!out) return nullptr;
+  const auto n = static_cast<std::uint32_t>(json.size());
+  out[0] = n & 0xFF;
+  out[1] = (n >> 8) & 0xFF;
+  out[2] = (n >> 16) & 0xFF;
+  out[3] = (n >> 24) & 0xFF;
+  std::memcpy(out + 4, json.data(), json.size());
+  return out;
+}
+
+}  // namespace
+
+QV_EXPORT(qv_start) int qv_start() {
+  if (!g_module) g_module = new quarvel::signer::api::Module();
+  std::puts(quarvel::signer::api::kStartupLine);
+  std::fflush(stdout);
+  return quarvel::signer::api::kSignerVersion;
+}
+
+QV_EXPORT(qv_alloc) void* qv_alloc(std::uint32_t size) { return std::malloc(size ? size : 1); }
+
+QV_EXPORT(qv_free) void qv_free(void* p) { std::free(p); }
+
+QV_EXPORT(qv_call)
+std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8_t* args, std::uint32_t args_len) {
+  using namespace quarvel::signer::api;
+  if (!g_module) return to_result_buffer(error_json("signer operation failed"));
+  auto decoded = decode_args(args, args_len);
+  if (!decoded) return to_result_buffer(error_json("signer operation failed"));
+  std::string json = g_module->call(std::string_view(name, name_len), *decoded);
+  std::uint8_t* out = to_result_buffer(json);
+  // The result may hold key material (client creation answers with the private key).
+  wipe(json);
+  for (auto& a : *decoded) wipe(a.text);
+  return out;
+}
