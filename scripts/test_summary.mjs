@@ -20,7 +20,7 @@ const parsers = {
     const m = /(\d+)% tests passed, (\d+) tests? failed out of (\d+)/.exec(log);
     return m ? { passed: +m[3] - +m[2], failed: +m[2], skipped: 0 } : null;
   },
-  'signer-wasm'(log) {
+  node(log) {
     const pass = /^(?:ℹ|#) pass (\d+)/m.exec(log), fail = /^(?:ℹ|#) fail (\d+)/m.exec(log);
     const skip = /^(?:ℹ|#) skipped (\d+)/m.exec(log);
     return pass && fail ? { passed: +pass[1], failed: +fail[1], skipped: skip ? +skip[1] : 0 } : null;
