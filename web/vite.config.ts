@@ -2,7 +2,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { buildRecordPlugin } from './build/build_record';
+import { buildRecordPlugin } from './build/build_record.ts';
 
 export default defineConfig({
   plugins: [react(), tailwindcss(), buildRecordPlugin()],
