@@ -1,0 +1,265 @@
+#include "curve.h"
+
+#include <cstddef>
+
+namespace quarvel::signer {
+namespace {
+
+// Multiplications by b = 263 z and its small multiples.
+inline Gfp5 MulB(const Gfp5& a) { return a.MulSmallZ(263); }
+inline Gfp5 Mul2B(const Gfp5& a) { return a.MulSmallZ(2 * 263); }
+inline Gfp5 Mul4B(const Gfp5& a) { return a.MulSmallZ(4 * 263); }
+inline Gfp5 Mul16B(const Gfp5& a) { return a.MulSmallZ(16 * 263); }
+
+inline Gfp5 SubFromLimb(Gfp5 a, int limb, uint64_t k) {
+  a.c[limb] = a.c[limb] - Fp{k};
+  return a;
+}
+
+constexpr int kWindow = 5;
+constexpr int kDigits = 64;    // ceil((319 + 5) / 5)
+constexpr int kTableSize = 16;  // 2^(kWindow - 1)
+
+// Signed base-32 digits of k < n, each in [-15, 16], k = sum d_i 32^i. Constant time.
+void Recode(const Scalar& k, int8_t digits[kDigits]) {
+  uint32_t carry = 0;
+  for (int i = 0; i < kDigits; ++i) {
+    const int pos = kWindow * i;
+    const int idx = pos / 64;
+    const int off = pos % 64;
+    uint64_t bits = k.l[idx] >> off;
+    if (off > 64 - kWindow && idx + 1 < 5) bits |= k.l[idx + 1] << (64 - off);
+    const uint32_t v = static_cast<uint32_t>(bits & 31) + carry;
+    // mask = all ones when v > 16
+    const uint32_t mask = 0 - ((16 - v) >> 31);
+    digits[i] = static_cast<int8_t>(static_cast<int32_t>(v) - static_cast<int32_t>(32 & mask));
+    carry = mask & 1;
+  }
+}
+
+// Constant-time lookup of d * P in a table of (j + 1) P, j = 0..15; d = 0 gives the neutral (0, 0).
+AffinePoint Lookup(const AffinePoint* table, int8_t d) {
+  const uint64_t sign = 0 - static_cast<uint64_t>(static_cast<uint8_t>(d) >> 7);
+  const uint64_t mag = (static_cast<uint64_t>(static_cast<int64_t>(d)) ^ sign) - sign;
+  AffinePoint r{Gfp5::Zero(), Gfp5::Zero()};
+  for (int j = 0; j < kTableSize; ++j) {
+    const uint64_t diff = mag ^ static_cast<uint64_t>(j + 1);
+    const uint64_t mask = 0 - ((diff - 1) >> 63);
+    for (int i = 0; i < 5; ++i) {
+      r.x.c[i].v ^= mask & (r.x.c[i].v ^ table[j].x.c[i].v);
+      r.u.c[i].v ^= mask & (r.u.c[i].v ^ table[j].u.c[i].v);
+    }
+  }
+  r.u = Gfp5Select(sign, r.u, -r.u);
+  return r;
+}
+
+// Inverts every value of v (none zero) with one field inversion.
+void BatchInverse(Gfp5* v, std::size_t n, Gfp5* scratch) {
+  scratch[0] = v[0];
+  for (std::size_t i = 1; i < n; ++i) scratch[i] = scratch[i - 1] * v[i];
+  Gfp5 inv = scratch[n - 1].Inverse();
+  for (std::size_t i = n - 1; i > 0; --i) {
+    const Gfp5 vi = v[i];
+    v[i] = inv * scratch[i - 1];
+    inv = inv * vi;
+  }
+  v[0] = inv;
+}
+
+// Affine forms of n points (n <= kMaxBatch).
+constexpr std::size_t kMaxBatch = 128;
+void BatchToAffine(const Point* pts, AffinePoint* out, std::size_t n) {
+  Gfp5 den[2 * kMaxBatch];
+  Gfp5 scratch[2 * kMaxBatch];
+  for (std::size_t i = 0; i < n; ++i) {
+    den[2 * i] = pts[i].Z;
+    den[2 * i + 1] = pts[i].T;
+  }
+  BatchInverse(den, 2 * n, scratch);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i].x = pts[i].X * den[2 * i];
+    out[i].u = pts[i].U * den[2 * i + 1];
+  }
+}
+
+// (j + 1) P for j = 0..15, projective.
+void Multiples(const Point& p, Point* out) {
+  out[0] = p;
+  for (int j = 1; j < kTableSize; ++j) {
+    out[j] = ((j + 1) % 2 == 0) ? out[(j + 1) / 2 - 1].Double() : out[j - 1] + p;
+  }
+}
+
+// Comb tables for the generator: (j + 1) 2^(40 t) G, t = 0..7, affine.
+constexpr int kCombTables = 8;
+constexpr int kCombDigitsPerTable = kDigits / kCombTables;  // 8 digits = 40 bits
+
+struct GeneratorTables {
+  AffinePoint t[kCombTables][kTableSize];
+  GeneratorTables() {
+    Point pts[kCombTables * kTableSize];
+    Point base = Point::Generator();
+    for (int t = 0; t < kCombTables; ++t) {
+      Multiples(base, &pts[t * kTableSize]);
+      base = base.DoubleN(kWindow * kCombDigitsPerTable);
+    }
+    BatchToAffine(pts, &t[0][0], kCombTables * kTableSize);
+  }
+};
+
+const GeneratorTables& GenTables() {
+  static const GeneratorTables tables;
+  return tables;
+}
+
+}  // namespace
+
+const Point& Point::Generator() {
+  static const Point g{Gfp5::FromLimbs(0xB2CA178ECF4453A1ull, 0x3C757788836D3EA4ull, 0x48D7F28A26DAFD0Bull,
+                                       0x1E0F15C7FD44C28Eull, 0x21FA7FFCC8252211ull),
+                       Gfp5::One(), Gfp5::One(), Gfp5::FromLimbs(4, 0, 0, 0, 0)};
+  return g;
+}
+
+bool Point::Equals(const Point& o) const { return U * o.T == o.U * T; }
+
+Point operator+(const Point& a, const Point& b) {
+  const Gfp5 xx = a.X * b.X;
+  const Gfp5 zz = a.Z * b.Z;
+  const Gfp5 uu = a.U * b.U;
+  const Gfp5 tt = a.T * b.T;
+  const Gfp5 xz = (a.X + a.Z) * (b.X + b.Z) - xx - zz;
+  const Gfp5 ut = (a.U + a.T) * (b.U + b.T) - uu - tt;
+  const Gfp5 bzz = MulB(zz);
+  const Gfp5 s = xx + bzz;
+  const Gfp5 m = tt * s;
+  const Gfp5 q = uu * (Mul2B(xz) + s.Double());
+  const Gfp5 h = (tt + uu.Double()) * (xz + s);
+  return Point{MulB(h - m), m - q, ut * (bzz - xx), m + q};
+}
+
+Point Point::Add(const AffinePoint& b) const {
+  const Gfp5 xx = X * b.x;
+  const Gfp5& zz = Z;
+  const Gfp5 uu = U * b.u;
+  const Gfp5& tt = T;
+  const Gfp5 xz = X + b.x * Z;
+  const Gfp5 ut = U + b.u * T;
+  const Gfp5 bzz = MulB(zz);
+  const Gfp5 s = xx + bzz;
+  const Gfp5 m = tt * s;
+  const Gfp5 q = uu * (Mul2B(xz) + s.Double());
+  const Gfp5 h = (tt + uu.Double()) * (xz + s);
+  return Point{MulB(h - m), m - q, ut * (bzz - xx), m + q};
+}
+
+Point Point::operator-() const { return Point{X, Z, -U, T}; }
+
+Point operator-(const Point& a, const Point& b) { return a + (-b); }
+
+Point Point::Double() const {
+  const Gfp5 k = Z * T;
+  const Gfp5 h = k * T;
+  const Gfp5 g = h.Square();
+  const Gfp5 v = k * U;
+  const Gfp5 s = h - ((X + Z) * U.Square()).Double();
+  const Gfp5 v2 = v.Square();
+  const Gfp5 z2 = s.Square();
+  return Point{Mul4B(v2), z2, (s + v).Square() - v2 - z2, g.Double() - v2.Double().Double() - z2};
+}
+
+Point Point::DoubleN(int n) const {
+  if (n <= 0) return *this;
+  if (n == 1) return Double();
+  // Enter the (x, w) Jacobian-style form with the first doubling.
+  const Gfp5 k = Z * T;
+  const Gfp5 h = k * T;
+  const Gfp5 g = h.Square();
+  const Gfp5 v = k * U;
+  const Gfp5 s = h - ((X + Z) * U.Square()).Double();
+  const Gfp5 v2 = v.Square();
+  const Gfp5 s2 = s.Square();
+  Gfp5 xj = Mul16B(v2.Square());
+  Gfp5 wj = g.Double() - v2.Double().Double() - s2;
+  Gfp5 zj = (s + v).Square() - s2 - v2;
+  for (int i = 1; i < n - 1; ++i) {
+    const Gfp5 z2 = zj.Square();
+    const Gfp5 z4 = z2.Square();
+    const Gfp5 w2 = wj.Square();
+    const Gfp5 w4 = w2.Square();
+    const Gfp5 c = (wj + zj).Square() - w2 - z2;
+    zj = c * ((xj + z2).Double() - w2);
+    xj = Mul16B(z4 * w4);
+    wj = -w4 - (Mul4B(z4) - z4.Double().Double());
+  }
+  const Gfp5 w2 = wj.Square();
+  const Gfp5 z2 = zj.Square();
+  const Gfp5 c = (wj + zj).Square() - w2 - z2;
+  const Gfp5 sx = w2 - (xj + z2).Double();
+  const Gfp5 sx2 = sx.Square();
+  return Point{MulB(c.Square()), sx2, c * sx, (w2 * (w2 - z2.Double())).Double() - sx2};
+}
+
+Gfp5 Point::Encode() const { return T * U.Inverse(); }
+
+bool Point::Decode(const Gfp5& w, Point& out) {
+  const Gfp5 e = SubFromLimb(w.Square(), 0, 2);
+  const Gfp5 delta = SubFromLimb(e.Square(), 1, 4 * 263);
+  const auto [r, ok] = delta.Sqrt();
+  const Gfp5 x1 = (e + r).Half();
+  const Gfp5 x2 = (e - r).Half();
+  const uint64_t x1Square = 0 - static_cast<uint64_t>(x1.Legendre().v == 1);
+  const Gfp5 x = Gfp5Select(x1Square, x1, x2);
+  if (ok) {
+    out = Point{x, Gfp5::One(), Gfp5::One(), w};
+    return true;
+  }
+  out = Point::Neutral();
+  return w.IsZero();
+}
+
+bool Point::Validate(const Gfp5& w) {
+  if (w.IsZero()) return true;
+  const Gfp5 e = SubFromLimb(w.Square(), 0, 2);
+  const Gfp5 delta = SubFromLimb(e.Square(), 1, 4 * 263);
+  return delta.Legendre().v == 1;
+}
+
+Point ScalarMul(const Point& p, const Scalar& k) {
+  Point multiples[kTableSize];
+  Multiples(p, multiples);
+  AffinePoint table[kTableSize];
+  BatchToAffine(multiples, table, kTableSize);
+  int8_t digits[kDigits];
+  Recode(k, digits);
+  const AffinePoint top = Lookup(table, digits[kDigits - 1]);
+  Point q{top.x, Gfp5::One(), top.u, Gfp5::One()};
+  for (int i = kDigits - 2; i >= 0; --i) {
+    q = q.DoubleN(kWindow);
+    q = q.Add(Lookup(table, digits[i]));
+  }
+  volatile int8_t* wipe = digits;
+  for (int i = 0; i < kDigits; ++i) wipe[i] = 0;
+  return q;
+}
+
+Point MulGenerator(const Scalar& k) {
+  const GeneratorTables& tables = GenTables();
+  int8_t digits[kDigits];
+  Recode(k, digits);
+  Point q = Point::Neutral();
+  for (int i = kCombDigitsPerTable - 1; i >= 0; --i) {
+    if (i != kCombDigitsPerTable - 1) q = q.DoubleN(kWindow);
+    for (int t = 0; t < kCombTables; ++t) q = q.Add(Lookup(tables.t[t], digits[kCombDigitsPerTable * t + i]));
+  }
+  volatile int8_t* wipe = digits;
+  for (int i = 0; i < kDigits; ++i) wipe[i] = 0;
+  return q;
+}
+
+Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q) {
+  return MulGenerator(s) + ScalarMul(q, e);
+}
+
+}  // namespace quarvel::signer

@@ -1,0 +1,120 @@
+#include "poseidon2.h"
+
+#include "poseidon2_constants.h"
+
+namespace quarvel::signer {
+namespace {
+
+namespace pc = poseidon2_constants;
+
+constexpr bool AllCanonical() {
+  for (uint64_t d : pc::kInternalDiagonal) {
+    if (d >= kGoldilocksP) return false;
+  }
+  for (const auto& round : pc::kExternalConstants) {
+    for (uint64_t c : round) {
+      if (c >= kGoldilocksP) return false;
+    }
+  }
+  for (uint64_t c : pc::kInternalConstants) {
+    if (c >= kGoldilocksP) return false;
+  }
+  return true;
+}
+static_assert(AllCanonical(), "Poseidon2 constants must be canonical field elements");
+
+inline Fp Pow7(Fp x) {
+  const Fp x2 = x.Square();
+  const Fp x3 = x2 * x;
+  const Fp x4 = x2.Square();
+  return x3 * x4;
+}
+
+// Circulant (2, 3, 1, 1) on each block of four, then the column sums added to every element.
+inline void ExternalLayer(Poseidon2State& s) {
+  u128 y[12];
+  for (int k = 0; k < 3; ++k) {
+    const u128 a = s[4 * k].v, b = s[4 * k + 1].v, c = s[4 * k + 2].v, d = s[4 * k + 3].v;
+    const u128 sum = a + b + c + d;
+    y[4 * k] = sum + a + 2 * b;
+    y[4 * k + 1] = sum + b + 2 * c;
+    y[4 * k + 2] = sum + c + 2 * d;
+    y[4 * k + 3] = sum + d + 2 * a;
+  }
+  for (int j = 0; j < 4; ++j) {
+    const u128 t = y[j] + y[4 + j] + y[8 + j];
+    for (int k = 0; k < 3; ++k) s[4 * k + j] = Fp{ReduceU128(y[4 * k + j] + t)};
+  }
+}
+
+inline void InternalLayer(Poseidon2State& s) {
+  u128 sum = 0;
+  for (const Fp& x : s) sum += x.v;
+  for (int i = 0; i < 12; ++i) {
+    s[i] = Fp{ReduceU128(static_cast<u128>(s[i].v) * pc::kInternalDiagonal[i] + sum)};
+  }
+}
+
+inline void FullRound(Poseidon2State& s, int r) {
+  for (int i = 0; i < 12; ++i) s[i] = Pow7(s[i] + Fp{pc::kExternalConstants[r][i]});
+  ExternalLayer(s);
+}
+
+}  // namespace
+
+void Poseidon2Permute(Poseidon2State& s) {
+  ExternalLayer(s);
+  for (int r = 0; r < 4; ++r) FullRound(s, r);
+  for (int r = 0; r < 22; ++r) {
+    s[0] = Pow7(s[0] + Fp{pc::kInternalConstants[r]});
+    InternalLayer(s);
+  }
+  for (int r = 4; r < 8; ++r) FullRound(s, r);
+}
+
+void HashNToMNoPad(std::span<const Fp> input, std::span<Fp> out) {
+  Poseidon2State state{};
+  for (std::size_t off = 0; off < input.size(); off += kPoseidon2Rate) {
+    const std::size_t n = input.size() - off < kPoseidon2Rate ? input.size() - off : kPoseidon2Rate;
+    for (std::size_t i = 0; i < n; ++i) state[i] = input[off + i];
+    Poseidon2Permute(state);
+  }
+  std::size_t taken = 0;
+  while (true) {
+    for (std::size_t i = 0; i < kPoseidon2Rate && taken < out.size(); ++i) out[taken++] = state[i];
+    if (taken == out.size()) return;
+    Poseidon2Permute(state);
+  }
+}
+
+std::vector<Fp> HashNToMNoPad(std::span<const Fp> input, std::size_t m) {
+  std::vector<Fp> out(m);
+  HashNToMNoPad(input, std::span<Fp>(out));
+  return out;
+}
+
+Gfp5 HashToQuinticExtension(std::span<const Fp> input) {
+  Gfp5 r;
+  HashNToMNoPad(input, std::span<Fp>(r.c));
+  return r;
+}
+
+HashOut HashNoPad(std::span<const Fp> input) {
+  HashOut r;
+  HashNToMNoPad(input, std::span<Fp>(r));
+  return r;
+}
+
+HashOut HashTwoToOne(const HashOut& a, const HashOut& b) {
+  const std::array<Fp, 8> in = {a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
+  return HashNoPad(in);
+}
+
+HashOut HashNToOne(std::span<const HashOut> digests) {
+  if (digests.empty()) return HashOut{};
+  HashOut acc = digests[0];
+  for (std::size_t i = 1; i < digests.size(); ++i) acc = HashTwoToOne(acc, digests[i]);
+  return acc;
+}
+
+}  // namespace quarvel::signer

@@ -1,0 +1,135 @@
+#include "scalar.h"
+
+namespace quarvel::signer {
+namespace {
+
+using Limbs = std::array<uint64_t, 5>;
+
+constexpr uint64_t kN0Inv = 0xD78BEF72057B7BDFull;  // -n^-1 mod 2^64
+// 2^640 mod n.
+constexpr Limbs kR2 = {0xA01001DCE33DC739ull, 0x6C3228D33F62ACCFull, 0xD1D796CC91CF8525ull,
+                       0xAADFFF5D1574C1D8ull, 0x4ACA13B28CA251F5ull};
+
+// r = a - b; returns the borrow (0 or 1).
+inline uint64_t SubBorrow(const Limbs& a, const Limbs& b, Limbs& r) {
+  uint64_t borrow = 0;
+  for (int i = 0; i < 5; ++i) {
+    const u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
+    r[i] = static_cast<uint64_t>(d);
+    borrow = static_cast<uint64_t>(d >> 64) & 1;
+  }
+  return borrow;
+}
+
+// r = a + b; returns the carry.
+inline uint64_t AddCarry(const Limbs& a, const Limbs& b, Limbs& r) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 5; ++i) {
+    const u128 s = static_cast<u128>(a[i]) + b[i] + carry;
+    r[i] = static_cast<uint64_t>(s);
+    carry = static_cast<uint64_t>(s >> 64);
+  }
+  return carry;
+}
+
+inline void Select(uint64_t mask, const Limbs& a, const Limbs& b, Limbs& r) {
+  for (int i = 0; i < 5; ++i) r[i] = a[i] ^ (mask & (a[i] ^ b[i]));
+}
+
+// Subtracts n when the value (below 2n, or below 2^320 with `extra` set for a carry) is >= n.
+inline Limbs CondSubN(const Limbs& v, uint64_t extra = 0) {
+  Limbs d;
+  const uint64_t borrow = SubBorrow(v, kScalarN, d);
+  const uint64_t keep = 0 - (borrow & (extra ^ 1));  // all ones: keep v
+  Limbs r;
+  Select(keep, d, v, r);
+  return r;
+}
+
+// a b 2^-320 mod n, for a < n and b < 2^320 (word-serial Montgomery).
+Limbs MontMul(const Limbs& a, const Limbs& b) {
+  uint64_t t[7] = {0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    uint64_t c = 0;
+    for (int j = 0; j < 5; ++j) {
+      const u128 x = static_cast<u128>(a[j]) * b[i] + t[j] + c;
+      t[j] = static_cast<uint64_t>(x);
+      c = static_cast<uint64_t>(x >> 64);
+    }
+    u128 x = static_cast<u128>(t[5]) + c;
+    t[5] = static_cast<uint64_t>(x);
+    t[6] = static_cast<uint64_t>(x >> 64);
+    const uint64_t m = t[0] * kN0Inv;
+    x = static_cast<u128>(m) * kScalarN[0] + t[0];
+    c = static_cast<uint64_t>(x >> 64);
+    for (int j = 1; j < 5; ++j) {
+      x = static_cast<u128>(m) * kScalarN[j] + t[j] + c;
+      t[j - 1] = static_cast<uint64_t>(x);
+      c = static_cast<uint64_t>(x >> 64);
+    }
+    x = static_cast<u128>(t[5]) + c;
+    t[4] = static_cast<uint64_t>(x);
+    t[5] = t[6] + static_cast<uint64_t>(x >> 64);
+  }
+  return CondSubN(Limbs{t[0], t[1], t[2], t[3], t[4]}, t[5]);
+}
+
+}  // namespace
+
+Scalar operator+(const Scalar& a, const Scalar& b) {
+  Limbs s;
+  AddCarry(a.l, b.l, s);  // < 2n < 2^320
+  return Scalar{CondSubN(s)};
+}
+
+Scalar operator-(const Scalar& a, const Scalar& b) {
+  Limbs d;
+  const uint64_t borrow = SubBorrow(a.l, b.l, d);
+  Limbs n;
+  for (int i = 0; i < 5; ++i) n[i] = kScalarN[i] & (0 - borrow);
+  Limbs r;
+  AddCarry(d, n, r);
+  return Scalar{r};
+}
+
+Scalar operator-(const Scalar& a) { return Scalar::Zero() - a; }
+
+Scalar operator*(const Scalar& a, const Scalar& b) { return Scalar{MontMul(MontMul(a.l, kR2), b.l)}; }
+
+Scalar Scalar::Reduce320(const std::array<uint64_t, 5>& limbs) {
+  // 2^320 < 3n: two conditional subtractions.
+  return Scalar{CondSubN(CondSubN(limbs))};
+}
+
+std::array<uint8_t, 40> ScalarToBytes(const Scalar& s) {
+  std::array<uint8_t, 40> out{};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 8; ++j) out[8 * i + j] = static_cast<uint8_t>(s.l[i] >> (8 * j));
+  }
+  return out;
+}
+
+bool ScalarFromBytes(std::span<const uint8_t> bytes, Scalar& out) {
+  if (bytes.size() != 40) return false;
+  Limbs v{};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 8; ++j) v[i] |= uint64_t{bytes[8 * i + j]} << (8 * j);
+  }
+  Limbs d;
+  const uint64_t canonical = SubBorrow(v, kScalarN, d);
+  out.l = v;
+  return canonical != 0;
+}
+
+Scalar ScalarFromBigEndianReduce(std::span<const uint8_t> bytes) {
+  Limbs v{};
+  const std::size_t n = bytes.size() < 40 ? bytes.size() : 40;
+  const std::size_t start = bytes.size() - n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t bit = 8 * (n - 1 - i);
+    v[bit / 64] |= uint64_t{bytes[start + i]} << (bit % 64);
+  }
+  return Scalar::Reduce320(v);
+}
+
+}  // namespace quarvel::signer
