@@ -1,4 +1,5 @@
 // Reads the JSON body ({code, message}) that an exchange error answer carries.
+import { isApiClientError } from '../rest/runtime';
 
 /** How long a body read may take before the body counts as unreadable. */
 export const ERROR_BODY_TIMEOUT_MS = 10_000;
@@ -10,18 +11,9 @@ interface JsonReadable {
 }
 
 function responseOf(error: unknown): JsonReadable | undefined {
-  if (typeof error !== 'object' || error === null || !('response' in error)) return undefined;
-  const response = (error as { response?: unknown }).response;
-  if (typeof Response !== 'undefined' && response instanceof Response) return response;
-  if (typeof response === 'object' && response !== null && typeof (response as JsonReadable).json === 'function') {
-    return response as JsonReadable;
-  }
-  return undefined;
-}
-
-/** True for an error that carries an HTTP answer (the REST client's ResponseError and the like). */
-export function isClientError(error: unknown): boolean {
-  return responseOf(error) !== undefined;
+  if (!isApiClientError(error)) return undefined;
+  const response = error.response as JsonReadable | undefined;
+  return typeof response?.json === 'function' ? response : undefined;
 }
 
 // One read per error: a body can be consumed only once, and one error is often mapped twice

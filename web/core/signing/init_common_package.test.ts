@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { API_GROUPS, ClientConfiguration, OrderApi } from '../rest';
 import {
-  API_GROUP_NAMES,
   ApiKeySlot,
   core,
   initCommonPackage,
@@ -49,7 +49,7 @@ describe('core before initialisation', () => {
     );
     expect(core.captureException(new Error('x'))).toBe('');
     expect(core.showToastFromError(new Error('x'))).toBeUndefined();
-    expect(Object.keys(core.apiClients)).toEqual([...API_GROUP_NAMES]);
+    expect(Object.keys(core.apiClients)).toEqual(Object.keys(API_GROUPS));
     expect(Object.values(core.apiClients).every((group) => group === null)).toBe(true);
     expect(core.websocketConfig).toEqual({ flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50, boEnabled: false });
     expect([core.env, core.rpcToken, core.restApiBase, core.signers, core.getApiKeyIndex, core.getPlatform, core.isRegistered, core.skipNonce]).toEqual([
@@ -61,7 +61,7 @@ describe('core before initialisation', () => {
 describe('initCommonPackage', () => {
   it('fills every slot and copies the given REST groups over the registry', () => {
     const registry = core.apiClients;
-    const orderApi = { name: 'orders' };
+    const orderApi = new OrderApi(new ClientConfiguration());
     const options = createPageCoreOptions(pageDeps({ apiClients: { orderApi } }));
     initCommonPackage(options);
     expect(core.apiClients).toBe(registry);
@@ -148,7 +148,7 @@ describe('strategy worker values', () => {
     const deps: WorkerCoreDeps = {
       env: 'mainnet',
       restApiBase: 'https://rest.example',
-      buildApiClients: vi.fn(() => ({ orderApi: {} })),
+      buildApiClients: vi.fn(() => ({ orderApi: new OrderApi(new ClientConfiguration()) })),
       getCustomServer: () => null,
       getAuthenticatedAccount: () => account,
       getAuthToken: vi.fn(async (accountIndex: number, apiKeyIndex: number) => `token-${accountIndex}-${apiKeyIndex}`),

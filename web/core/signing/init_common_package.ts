@@ -2,6 +2,7 @@
 // runs. The page and the strategy worker each hand it their services once, through
 // initCommonPackage, before anything else in the core is used. Until then every slot holds a
 // harmless default.
+import type { API_GROUPS } from '../rest';
 import type { CaptureContext } from './error_services';
 import { isMainEdition } from './edition';
 
@@ -11,15 +12,17 @@ export type Platform = (typeof Platform)[keyof typeof Platform];
 export const ApiKeySlot = { DESKTOP: 0, QR: 1, MOBILE_BROWSER: 2, MOBILE_APP: 3, STRATEGIES_SERVER: 4 } as const;
 export type ApiKeySlot = (typeof ApiKeySlot)[keyof typeof ApiKeySlot];
 
+type ApiGroupClasses = typeof API_GROUPS;
+export type ApiGroupName = keyof ApiGroupClasses;
+/** REST operation groups by name; a group is null until the core is initialised with it. */
+export type ApiClientRegistry = { [K in ApiGroupName]: InstanceType<ApiGroupClasses[K]> | null };
+
 export const API_GROUP_NAMES = [
   'accountApi', 'announcementApi', 'atomicordersApi', 'bridgeApi', 'candlesticksApi', 'competitionApi',
   'earningsApi', 'eventApi', 'fundingApi', 'geoApi', 'guildApi', 'infoApi', 'livePointsApi',
   'marketNewsApi', 'notificationApi', 'orderApi', 'portfolioApi', 'pushnotifApi', 'referralApi',
   'rootApi', 'stockFinancialsApi', 'tokenlistApi', 'transactionApi', 'updownApi',
-] as const;
-export type ApiGroupName = (typeof API_GROUP_NAMES)[number];
-/** REST operation groups by name; a group is null until the core is initialised with it. */
-export type ApiClientRegistry = Record<ApiGroupName, object | null>;
+] as const satisfies readonly ApiGroupName[];
 
 export interface Sha256 {
   /** SHA-256 of the bytes (32 bytes). */
@@ -132,8 +135,9 @@ export function initCommonPackage(options: CommonPackageOptions): void {
   slots.sha256 = options.sha256;
   slots.rpcToken = options.rpcToken;
   slots.restApiBase = options.restApiBase ?? null;
+  const registry = slots.apiClients as Record<ApiGroupName, unknown>;
   for (const name of API_GROUP_NAMES) {
-    if (name in options.apiClients) slots.apiClients[name] = options.apiClients[name] ?? null;
+    if (name in options.apiClients) registry[name] = options.apiClients[name] ?? null;
   }
   const ws = options.websocketConfigParam;
   slots.websocketConfig = {
@@ -160,7 +164,7 @@ export function initCommonPackage(options: CommonPackageOptions): void {
 /** Back to the defaults (tests only). */
 export function resetCommonPackageForTests(): void {
   Object.assign(slots, { ...defaultSlots(), apiClients: slots.apiClients });
-  for (const name of API_GROUP_NAMES) slots.apiClients[name] = null;
+  for (const name of API_GROUP_NAMES) (slots.apiClients as Record<ApiGroupName, unknown>)[name] = null;
   resetReferenceSnapshots = null;
   resetPending = false;
 }

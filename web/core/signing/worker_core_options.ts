@@ -1,6 +1,7 @@
 // The services the strategy worker hands to the shared core. The worker has no storage and no
 // toasts: those accessors refuse with a clear text, and its REST requests carry the account's
 // auth token.
+import type { ErrorContext, FetchParams, Middleware, RequestContext, ResponseContext } from '../rest/runtime';
 import type { CaptureContext } from './error_services';
 import {
   Platform,
@@ -17,17 +18,11 @@ export function notInWorker(name: string): Error {
   return new Error(`${name} is not implemented in the strategy worker`);
 }
 
-interface HookContext {
-  fetch: (input: string, init?: RequestInit) => Promise<Response>;
-  url: string;
-  init: RequestInit;
-}
-
-/** Request hooks in the REST client's middleware shape. */
-export interface WorkerMiddleware {
-  pre(context: HookContext): Promise<{ url: string; init: RequestInit }>;
-  post(context: HookContext & { response: Response }): Promise<Response | undefined>;
-  onError(context: HookContext & { error: unknown; response?: Response }): Promise<Response | undefined>;
+/** Request hooks of the worker's REST client. */
+export interface WorkerMiddleware extends Middleware {
+  pre(context: RequestContext): Promise<FetchParams>;
+  post(context: ResponseContext): Promise<void>;
+  onError(context: ErrorContext): Promise<void>;
 }
 
 export interface WorkerAccount {
@@ -100,11 +95,9 @@ export function createWorkerMiddleware(deps: Pick<WorkerCoreDeps, 'getCustomServ
       if (response.status < 200 || response.status > 299) {
         deps.captureException(new Error(`Request failed with status ${response.status}`), tagsFor(url));
       }
-      return undefined;
     },
     async onError({ url, error }) {
       deps.captureException(error, tagsFor(url));
-      return undefined;
     },
   };
 }
