@@ -51,3 +51,8 @@ function readMap(table: SchemaTable, ref: SchemaRef, value: unknown): unknown {
   }
   return out;
 }
+
+/** Reader of a list answer: every element read with `reader` (null and undefined come back as is). */
+export function readList<T>(reader: (json: unknown) => T): (json: unknown) => T[] {
+  return (json) => (json === null || json === undefined ? (json as unknown as T[]) : (json as unknown[]).map(reader));
+}

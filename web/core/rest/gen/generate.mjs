@@ -195,6 +195,8 @@ function generateApis(catalog, records, target, sourceNote) {
     `import * as R from './records.gen';`,
     '',
   ];
+  if (catalog.groups.some((g) => g.operations.some((op) => op.result.startsWith('['))))
+    out.splice(2, 0, `import { readList } from '${target.recordsImport}';`);
   const seen = new Set();
   for (const group of catalog.groups) {
     const body = [];
@@ -202,7 +204,9 @@ function generateApis(catalog, records, target, sourceNote) {
     for (const op of group.operations) {
       if (seen.has(op.name)) throw new Error(`operation ${op.name} is listed twice`);
       seen.add(op.name);
-      if (!records.has(op.result)) throw new Error(`${op.name}: unknown result record ${op.result}`);
+      const listOf = op.result.match(/^\[([A-Za-z0-9]+)\]$/)?.[1];
+      const resultRecord = listOf ?? op.result;
+      if (!records.has(resultRecord)) throw new Error(`${op.name}: unknown result record ${resultRecord}`);
       const where = {};
       for (const loc of ['path', 'query', 'header', 'form']) {
         const list = (op[loc === 'path' ? 'pathParams' : loc] ?? []).map(parseParam);
@@ -228,13 +232,14 @@ function generateApis(catalog, records, target, sourceNote) {
       if (op.method === 'POST' && !op.form) spec.push('form: []');
       const optional = !all.some((p) => p.required);
       const param = `requestParameters: ${reqName}${optional ? ' = {}' : ''}`;
-      const result = `R.${op.result}`;
+      const result = listOf ? `R.${listOf}[]` : `R.${op.result}`;
+      const reader = listOf ? `readList(R.read${listOf})` : `R.read${op.result}`;
       body.push(
         `  private static readonly ${op.name}Spec: OperationSpec = { ${spec.join(', ')} };`,
         '',
         `  /** ${op.method} ${op.path} */`,
         `  async ${op.name}Raw(${param}, initOverrides?: InitOverrides): Promise<ApiResponse<${result}>> {`,
-        `    return this.invokeOperation(${group.className}.${op.name}Spec, requestParameters, initOverrides, R.read${op.result});`,
+        `    return this.invokeOperation(${group.className}.${op.name}Spec, requestParameters, initOverrides, ${reader});`,
         '  }',
         '',
         `  /** ${op.method} ${op.path} */`,

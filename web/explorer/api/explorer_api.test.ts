@@ -1,0 +1,134 @@
+// @vitest-environment node
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { InvalidParameterError, RequiredError } from '../../core/rest/runtime';
+import { startJournalServer, type JournalServer } from '../../core/rest/testing/journalServer';
+import {
+  ExplorerBlocksApi,
+  ExplorerConfiguration,
+  ExplorerTxType,
+  PUBDATA_TYPES,
+  createExplorerClients,
+  readExplorerSearchResult,
+} from './index';
+
+let server: JournalServer;
+beforeAll(async () => {
+  server = await startJournalServer();
+});
+afterAll(() => server.close());
+beforeEach(() => {
+  server.journal.length = 0;
+  server.reply({ json: [] });
+});
+
+const clients = () => createExplorerClients(server.origin + '/');
+
+describe('explorer client', () => {
+  it('repeats pub_data_type per value and sends limit and offset as text', async () => {
+    await clients().accountsApi.accountsParamLogsGet({
+      param: '0xAbC123',
+      pub_data_type: ['Trade', 'L2Transfer'],
+      limit: 20,
+      offset: 40,
+    });
+    const [entry] = server.journal;
+    expect(entry.path).toBe('/api/accounts/0xAbC123/logs');
+    expect(entry.query.getAll('pub_data_type')).toEqual(['Trade', 'L2Transfer']);
+    expect(entry.url).toBe('/api/accounts/0xAbC123/logs?pub_data_type=Trade&pub_data_type=L2Transfer&limit=20&offset=40');
+  });
+
+  it('writes a numeric block id into the path in decimal form', async () => {
+    server.reply({ json: { block_number: 123, logs: [], markets: [], batch_details: {} } });
+    const block = await clients().blocksApi.blocksBlockIdGet({ blockId: 123 });
+    expect(server.journal[0].url).toBe('/api/blocks/123');
+    expect(block.block_number).toBe(123);
+    expect(block.batch_details).toEqual({});
+  });
+
+  it.each([
+    ['blocks', '..'],
+    ['blocks', '1/../../admin'],
+    ['blocks', '12a'],
+    ['account', '../total'],
+    ['account', '7?x=1'],
+    ['hash', 'zz'],
+    ['symbol', '..'],
+    ['symbol', 'ETH/USD'],
+    ['symbol', '.hidden'],
+  ])('refuses the %s parameter %j without a request', async (kind, value) => {
+    const c = clients();
+    const call =
+      kind === 'blocks'
+        ? c.blocksApi.blocksBlockIdGet({ blockId: value })
+        : kind === 'account'
+          ? c.accountsApi.accountsParamAssetsGet({ param: value })
+          : kind === 'hash'
+            ? c.logsApi.logsHashGet({ hash: value })
+            : c.marketsApi.marketsSymbolLogsGet({ symbol: value });
+    await expect(call).rejects.toBeInstanceOf(InvalidParameterError);
+    expect(server.journal).toHaveLength(0);
+  });
+
+  it('accepts account indexes, L1 addresses, hashes and symbols', async () => {
+    const c = clients();
+    await c.accountsApi.accountsParamPositionsGetRaw({ param: 42 });
+    await c.logsApi.logsHashGetRaw({ hash: '0a1B' });
+    await c.marketsApi.marketsSymbolLogsGetRaw({ symbol: 'BTC-PERP_1.x' });
+    await c.searchApi.searchGetRaw({ q: '0xabc' });
+    await c.totalApi.totalGetRaw();
+    expect(server.journal.map((e) => e.url)).toEqual([
+      '/api/accounts/42/positions',
+      '/api/logs/0a1B',
+      '/api/markets/BTC-PERP_1.x/logs',
+      '/api/search?q=0xabc',
+      '/api/total',
+    ]);
+  });
+
+  it('raises RequiredError for a missing path parameter', async () => {
+    const error = await clients()
+      .batchesApi.batchesBatchIdGet({} as { batchId: number })
+      .catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(RequiredError);
+    expect((error as Error).message).toBe(
+      'Required parameter "batchId" was null or undefined when calling batchesBatchIdGet().',
+    );
+  });
+
+  it('defaults its base path to /api', () => {
+    expect(new ExplorerConfiguration().basePath).toBe('/api');
+    expect(new ExplorerBlocksApi()).toBeInstanceOf(ExplorerBlocksApi);
+  });
+});
+
+describe('explorer records', () => {
+  it('reads lists element by element and maps value by value', async () => {
+    server.reply({
+      json: [
+        { type: 'account', account_assets: { assets: { '1': { asset_id: 1, balance: '2.5', locked_balance: '0', symbol: 'USDC', x: 1 } } } },
+        { type: 'log', log: { hash: 'ab', pubdata: { trade_pubdata: { price: 1, size: 2 } }, pubdata_type: 'Trade', time: 't', tx_type: 'L2CreateOrder' } },
+      ],
+    });
+    const [account, log] = await clients().searchApi.searchGet({ q: 'x' });
+    expect(account).toEqual({
+      type: 'account',
+      account_assets: { assets: { '1': { asset_id: 1, balance: '2.5', locked_balance: '0', symbol: 'USDC' } } },
+    });
+    expect(account).not.toHaveProperty('account_positions');
+    expect(Object.keys(log.log!.pubdata)).toEqual(['trade_pubdata']);
+    expect(log.log).not.toHaveProperty('status');
+  });
+
+  it('reads a search result with only some account members', () => {
+    const read = readExplorerSearchResult({ type: 'account', account_logs: [] });
+    expect(read).toEqual({ type: 'account', account_logs: [] });
+  });
+
+  it('names transaction kinds with the layer prefix followed by a lower-case letter', () => {
+    expect(ExplorerTxType.TxType_L2createOrder).toBe('L2CreateOrder');
+    expect(ExplorerTxType.TxType_L1deposit).toBe('L1Deposit');
+    expect(ExplorerTxType.TxType_InternalTransfer).toBe('InternalTransfer');
+    expect(Object.keys(ExplorerTxType)).toHaveLength(48);
+    expect(PUBDATA_TYPES).toHaveLength(41);
+  });
+});
