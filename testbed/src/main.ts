@@ -1,20 +1,33 @@
-import { startTestbed } from './server.ts';
+import { startTestbed, type Testbed } from './server.ts';
 
 const DEFAULT_PORT = 8790;
 
-function portFromEnv(): number {
-  const raw = process.env.TESTBED_PORT;
-  if (raw === undefined || raw === '') return DEFAULT_PORT;
-  const port = Number(raw);
-  if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error(`testbed: TESTBED_PORT must be a port number (0-65535), got "${raw}"`);
+function intFromEnv(name: string, fallback: number, min: number, max: number): number {
+  const raw = process.env[name];
+  if (raw === undefined || raw === '') return fallback;
+  const n = Number(raw);
+  if (!/^\d+$/.test(raw) || !Number.isSafeInteger(n) || n < min || n > max) {
+    console.error(`testbed: ${name} must be an integer from ${min} to ${max}, got "${raw}"`);
     process.exit(2);
   }
-  return port;
+  return n;
 }
 
-const testbed = await startTestbed({ port: portFromEnv() });
-console.log(`testbed: listening on ${testbed.url} (stream ${testbed.wsUrl}/stream)`);
+const port = intFromEnv('TESTBED_PORT', DEFAULT_PORT, 0, 65535);
+const chainId = intFromEnv('TESTBED_CHAIN_ID', 304, 0, 4294967295);
+const seed = intFromEnv('TESTBED_SEED', 1, 0, 4294967295);
+const tickMs = intFromEnv('TESTBED_TICK_MS', 500, 0, 60000);
+
+let testbed: Testbed;
+try {
+  testbed = await startTestbed({ port, chainId, seed, tickMs });
+} catch (e) {
+  console.error(`testbed: cannot listen on 127.0.0.1:${port}: ${(e as Error).message}`);
+  process.exit(1);
+}
+console.log(`testbed: listening on ${testbed.url} (stream ${testbed.wsUrl}/stream, chain id ${chainId})`);
+const v = testbed.exchange.verifier;
+console.log(v.available ? 'testbed: transactions verified with the signer build' : `testbed: transactions will be refused: ${v.reason}`);
 
 let stopping = false;
 async function stop(signal: string): Promise<void> {

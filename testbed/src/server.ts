@@ -1,36 +1,178 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { Clock } from './clock.ts';
+import { Faults, Journal } from './control-state.ts';
+import { handleControl, type ControlContext } from './control.ts';
+import { Exchange } from './exchange.ts';
+import { MarketFeed } from './feed.ts';
+import { BodyError, corsHeaders, parseRequest, sendJson } from './http.ts';
+import { LoadGenerator } from './loadgen.ts';
+import { handleRest } from './rest.ts';
+import { StreamServer } from './stream.ts';
+import { loadVerifier, type Verifier } from './verify.ts';
 
-export const NETWORK_ID = 304;
+export const DEFAULT_CHAIN_ID = 304;
 
 export interface TestbedOptions {
   port?: number;
   host?: string;
+  /** layer-2 chain id; also the status record's network_id */
+  chainId?: number;
+  /** seed of the market generator */
+  seed?: number;
+  /** interval of market generator steps; 0 = only on request (/__testbed/market/step) */
+  tickMs?: number;
+  /** first trade id (default beyond 2^53, so that the text twins of ids matter) */
+  tradeIdBase?: bigint;
+  /** transaction verifier; default: the signer build from build/signer/wasm */
+  verifier?: Verifier;
+  /** log one line per request to stdout */
+  log?: boolean;
 }
 
 export interface Testbed {
   port: number;
   url: string;
   wsUrl: string;
+  chainId: number;
+  exchange: Exchange;
+  feed: MarketFeed;
+  stream: StreamServer;
+  journal: Journal;
+  faults: Faults;
+  clock: Clock;
   close(): Promise<void>;
 }
 
-function sendJson(res: http.ServerResponse, status: number, body: unknown): void {
-  const text = JSON.stringify(body);
-  res.writeHead(status, { 'content-type': 'application/json; charset=utf-8', 'content-length': Buffer.byteLength(text) });
-  res.end(text);
-}
+export const DEFAULT_TRADE_ID_BASE = 9007199254740993n;
 
 export async function startTestbed(options: TestbedOptions = {}): Promise<Testbed> {
   const host = options.host ?? '127.0.0.1';
+  const chainId = options.chainId ?? DEFAULT_CHAIN_ID;
+  const tickMs = options.tickMs ?? 500;
+  const clock = new Clock();
+  const journal = new Journal();
+  const faults = new Faults();
+  const verifier = options.verifier ?? (await loadVerifier());
+  // the stream is created after the exchange and the feed; publishing goes through this indirection
+  let stream: StreamServer | undefined;
+  const publish = (channel: string, kind: string, payload: Record<string, unknown>) => stream?.publish(channel, kind, payload);
+  const feed = new MarketFeed(clock, publish, options.seed ?? 1, options.tradeIdBase ?? DEFAULT_TRADE_ID_BASE);
+  const exchange = new Exchange({ chainId, clock, verifier, publish, height: () => feed.height });
+  const streamServer = new StreamServer(exchange, feed, journal);
+  stream = streamServer;
+  feed.onStep = () => {
+    for (const ch of streamServer.channelsOf('candle')) {
+      const [, market, resolution] = ch.split('/');
+      streamServer.publish(ch, 'candle', { timestamp: clock.nowMs(), candles: [streamServer.liveCandle(Number(market), resolution)] });
+    }
+  };
+  const load = new LoadGenerator(feed, publish);
+  const control: ControlContext = {
+    exchange,
+    feed,
+    stream: streamServer,
+    journal,
+    faults,
+    clock,
+    load,
+    chainId,
+    tickMs,
+    reset() {
+      load.stop();
+      exchange.reset();
+      feed.reset();
+      journal.clear();
+      faults.clear();
+      clock.offsetMs = 0;
+      streamServer.configure({ ignoreSubscribes: false, answerPings: true, separator: ':', pingIntervalMs: 30_000 });
+      streamServer.closeAll();
+      feed.run(tickMs);
+    },
+  };
+
   const server = http.createServer((req, res) => {
-    const url = new URL(req.url ?? '/', 'http://testbed');
-    if (req.method === 'GET' && url.pathname === '/') {
-      sendJson(res, 200, { status: 200, network_id: NETWORK_ID, timestamp: Math.floor(Date.now() / 1000) });
+    void handle(req, res).catch((e: unknown) => {
+      if (!res.headersSent) sendJson(req, res, 500, { code: 29500, message: `internal server error: ${(e as Error).message}` });
+      else res.destroy();
+    });
+  });
+
+  async function handle(req: http.IncomingMessage, res: http.ServerResponse): Promise<void> {
+    const path = new URL(req.url ?? '/', 'http://testbed').pathname;
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, corsHeaders(req));
+      res.end();
       return;
     }
-    sendJson(res, 404, { code: 404, message: 'not found' });
+    if (path.startsWith('/__testbed/')) {
+      let parsed;
+      try {
+        parsed = await parseRequest(req);
+      } catch (e) {
+        sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
+        return;
+      }
+      const a = handleControl(parsed, control);
+      sendJson(req, res, a.status, a.body);
+      return;
+    }
+    let parsed;
+    try {
+      parsed = await parseRequest(req);
+    } catch (e) {
+      sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
+      return;
+    }
+    journal.add(parsed);
+    if (options.log) console.log(`testbed: ${parsed.method} ${req.url}`);
+    const fault = faults.take(parsed.method, parsed.path);
+    if (fault?.delay_ms) await new Promise((r) => setTimeout(r, fault.delay_ms));
+    if (fault?.drop) {
+      req.socket.destroy();
+      return;
+    }
+    if (fault?.status !== undefined) {
+      sendJson(req, res, fault.status, fault.body ?? { code: fault.status, message: 'injected fault' });
+      return;
+    }
+    const a = handleRest(parsed, { exchange, feed, clock, chainId });
+    if (!a) {
+      sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
+      return;
+    }
+    sendJson(req, res, a.status, a.body);
+  }
+
+  server.on('upgrade', (req, socket, head) => {
+    const url = new URL(req.url ?? '/', 'http://testbed');
+    journal.add({
+      method: 'GET',
+      path: url.pathname,
+      query: [...url.searchParams.entries()],
+      headers: Object.fromEntries(Object.entries(req.headers).map(([k, v]) => [k, Array.isArray(v) ? v.join(', ') : (v ?? '')])),
+      contentType: '',
+      fields: null,
+      json: undefined,
+    });
+    socket.on('error', () => socket.destroy());
+    if (url.pathname !== '/stream') {
+      socket.end('HTTP/1.1 404 Not Found\r\nconnection: close\r\n\r\n');
+      return;
+    }
+    const fault = faults.take('GET', url.pathname);
+    const go = () => {
+      if (fault?.drop) return socket.destroy();
+      if (fault?.status !== undefined) {
+        const text = JSON.stringify(fault.body ?? { code: fault.status, message: 'injected fault' });
+        return socket.end(`HTTP/1.1 ${fault.status} Injected\r\ncontent-type: application/json\r\ncontent-length: ${Buffer.byteLength(text)}\r\nconnection: close\r\n\r\n${text}`);
+      }
+      streamServer.upgrade(req, socket, head, url.searchParams);
+    };
+    if (fault?.delay_ms) setTimeout(go, fault.delay_ms);
+    else go();
   });
+
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(options.port ?? 0, host, () => {
@@ -38,13 +180,25 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       resolve();
     });
   });
+  feed.run(tickMs);
   const port = (server.address() as AddressInfo).port;
   return {
     port,
     url: `http://${host}:${port}`,
     wsUrl: `ws://${host}:${port}`,
+    chainId,
+    exchange,
+    feed,
+    stream: streamServer,
+    journal,
+    faults,
+    clock,
     close: () =>
       new Promise<void>((resolve) => {
+        feed.stop();
+        load.stop();
+        exchange.close();
+        streamServer.close();
         server.closeAllConnections();
         server.close(() => resolve());
       }),

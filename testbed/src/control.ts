@@ -1,0 +1,218 @@
+import type { Clock } from './clock.ts';
+import type { Faults, Journal } from './control-state.ts';
+import { ExchangeError } from './errors.ts';
+import { accountRecord, type Exchange, type OutcomeKind, type ScriptedOutcome } from './exchange.ts';
+import type { MarketFeed } from './feed.ts';
+import type { ParsedRequest } from './http.ts';
+import type { LoadGenerator } from './loadgen.ts';
+import type { StreamServer } from './stream.ts';
+import type { Answer } from './rest.ts';
+
+/**
+ * The control API for tests under /__testbed/: journal, faults, scripted transaction outcomes, stream
+ * control, clock offset, market steps, load generator, accounts and reset. Bodies are JSON objects.
+ */
+export interface ControlContext {
+  exchange: Exchange;
+  feed: MarketFeed;
+  stream: StreamServer;
+  journal: Journal;
+  faults: Faults;
+  clock: Clock;
+  load: LoadGenerator;
+  chainId: number;
+  tickMs: number;
+  reset(): void;
+}
+
+class BadRequest extends Error {}
+
+function body(req: ParsedRequest): Record<string, unknown> {
+  if (req.json === undefined) {
+    if (req.body.trim() === '') return {};
+    throw new BadRequest('the body must be a JSON object (content-type application/json)');
+  }
+  if (req.json === null || typeof req.json !== 'object' || Array.isArray(req.json)) throw new BadRequest('the body must be a JSON object');
+  return req.json as Record<string, unknown>;
+}
+
+function optInt(b: Record<string, unknown>, name: string, min: number, max: number): number | undefined {
+  const v = b[name];
+  if (v === undefined || v === null) return undefined;
+  if (typeof v !== 'number' || !Number.isInteger(v) || v < min || v > max) throw new BadRequest(`${name} must be an integer from ${min} to ${max}`);
+  return v;
+}
+
+function optBool(b: Record<string, unknown>, name: string): boolean | undefined {
+  const v = b[name];
+  if (v === undefined || v === null) return undefined;
+  if (typeof v !== 'boolean') throw new BadRequest(`${name} must be true or false`);
+  return v;
+}
+
+function optString(b: Record<string, unknown>, name: string): string | undefined {
+  const v = b[name];
+  if (v === undefined || v === null) return undefined;
+  if (typeof v !== 'string') throw new BadRequest(`${name} must be a string`);
+  return v;
+}
+
+const OUTCOMES: OutcomeKind[] = ['reject', 'never_publish', 'pending_then_executed', 'failed'];
+
+export function handleControl(req: ParsedRequest, ctx: ControlContext): Answer {
+  try {
+    return { status: 200, body: route(req, ctx) };
+  } catch (e) {
+    if (e instanceof BadRequest) return { status: 400, body: { code: 20001, message: e.message } };
+    if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
+    return { status: 500, body: { code: 29500, message: (e as Error).message } };
+  }
+}
+
+function route(req: ParsedRequest, ctx: ControlContext): unknown {
+  const key = `${req.method} ${req.path.replace(/^\/__testbed/, '')}`;
+  switch (key) {
+    case 'GET /info':
+      return {
+        chain_id: ctx.chainId,
+        seed: ctx.feed.seed,
+        tick_ms: ctx.tickMs,
+        clock_offset_ms: ctx.clock.offsetMs,
+        verification: ctx.exchange.verifier.available ? { available: true } : { available: false, reason: ctx.exchange.verifier.reason },
+        stream: ctx.stream.settings,
+      };
+    case 'POST /reset': {
+      ctx.reset();
+      return { ok: true };
+    }
+    case 'GET /journal': {
+      const q = new URLSearchParams(req.query);
+      let entries = ctx.journal.entries;
+      const path = q.get('path');
+      const method = q.get('method');
+      const since = q.get('since');
+      if (path) entries = entries.filter((e) => e.path === path);
+      if (method) entries = entries.filter((e) => e.method === method.toUpperCase());
+      if (since && /^\d+$/.test(since)) entries = entries.filter((e) => e.seq > Number(since));
+      return { entries };
+    }
+    case 'DELETE /journal':
+      ctx.journal.clear();
+      return { ok: true };
+    case 'GET /faults':
+      return { faults: ctx.faults.list };
+    case 'POST /faults': {
+      const b = body(req);
+      const path = optString(b, 'path');
+      if (!path || !path.startsWith('/')) throw new BadRequest('path is required and begins with "/"');
+      const status = optInt(b, 'status', 100, 599);
+      const drop = optBool(b, 'drop') ?? false;
+      const delay = optInt(b, 'delay_ms', 0, 120_000);
+      const count = optInt(b, 'count', 0, 1_000_000) ?? 1;
+      if (status === undefined && !drop && delay === undefined) throw new BadRequest('a fault needs status, drop or delay_ms');
+      const fault = ctx.faults.add({
+        method: (optString(b, 'method') ?? '*').toUpperCase(),
+        path,
+        ...(status !== undefined ? { status } : {}),
+        ...(b.body !== undefined ? { body: b.body } : {}),
+        drop,
+        ...(delay !== undefined ? { delay_ms: delay } : {}),
+        remaining: count === 0 ? Infinity : count,
+      });
+      return { fault: { ...fault, remaining: count === 0 ? null : count } };
+    }
+    case 'DELETE /faults':
+      ctx.faults.clear();
+      return { ok: true };
+    case 'GET /tx-outcomes':
+      return { outcomes: ctx.exchange.outcomes };
+    case 'POST /tx-outcomes': {
+      const b = body(req);
+      const kind = optString(b, 'kind') as OutcomeKind | undefined;
+      if (!kind || !OUTCOMES.includes(kind)) throw new BadRequest(`kind must be one of ${OUTCOMES.join(', ')}`);
+      const query = optString(b, 'query');
+      if (query !== undefined && query !== 'pending' && query !== 'not_found') throw new BadRequest('query must be "pending" or "not_found"');
+      const outcome: ScriptedOutcome = {
+        kind,
+        times: optInt(b, 'times', 1, 1_000_000) ?? 1,
+        ...(b.code !== undefined ? { code: optInt(b, 'code', 0, 99999) } : {}),
+        ...(b.message !== undefined ? { message: optString(b, 'message') } : {}),
+        ...(b.event_info !== undefined ? { event_info: b.event_info } : {}),
+        ...(b.delay_ms !== undefined ? { delay_ms: optInt(b, 'delay_ms', 0, 600_000) } : {}),
+        ...(query !== undefined ? { query } : {}),
+        ...(b.tx_type !== undefined ? { tx_type: optInt(b, 'tx_type', 0, 255) } : {}),
+        ...(b.account_index !== undefined ? { account_index: optInt(b, 'account_index', 0, Number.MAX_SAFE_INTEGER) } : {}),
+      };
+      ctx.exchange.outcomes.push(outcome);
+      return { outcome };
+    }
+    case 'DELETE /tx-outcomes':
+      ctx.exchange.outcomes = [];
+      return { ok: true };
+    case 'GET /stream':
+      return { settings: ctx.stream.settings, ...ctx.stream.stats() };
+    case 'POST /stream': {
+      const b = body(req);
+      const separator = optString(b, 'separator');
+      if (separator !== undefined && separator !== ':' && separator !== '/') throw new BadRequest('separator must be ":" or "/"');
+      ctx.stream.configure({
+        ...(optBool(b, 'ignore_subscribes') !== undefined ? { ignoreSubscribes: optBool(b, 'ignore_subscribes') } : {}),
+        ...(optBool(b, 'answer_pings') !== undefined ? { answerPings: optBool(b, 'answer_pings') } : {}),
+        ...(separator !== undefined ? { separator: separator as ':' | '/' } : {}),
+        ...(b.ping_interval_ms !== undefined ? { pingIntervalMs: optInt(b, 'ping_interval_ms', 0, 3_600_000) } : {}),
+      });
+      const closed = optBool(b, 'close_sockets') ? ctx.stream.closeAll() : 0;
+      return { settings: ctx.stream.settings, closed };
+    }
+    case 'POST /clock': {
+      const b = body(req);
+      const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
+      if (offset === undefined) throw new BadRequest('offset_ms is required');
+      ctx.clock.offsetMs = offset;
+      return { offset_ms: offset };
+    }
+    case 'POST /market/step': {
+      const b = body(req);
+      const n = optInt(b, 'count', 1, 10_000) ?? 1;
+      for (let k = 0; k < n; k++) ctx.feed.step();
+      return { height: ctx.feed.height };
+    }
+    case 'POST /market/run': {
+      const b = body(req);
+      const ms = optInt(b, 'interval_ms', 0, 60_000);
+      if (ms === undefined) throw new BadRequest('interval_ms is required (0 stops the generator)');
+      ctx.feed.run(ms);
+      return { running: ctx.feed.running };
+    }
+    case 'GET /load':
+      return ctx.load.status();
+    case 'POST /load': {
+      const b = body(req);
+      const rate = optInt(b, 'rate', 1, 100_000);
+      if (rate === undefined) throw new BadRequest('rate (book deltas per second) is required');
+      const market = optInt(b, 'market_id', 0, 1_000_000) ?? 0;
+      if (!ctx.feed.sims.has(market)) throw new BadRequest(`unknown market ${market}`);
+      const duration = optInt(b, 'duration_ms', 1, 3_600_000) ?? 60_000;
+      ctx.load.start(rate, market, duration);
+      return ctx.load.status();
+    }
+    case 'DELETE /load':
+      ctx.load.stop();
+      return ctx.load.status();
+    case 'POST /accounts': {
+      const b = body(req);
+      const address = optString(b, 'l1_address');
+      if (!address) throw new BadRequest('l1_address is required');
+      const acc = ctx.exchange.createAccount(address, {
+        ...(b.index !== undefined ? { index: optInt(b, 'index', 1, 281474976710654) } : {}),
+        ...(b.collateral !== undefined ? { collateral: optString(b, 'collateral') } : {}),
+        ...(b.account_type !== undefined ? { account_type: optInt(b, 'account_type', 0, 5) } : {}),
+      });
+      return { account: accountRecord(acc) };
+    }
+    default:
+      return (() => {
+        throw new ExchangeError(29404, `no control operation ${req.method} ${req.path}`, 404);
+      })();
+  }
+}

@@ -1,0 +1,699 @@
+import type { Clock } from './clock.ts';
+import { ExchangeError } from './errors.ts';
+import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
+import { fmt } from './decimal.ts';
+import { ASSETS, marketById } from './markets.ts';
+import { accountIndexOf, attributesOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
+import type { Verifier } from './verify.ts';
+
+/** Accounts, API keys, nonces, orders and transactions of the testbed exchange. */
+
+export interface ApiKeyState {
+  public_key: string; // 80 lowercase hex digits
+  /** the next nonce the exact-nonce rule requires */
+  nonce: number;
+  transaction_time: number;
+}
+
+export interface OrderState {
+  order_index: bigint;
+  client_order_index: number;
+  market_index: number;
+  owner_account_index: number;
+  initial_base_amount: number; // lots
+  remaining_base_amount: number;
+  filled_base_amount: number;
+  price: number; // ticks
+  trigger_price: number;
+  is_ask: boolean;
+  type: number;
+  time_in_force: number;
+  reduce_only: boolean;
+  order_expiry: number;
+  nonce: number;
+  status: string;
+  created_at: number; // s
+  updated_at: number; // s
+  timestamp: number; // ms
+  block_height: number;
+}
+
+export interface AccountState {
+  index: number;
+  l1_address: string;
+  account_type: number;
+  collateral: number; // USDC micro-units
+  created_at: number;
+  keys: Map<number, ApiKeyState>;
+  /** nonces already used with the nonce-skip attribute, per key */
+  usedNonces: Map<number, Set<number>>;
+  orders: Map<string, OrderState>;
+}
+
+export interface TxRecord {
+  hash: string;
+  type: number;
+  info: string;
+  event_info: string;
+  status: number;
+  transaction_index: number;
+  l1_address: string;
+  account_index: number;
+  nonce: number;
+  expire_at: number;
+  block_height: number;
+  queued_at: number;
+  executed_at: number;
+  sequence_index: number;
+  parent_hash: string;
+  api_key_index: number;
+  transaction_time: number;
+  committed_at: number;
+  verified_at: number;
+}
+
+export type OutcomeKind = 'reject' | 'never_publish' | 'pending_then_executed' | 'failed';
+
+export interface ScriptedOutcome {
+  kind: OutcomeKind;
+  /** how many transactions this outcome applies to (default 1) */
+  times: number;
+  code?: number;
+  message?: string;
+  /** event_info of a failed transaction; default {code, message} with the same pair as text in `ae` */
+  event_info?: unknown;
+  delay_ms?: number;
+  /** for never_publish: whether the tx query answers the pending record or "transaction not found" */
+  query?: 'pending' | 'not_found';
+  tx_type?: number;
+  account_index?: number;
+}
+
+export type Publish = (channel: string, kind: string, payload: Record<string, unknown>) => void;
+
+export const TX_STATUS = { failed: 0, pending: 1, executed: 2 } as const;
+
+/** How far ahead of the clock a nonce under the nonce-skip attribute may lie. */
+export const NONCE_SKIP_WINDOW_MS = 3_600_000;
+/** first order index handed out (order indexes live above 2^48) */
+const ORDER_INDEX_BASE = 281474976710656n;
+
+export interface ExchangeOptions {
+  chainId: number;
+  clock: Clock;
+  verifier: Verifier;
+  publish: Publish;
+  height: () => number;
+  /** delay between accepting a transaction and executing it */
+  executeDelayMs?: number;
+}
+
+export class Exchange {
+  readonly accounts = new Map<number, AccountState>();
+  readonly txs = new Map<string, TxRecord>();
+  readonly hiddenTxs = new Set<string>();
+  outcomes: ScriptedOutcome[] = [];
+  private nextAccountIndex = 1001;
+  private nextOrderIndex = ORDER_INDEX_BASE;
+  private txSeq = 0;
+  private timers = new Set<NodeJS.Timeout>();
+  constructor(private o: ExchangeOptions) {}
+
+  reset(): void {
+    for (const t of this.timers) clearTimeout(t);
+    this.timers.clear();
+    this.accounts.clear();
+    this.txs.clear();
+    this.hiddenTxs.clear();
+    this.outcomes = [];
+    this.nextAccountIndex = 1001;
+    this.nextOrderIndex = ORDER_INDEX_BASE;
+    this.txSeq = 0;
+  }
+
+  close(): void {
+    for (const t of this.timers) clearTimeout(t);
+    this.timers.clear();
+  }
+
+  get verifier(): Verifier {
+    return this.o.verifier;
+  }
+
+  createAccount(l1Address: string, options: { index?: number; collateral?: string; account_type?: number } = {}): AccountState {
+    if (!/^0x[0-9a-fA-F]{40}$/.test(l1Address)) throw new ExchangeError(21131, 'invalid l1 address');
+    const index = options.index ?? this.nextAccountIndex++;
+    if (!Number.isSafeInteger(index) || index < 1) throw new ExchangeError(21102);
+    if (this.accounts.has(index)) throw new ExchangeError(21102, `account ${index} already exists`);
+    const collateral = Math.round(Number(options.collateral ?? '10000') * 1e6);
+    if (!Number.isFinite(collateral) || collateral < 0) throw new ExchangeError(20001, 'collateral must be a non-negative decimal');
+    const acc: AccountState = {
+      index,
+      l1_address: l1Address,
+      account_type: options.account_type ?? 0,
+      collateral,
+      created_at: this.o.clock.nowSec(),
+      keys: new Map(),
+      usedNonces: new Map(),
+      orders: new Map(),
+    };
+    this.accounts.set(index, acc);
+    return acc;
+  }
+
+  account(index: number): AccountState {
+    const acc = this.accounts.get(index);
+    if (!acc) throw new ExchangeError(21100);
+    return acc;
+  }
+
+  accountsByAddress(l1Address: string): AccountState[] {
+    const want = l1Address.toLowerCase();
+    return [...this.accounts.values()].filter((a) => a.l1_address.toLowerCase() === want).sort((a, b) => a.index - b.index);
+  }
+
+  nextNonce(accountIndex: number, apiKeyIndex: number): number {
+    const acc = this.account(accountIndex);
+    if (!Number.isInteger(apiKeyIndex) || apiKeyIndex < 0 || apiKeyIndex > 254) throw new ExchangeError(21110);
+    return acc.keys.get(apiKeyIndex)?.nonce ?? 0;
+  }
+
+  // ---- auth tokens -------------------------------------------------------------------------------
+
+  /** Checks an auth token (deadline:account:key:signature); answers the account index or throws 20013. */
+  checkAuthToken(token: string, expectedAccount?: number): number {
+    const bad = (why: string) => new ExchangeError(20013, `invalid auth: ${why}`, 401);
+    const parts = token.split(':');
+    if (parts.length !== 4) throw bad('malformed token');
+    const [d, a, k, sig] = parts;
+    if (!/^\d+$/.test(d) || !/^\d+$/.test(a) || !/^\d+$/.test(k) || !/^[0-9a-f]{160}$/.test(sig)) throw bad('malformed token');
+    const deadline = Number(d);
+    const account = Number(a);
+    const key = Number(k);
+    if (deadline <= this.o.clock.nowSec()) throw bad('token expired');
+    if (expectedAccount !== undefined && account !== expectedAccount) throw bad('token is for another account');
+    const acc = this.accounts.get(account);
+    if (!acc) throw bad('account not found');
+    const registered = acc.keys.get(key);
+    if (!registered || /^0*$/.test(registered.public_key)) throw bad('api key not registered');
+    const v = this.o.verifier;
+    if (!v.available) throw bad(`signature cannot be checked (${v.reason})`);
+    const hash = v.messageHash(`${d}:${a}:${k}`);
+    if (!v.verify(registered.public_key, hash, sig)) throw bad('invalid signature');
+    return account;
+  }
+
+  // ---- transactions ------------------------------------------------------------------------------
+
+  private takeOutcome(txType: number, accountIndex: number): ScriptedOutcome | undefined {
+    const i = this.outcomes.findIndex(
+      (s) => (s.tx_type === undefined || s.tx_type === txType) && (s.account_index === undefined || s.account_index === accountIndex),
+    );
+    if (i < 0) return undefined;
+    const s = this.outcomes[i];
+    s.times -= 1;
+    if (s.times <= 0) this.outcomes.splice(i, 1);
+    return s;
+  }
+
+  private parse(txTypeText: string, txInfoText: string): { txType: number; info: TxInfo } {
+    const txType = Number(txTypeText);
+    if (!/^\d+$/.test(txTypeText.trim()) || !TX_TYPES.includes(txType)) throw new ExchangeError(21505, `unsupported tx type: ${txTypeText}`);
+    let info: unknown;
+    try {
+      info = parseJsonBig(txInfoText);
+    } catch (e) {
+      throw new ExchangeError(21501, `invalid tx info: ${e instanceof JsonSyntaxError ? e.message : 'not JSON'}`);
+    }
+    if (info === null || typeof info !== 'object' || Array.isArray(info)) throw new ExchangeError(21501, 'invalid tx info: not an object');
+    return { txType, info: info as TxInfo };
+  }
+
+  /** Checks one transaction and answers what accepting it needs; throws an ExchangeError on refusal. */
+  private check(txType: number, info: TxInfo, pendingNonces: Map<string, number>) {
+    const num = (name: string): number => {
+      const v = info[name];
+      if (typeof v !== 'bigint' || v > BigInt(Number.MAX_SAFE_INTEGER) || v < BigInt(Number.MIN_SAFE_INTEGER)) {
+        throw new ExchangeError(21501, `invalid tx info: ${name} is missing or not an integer`);
+      }
+      return Number(v);
+    };
+    let accountIndex: number;
+    try {
+      accountIndex = Number(accountIndexOf(txType, info));
+    } catch {
+      throw new ExchangeError(21501, 'invalid tx info: account index is missing');
+    }
+    const apiKeyIndex = num('ApiKeyIndex');
+    const nonce = num('Nonce');
+    const expiredAt = num('ExpiredAt');
+    const acc = this.account(accountIndex);
+    if (apiKeyIndex < 0 || apiKeyIndex > 254) throw new ExchangeError(21110);
+    let attrs: Map<number, bigint>;
+    try {
+      attrs = attributesOf(info);
+    } catch (e) {
+      throw new ExchangeError(21518, `invalid transaction attributes: ${(e as Error).message}`);
+    }
+    if (expiredAt <= this.o.clock.nowMs()) throw new ExchangeError(20011, 'invalid expired time: the transaction has expired');
+
+    // signature and hash, with the signer build
+    const v = this.o.verifier;
+    if (!v.available) throw new ExchangeError(29500, `transaction verification unavailable: ${v.reason}`, 503);
+    let publicKey: string;
+    if (txType === 8) {
+      publicKey = typeof info.PubKey === 'string' ? base64ToHex(info.PubKey) : '';
+      if (publicKey.length !== 80) throw new ExchangeError(21501, 'invalid tx info: PubKey is invalid');
+    } else {
+      const key = acc.keys.get(apiKeyIndex);
+      if (!key || /^0*$/.test(key.public_key)) throw new ExchangeError(21109);
+      publicKey = key.public_key;
+    }
+    let hash: string;
+    try {
+      hash = v.txHash(txType, info, this.o.chainId);
+    } catch (e) {
+      if (e instanceof TxFieldError) throw new ExchangeError(21501, `invalid tx info: ${e.message}`);
+      throw e;
+    }
+    const sig = info.Sig;
+    const revoking = txType === 8 && /^0*$/.test(publicKey);
+    if (revoking) {
+      // a revocation is signed with the key that is being removed
+      const key = acc.keys.get(apiKeyIndex);
+      if (!key || typeof sig !== 'string' || !v.verify(key.public_key, hash, sig)) throw new ExchangeError(21120);
+    } else if (typeof sig !== 'string' || !v.verify(publicKey, hash, sig)) {
+      throw new ExchangeError(21120);
+    }
+
+    // nonce
+    const slot = `${accountIndex}:${apiKeyIndex}`;
+    const skip = attrs.get(4) === 1n;
+    const expected = pendingNonces.get(slot) ?? acc.keys.get(apiKeyIndex)?.nonce ?? 0;
+    if (skip) {
+      const used = acc.usedNonces.get(apiKeyIndex);
+      if (nonce < 0 || used?.has(nonce) || nonce < expected - 1 || nonce > this.o.clock.nowMs() + NONCE_SKIP_WINDOW_MS) {
+        throw new ExchangeError(21104);
+      }
+    } else if (nonce !== expected) {
+      throw new ExchangeError(21104, `invalid nonce: expected ${expected}, got ${nonce}`);
+    }
+    return { accountIndex, apiKeyIndex, nonce, expiredAt, hash, skip, publicKey, acc, slot };
+  }
+
+  private record(txType: number, txInfoText: string, c: ReturnType<Exchange['check']>): TxRecord {
+    const now = this.o.clock.nowMs();
+    return {
+      hash: c.hash,
+      type: txType,
+      info: txInfoText,
+      event_info: '{}',
+      status: TX_STATUS.pending,
+      transaction_index: ++this.txSeq,
+      l1_address: c.acc.l1_address,
+      account_index: c.accountIndex,
+      nonce: c.nonce,
+      expire_at: c.expiredAt,
+      block_height: 0,
+      queued_at: now,
+      executed_at: 0,
+      sequence_index: this.txSeq,
+      parent_hash: '',
+      api_key_index: c.apiKeyIndex,
+      transaction_time: now * 1000,
+      committed_at: 0,
+      verified_at: 0,
+    };
+  }
+
+  private consumeNonce(c: ReturnType<Exchange['check']>): void {
+    const key = c.acc.keys.get(c.apiKeyIndex);
+    if (c.skip) {
+      let used = c.acc.usedNonces.get(c.apiKeyIndex);
+      if (!used) c.acc.usedNonces.set(c.apiKeyIndex, (used = new Set()));
+      used.add(c.nonce);
+      if (used.size > 10000) used.delete(used.values().next().value as number);
+    }
+    if (key) key.nonce = Math.max(key.nonce, c.nonce + 1);
+  }
+
+  /** sendTx: answers the hash or throws the refusal. */
+  submit(txTypeText: string, txInfoText: string): string {
+    const { txType, info } = this.parse(txTypeText, txInfoText);
+    const accountGuess = (() => {
+      try {
+        return Number(accountIndexOf(txType, info));
+      } catch {
+        return -1;
+      }
+    })();
+    const scripted = this.takeOutcome(txType, accountGuess);
+    if (scripted?.kind === 'reject') throw new ExchangeError(scripted.code ?? 21104, scripted.message);
+    const c = this.check(txType, info, new Map());
+    this.accept(txType, txInfoText, info, c, scripted);
+    return c.hash;
+  }
+
+  /** sendTxBatch: all or nothing; answers the hashes in order. */
+  submitBatch(txTypesText: string, txInfosText: string): string[] {
+    let types: unknown;
+    let infos: unknown;
+    try {
+      types = JSON.parse(txTypesText);
+      infos = JSON.parse(txInfosText);
+    } catch {
+      throw new ExchangeError(21501, 'invalid tx info: tx_types and tx_infos must be JSON arrays');
+    }
+    if (!Array.isArray(types) || !Array.isArray(infos)) throw new ExchangeError(21501, 'invalid tx info: tx_types and tx_infos must be JSON arrays');
+    if (types.length !== infos.length) throw new ExchangeError(21513);
+    if (types.length === 0) throw new ExchangeError(21501, 'invalid tx info: empty batch');
+    if (types.length > 50) throw new ExchangeError(21514);
+    const pendingNonces = new Map<string, number>();
+    const checked: { txType: number; text: string; info: TxInfo; c: ReturnType<Exchange['check']>; scripted?: ScriptedOutcome }[] = [];
+    for (let k = 0; k < types.length; k++) {
+      const text = infos[k];
+      if (typeof text !== 'string') throw new ExchangeError(21501, 'invalid tx info: every tx_infos entry must be a JSON text');
+      const { txType, info } = this.parse(String(types[k]), text);
+      let accountGuess = -1;
+      try {
+        accountGuess = Number(accountIndexOf(txType, info));
+      } catch {
+        /* checked below */
+      }
+      const scripted = this.takeOutcome(txType, accountGuess);
+      if (scripted?.kind === 'reject') throw new ExchangeError(scripted.code ?? 21104, scripted.message);
+      const c = this.check(txType, info, pendingNonces);
+      const prev = pendingNonces.get(c.slot);
+      if (prev !== undefined && c.nonce < prev) throw new ExchangeError(21105);
+      pendingNonces.set(c.slot, c.nonce + 1);
+      checked.push({ txType, text, info, c, scripted });
+    }
+    return checked.map((x) => {
+      this.accept(x.txType, x.text, x.info, x.c, x.scripted);
+      return x.c.hash;
+    });
+  }
+
+  private later(ms: number, f: () => void): void {
+    const t = setTimeout(() => {
+      this.timers.delete(t);
+      f();
+    }, ms);
+    this.timers.add(t);
+  }
+
+  private accept(txType: number, text: string, info: TxInfo, c: ReturnType<Exchange['check']>, scripted?: ScriptedOutcome): void {
+    this.consumeNonce(c);
+    const tx = this.record(txType, text, c);
+    this.txs.set(tx.hash, tx);
+    const publish = () => this.o.publish(`account_tx/${tx.account_index}`, 'account_tx', { txs: [{ ...tx }] });
+    const execute = () => {
+      const now = this.o.clock.nowMs();
+      tx.status = TX_STATUS.executed;
+      tx.block_height = this.o.height();
+      tx.executed_at = now;
+      tx.committed_at = now;
+      try {
+        this.apply(txType, info, c, tx);
+      } catch (e) {
+        const err = e instanceof ExchangeError ? e : new ExchangeError(29500, (e as Error).message);
+        tx.status = TX_STATUS.failed;
+        tx.event_info = JSON.stringify({ code: err.code, message: err.message, ae: JSON.stringify(err.body()) });
+      }
+      publish();
+    };
+    const delay = this.o.executeDelayMs ?? 20;
+    switch (scripted?.kind) {
+      case 'never_publish':
+        if (scripted.query === 'not_found') this.hiddenTxs.add(tx.hash);
+        return;
+      case 'pending_then_executed':
+        this.later(0, publish);
+        this.later(scripted.delay_ms ?? 1000, execute);
+        return;
+      case 'failed':
+        this.later(scripted.delay_ms ?? delay, () => {
+          tx.status = TX_STATUS.failed;
+          tx.block_height = this.o.height();
+          tx.executed_at = this.o.clock.nowMs();
+          const code = scripted.code ?? 21700;
+          const message = scripted.message ?? 'invalid order index';
+          tx.event_info = JSON.stringify(scripted.event_info ?? { code, message, ae: JSON.stringify({ code, message }) });
+          publish();
+        });
+        return;
+      default:
+        this.later(delay, execute);
+    }
+  }
+
+  /** Effects of an executed transaction on the account. */
+  private apply(txType: number, info: TxInfo, c: ReturnType<Exchange['check']>, tx: TxRecord): void {
+    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
+    const acc = c.acc;
+    const now = this.o.clock.nowMs();
+    switch (txType) {
+      case 8: {
+        const key = acc.keys.get(c.apiKeyIndex);
+        acc.keys.set(c.apiKeyIndex, { public_key: c.publicKey, nonce: Math.max(key?.nonce ?? 0, c.nonce + 1), transaction_time: now * 1000 });
+        return;
+      }
+      case 14: {
+        const o = info.OrderInfo as TxInfo;
+        this.placeOrder(acc, o, c.nonce, tx);
+        return;
+      }
+      case 28: {
+        for (const o of (info.Orders as TxInfo[]) ?? []) this.placeOrder(acc, o, c.nonce, tx);
+        return;
+      }
+      case 15: {
+        const order = this.findOrder(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
+        if (!order || !isLive(order.status)) throw new ExchangeError(21700);
+        this.finishOrder(order, 'canceled', tx);
+        return;
+      }
+      case 16: {
+        for (const order of acc.orders.values()) if (isLive(order.status)) this.finishOrder(order, 'canceled', tx);
+        return;
+      }
+      case 17: {
+        const order = this.findOrder(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
+        if (!order || !isLive(order.status)) throw new ExchangeError(21700);
+        order.price = n(info.Price);
+        order.trigger_price = n(info.TriggerPrice);
+        const base = n(info.BaseAmount);
+        if (base > 0) {
+          order.initial_base_amount = base;
+          order.remaining_base_amount = base - order.filled_base_amount;
+        }
+        order.updated_at = Math.floor(now / 1000);
+        order.nonce = c.nonce;
+        this.publishOrders(acc, [order]);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  private findOrder(acc: AccountState, market: number, index: bigint): OrderState | undefined {
+    for (const o of acc.orders.values()) {
+      if (o.market_index !== market) continue;
+      if (o.order_index === index || BigInt(o.client_order_index) === index) return o;
+    }
+    return undefined;
+  }
+
+  private placeOrder(acc: AccountState, o: TxInfo, nonce: number, tx: TxRecord): void {
+    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
+    const market = n(o.MarketIndex);
+    if (!marketById(market)) throw new ExchangeError(21602, 'invalid market index');
+    const coi = n(o.ClientOrderIndex);
+    if (coi !== 0) {
+      for (const x of acc.orders.values()) if (x.client_order_index === coi && isLive(x.status)) throw new ExchangeError(21728);
+    }
+    const now = this.o.clock.nowMs();
+    const type = n(o.Type);
+    const tif = n(o.TimeInForce);
+    const base = n(o.BaseAmount);
+    const immediate = type === 1 || tif === 0;
+    const order: OrderState = {
+      order_index: this.nextOrderIndex++,
+      client_order_index: coi,
+      market_index: market,
+      owner_account_index: acc.index,
+      initial_base_amount: base,
+      remaining_base_amount: immediate ? 0 : base,
+      filled_base_amount: immediate ? base : 0,
+      price: n(o.Price),
+      trigger_price: n(o.TriggerPrice),
+      is_ask: n(o.IsAsk) === 1,
+      type,
+      time_in_force: tif,
+      reduce_only: n(o.ReduceOnly) === 1,
+      order_expiry: n(o.OrderExpiry),
+      nonce,
+      status: immediate ? 'filled' : type >= 2 && type <= 5 ? 'pending' : 'open',
+      created_at: Math.floor(now / 1000),
+      updated_at: Math.floor(now / 1000),
+      timestamp: now,
+      block_height: tx.block_height,
+    };
+    acc.orders.set(order.order_index.toString(), order);
+    this.publishOrders(acc, [order]);
+  }
+
+  private finishOrder(order: OrderState, status: string, tx: TxRecord): void {
+    order.status = status;
+    order.updated_at = Math.floor(this.o.clock.nowMs() / 1000);
+    order.block_height = tx.block_height;
+    this.publishOrders(this.account(order.owner_account_index), [order]);
+  }
+
+  private publishOrders(acc: AccountState, orders: OrderState[]): void {
+    const byMarket: Record<string, unknown[]> = {};
+    for (const o of orders) (byMarket[String(o.market_index)] ??= []).push(orderRecord(o));
+    this.o.publish(`account_all_orders/${acc.index}`, 'account_all_orders', { orders: byMarket });
+  }
+
+  txById(hash: string): TxRecord {
+    const tx = this.txs.get(hash.toLowerCase().replace(/^0x/, ''));
+    if (!tx || this.hiddenTxs.has(tx.hash)) throw new ExchangeError(21500);
+    return tx;
+  }
+}
+
+export function isLive(status: string): boolean {
+  return status === 'open' || status === 'pending' || status === 'in-progress';
+}
+
+const ORDER_TYPES = ['limit', 'market', 'stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit', 'twap'];
+const TIME_IN_FORCE = ['immediate-or-cancel', 'good-till-time', 'post-only'];
+
+export function orderRecord(o: OrderState): Record<string, unknown> {
+  const m = marketById(o.market_index);
+  const pd = m?.price_decimals ?? 0;
+  const sd = m?.size_decimals ?? 0;
+  const price = fmt(o.price, pd);
+  const num = (v: bigint) => (v <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(v) : v);
+  return {
+    order_index: num(o.order_index),
+    client_order_index: o.client_order_index,
+    order_id: o.order_index.toString(),
+    client_order_id: String(o.client_order_index),
+    market_index: o.market_index,
+    market_symbol: m?.symbol ?? '',
+    market_kind: m?.market_type === 'spot' ? 'spot' : 'perps',
+    owner_account_index: o.owner_account_index,
+    initial_base_amount: fmt(o.initial_base_amount, sd),
+    price,
+    nonce: o.nonce,
+    remaining_base_amount: fmt(o.remaining_base_amount, sd),
+    is_ask: o.is_ask,
+    base_size: o.initial_base_amount,
+    base_price: o.price,
+    filled_base_amount: fmt(o.filled_base_amount, sd),
+    filled_quote_amount: ((o.filled_base_amount / 10 ** sd) * (o.price / 10 ** pd)).toFixed(6),
+    side: o.is_ask ? 'ask' : 'bid',
+    type: ORDER_TYPES[o.type] ?? 'limit',
+    time_in_force: TIME_IN_FORCE[o.time_in_force] ?? 'Unknown',
+    reduce_only: o.reduce_only,
+    trigger_price: fmt(o.trigger_price, pd),
+    order_expiry: o.order_expiry,
+    status: o.status,
+    trigger_status: o.type >= 2 && o.type <= 5 ? 'mark-price' : 'na',
+    trigger_time: 0,
+    parent_order_index: 0,
+    parent_order_id: '0',
+    to_trigger_order_id_0: '0',
+    to_trigger_order_id_1: '0',
+    to_cancel_order_id_0: '0',
+    integrator_fee_collector_index: 0,
+    integrator_taker_fee: '0',
+    integrator_maker_fee: '0',
+    order_flags: 0,
+    block_height: o.block_height,
+    timestamp: o.timestamp,
+    created_at: o.created_at,
+    updated_at: o.updated_at,
+    transaction_time: o.timestamp * 1000,
+    order_version: 0,
+  };
+}
+
+export function accountSummary(a: AccountState): Record<string, unknown> {
+  const live = [...a.orders.values()].filter((o) => isLive(o.status));
+  return {
+    code: 200,
+    account_type: a.account_type,
+    index: a.index,
+    l1_address: a.l1_address,
+    cancel_all_time: 0,
+    total_order_count: live.length,
+    total_isolated_order_count: 0,
+    pending_order_count: live.filter((o) => o.status === 'pending').length,
+    available_balance: fmt(a.collateral, 6),
+    status: 1,
+    collateral: fmt(a.collateral, 6),
+    transaction_time: a.created_at * 1_000_000,
+    account_trading_mode: 0,
+  };
+}
+
+export function accountAssets(a: AccountState): Record<string, unknown>[] {
+  return ASSETS.filter((x) => x.symbol === 'USDC').map((x) => ({
+    symbol: x.symbol,
+    asset_id: x.asset_id,
+    balance: fmt(a.collateral, 6),
+    locked_balance: '0.000000',
+    margin_mode: x.margin_mode,
+    margin_balance: '0.000000',
+    multiplier: '1',
+  }));
+}
+
+export function accountRecord(a: AccountState): Record<string, unknown> {
+  const base = accountSummary(a);
+  return {
+    ...base,
+    account_index: a.index,
+    name: '',
+    description: '',
+    can_invite: true,
+    referral_points_percentage: '0',
+    can_rfq: false,
+    can_rfq_market_ids: [],
+    agent_enabled: false,
+    created_at: a.created_at,
+    metadata: { color: '' },
+    instance: 0,
+    positions: [],
+    bo_positions: [],
+    assets: accountAssets(a),
+    total_asset_value: fmt(a.collateral, 6),
+    cross_asset_value: fmt(a.collateral, 6),
+    cross_initial_margin_requirement: '0.000000',
+    cross_maintenance_margin_requirement: '0.000000',
+    pool_info: {
+      status: 0,
+      operator_fee: '0',
+      min_operator_share_rate: '0',
+      total_shares: 0,
+      operator_shares: 0,
+      annual_percentage_yield: 0,
+      sharpe_ratio: 0,
+      daily_returns: [],
+      share_prices: [],
+      strategies: [],
+    },
+    shares: [],
+    pending_unlocks: [],
+    approved_integrators: [],
+  };
+}
+
+export function apiKeyRecord(a: AccountState, index: number, k: ApiKeyState): Record<string, unknown> {
+  return { account_index: a.index, api_key_index: index, nonce: k.nonce, key_type: 0, public_key: k.public_key, transaction_time: k.transaction_time };
+}
+

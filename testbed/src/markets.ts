@@ -1,0 +1,332 @@
+import { Rng, hashUnit } from './rng.ts';
+import { fixed, fmt } from './decimal.ts';
+
+export interface MarketDef {
+  market_id: number;
+  symbol: string;
+  market_type: 'perp' | 'spot';
+  base_asset_id: number;
+  quote_asset_id: number;
+  size_decimals: number;
+  price_decimals: number;
+  /** starting mid price in whole quote units */
+  base_price: number;
+  min_base_amount: string;
+  min_quote_amount: string;
+  default_initial_margin_fraction: number;
+  min_initial_margin_fraction: number;
+  maintenance_margin_fraction: number;
+  closeout_margin_fraction: number;
+}
+
+export interface AssetDef {
+  asset_id: number;
+  symbol: string;
+  l1_decimals: number;
+  decimals: number;
+  price_decimals: number;
+  index_price: number;
+  margin_mode: 'enabled' | 'disabled';
+}
+
+export const ASSETS: AssetDef[] = [
+  { asset_id: 1, symbol: 'ETH', l1_decimals: 18, decimals: 4, price_decimals: 2, index_price: 3200, margin_mode: 'enabled' },
+  { asset_id: 2, symbol: 'QRV', l1_decimals: 18, decimals: 2, price_decimals: 4, index_price: 1.25, margin_mode: 'disabled' },
+  { asset_id: 3, symbol: 'USDC', l1_decimals: 6, decimals: 6, price_decimals: 6, index_price: 1, margin_mode: 'enabled' },
+];
+
+export const MARKETS: MarketDef[] = [
+  {
+    market_id: 0, symbol: 'ETH', market_type: 'perp', base_asset_id: 1, quote_asset_id: 3, size_decimals: 4,
+    price_decimals: 2, base_price: 3200, min_base_amount: '0.0050', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 500, min_initial_margin_fraction: 200, maintenance_margin_fraction: 120,
+    closeout_margin_fraction: 80,
+  },
+  {
+    market_id: 1, symbol: 'BTC', market_type: 'perp', base_asset_id: 0, quote_asset_id: 3, size_decimals: 5,
+    price_decimals: 1, base_price: 96000, min_base_amount: '0.00020', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 500, min_initial_margin_fraction: 200, maintenance_margin_fraction: 120,
+    closeout_margin_fraction: 80,
+  },
+  {
+    market_id: 2, symbol: 'SOL', market_type: 'perp', base_asset_id: 0, quote_asset_id: 3, size_decimals: 3,
+    price_decimals: 3, base_price: 180, min_base_amount: '0.050', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 1000, min_initial_margin_fraction: 500, maintenance_margin_fraction: 300,
+    closeout_margin_fraction: 200,
+  },
+  {
+    market_id: 2048, symbol: 'ETH/USDC', market_type: 'spot', base_asset_id: 1, quote_asset_id: 3, size_decimals: 4,
+    price_decimals: 2, base_price: 3200, min_base_amount: '0.0050', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 0, min_initial_margin_fraction: 0, maintenance_margin_fraction: 0,
+    closeout_margin_fraction: 0,
+  },
+];
+
+export function marketById(id: number): MarketDef | undefined {
+  return MARKETS.find((m) => m.market_id === id);
+}
+
+export interface Level {
+  price: string;
+  size: string;
+}
+
+export interface BookDelta {
+  asks: Level[];
+  bids: Level[];
+}
+
+export interface SimTrade {
+  trade_id: number;
+  price: number; // ticks
+  size: number; // lots
+  is_maker_ask: boolean;
+  timestamp: number;
+}
+
+const BOOK_DEPTH = 40;
+
+/**
+ * One market's live book, trades and daily figures, driven by a seeded generator. Prices are kept in
+ * ticks (10^-price_decimals) and sizes in lots (10^-size_decimals).
+ */
+export class MarketSim {
+  readonly def: MarketDef;
+  private rng: Rng;
+  mid: number; // ticks
+  readonly asks = new Map<number, number>();
+  readonly bids = new Map<number, number>();
+  offset = 0;
+  lastTradePrice: number;
+  dailyBase = 0; // lots
+  dailyQuote = 0; // quote units (float)
+  dailyTrades = 0;
+  dailyHigh: number;
+  dailyLow: number;
+  readonly openPrice: number;
+  openInterest = 0; // lots
+  recentTrades: SimTrade[] = [];
+
+  constructor(def: MarketDef, seed: number) {
+    this.def = def;
+    this.rng = new Rng(seed * 7919 + def.market_id + 1);
+    this.mid = Math.round(def.base_price * 10 ** def.price_decimals);
+    this.lastTradePrice = this.mid;
+    this.dailyHigh = this.mid;
+    this.dailyLow = this.mid;
+    this.openPrice = this.mid;
+    for (let d = 1; d <= BOOK_DEPTH; d++) {
+      this.asks.set(this.mid + d * this.step(), this.randomSize());
+      this.bids.set(this.mid - d * this.step(), this.randomSize());
+    }
+  }
+
+  /** price step between generated levels: about 1/10,000 of the price, at least one tick */
+  step(): number {
+    return Math.max(1, Math.round(this.mid / 10000));
+  }
+
+  private randomSize(): number {
+    const lots = 10 ** this.def.size_decimals;
+    const quoteTarget = 500 + this.rng.next() * 20000;
+    return Math.max(1, Math.round((quoteTarget / (this.mid / 10 ** this.def.price_decimals)) * lots));
+  }
+
+  level(price: number, size: number): Level {
+    return { price: fmt(price, this.def.price_decimals), size: fmt(size, this.def.size_decimals) };
+  }
+
+  bestAsk(): number | undefined {
+    let best: number | undefined;
+    for (const p of this.asks.keys()) if (best === undefined || p < best) best = p;
+    return best;
+  }
+
+  bestBid(): number | undefined {
+    let best: number | undefined;
+    for (const p of this.bids.keys()) if (best === undefined || p > best) best = p;
+    return best;
+  }
+
+  snapshot(depth = BOOK_DEPTH): BookDelta {
+    const asks = [...this.asks.entries()].sort((a, b) => a[0] - b[0]).slice(0, depth);
+    const bids = [...this.bids.entries()].sort((a, b) => b[0] - a[0]).slice(0, depth);
+    return { asks: asks.map(([p, s]) => this.level(p, s)), bids: bids.map(([p, s]) => this.level(p, s)) };
+  }
+
+  /** One change of one level near the mid: the unit of the load generator. */
+  bookDelta(): BookDelta {
+    const isAsk = this.rng.chance(0.5);
+    const side = isAsk ? this.asks : this.bids;
+    const d = this.rng.int(1, BOOK_DEPTH);
+    const price = isAsk ? this.mid + d * this.step() : this.mid - d * this.step();
+    let size: number;
+    if (side.has(price) && this.rng.chance(0.25)) {
+      size = 0;
+      side.delete(price);
+    } else {
+      size = this.randomSize();
+      side.set(price, size);
+    }
+    this.offset++;
+    const lv = this.level(price, size);
+    return isAsk ? { asks: [lv], bids: [] } : { asks: [], bids: [lv] };
+  }
+
+  /**
+   * One generator step: the mid moves, the levels that crossed it are removed, a few levels change and
+   * sometimes a trade happens at the touch. Returns the book changes (zero sizes delete) and the trades.
+   */
+  tick(nowMs: number, nextTradeId: () => number): { delta: BookDelta; trades: SimTrade[] } {
+    const delta: BookDelta = { asks: [], bids: [] };
+    const move = Math.round((this.rng.next() - 0.5) * 4) * this.step();
+    this.mid = Math.max(this.step() * (BOOK_DEPTH + 2), this.mid + move);
+    for (const p of [...this.asks.keys()]) {
+      if (p <= this.mid) {
+        this.asks.delete(p);
+        delta.asks.push(this.level(p, 0));
+      }
+    }
+    for (const p of [...this.bids.keys()]) {
+      if (p >= this.mid) {
+        this.bids.delete(p);
+        delta.bids.push(this.level(p, 0));
+      }
+    }
+    for (let i = 0; i < 4; i++) {
+      const d = this.bookDelta();
+      delta.asks.push(...d.asks);
+      delta.bids.push(...d.bids);
+    }
+    if (this.bestAsk() === undefined) {
+      const p = this.mid + this.step();
+      const s = this.randomSize();
+      this.asks.set(p, s);
+      delta.asks.push(this.level(p, s));
+    }
+    if (this.bestBid() === undefined) {
+      const p = this.mid - this.step();
+      const s = this.randomSize();
+      this.bids.set(p, s);
+      delta.bids.push(this.level(p, s));
+    }
+    this.offset++;
+    const trades: SimTrade[] = [];
+    if (this.rng.chance(0.6)) {
+      const takerBuys = this.rng.chance(0.5);
+      const price = (takerBuys ? this.bestAsk() : this.bestBid()) as number;
+      const size = Math.max(1, Math.round(this.randomSize() * 0.05));
+      trades.push({ trade_id: nextTradeId(), price, size, is_maker_ask: takerBuys, timestamp: nowMs });
+      this.lastTradePrice = price;
+      this.dailyBase += size;
+      this.dailyQuote += (price / 10 ** this.def.price_decimals) * (size / 10 ** this.def.size_decimals);
+      this.dailyTrades++;
+      this.dailyHigh = Math.max(this.dailyHigh, price);
+      this.dailyLow = Math.min(this.dailyLow, price);
+      this.openInterest += this.rng.chance(0.5) ? size : -Math.min(size, this.openInterest);
+      this.recentTrades.unshift(trades[0]);
+      if (this.recentTrades.length > 200) this.recentTrades.length = 200;
+    }
+    return { delta, trades };
+  }
+
+  priceText(ticks: number): string {
+    return fmt(ticks, this.def.price_decimals);
+  }
+
+  /** statistics record of the stream's statistics channels */
+  stats(nowMs: number): Record<string, unknown> {
+    const pd = this.def.price_decimals;
+    const ask = this.bestAsk() ?? this.mid;
+    const bid = this.bestBid() ?? this.mid;
+    const change = ((this.lastTradePrice - this.openPrice) / this.openPrice) * 100;
+    const common: Record<string, unknown> = {
+      symbol: this.def.symbol,
+      market_id: this.def.market_id,
+      index_price: fmt(this.mid, pd),
+      mid_price: fmt(Math.round((ask + bid) / 2), pd),
+      best_bid_price: fmt(bid, pd),
+      best_ask_price: fmt(ask, pd),
+      last_trade_price: fmt(this.lastTradePrice, pd),
+      daily_base_token_volume: Number(fmt(this.dailyBase, this.def.size_decimals)),
+      daily_quote_token_volume: Number(this.dailyQuote.toFixed(2)),
+      daily_price_low: Number(fmt(this.dailyLow, pd)),
+      daily_price_high: Number(fmt(this.dailyHigh, pd)),
+      daily_price_change: Number(change.toFixed(4)),
+    };
+    if (this.def.market_type === 'perp') {
+      const hour = Math.floor(nowMs / 3600000);
+      Object.assign(common, {
+        mark_price: fmt(this.mid, pd),
+        open_interest: fmt(this.openInterest, this.def.size_decimals),
+        open_interest_limit: '100000000.000000',
+        current_funding_rate: fixed((hashUnit(this.def.market_id, hour) - 0.5) * 0.002, 4),
+        funding_rate: fixed((hashUnit(this.def.market_id, hour - 1) - 0.5) * 0.002, 4),
+        funding_timestamp: (hour + 1) * 3600000,
+        funding_clamp_small: '0.0500',
+        funding_clamp_big: '4.0000',
+      });
+    }
+    return common;
+  }
+}
+
+export const RESOLUTIONS: Record<string, number> = {
+  '1m': 60_000,
+  '5m': 300_000,
+  '15m': 900_000,
+  '30m': 1_800_000,
+  '1h': 3_600_000,
+  '4h': 14_400_000,
+  '12h': 43_200_000,
+  '1d': 86_400_000,
+};
+
+/**
+ * Historic price of a market at a minute, a stateless function of the seed so that candle history
+ * is the same on every run and for every request.
+ */
+export function historicPrice(def: MarketDef, seed: number, minute: number): number {
+  const slow = Math.sin(minute / 1440 + def.market_id) * 0.06;
+  const mid = Math.sin(minute / 97 + seed) * 0.012;
+  const noise = (hashUnit(seed, def.market_id, minute) - 0.5) * 0.004;
+  return def.base_price * (1 + slow + mid + noise);
+}
+
+export interface CandleBar {
+  t: number;
+  o: number;
+  h: number;
+  l: number;
+  c: number;
+  v: number;
+  V: number;
+  i: number;
+}
+
+export function candleAt(def: MarketDef, seed: number, resolutionMs: number, start: number): CandleBar {
+  const minutes = Math.max(1, Math.round(resolutionMs / 60000));
+  const first = Math.floor(start / 60000);
+  const stride = Math.max(1, Math.floor(minutes / 60));
+  const round = (p: number) => Number(p.toFixed(def.price_decimals));
+  const o = historicPrice(def, seed, first);
+  let h = o;
+  let l = o;
+  let c = o;
+  for (let k = stride; k <= minutes; k += stride) {
+    c = historicPrice(def, seed, first + k);
+    h = Math.max(h, c);
+    l = Math.min(l, c);
+  }
+  const v = Number((hashUnit(seed, def.market_id, first, 7) * 50 * minutes / (def.base_price / 1000)).toFixed(def.size_decimals));
+  return {
+    t: start,
+    o: round(o),
+    h: round(h),
+    l: round(l),
+    c: round(c),
+    v,
+    V: Number((v * c).toFixed(2)),
+    i: Math.floor(start / 1000) * 16 + def.market_id,
+  };
+}

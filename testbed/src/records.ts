@@ -1,0 +1,247 @@
+import { ASSETS, MARKETS, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
+import { fmt } from './decimal.ts';
+
+/** Exchange records, field for field in wire order: decimals as text, indexes and counts as numbers. */
+
+export const SYSTEM_CONFIG = {
+  liquidity_pool_index: 281474976710654,
+  staking_pool_index: 281474976624800,
+  funding_fee_rebate_account_index: 713888,
+  market_maker_incentive_account_index: 723106,
+  fee_collector_account_index: 281474976496476,
+  liquidity_pool_cooldown_period: 300000,
+  staking_pool_lockup_period: 259200000,
+  max_integrator_spot_taker_fee: 10000,
+  max_integrator_spot_maker_fee: 10000,
+  max_integrator_perps_taker_fee: 1000,
+  max_integrator_perps_maker_fee: 1000,
+};
+
+export function marketConfig() {
+  return {
+    market_margin_mode: 0,
+    insurance_fund_account_index: 281474976710655,
+    liquidation_mode: 0,
+    force_reduce_only: false,
+    trading_hours: '',
+    funding_fee_discounts_enabled: false,
+    hidden: false,
+    rfq_enabled: false,
+  };
+}
+
+function dailyChart(sim: MarketSim): Record<string, number> {
+  return { [String(Math.floor(Date.now() / 3600000) * 3600)]: Number(sim.priceText(sim.lastTradePrice)) };
+}
+
+export function orderBookDetail(sim: MarketSim, nowMs: number): Record<string, unknown> {
+  const m = sim.def;
+  const pd = m.price_decimals;
+  const stats = sim.stats(nowMs);
+  const common: Record<string, unknown> = {
+    symbol: m.symbol,
+    market_id: m.market_id,
+    marketSlotId: m.market_id,
+    market_type: m.market_type,
+    base_asset_id: m.base_asset_id,
+    quote_asset_id: m.quote_asset_id,
+    status: 'active',
+    taker_fee: '0.0000',
+    is_taker_fee_enabled: true,
+    maker_fee: '0.0000',
+    is_maker_fee_enabled: true,
+    liquidation_fee: '1.0000',
+    min_base_amount: m.min_base_amount,
+    min_quote_amount: m.min_quote_amount,
+    order_quote_limit: '',
+    supported_size_decimals: m.size_decimals,
+    supported_price_decimals: pd,
+    supported_quote_decimals: m.size_decimals + pd,
+    created_at: '1735689600000',
+    multiplier: '1',
+    start_timestamp: 0,
+    end_timestamp: 0,
+    open_interest: stats.open_interest ?? '0',
+    open_interest_limit: '100000000.000000',
+    open_interest_usd: '0',
+    outcome: 0,
+    operator_account_index: 0,
+    fee_collector_account_index: SYSTEM_CONFIG.fee_collector_account_index,
+    settlement_cap: '0',
+    settlement_type: 0,
+    settlement_price: '0',
+    default_price: '0',
+    is_frozen: false,
+    market_deployer: 0,
+    size_decimals: m.size_decimals,
+    price_decimals: pd,
+  };
+  if (m.market_type === 'perp') {
+    Object.assign(common, {
+      quote_multiplier: 1,
+      default_initial_margin_fraction: m.default_initial_margin_fraction,
+      min_initial_margin_fraction: m.min_initial_margin_fraction,
+      maintenance_margin_fraction: m.maintenance_margin_fraction,
+      closeout_margin_fraction: m.closeout_margin_fraction,
+      mark_price: stats.mark_price,
+      index_price: stats.index_price,
+    });
+  }
+  Object.assign(common, {
+    last_trade_price: Number(stats.last_trade_price),
+    daily_trades_count: sim.dailyTrades,
+    daily_base_token_volume: stats.daily_base_token_volume,
+    daily_quote_token_volume: stats.daily_quote_token_volume,
+    daily_price_low: stats.daily_price_low,
+    daily_price_high: stats.daily_price_high,
+    daily_price_change: stats.daily_price_change,
+    daily_chart: dailyChart(sim),
+  });
+  if (m.market_type === 'perp') {
+    Object.assign(common, {
+      market_config: marketConfig(),
+      strategy_index: 0,
+      market_flags: 0,
+      funding_premium_multiplier: '1.0000',
+      funding_clamp_small: '0.0500',
+      funding_clamp_big: '4.0000',
+      base_interest_rate: '0.0100',
+    });
+  }
+  return common;
+}
+
+export function assetDetail(assetId: number): Record<string, unknown> | undefined {
+  const a = ASSETS.find((x) => x.asset_id === assetId);
+  if (!a) return undefined;
+  return {
+    asset_id: a.asset_id,
+    symbol: a.symbol,
+    l1_decimals: a.l1_decimals,
+    decimals: a.decimals,
+    min_transfer_amount: '1.000000',
+    min_withdrawal_amount: '1.000000',
+    margin_mode: a.margin_mode,
+    index_price: a.index_price.toFixed(a.price_decimals),
+    price_decimals: a.price_decimals,
+    l1_address: '0x' + a.asset_id.toString(16).padStart(40, '0'),
+    loan_to_value: a.symbol === 'USDC' ? '1.0000' : '0.8000',
+    liquidation_threshold: a.symbol === 'USDC' ? '1.0000' : '0.8500',
+    liquidation_factor: '0.0500',
+    liquidation_fee: '0.0100',
+    global_supply_cap: '1000000000.000000',
+    user_supply_cap: '10000000.000000',
+    total_supplied: '0.000000',
+    multiplier: '1',
+  };
+}
+
+export function tokenList(): Record<string, unknown>[] {
+  return MARKETS.map((m: MarketDef) => ({
+    symbol: m.symbol.split('/')[0],
+    name: m.symbol.split('/')[0],
+    logo: m.symbol.split('/')[0].toLowerCase(),
+    logo_extension: 'svg',
+    description_key: m.symbol.split('/')[0].toLowerCase(),
+    gecko_id: '',
+    paprika_id: '',
+    market: m.market_type === 'perp' ? 'PERPS' : 'SPOT',
+    asset_type: 'CRYPTO',
+    categories: ['MAJOR'],
+    is_allowed_mainnet: true,
+    is_asset_allowed_mainnet: true,
+    default_order_book_group_by: 1,
+  }));
+}
+
+export const FEE_TIERS = {
+  user_tiers: [
+    { name: 'standard', level: 0, maker_fee_ticks: 0, taker_fee_ticks: 0, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 0, taker_latency_ms: 200, send_tx_rate_limit: 40, max_sub_accounts: 4 },
+    { name: 'premium', level: 1, maker_fee_ticks: 20, taker_fee_ticks: 200, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 200, taker_latency_ms: 0, send_tx_rate_limit: 4000, max_sub_accounts: 64 },
+  ],
+  bo_tiers: [{ name: 'bo_1', required_volume: '0', fee_rate: '0.0200' }],
+  staking_tiers: [{ name: 'stake_1', required_qrv_stakes: '0', fee_rate: '0.0000' }],
+};
+
+export function layer1Info(): Record<string, unknown> {
+  return {
+    code: 200,
+    l1_providers: [{ chainId: 1, networkId: 1, latestBlockNumber: 0 }],
+    l1_providers_health: true,
+    validator_info: [],
+    contract_addresses: [
+      { name: 'ZkQuarvelContract', address: '0x' + '11'.repeat(20) },
+      { name: 'USDCContract', address: '0x' + '22'.repeat(20) },
+      { name: 'L1CoreMessagingContract', address: '0x' + '33'.repeat(20) },
+    ],
+    latest_l1_generic_block: 0,
+    latest_l1_governance_block: 0,
+    latest_l1_desert_block: 0,
+  };
+}
+
+export interface TradeIds {
+  /** numeric order indexes of the two sides (may exceed 2^53) */
+  ask_id: bigint;
+  bid_id: bigint;
+  ask_account_id: number;
+  bid_account_id: number;
+  ask_client_id: bigint;
+  bid_client_id: bigint;
+}
+
+export function tradeRecord(sim: MarketSim, t: SimTrade, tradeId: bigint, ids: TradeIds, height: number): Record<string, unknown> {
+  const m = sim.def;
+  const price = fmt(t.price, m.price_decimals);
+  const size = fmt(t.size, m.size_decimals);
+  const usd = ((t.price / 10 ** m.price_decimals) * (t.size / 10 ** m.size_decimals)).toFixed(6);
+  const num = (v: bigint) => (v <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(v) : v);
+  return {
+    trade_id: num(tradeId),
+    trade_id_str: tradeId.toString(),
+    tx_hash: tradeId.toString(16).padStart(80, '0'),
+    type: 'trade',
+    market_id: m.market_id,
+    market_symbol: m.symbol,
+    market_kind: m.market_type === 'perp' ? 'perps' : 'spot',
+    size,
+    price,
+    usd_amount: usd,
+    ask_id: num(ids.ask_id),
+    ask_id_str: ids.ask_id.toString(),
+    bid_id: num(ids.bid_id),
+    bid_id_str: ids.bid_id.toString(),
+    ask_client_id: num(ids.ask_client_id),
+    ask_client_id_str: ids.ask_client_id.toString(),
+    bid_client_id: num(ids.bid_client_id),
+    bid_client_id_str: ids.bid_client_id.toString(),
+    ask_account_id: ids.ask_account_id,
+    bid_account_id: ids.bid_account_id,
+    is_maker_ask: t.is_maker_ask,
+    block_height: height,
+    timestamp: t.timestamp,
+    taker_fee: '0.000000',
+    taker_position_size_before: '0',
+    taker_entry_quote_before: '0',
+    taker_initial_margin_fraction_before: 0,
+    taker_position_sign_changed: false,
+    maker_fee: '0.000000',
+    maker_position_size_before: '0',
+    maker_entry_quote_before: '0',
+    maker_initial_margin_fraction_before: 0,
+    maker_position_sign_changed: false,
+    transaction_time: t.timestamp * 1000,
+    ask_account_pnl: '0',
+    bid_account_pnl: '0',
+    integrator_taker_fee: '0',
+    integrator_taker_fee_collector_index: 0,
+    integrator_maker_fee: '0',
+    integrator_maker_fee_collector_index: 0,
+    taker_allocated_margin_usdc_before: '0',
+    taker_allocated_margin_usdc_after: '0',
+    maker_allocated_margin_usdc_before: '0',
+    maker_allocated_margin_usdc_after: '0',
+    ask_order_version: 0,
+    bid_order_version: 0,
+  };
+}

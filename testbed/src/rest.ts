@@ -1,0 +1,295 @@
+import type { Clock } from './clock.ts';
+import { ExchangeError } from './errors.ts';
+import { accountRecord, accountSummary, apiKeyRecord, isLive, orderRecord, type Exchange } from './exchange.ts';
+import type { MarketFeed } from './feed.ts';
+import { Params, type ParsedRequest } from './http.ts';
+import { ASSETS, MARKETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
+import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, layer1Info, orderBookDetail, tokenList } from './records.ts';
+import { hashUnit } from './rng.ts';
+
+export interface RestContext {
+  exchange: Exchange;
+  feed: MarketFeed;
+  clock: Clock;
+  chainId: number;
+}
+
+export interface Answer {
+  status: number;
+  body: unknown;
+}
+
+type Handler = (p: Params, ctx: RestContext, req: ParsedRequest) => unknown;
+
+function required(p: Params, name: string): string {
+  const v = p.get(name);
+  if (v === undefined || v === '') throw new ExchangeError(20001, `invalid param: ${name} is required`);
+  return v;
+}
+
+function int(p: Params, name: string, opts: { required?: boolean; min?: number; max?: number; fallback?: number } = {}): number {
+  const v = opts.required ? required(p, name) : p.get(name);
+  if (v === undefined || v === '') {
+    if (opts.fallback !== undefined) return opts.fallback;
+    throw new ExchangeError(20001, `invalid param: ${name} is required`);
+  }
+  if (!/^-?\d+$/.test(v)) throw new ExchangeError(20001, `invalid param: ${name} must be an integer`);
+  const n = Number(v);
+  if (!Number.isSafeInteger(n) || (opts.min !== undefined && n < opts.min) || (opts.max !== undefined && n > opts.max)) {
+    throw new ExchangeError(20001, `invalid param: ${name} is out of range`);
+  }
+  return n;
+}
+
+/** The auth token of a request: the Authorization header, else the auth or authorization parameter. */
+function authToken(p: Params, req: ParsedRequest): string | undefined {
+  return req.headers.authorization || p.get('auth') || p.get('authorization') || undefined;
+}
+
+/** Account-private reads accept no token (the testbed is open) but refuse a token that fails. */
+function checkOptionalAuth(p: Params, req: ParsedRequest, ctx: RestContext, account: number): void {
+  const token = authToken(p, req);
+  if (token !== undefined) ctx.exchange.checkAuthToken(token, account);
+}
+
+const ok = <T extends object>(body: T) => ({ code: 200, ...body });
+
+function orderBookDetails(p: Params, ctx: RestContext) {
+  const market = p.get('market_id');
+  const filter = p.get('filter') ?? 'all';
+  if (!['all', 'perp', 'spot'].includes(filter)) throw new ExchangeError(20001, 'invalid param: filter');
+  let sims = [...ctx.feed.sims.values()];
+  if (market !== undefined && market !== '') {
+    const id = int(p, 'market_id', { min: 0 });
+    sims = sims.filter((s) => s.def.market_id === id);
+    if (sims.length === 0) throw new ExchangeError(21602, 'invalid market index');
+  }
+  const now = ctx.clock.nowMs();
+  return ok({
+    order_book_details: filter === 'spot' ? [] : sims.filter((s) => s.def.market_type === 'perp').map((s) => orderBookDetail(s, now)),
+    spot_order_book_details: filter === 'perp' ? [] : sims.filter((s) => s.def.market_type === 'spot').map((s) => orderBookDetail(s, now)),
+  });
+}
+
+function accountByParam(p: Params, ctx: RestContext) {
+  const by = required(p, 'by');
+  const value = required(p, 'value');
+  if (by === 'index') {
+    if (!/^\d+$/.test(value)) throw new ExchangeError(21102);
+    const acc = ctx.exchange.account(Number(value));
+    return ok({ total: 1, accounts: [accountRecord(acc)] });
+  }
+  if (by === 'l1_address') {
+    const accs = ctx.exchange.accountsByAddress(value);
+    if (accs.length === 0) throw new ExchangeError(21100);
+    return ok({ total: accs.length, accounts: accs.map(accountRecord) });
+  }
+  throw new ExchangeError(20001, 'invalid param: by must be "index" or "l1_address"');
+}
+
+function candleParams(p: Params) {
+  const market = marketById(int(p, 'market_id', { required: true, min: 0 }));
+  if (!market) throw new ExchangeError(21602, 'invalid market index');
+  const resolution = required(p, 'resolution');
+  const interval = RESOLUTIONS[resolution];
+  if (!interval) throw new ExchangeError(22402, 'invalid resolution, resolution unsupported');
+  // timestamps in milliseconds; small values are read as seconds
+  const ms = (n: number) => (n < 100_000_000_000 ? n * 1000 : n);
+  const start = ms(int(p, 'start_timestamp', { required: true, min: 0 }));
+  const end = ms(int(p, 'end_timestamp', { required: true, min: 0 }));
+  const countBack = int(p, 'count_back', { required: true, min: 0 });
+  if (end < start) throw new ExchangeError(22400, 'invalid timestamps, end timestamp must be greater than start timestamp');
+  return { market, resolution, interval, start, end, countBack };
+}
+
+/** Bucket starts from start to end (inclusive), at most count_back of the latest, at most 1,000. */
+function buckets(start: number, end: number, interval: number, countBack: number, nowMs: number): number[] {
+  const last = Math.floor(Math.min(end, nowMs) / interval) * interval;
+  const first = Math.ceil(start / interval) * interval;
+  const out: number[] = [];
+  const n = Math.min(countBack, 1000);
+  for (let t = last; t >= first && out.length < n; t -= interval) out.push(t);
+  return out.reverse();
+}
+
+const ROUTES: Record<string, Handler> = {
+  'GET /': (_p, ctx) => ({ status: 200, network_id: ctx.chainId, timestamp: ctx.clock.nowSec() }),
+  'GET /info': () => ({ contract_address: '0x' + '11'.repeat(20) }),
+  'GET /api/v1/orderBookDetails': orderBookDetails,
+  'GET /api/v1/assetDetails': (p) => {
+    const id = p.get('asset_id');
+    if (id === undefined || id === '') return ok({ asset_details: ASSETS.map((a) => assetDetail(a.asset_id)) });
+    const one = assetDetail(int(p, 'asset_id', { min: 0 }));
+    if (!one) throw new ExchangeError(21809, 'asset not found');
+    return ok({ asset_details: [one] });
+  },
+  'GET /api/v1/tokenlist': () => ok({ tokens: tokenList() }),
+  'GET /api/v1/systemConfig': () => ok(SYSTEM_CONFIG),
+  'GET /api/v1/feeTiers': (p) => {
+    const filter = p.get('filter') ?? 'all';
+    if (!['all', 'bo', 'perps', 'spot'].includes(filter)) throw new ExchangeError(20001, 'invalid param: filter');
+    return FEE_TIERS;
+  },
+  'GET /api/v1/layer1BasicInfo': () => layer1Info(),
+  'GET /api/v1/account': accountByParam,
+  'GET /api/v1/accountsByL1Address': (p, ctx) => {
+    const address = required(p, 'l1_address');
+    const accs = ctx.exchange.accountsByAddress(address);
+    if (accs.length === 0) throw new ExchangeError(21100);
+    return ok({ l1_address: accs[0].l1_address, sub_accounts: accs.map(accountSummary) });
+  },
+  'GET /api/v1/accountLimits': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    checkOptionalAuth(p, req, ctx, index);
+    return ok({
+      max_qlp_percentage: 0,
+      max_qlp_amount: '0',
+      user_tier: 'standard',
+      can_create_public_pool: false,
+      user_tier_name: 'standard',
+      bo_user_tier_name: 'bo_1',
+      bo_fee_rate: '0.0200',
+      bo_maker_fee_rate: '0.0000',
+      current_maker_fee_tick: 0,
+      current_taker_fee_tick: 0,
+      leased_qrv: '0',
+      effective_qrv_stakes: '0',
+      volume_quota_remaining: 1000000,
+      volume_quota_cap: 1000000,
+      volume_quota_purchase_cap: 0,
+    });
+  },
+  'GET /api/v1/apikeys': (p, ctx) => {
+    const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    const which = p.get('api_key_index');
+    let keys = [...acc.keys.entries()].sort((a, b) => a[0] - b[0]);
+    if (which !== undefined && which !== '' && which !== '255') {
+      const k = int(p, 'api_key_index', { min: 0, max: 255 });
+      keys = keys.filter(([i]) => i === k);
+    }
+    return ok({ api_keys: keys.map(([i, k]) => apiKeyRecord(acc, i, k)) });
+  },
+  'GET /api/v1/nextNonce': (p, ctx) => {
+    const account = int(p, 'account_index', { required: true, min: 0 });
+    const key = int(p, 'api_key_index', { required: true, min: 0, max: 255 });
+    return ok({ nonce: ctx.exchange.nextNonce(account, key) });
+  },
+  'POST /api/v1/sendTx': (p, ctx) => {
+    const hash = ctx.exchange.submit(required(p, 'tx_type'), required(p, 'tx_info'));
+    return ok({ tx_hash: hash, predicted_execution_time_ms: ctx.clock.nowMs() + 50, volume_quota_remaining: 1000000, remaining_send_tx: 1000 });
+  },
+  'POST /api/v1/sendTxBatch': (p, ctx) => {
+    const hashes = ctx.exchange.submitBatch(required(p, 'tx_types'), required(p, 'tx_infos'));
+    return ok({ tx_hash: hashes, predicted_execution_time_ms: ctx.clock.nowMs() + 50, volume_quota_remaining: 1000000, remaining_send_tx: 1000 });
+  },
+  'GET /api/v1/tx': (p, ctx) => {
+    const by = required(p, 'by');
+    const value = required(p, 'value');
+    if (by === 'sequence_index') {
+      const tx = [...ctx.exchange.txs.values()].find((t) => String(t.sequence_index) === value && !ctx.exchange.hiddenTxs.has(t.hash));
+      if (!tx) throw new ExchangeError(21500);
+      return ok({ ...tx });
+    }
+    if (by !== 'hash') throw new ExchangeError(20001, 'invalid param: by must be "hash" or "sequence_index"');
+    return ok({ ...ctx.exchange.txById(value) });
+  },
+  'GET /api/v1/accountOrders': (p, ctx, req) => {
+    const indexes = required(p, 'client_order_indexes')
+      .split(',')
+      .map((s) => s.trim())
+      .filter((s) => s !== '');
+    if (indexes.some((s) => !/^\d+$/.test(s))) throw new ExchangeError(20001, 'invalid param: client_order_indexes must be integers');
+    const accountText = p.get('account_index');
+    const token = authToken(p, req);
+    let accounts = [...ctx.exchange.accounts.values()];
+    if (accountText !== undefined && accountText !== '') {
+      const index = int(p, 'account_index', { min: 0 });
+      accounts = [ctx.exchange.account(index)];
+      checkOptionalAuth(p, req, ctx, index);
+    } else if (token !== undefined) {
+      accounts = [ctx.exchange.account(ctx.exchange.checkAuthToken(token))];
+    }
+    const want = new Set(indexes.map(Number));
+    const orders = accounts.flatMap((a) => [...a.orders.values()]).filter((o) => want.has(o.client_order_index));
+    orders.sort((a, b) => (a.order_index < b.order_index ? 1 : -1));
+    return ok({ orders: orders.map(orderRecord) });
+  },
+  'GET /api/v1/accountInactiveOrders': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
+    const acc = ctx.exchange.account(index);
+    checkOptionalAuth(p, req, ctx, index);
+    const market = p.get('market_id');
+    const cursor = p.get('cursor');
+    let orders = [...acc.orders.values()].filter((o) => !isLive(o.status));
+    if (market !== undefined && market !== '' && market !== '255') orders = orders.filter((o) => o.market_index === Number(market));
+    orders.sort((a, b) => (a.order_index < b.order_index ? 1 : -1));
+    if (cursor) orders = orders.filter((o) => o.order_index < BigInt(/^\d+$/.test(cursor) ? cursor : '0'));
+    const page = orders.slice(0, limit);
+    const next = orders.length > limit ? page[page.length - 1].order_index.toString() : undefined;
+    return ok({ ...(next ? { next_cursor: next } : {}), orders: page.map(orderRecord) });
+  },
+  'GET /api/v1/trades': (p, ctx) => {
+    required(p, 'sort_by');
+    const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
+    const market = p.get('market_id');
+    let sims = [...ctx.feed.sims.values()];
+    if (market !== undefined && market !== '' && market !== '255') sims = sims.filter((s) => s.def.market_id === Number(market));
+    const trades = sims
+      .flatMap((s) => s.recentTrades.map((t) => ({ s, t })))
+      .sort((a, b) => b.t.trade_id - a.t.trade_id)
+      .slice(0, limit)
+      .map(({ s, t }) => ctx.feed.tradeRecord(s, t));
+    return ok({ trades });
+  },
+  'GET /api/v1/recentTrades': (p, ctx) => {
+    const sim = ctx.feed.sims.get(int(p, 'market_id', { required: true, min: 0 }));
+    if (!sim) throw new ExchangeError(21602, 'invalid market index');
+    const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
+    return ok({ trades: sim.recentTrades.slice(0, limit).map((t) => ctx.feed.tradeRecord(sim, t)) });
+  },
+  'GET /api/v1/candles': (p, ctx) => {
+    const q = candleParams(p);
+    const merge = p.get('merge_mark_price') === 'true';
+    const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
+      const bar = candleAt(q.market, ctx.feed.seed, q.interval, t);
+      return merge ? { ...bar, O: bar.o, H: bar.h, L: bar.l, C: bar.c } : bar;
+    });
+    return ok({ r: q.resolution, c });
+  },
+  'GET /api/v1/markPriceCandles': (p, ctx) => {
+    const q = candleParams(p);
+    const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
+      const bar = candleAt(q.market, ctx.feed.seed, q.interval, t);
+      return { t: bar.t, o: bar.o, h: bar.h, l: bar.l, c: bar.c, sc: bar.c };
+    });
+    return ok({ r: q.resolution, c });
+  },
+  'GET /api/v1/fundings': (p, ctx) => {
+    const q = candleParams(p);
+    const fundings = buckets(q.start, q.end, Math.max(q.interval, 3_600_000), q.countBack, ctx.clock.nowMs()).map((t) => {
+      const rate = (hashUnit(q.market.market_id, t / 3_600_000) - 0.5) * 0.002;
+      return { timestamp: Math.floor(t / 1000), value: '0.0000', rate: Math.abs(rate).toFixed(4), direction: rate >= 0 ? 'long' : 'short' };
+    });
+    return ok({ resolution: q.resolution, fundings });
+  },
+};
+
+export const REST_PATHS = Object.keys(ROUTES);
+
+export function handleRest(req: ParsedRequest, ctx: RestContext): Answer | undefined {
+  const handler = ROUTES[`${req.method} ${req.path}`];
+  if (!handler) {
+    if (ROUTES[`GET ${req.path}`] || ROUTES[`POST ${req.path}`]) return { status: 405, body: { code: 20001, message: `method ${req.method} not allowed` } };
+    return undefined;
+  }
+  try {
+    return { status: 200, body: handler(new Params(req), ctx, req) };
+  } catch (e) {
+    if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
+    return { status: 500, body: { code: 29500, message: `internal server error: ${(e as Error).message}` } };
+  }
+}
+
+export { MARKETS };

@@ -1,0 +1,106 @@
+import { readFile, access } from 'node:fs/promises';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import path from 'node:path';
+import { messageElements, txHash, type Hasher, type TxInfo } from './txhash.ts';
+
+/**
+ * Transaction and auth-token verification through the project's own signer build (signer.wasm and
+ * its host runtime), loaded in Node exactly as the page loads it. The hash function and the
+ * signature check are the module's; this file only feeds it.
+ */
+
+export interface Verifier {
+  /** false when the signer build could not be loaded; `reason` says why */
+  readonly available: boolean;
+  readonly reason: string;
+  /** 80 hex digits of the transaction hash; throws TxFieldError on a malformed transaction */
+  txHash(txType: number, info: TxInfo, chainId: number): string;
+  /** Schnorr signature (Base64 or hex, 80 bytes) over a 40-byte hash against a 40-byte public key */
+  verify(publicKeyHex: string, hashHex: string, signature: string): boolean;
+  /** hash of an auth-token message (deadline:account:key) */
+  messageHash(message: string): string;
+}
+
+// Node has WebAssembly at run time; the ES library typings leave it out.
+interface WasmInstance {
+  exports: Record<string, unknown>;
+}
+const Wasm = (globalThis as unknown as { WebAssembly: { instantiate(bytes: Uint8Array, imports: object): Promise<{ instance: WasmInstance }> } }).WebAssembly;
+
+interface SignerRuntimeLike {
+  importObject: object;
+  run(instance: WasmInstance): unknown;
+  hashToQuinticExtension(elements: bigint[]): string;
+  verifySignature(publicKeyHex: string, hashHex: string, signature: string): boolean;
+}
+
+export const DEFAULT_SIGNER_DIR = path.resolve(fileURLToPath(new URL('../../build/signer/wasm', import.meta.url)));
+
+class Unavailable implements Verifier {
+  readonly available = false;
+  constructor(readonly reason: string) {}
+  txHash(): string {
+    throw new Error(`transaction verification unavailable: ${this.reason}`);
+  }
+  verify(): boolean {
+    throw new Error(`transaction verification unavailable: ${this.reason}`);
+  }
+  messageHash(): string {
+    throw new Error(`transaction verification unavailable: ${this.reason}`);
+  }
+}
+
+class SignerVerifier implements Verifier {
+  readonly available = true;
+  readonly reason = '';
+  private hasher: Hasher;
+  constructor(private runtime: SignerRuntimeLike) {
+    this.hasher = { hashToQuintic: (els) => runtime.hashToQuinticExtension(els) };
+  }
+  txHash(txType: number, info: TxInfo, chainId: number): string {
+    return txHash(txType, info, chainId, this.hasher);
+  }
+  verify(publicKeyHex: string, hashHex: string, signature: string): boolean {
+    return this.runtime.verifySignature(publicKeyHex, hashHex, signature);
+  }
+  messageHash(message: string): string {
+    return this.runtime.hashToQuinticExtension(messageElements(message));
+  }
+}
+
+/** Loads signer.wasm and signer-runtime.js from `dir`; never throws, answers an unavailable verifier instead. */
+export async function loadVerifier(dir: string = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR): Promise<Verifier> {
+  const wasmPath = path.join(dir, 'signer.wasm');
+  const runtimePath = path.join(dir, 'signer-runtime.js');
+  try {
+    await access(wasmPath);
+    await access(runtimePath);
+  } catch {
+    return new Unavailable(`the signer build is missing (${wasmPath}, ${runtimePath}); build it with signer/wasm/build.sh`);
+  }
+  try {
+    const mod = (await import(pathToFileURL(runtimePath).href)) as Record<string, unknown>;
+    const Ctor = (mod.SignerRuntime ?? mod.default) as (new (o: object) => SignerRuntimeLike) | undefined;
+    if (typeof Ctor !== 'function') return new Unavailable('signer-runtime.js exports no SignerRuntime');
+    const runtime = new Ctor({ target: {}, console: { log() {}, error() {} } });
+    if (typeof runtime.hashToQuinticExtension !== 'function' || typeof runtime.verifySignature !== 'function') {
+      return new Unavailable('the signer runtime offers no hashToQuinticExtension/verifySignature');
+    }
+    const bytes = await readFile(wasmPath);
+    const { instance } = await Wasm.instantiate(bytes, runtime.importObject);
+    await runtime.run(instance);
+    try {
+      runtime.hashToQuinticExtension([1n]);
+      runtime.verifySignature('00'.repeat(40), '00'.repeat(40), '00'.repeat(80));
+    } catch (e) {
+      return new Unavailable(`the signer build cannot hash or verify yet: ${(e as Error).message}`);
+    }
+    return new SignerVerifier(runtime);
+  } catch (e) {
+    return new Unavailable(`the signer build failed to load: ${(e as Error).message}`);
+  }
+}
+
+export function unavailableVerifier(reason: string): Verifier {
+  return new Unavailable(reason);
+}
