@@ -91,6 +91,12 @@ void ArgReader::fail(std::string_view reason) {
   }
 }
 
+void ArgReader::fail_text(std::string text) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = std::move(text);
+}
+
 const JsArg* ArgReader::next() {
   if (failed_) return nullptr;
   if (pos_ >= args_.size()) {

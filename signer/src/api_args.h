@@ -82,6 +82,8 @@ class ArgReader {
   // The argument error text: "invalid signer arguments" or "invalid signer arguments: <reason>".
   const std::string& error() const { return error_; }
   void fail(std::string_view reason);
+  // A failure reported with its own text, without the argument-error prefix.
+  void fail_text(std::string text);
 
  private:
   const JsArg* next();

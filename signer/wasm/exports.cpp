@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "api.h"
+#include "gfp5.h"
+#include "poseidon2.h"
+#include "schnorr.h"
 
 #define QV_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -52,4 +57,26 @@ std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8
   wipe(json);
   for (auto& a : *decoded) wipe(a.text);
   return out;
+}
+
+// Tools for code that checks the module's output (the runtime's hashToQuinticExtension and
+// verifySignature): a hash of 64-bit elements, each reduced modulo p as transaction elements are,
+// and a signature check.
+QV_EXPORT(qv_hash_to_quintic)
+int qv_hash_to_quintic(const std::uint8_t* elements, std::uint32_t count, std::uint8_t* out) {
+  std::vector<quarvel::signer::Fp> in(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, elements + 8 * i, 8);
+    in[i] = quarvel::signer::Fp::FromU64(v);
+  }
+  const auto bytes = quarvel::signer::Gfp5ToBytes(quarvel::signer::HashToQuinticExtension(in));
+  std::memcpy(out, bytes.data(), bytes.size());
+  return 1;
+}
+
+QV_EXPORT(qv_verify)
+int qv_verify(const std::uint8_t* pk, const std::uint8_t* hash, const std::uint8_t* sig) {
+  using Span = std::span<const std::uint8_t>;
+  return quarvel::signer::VerifyBytes(Span(pk, 40), Span(hash, 40), Span(sig, 80)).ok() ? 1 : 0;
 }

@@ -25,9 +25,12 @@
 //
 // Tools for Node code that checks what the module produced (the testbed exchange, the tests);
 // available after run(), not placed on the global object:
-//   runtime.hashToQuinticExtension(elements)  elements: array of BigInt or safe-integer numbers,
-//                                               each below 2^64 - 2^32 + 1; returns the 40-byte
-//                                               hash as 80 lowercase hex digits
+//   runtime.hashToQuinticExtension(elements)  elements: array of BigInt or non-negative safe
+//                                               integers below 2^64 (a signed value goes in as its
+//                                               two's-complement pattern, BigInt.asUintN(64, v));
+//                                               each is reduced modulo p = 2^64 - 2^32 + 1 as the
+//                                               transaction hash does; returns the 40-byte hash as
+//                                               80 lowercase hex digits
 //   runtime.verifySignature(publicKeyHex, hashHex, signature)
 //                                               signature: 80 bytes as hex, Base64 (as in the Sig
 //                                               member of txInfo) or Uint8Array; returns a boolean
@@ -240,7 +243,7 @@ export class SignerRuntime {
     if (!Array.isArray(elements)) throw new TypeError('elements must be an array');
     const values = elements.map((e) => {
       const v = typeof e === 'bigint' ? e : Number.isSafeInteger(e) ? BigInt(e) : NaN;
-      if (typeof v !== 'bigint' || v < 0n || v >= 0xffffffff00000001n) throw new RangeError('element is not a field element');
+      if (typeof v !== 'bigint' || v < 0n || v > 0xffffffffffffffffn) throw new RangeError('element is not a 64-bit value');
       return v;
     });
     const inPtr = ex.qv_alloc(values.length * 8);
