@@ -378,3 +378,20 @@ describe('strategy worker and partner chain', () => {
     expect(server.journal[0].headers.authorization).toBeUndefined();
   });
 });
+
+describe('page registry', () => {
+  it('builds every group once on the build address and reads links at request time', async () => {
+    const { pageApiClients, linkPageApi, pageApi } = await import('./page_registry');
+    expect(Object.keys(pageApiClients)).toHaveLength(24);
+    expect(pageApi.configuration.basePath).toMatch(/^https?:\/\//);
+    const toasts: string[] = [];
+    linkPageApi({ showErrorToast: (_key, { id }) => void toasts.push(id) });
+    await pageApi.responseHook.post!({
+      fetch: async () => new Response(),
+      url: 'http://x/api/v1/trades',
+      init: { method: 'GET' },
+      response: new Response('{}', { status: 429 }),
+    });
+    expect(toasts).toEqual(['server-error-429']);
+  });
+});
