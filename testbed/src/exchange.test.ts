@@ -1,0 +1,214 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Testbed } from './server.ts';
+import { StreamClient, control, getJson, start } from './test-support.ts';
+
+// Bookkeeping of accounts, keys, nonces, orders and outcomes. Signatures here come from the test
+// verifier ("good" is valid); the signer acceptance test covers real signatures and hashes.
+
+const ACCOUNT = 1001;
+const KEY = 4;
+const PUBKEY = Buffer.alloc(40, 7).toString('base64');
+const GOOD_TOKEN_SIG = 'f'.repeat(160);
+
+function head(nonce: number, extra: Record<string, unknown> = {}, skip = false) {
+  return { AccountIndex: ACCOUNT, ApiKeyIndex: KEY, ...extra, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: 'good', L2TxAttributes: skip ? { 4: 1 } : null };
+}
+
+const changePubKey = (nonce: number, sig = 'good') => ({ AccountIndex: ACCOUNT, ApiKeyIndex: KEY, PubKey: PUBKEY, L1Sig: '0xwallet', ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L2TxAttributes: null });
+const order = (coi: number) => ({ OrderInfo: { MarketIndex: 0, ClientOrderIndex: coi, BaseAmount: 100, Price: 320000, IsAsk: 0, Type: 0, TimeInForce: 1, ReduceOnly: 0, TriggerPrice: 0, OrderExpiry: Date.now() + 86_400_000 } });
+
+async function sendTx(tb: Testbed, txType: number, info: unknown) {
+  const form = new FormData();
+  form.append('tx_type', String(txType));
+  form.append('tx_info', JSON.stringify(info));
+  form.append('price_protection', 'false');
+  return getJson(tb, '/api/v1/sendTx', { method: 'POST', body: form });
+}
+
+async function waitTx(tb: Testbed, hash: string, status: number) {
+  for (let k = 0; k < 100; k++) {
+    const r = await getJson(tb, `/api/v1/tx?by=hash&value=${hash}`);
+    if (r.status === 200 && r.body.status === status) return r.body;
+    await new Promise((res) => setTimeout(res, 10));
+  }
+  throw new Error(`tx ${hash} never reached status ${status}`);
+}
+
+describe('accounts, keys, nonces and transactions', () => {
+  let tb: Testbed;
+  beforeAll(async () => {
+    tb = await start();
+  });
+  beforeEach(async () => {
+    await control(tb, 'POST', '/reset');
+    await control(tb, 'POST', '/accounts', { l1_address: '0x' + '12'.repeat(20), index: ACCOUNT });
+  });
+  afterAll(() => tb.close());
+
+  async function register() {
+    const r = await sendTx(tb, 8, changePubKey(0));
+    expect(r.status).toBe(200);
+    await waitTx(tb, r.body.tx_hash, 2);
+  }
+
+  it('registers a key with a key change, then answers it in apikeys and the next nonce', async () => {
+    const c = await StreamClient.open(tb);
+    await register();
+    const keys = (await getJson(tb, `/api/v1/apikeys?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.api_keys;
+    expect(keys).toEqual([{ account_index: ACCOUNT, api_key_index: KEY, nonce: 1, key_type: 0, public_key: '07'.repeat(40), transaction_time: expect.any(Number) }]);
+    expect((await getJson(tb, `/api/v1/nextNonce?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.nonce).toBe(1);
+    // the account channel answers only with a token of this account whose key is registered
+    c.send({ type: 'subscribe', channel: `account_tx/${ACCOUNT}`, auth: `${Math.floor(Date.now() / 1000) + 600}:${ACCOUNT}:${KEY}:${GOOD_TOKEN_SIG}` });
+    expect((await c.next((m) => m.type === 'subscribed/account_tx')).channel).toBe(`account_tx:${ACCOUNT}`);
+    c.close();
+  });
+
+  it('publishes an executed order on account_tx and account_all_orders and keeps it for queries', async () => {
+    await register();
+    const c = await StreamClient.open(tb);
+    const auth = `${Math.floor(Date.now() / 1000) + 600}:${ACCOUNT}:${KEY}:${GOOD_TOKEN_SIG}`;
+    c.send({ type: 'subscribe', channel: `account_tx/${ACCOUNT}`, auth });
+    c.send({ type: 'subscribe', channel: `account_all_orders/${ACCOUNT}`, auth });
+    await c.next((m) => m.type === 'subscribed/account_all_orders');
+    const r = await sendTx(tb, 14, head(1, order(77)));
+    expect(r.body).toEqual({ code: 200, tx_hash: expect.any(String), predicted_execution_time_ms: expect.any(Number), volume_quota_remaining: expect.any(Number), remaining_send_tx: expect.any(Number) });
+    const tx = (await c.next((m) => m.type === 'update/account_tx')).txs[0];
+    expect(tx).toMatchObject({ hash: r.body.tx_hash, type: 14, status: 2, account_index: ACCOUNT, nonce: 1, api_key_index: KEY, event_info: '{}' });
+    expect(Object.keys(tx)).toEqual('hash type info event_info status transaction_index l1_address account_index nonce expire_at block_height queued_at executed_at sequence_index parent_hash api_key_index transaction_time committed_at verified_at'.split(' '));
+    const placed = (await c.next((m) => m.type === 'update/account_all_orders')).orders['0'][0];
+    expect(placed).toMatchObject({ client_order_index: 77, status: 'open', price: '3200.00', initial_base_amount: '0.0100', type: 'limit', time_in_force: 'good-till-time', is_ask: false });
+
+    const found = (await getJson(tb, `/api/v1/accountOrders?account_index=${ACCOUNT}&client_order_indexes=77,78`)).body;
+    expect(found.orders.map((o: any) => o.order_id)).toEqual([placed.order_id]);
+    const detail = (await getJson(tb, `/api/v1/tx?by=hash&value=${r.body.tx_hash}`)).body;
+    expect(detail).toMatchObject({ code: 200, hash: r.body.tx_hash, status: 2 });
+
+    // cancel by client order index: the order moves to the inactive list
+    const cancel = await sendTx(tb, 15, head(2, { MarketIndex: 0, Index: 77 }));
+    await waitTx(tb, cancel.body.tx_hash, 2);
+    const inactive = (await getJson(tb, `/api/v1/accountInactiveOrders?account_index=${ACCOUNT}&limit=10`)).body.orders;
+    expect(inactive.map((o: any) => [o.client_order_index, o.status])).toEqual([[77, 'canceled']]);
+    c.close();
+  });
+
+  it('requires the exact next nonce without the nonce-skip attribute', async () => {
+    await register();
+    const r = await sendTx(tb, 14, head(5, order(1)));
+    expect(r).toMatchObject({ status: 400, body: { code: 21104, message: 'invalid nonce: expected 1, got 5' } });
+    expect((await sendTx(tb, 14, head(1, order(1)))).status).toBe(200);
+    expect((await sendTx(tb, 14, head(1, order(2)))).body.code).toBe(21104);
+  });
+
+  it('with the nonce-skip attribute refuses reused and far-off nonces', async () => {
+    await register();
+    const now = Date.now();
+    expect((await sendTx(tb, 14, head(now, order(1), true))).status).toBe(200);
+    expect((await sendTx(tb, 14, head(now, order(2), true))).body.code).toBe(21104);
+    expect((await sendTx(tb, 14, head(now + 2 * 3_600_000, order(3), true))).body.code).toBe(21104);
+    expect((await sendTx(tb, 14, head(now + 5, order(4), true))).status).toBe(200);
+  });
+
+  it.each([
+    ['a bad signature', 14, () => ({ ...head(1, order(1)), Sig: 'bad' }), 400, 21120],
+    ['a key that is not registered', 14, () => ({ ...head(1, order(1)), ApiKeyIndex: 9 }), 400, 21109],
+    ['an unknown account', 14, () => ({ ...head(1, order(1)), AccountIndex: 4242 }), 400, 21100],
+    ['an expired transaction', 14, () => ({ ...head(1, order(1)), ExpiredAt: Date.now() - 1 }), 400, 20011],
+    ['an unknown type', 99, () => head(1), 400, 21505],
+    ['a field that is not an integer', 14, () => ({ ...head(1, order(1)), Nonce: 'one' }), 400, 21501],
+  ])('refuses %s', async (_name, txType, info, status, code) => {
+    await register();
+    const r = await sendTx(tb, txType, info());
+    expect(r.status).toBe(status);
+    expect(r.body.code).toBe(code);
+  });
+
+  it('refuses tx_info that is not JSON and a missing form field', async () => {
+    const form = new URLSearchParams({ tx_type: '14', tx_info: '{oops' });
+    expect((await getJson(tb, '/api/v1/sendTx', { method: 'POST', body: form })).body.code).toBe(21501);
+    expect((await getJson(tb, '/api/v1/sendTx', { method: 'POST', body: new URLSearchParams({ tx_type: '14' }) })).body).toEqual({ code: 20001, message: 'invalid param: tx_info is required' });
+  });
+
+  it('accepts a batch as a whole and answers its hashes in order', async () => {
+    await register();
+    const form = new FormData();
+    form.append('tx_types', JSON.stringify([14, 14]));
+    form.append('tx_infos', JSON.stringify([JSON.stringify(head(1, order(1))), JSON.stringify(head(2, order(2)))]));
+    const r = await getJson(tb, '/api/v1/sendTxBatch', { method: 'POST', body: form });
+    expect(r.body.tx_hash).toHaveLength(2);
+    await waitTx(tb, r.body.tx_hash[1], 2);
+    const bad = new FormData();
+    bad.append('tx_types', JSON.stringify([14]));
+    bad.append('tx_infos', JSON.stringify([JSON.stringify(head(3, order(3))), JSON.stringify(head(4, order(4)))]));
+    expect((await getJson(tb, '/api/v1/sendTxBatch', { method: 'POST', body: bad })).body.code).toBe(21513);
+    // one bad signature refuses the whole batch and consumes no nonce
+    const mixed = new FormData();
+    mixed.append('tx_types', JSON.stringify([14, 14]));
+    mixed.append('tx_infos', JSON.stringify([JSON.stringify(head(3, order(3))), JSON.stringify({ ...head(4, order(4)), Sig: 'bad' })]));
+    expect((await getJson(tb, '/api/v1/sendTxBatch', { method: 'POST', body: mixed })).body.code).toBe(21120);
+    expect((await getJson(tb, `/api/v1/nextNonce?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.nonce).toBe(3);
+  });
+
+  describe('scripted outcomes', () => {
+    it('refuses with 21104 the given number of times, then accepts', async () => {
+      await register();
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'reject', code: 21104, times: 2 });
+      expect((await sendTx(tb, 14, head(1, order(1)))).body).toEqual({ code: 21104, message: 'invalid nonce' });
+      expect((await sendTx(tb, 14, head(1, order(1)))).body.code).toBe(21104);
+      expect((await sendTx(tb, 14, head(1, order(1)))).status).toBe(200);
+    });
+
+    it('accepts but never publishes, answering the query with a pending record or not found', async () => {
+      await register();
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'never_publish' });
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'never_publish', query: 'not_found' });
+      const a = await sendTx(tb, 14, head(1, order(1)));
+      const b = await sendTx(tb, 14, head(2, order(2)));
+      await new Promise((r) => setTimeout(r, 100));
+      expect((await getJson(tb, `/api/v1/tx?by=hash&value=${a.body.tx_hash}`)).body.status).toBe(1);
+      expect((await getJson(tb, `/api/v1/tx?by=hash&value=${b.body.tx_hash}`)).body).toEqual({ code: 21500, message: 'transaction not found' });
+    });
+
+    it('publishes pending first and executed later, or failed with event_info codes', async () => {
+      await register();
+      const c = await StreamClient.open(tb);
+      c.send({ type: 'subscribe', channel: `account_tx/${ACCOUNT}`, auth: `${Math.floor(Date.now() / 1000) + 600}:${ACCOUNT}:${KEY}:${GOOD_TOKEN_SIG}` });
+      await c.next((m) => m.type === 'subscribed/account_tx');
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'pending_then_executed', delay_ms: 100 });
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'failed', code: 21739, message: 'not enough order margin' });
+      const a = (await sendTx(tb, 14, head(1, order(1)))).body.tx_hash;
+      const b = (await sendTx(tb, 14, head(2, order(2)))).body.tx_hash;
+      await c.next((m) => m.type === 'update/account_tx' && m.txs[0].hash === a && m.txs[0].status === 2);
+      const failed = (await c.next((m) => m.type === 'update/account_tx' && m.txs[0].hash === b)).txs[0];
+      const statuses = c.frames.filter((m) => m.txs?.[0]?.hash === a).map((m) => m.txs[0].status);
+      expect(statuses).toEqual([1, 2]);
+      expect(failed.status).toBe(0);
+      expect(JSON.parse(failed.event_info)).toEqual({ code: 21739, message: 'not enough order margin', ae: JSON.stringify({ code: 21739, message: 'not enough order margin' }) });
+      c.close();
+    });
+  });
+
+  describe('auth tokens', () => {
+    const now = () => Math.floor(Date.now() / 1000);
+    it.each([
+      ['a past deadline', () => `${now() - 1}:${ACCOUNT}:${KEY}:${GOOD_TOKEN_SIG}`, 'token expired'],
+      ["another account's index", () => `${now() + 600}:1002:${KEY}:${GOOD_TOKEN_SIG}`, 'token is for another account'],
+      ['a key that is not registered', () => `${now() + 600}:${ACCOUNT}:9:${GOOD_TOKEN_SIG}`, 'api key not registered'],
+      ['a bad signature', () => `${now() + 600}:${ACCOUNT}:${KEY}:${'e'.repeat(160)}`, 'invalid signature'],
+      ['a malformed token', () => `${now() + 600}:${ACCOUNT}:${KEY}`, 'malformed token'],
+    ])('refuses a token with %s on account channels and REST', async (_name, token, why) => {
+      await register();
+      await control(tb, 'POST', '/accounts', { l1_address: '0x' + '34'.repeat(20), index: 1002 });
+      const c = await StreamClient.open(tb);
+      for (const channel of [`account_all_orders/${ACCOUNT}`, `account_tx/${ACCOUNT}`]) {
+        c.send({ type: 'subscribe', channel, auth: token() });
+        const e = await c.nextNew((m) => m.error !== undefined);
+        expect(e.error).toEqual({ code: 20013, message: `invalid auth: ${why}` });
+      }
+      expect(c.frames.some((m) => String(m.type).startsWith('subscribed'))).toBe(false);
+      const r = await getJson(tb, `/api/v1/accountInactiveOrders?account_index=${ACCOUNT}&limit=5`, { headers: { authorization: token() } });
+      expect(r.status).toBe(401);
+      expect(r.body.code).toBe(20013);
+      c.close();
+    });
+  });
+});
