@@ -1,0 +1,549 @@
+#include "http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+
+namespace quarvel::shell {
+namespace {
+
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+constexpr std::size_t kMaxChunkedBodyBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMaxConnections = 1024;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_token_char(char c) {
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+// Does a comma-separated header value list contain `token` (case-insensitive)?
+bool has_token(std::string_view list, std::string_view token) {
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view item = trim(list.substr(0, comma));
+    if (iequals(item, token)) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+std::optional<std::size_t> parse_decimal(std::string_view s) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  std::size_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return v;
+}
+
+std::string format_address(const sockaddr* sa) {
+  char host[INET6_ADDRSTRLEN] = {0};
+  if (sa->sa_family == AF_INET) {
+    auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(in->sin_port));
+  }
+  auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+  inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+  return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (iequals(k, name)) return std::string_view(v);
+  return std::nullopt;
+}
+
+ParsedHead parse_request_head(std::string_view buf) {
+  ParsedHead out;
+  // Find the end of the head: an empty line (CRLF CRLF, or bare LF LF from lenient clients).
+  std::size_t end = std::string_view::npos, end_len = 0;
+  for (std::size_t i = 0; i < buf.size(); ++i) {
+    if (buf[i] != '\n') continue;
+    if (i + 1 < buf.size() && buf[i + 1] == '\n') { end = i + 1; end_len = 1; break; }
+    if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') { end = i + 1; end_len = 2; break; }
+  }
+  // Leading empty lines before a request line are allowed (RFC 9112 2.2).
+  std::size_t start = 0;
+  while (start < buf.size() && (buf[start] == '\r' || buf[start] == '\n')) ++start;
+  if (end == std::string_view::npos || end <= start) {
+    out.status = HeadParse::kIncomplete;
+    return out;
+  }
+  out.head_length = end + end_len;
+  std::string_view head = buf.substr(start, end - start);
+
+  auto next_line = [&head]() -> std::string_view {
+    std::size_t nl = head.find('\n');
+    std::string_view line = head.substr(0, nl);
+    head = nl == std::string_view::npos ? std::string_view() : head.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  };
+
+  out.status = HeadParse::kBad;
+  std::string_view line = next_line();
+  std::size_t sp1 = line.find(' ');
+  std::size_t sp2 = line.rfind(' ');
+  if (sp1 == std::string_view::npos || sp2 == sp1) return out;
+  std::string_view method = line.substr(0, sp1);
+  std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  std::string_view version = line.substr(sp2 + 1);
+  if (method.empty()) return out;
+  for (char c : method)
+    if (!is_token_char(c)) return out;
+  if (target.empty()) return out;
+  for (char c : target)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return out;
+  if (version.size() != 8 || version.substr(0, 7) != "HTTP/1." || version[7] < '0' || version[7] > '9')
+    return out;
+  out.request.method = std::string(method);
+  out.request.target = std::string(target);
+  out.request.version_minor = version[7] - '0';
+
+  while (!head.empty()) {
+    line = next_line();
+    if (line.empty()) break;
+    if (line.front() == ' ' || line.front() == '\t') return out;  // obsolete line folding
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return out;
+    std::string_view name = line.substr(0, colon);
+    for (char c : name)
+      if (!is_token_char(c)) return out;
+    out.request.headers.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
+  }
+
+  std::optional<std::string_view> connection = out.request.header("Connection");
+  if (out.request.version_minor == 0)
+    out.keep_alive = connection && has_token(*connection, "keep-alive");
+  else
+    out.keep_alive = !(connection && has_token(*connection, "close"));
+
+  if (auto te = out.request.header("Transfer-Encoding")) {
+    if (!has_token(*te, "chunked")) return out;  // an unknown coding cannot be framed
+    out.chunked = true;
+  } else {
+    std::optional<std::size_t> length;
+    for (const auto& [k, v] : out.request.headers) {
+      if (!iequals(k, "Content-Length")) continue;
+      auto n = parse_decimal(trim(v));
+      if (!n || (length && *length != *n)) return out;
+      length = n;
+    }
+    if (length && *length > 0) out.content_length = length;
+  }
+  out.status = HeadParse::kDone;
+  return out;
+}
+
+std::optional<std::size_t> chunked_body_length(std::string_view buf) {
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t nl = buf.find('\n', pos);
+    if (nl == std::string_view::npos) return buf.size() - pos > 1024 ? std::optional<std::size_t>(SIZE_MAX) : std::nullopt;
+    std::string_view size_line = buf.substr(pos, nl - pos);
+    if (!size_line.empty() && size_line.back() == '\r') size_line.remove_suffix(1);
+    size_line = size_line.substr(0, size_line.find(';'));  // chunk extensions
+    size_line = trim(size_line);
+    if (size_line.empty() || size_line.size() > 15) return SIZE_MAX;
+    std::size_t size = 0;
+    for (char c : size_line) {
+      int v = (c >= '0' && c <= '9') ? c - '0' : (lower(c) >= 'a' && lower(c) <= 'f') ? lower(c) - 'a' + 10 : -1;
+      if (v < 0) return SIZE_MAX;
+      size = size * 16 + static_cast<std::size_t>(v);
+    }
+    pos = nl + 1;
+    if (size == 0) {
+      // Trailer section: header lines up to an empty line.
+      for (;;) {
+        std::size_t tl = buf.find('\n', pos);
+        if (tl == std::string_view::npos) return std::nullopt;
+        std::string_view t = buf.substr(pos, tl - pos);
+        pos = tl + 1;
+        if (t.empty() || t == "\r") return pos;
+      }
+    }
+    if (size > kMaxChunkedBodyBytes || pos + size > kMaxChunkedBodyBytes) return SIZE_MAX;
+    if (buf.size() < pos + size + 1) return std::nullopt;
+    pos += size;
+    if (buf[pos] == '\r') {
+      if (buf.size() < pos + 2) return std::nullopt;
+      if (buf[pos + 1] != '\n') return SIZE_MAX;
+      pos += 2;
+    } else if (buf[pos] == '\n') {
+      pos += 1;
+    } else {
+      return SIZE_MAX;
+    }
+  }
+}
+
+std::string_view http_reason_phrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+  }
+}
+
+std::string http_date_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string serialize_response_head(const HttpResponse& r, bool keep_alive, int request_version_minor) {
+  std::string h;
+  h.reserve(256);
+  h += "HTTP/1.1 ";
+  h += std::to_string(r.status);
+  h += ' ';
+  h += http_reason_phrase(r.status);
+  h += "\r\n";
+  for (const auto& [k, v] : r.headers) {
+    h += k;
+    h += ": ";
+    h += v;
+    h += "\r\n";
+  }
+  h += "Content-Length: ";
+  h += std::to_string(r.body.size());
+  h += "\r\nDate: ";
+  h += http_date_now();
+  h += "\r\n";
+  if (!keep_alive) h += "Connection: close\r\n";
+  else if (request_version_minor == 0) h += "Connection: keep-alive\r\n";
+  h += "\r\n";
+  return h;
+}
+
+// ------------------------------------------------------------------------------------------------
+
+struct LoopbackHttpServer::Connection {
+  int fd = -1;
+  std::string in;
+  std::deque<std::string> out;     // pending response pieces
+  std::size_t out_offset = 0;      // into out.front()
+  bool peer_closed = false;
+  bool close_after_write = false;
+  // A request whose body is still arriving.
+  std::optional<ParsedHead> pending;
+  std::size_t body_remaining = 0;
+};
+
+LoopbackHttpServer::LoopbackHttpServer(HttpHandler handler) : handler_(std::move(handler)) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  for (Connection* c : connections_) {
+    ::close(c->fd);
+    delete c;
+  }
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (wake_read_ >= 0) ::close(wake_read_);
+  if (wake_write_ >= 0) ::close(wake_write_);
+}
+
+BindOutcome LoopbackHttpServer::bind(std::string_view host, std::uint16_t port) {
+  BindOutcome outcome;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  std::string host_s(host), port_s = std::to_string(port);
+  int rc = getaddrinfo(host_s.c_str(), port_s.c_str(), &hints, &list);
+  if (rc != 0) {
+    outcome.error = std::string("cannot resolve ") + host_s + ": " + gai_strerror(rc);
+    return outcome;
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(list, freeaddrinfo);
+  outcome.error = "no address of " + host_s;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0) {
+      outcome.error = std::string("socket: ") + std::strerror(errno);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (ai->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 128) != 0) {
+      outcome.error = "cannot bind " + format_address(ai->ai_addr) + ": " + std::strerror(errno);
+      ::close(fd);
+      continue;
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    bound_port_ = bound.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
+                                             : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    listen_fd_ = fd;
+    outcome.ok = true;
+    outcome.error.clear();
+    outcome.address = format_address(reinterpret_cast<sockaddr*>(&bound));
+    return outcome;
+  }
+  return outcome;
+}
+
+void LoopbackHttpServer::stop() {
+  if (wake_write_ >= 0) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_write_, &b, 1);
+  }
+}
+
+void LoopbackHttpServer::accept_all() {
+  for (;;) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;  // EAGAIN, or a transient failure (EMFILE, ECONNABORTED): try next round
+    if (connections_.size() >= kMaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto* c = new Connection;
+    c->fd = fd;
+    connections_.push_back(c);
+  }
+}
+
+void LoopbackHttpServer::dispatch(Connection& c, const ParsedHead& head) {
+  HttpResponse response;
+  try {
+    response = handler_(head.request);
+  } catch (...) {
+    response = HttpResponse{500, {}, {}};
+  }
+  bool keep_alive = head.keep_alive && !c.peer_closed;
+  std::string h = serialize_response_head(response, keep_alive, head.request.version_minor);
+  c.out.push_back(std::move(h));
+  if (head.request.method != "HEAD" && !response.body.empty()) c.out.push_back(std::move(response.body));
+  if (!keep_alive) c.close_after_write = true;
+  requests_served_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool LoopbackHttpServer::flush(Connection& c) {
+  while (!c.out.empty()) {
+    iovec iov[8];
+    int n = 0;
+    std::size_t off = c.out_offset;
+    for (auto it = c.out.begin(); it != c.out.end() && n < 8; ++it, ++n) {
+      iov[n].iov_base = const_cast<char*>(it->data() + off);
+      iov[n].iov_len = it->size() - off;
+      off = 0;
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(n);
+    ssize_t w = ::sendmsg(c.fd, &msg, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      if (errno == EINTR) continue;
+      failed_writes_.fetch_add(1, std::memory_order_relaxed);
+      return false;  // EPIPE, ECONNRESET: the client is gone; only this connection ends
+    }
+    std::size_t left = static_cast<std::size_t>(w);
+    while (left > 0 && !c.out.empty()) {
+      std::size_t avail = c.out.front().size() - c.out_offset;
+      if (left >= avail) {
+        left -= avail;
+        c.out.pop_front();
+        c.out_offset = 0;
+      } else {
+        c.out_offset += left;
+        left = 0;
+      }
+    }
+  }
+  return true;
+}
+
+bool LoopbackHttpServer::pump(Connection& c) {
+  // Handle complete requests, one at a time, while nothing is waiting to be written.
+  while (c.out.empty()) {
+    if (c.close_after_write) return false;
+    if (c.pending) {
+      ParsedHead& head = *c.pending;
+      if (head.chunked) {
+        auto len = chunked_body_length(c.in);
+        if (!len) {
+          if (c.peer_closed) return false;
+          break;
+        }
+        if (*len == SIZE_MAX) {
+          c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
+          c.close_after_write = true;
+          c.pending.reset();
+          break;
+        }
+        c.in.erase(0, *len);
+      } else {
+        std::size_t take = std::min(c.body_remaining, c.in.size());
+        c.in.erase(0, take);
+        c.body_remaining -= take;
+        if (c.body_remaining > 0) {
+          if (c.peer_closed) return false;
+          break;
+        }
+      }
+      ParsedHead done = std::move(*c.pending);
+      c.pending.reset();
+      dispatch(c, done);
+      break;
+    }
+    if (c.in.empty()) return !c.peer_closed;
+    ParsedHead head = parse_request_head(c.in);
+    if (head.status == HeadParse::kIncomplete) {
+      if (c.in.size() > kMaxHeadBytes) {
+        c.out.push_back(serialize_response_head(HttpResponse{431, {}, {}}, false, 1));
+        c.close_after_write = true;
+        break;
+      }
+      if (c.peer_closed) return false;
+      break;
+    }
+    if (head.status == HeadParse::kBad) {
+      c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
+      c.close_after_write = true;
+      break;
+    }
+    c.in.erase(0, head.head_length);
+    if (head.chunked || head.content_length) {
+      if (auto expect = head.request.header("Expect"); expect && iequals(*expect, "100-continue") &&
+                                                       head.request.version_minor >= 1) {
+        c.out.push_back("HTTP/1.1 100 Continue\r\n\r\n");
+      }
+      c.body_remaining = head.content_length.value_or(0);
+      c.pending = std::move(head);
+      if (!c.out.empty()) break;  // send the interim answer first
+      continue;
+    }
+    dispatch(c, head);
+  }
+  if (!flush(c)) return false;
+  if (c.out.empty()) {
+    if (c.close_after_write) return false;
+    // More complete requests may already be buffered (pipelining).
+    if (!c.in.empty() || c.pending) {
+      ParsedHead probe = c.pending ? ParsedHead{} : parse_request_head(c.in);
+      if (c.pending || probe.status != HeadParse::kIncomplete) return pump(c);
+    }
+    if (c.peer_closed && c.in.empty()) return false;
+  }
+  return true;
+}
+
+void LoopbackHttpServer::run() {
+  if (listen_fd_ < 0) return;
+  std::vector<pollfd> fds;
+  char buf[64 * 1024];
+  for (;;) {
+    fds.clear();
+    fds.push_back({wake_read_, POLLIN, 0});
+    fds.push_back({listen_fd_, POLLIN, 0});
+    for (Connection* c : connections_) {
+      short ev = c->out.empty() ? POLLIN : POLLOUT;
+      fds.push_back({c->fd, ev, 0});
+    }
+    int n = ::poll(fds.data(), fds.size(), -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // unrecoverable
+    }
+    if (fds[0].revents) return;  // stop()
+    std::vector<Connection*> keep;
+    keep.reserve(connections_.size());
+    for (std::size_t i = 0; i < connections_.size(); ++i) {
+      Connection* c = connections_[i];
+      short re = fds[i + 2].revents;
+      bool alive = true;
+      if (re & (POLLIN | POLLHUP | POLLERR)) {
+        if (c->out.empty()) {
+          for (;;) {
+            ssize_t r = ::recv(c->fd, buf, sizeof buf, 0);
+            if (r > 0) {
+              c->in.append(buf, static_cast<std::size_t>(r));
+              if (static_cast<std::size_t>(r) < sizeof buf) break;
+              continue;
+            }
+            if (r == 0) c->peer_closed = true;
+            else if (errno == EINTR) continue;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK) alive = false;
+            break;
+          }
+        } else if (re & (POLLHUP | POLLERR)) {
+          alive = flush(*c);  // will fail if the peer is really gone
+        }
+        if (alive) alive = pump(*c);
+      } else if (re & POLLOUT) {
+        alive = pump(*c);
+      }
+      if (alive) {
+        keep.push_back(c);
+      } else {
+        ::close(c->fd);
+        delete c;
+      }
+    }
+    connections_.swap(keep);
+    if (fds[1].revents & POLLIN) accept_all();
+  }
+}
+
+}  // namespace quarvel::shell

@@ -1,0 +1,115 @@
+// A small HTTP/1.1 server for loopback use, POSIX sockets and poll(), one thread.
+//
+// It accepts any number of connections, reads requests as they arrive and calls the handler for one
+// request at a time, in arrival order per connection; responses are written without
+// blocking, so a slow or vanished client never holds up the others and a client that drops the
+// connection mid-write only loses its own response. Keep-alive and pipelining follow HTTP/1.1;
+// request bodies are read and dropped; HEAD gets the GET headers without a body; no Range, no
+// Content-Encoding: the handler's bytes go out as they are. Sockets are close-on-exec; the
+// listening socket sets SO_REUSEADDR (as servers usually do) and never SO_REUSEPORT, so a second
+// process cannot share the port.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quarvel::shell {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;
+  int version_minor = 1;  // HTTP/1.x
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // First header with this name (case-insensitive), or nullopt.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Length and Date
+  std::string body;
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// --- pieces of the protocol, exposed for tests ---------------------------------------------------
+
+enum class HeadParse { kIncomplete, kDone, kBad };
+
+struct ParsedHead {
+  HeadParse status = HeadParse::kIncomplete;
+  HttpRequest request;
+  std::size_t head_length = 0;                // bytes up to and including the empty line
+  std::optional<std::size_t> content_length;  // absent: no body (unless chunked)
+  bool chunked = false;
+  bool keep_alive = true;
+};
+
+ParsedHead parse_request_head(std::string_view buffer);
+
+// For a chunked body at the start of `buffer`: nullopt while incomplete, SIZE_MAX if malformed,
+// otherwise the number of bytes the body (with its trailer) occupies.
+std::optional<std::size_t> chunked_body_length(std::string_view buffer);
+
+std::string_view http_reason_phrase(int status);
+std::string http_date_now();
+
+// The status line and headers (with Content-Length, Date and, when needed, Connection).
+std::string serialize_response_head(const HttpResponse& response, bool keep_alive,
+                                    int request_version_minor);
+
+// --- the server ----------------------------------------------------------------------------------
+
+struct BindOutcome {
+  bool ok = false;
+  std::string address;  // "127.0.0.1:1430" / "[::1]:1430" when bound
+  std::string error;    // the last failure when not bound
+};
+
+class LoopbackHttpServer {
+ public:
+  explicit LoopbackHttpServer(HttpHandler handler);
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  // Resolves host:port and binds the first address that can be bound (listening socket).
+  BindOutcome bind(std::string_view host, std::uint16_t port);
+  // The bound port (useful after binding port 0), or 0.
+  std::uint16_t port() const { return bound_port_; }
+
+  // Serves on the calling thread until stop().
+  void run();
+  // Thread-safe; makes run() return.
+  void stop();
+
+  // Counters, for tests and the benchmark.
+  std::uint64_t requests_served() const { return requests_served_.load(); }
+  std::uint64_t failed_writes() const { return failed_writes_.load(); }
+
+ private:
+  struct Connection;
+  void accept_all();
+  bool pump(Connection& c);       // false: close the connection
+  bool flush(Connection& c);      // false: write failed
+  void dispatch(Connection& c, const ParsedHead& head);
+
+  HttpHandler handler_;
+  int listen_fd_ = -1;
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  std::uint16_t bound_port_ = 0;
+  std::vector<Connection*> connections_;
+  std::atomic<std::uint64_t> requests_served_{0};
+  std::atomic<std::uint64_t> failed_writes_{0};
+};
+
+}  // namespace quarvel::shell

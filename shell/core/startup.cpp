@@ -1,0 +1,110 @@
+#include "startup.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+#include "shell_constants.h"
+
+namespace quarvel::shell {
+
+void ServiceRegistry::add(std::unique_ptr<NativeService> service) { services_.push_back(std::move(service)); }
+
+void ServiceRegistry::initialize_all(ServiceHost& host) {
+  for (auto& s : services_) s->initialize(host);
+}
+
+std::vector<std::string_view> ServiceRegistry::names() const {
+  std::vector<std::string_view> out;
+  for (const auto& s : services_) out.push_back(s->name());
+  return out;
+}
+
+NativeService* ServiceRegistry::find(std::string_view name) const {
+  for (const auto& s : services_)
+    if (s->name() == name) return s.get();
+  return nullptr;
+}
+
+bool ServiceRegistry::has_registration_order() const {
+  auto n = names();
+  if (n.size() != kServiceRegistrationOrder.size()) return false;
+  for (std::size_t i = 0; i < n.size(); ++i)
+    if (n[i] != kServiceRegistrationOrder[i]) return false;
+  return true;
+}
+
+namespace {
+
+struct ThreadData {
+  const std::function<void()>* body;
+  StackThreadResult result;
+};
+
+void* thread_main(void* arg) {
+  auto* data = static_cast<ThreadData*>(arg);
+  try {
+    (*data->body)();
+  } catch (const std::exception& e) {
+    data->result.outcome = StackThreadResult::Outcome::kFailed;
+    data->result.error = e.what();
+  } catch (...) {
+    data->result.outcome = StackThreadResult::Outcome::kFailed;
+    data->result.error = "unknown failure";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+StackThreadResult run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
+                                           const std::function<void()>& body) {
+  ThreadData data{&body, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, thread_main, &data);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    StackThreadResult r;
+    r.outcome = StackThreadResult::Outcome::kCannotStart;
+    r.error = std::strerror(rc);
+    return r;
+  }
+  if (name) pthread_setname_np(thread, name);
+  pthread_join(thread, nullptr);
+  return data.result;
+}
+
+std::vector<std::string> command_line_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+std::string fatal_context_thread_message(const StackThreadResult& result) {
+  switch (result.outcome) {
+    case StackThreadResult::Outcome::kOk:
+      return {};
+    case StackThreadResult::Outcome::kCannotStart:
+      return "quarvel-desktop: fatal: unable to create thread with 8MiB stack: " + result.error;
+    case StackThreadResult::Outcome::kFailed:
+      return "quarvel-desktop: fatal: the generated context failed during its creation: " + result.error;
+  }
+  return {};
+}
+
+}  // namespace quarvel::shell
