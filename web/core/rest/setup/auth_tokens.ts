@@ -41,14 +41,13 @@ export class AuthTokenProvider {
   private readonly cache = new Map<number, CreatedAuthToken>();
   private readonly pending = new Map<number, Promise<CreatedAuthToken>>();
   private epoch = 0;
-  private backdoor: BackdoorAuthToken = () => null;
+  /**
+   * Asked first for every account: a token it yields is used unchanged (the page sets it to
+   * return the stored read-only link token). The default yields null.
+   */
+  getBackdoorAuthToken: BackdoorAuthToken = () => null;
 
   constructor(private readonly deps: AuthTokenProviderDeps) {}
-
-  /** A token that replaces every created one (the read-only link token); null to use the signer. */
-  setBackdoorAuthToken(hook: BackdoorAuthToken | null): void {
-    this.backdoor = hook ?? (() => null);
-  }
 
   /** Forgets every cached token; creations in flight are not cached when they finish. */
   clear(): void {
@@ -59,7 +58,7 @@ export class AuthTokenProvider {
 
   async getAuthToken(accountIndex: number | null | undefined): Promise<{ token: string } | undefined> {
     if (accountIndex === null || accountIndex === undefined || accountIndex === 0) return undefined;
-    const backdoor = this.backdoor(accountIndex);
+    const backdoor = this.getBackdoorAuthToken(accountIndex);
     if (backdoor) return { token: backdoor };
     if (!this.deps.isRegistered(accountIndex)) return undefined;
     const now = (this.deps.now ?? Date.now)();

@@ -148,7 +148,7 @@ describe('request hook', () => {
   it('uses the backdoor token unchanged when one is set', async () => {
     const { client, signer, select } = setup();
     select(9);
-    client.tokens.setBackdoorAuthToken(() => 'ro:9:single:1:' + 'd'.repeat(64));
+    client.tokens.getBackdoorAuthToken = () => 'ro:9:single:1:' + 'd'.repeat(64);
     await client.apiClients.orderApi.orderBookDetailsRaw({});
     expect(server.journal[0].headers.authorization).toBe('ro:9:single:1:' + 'd'.repeat(64));
     expect(signer.calls).toHaveLength(0);
