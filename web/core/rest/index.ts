@@ -4,3 +4,4 @@ export * from './records';
 export * from './enumerations';
 export * from './generated/records.gen';
 export * from './generated/apis.gen';
+export * from './setup';
