@@ -290,8 +290,10 @@ Result<Gfp5> AttributesHash(const L2TxAttributes& attrs);
 // attribute hash ("failed to compute attributes hash. error: " and the cause on failure).
 Result<Gfp5> FinishHash(const std::vector<Fp>& elements, const L2TxAttributes& attrs);
 
+// The hash elements of a transaction: chain id, tx_type, Nonce, ExpiredAt, the account index and
+// the API key index, then the kind's own elements.
 template <typename T>
-Result<Gfp5> Hash(const T& tx, std::uint32_t chainId) {
+Result<std::vector<Fp>> Elements(const T& tx, std::uint32_t chainId) {
   std::vector<Fp> elements;
   elements.reserve(24);
   elements.push_back(Element(static_cast<std::uint64_t>(chainId)));
@@ -301,8 +303,15 @@ Result<Gfp5> Hash(const T& tx, std::uint32_t chainId) {
   elements.push_back(Element(tx.AccountIndex));
   elements.push_back(Element(static_cast<std::uint64_t>(tx.ApiKeyIndex)));
   Status own = AppendOwnElements(tx, elements);
-  if (!own) return Result<Gfp5>::Err(own.error);
-  return FinishHash(elements, tx.L2TxAttributes);
+  if (!own) return Result<std::vector<Fp>>::Err(own.error);
+  return Result<std::vector<Fp>>::Ok(std::move(elements));
+}
+
+template <typename T>
+Result<Gfp5> Hash(const T& tx, std::uint32_t chainId) {
+  Result<std::vector<Fp>> elements = Elements(tx, chainId);
+  if (!elements) return Result<Gfp5>::Err(elements.error());
+  return FinishHash(elements.value(), tx.L2TxAttributes);
 }
 
 }  // namespace quarvel::signer::tx
