@@ -38,17 +38,25 @@ void Recode(const Scalar& k, int8_t digits[kDigits]) {
 }
 
 // Constant-time lookup of d * P in a table of (j + 1) P, j = 0..15; d = 0 gives the neutral (0, 0).
+// Every entry is read; the wanted one is kept by masks.
 AffinePoint Lookup(const AffinePoint* table, int8_t d) {
+  static_assert(sizeof(AffinePoint) == 10 * sizeof(uint64_t));
   const uint64_t sign = 0 - static_cast<uint64_t>(static_cast<uint8_t>(d) >> 7);
   const uint64_t mag = (static_cast<uint64_t>(static_cast<int64_t>(d)) ^ sign) - sign;
-  AffinePoint r{Gfp5::Zero(), Gfp5::Zero()};
+  uint64_t acc[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int j = 0; j < kTableSize; ++j) {
     const uint64_t diff = mag ^ static_cast<uint64_t>(j + 1);
     const uint64_t mask = 0 - ((diff - 1) >> 63);
+    const AffinePoint& e = table[j];
     for (int i = 0; i < 5; ++i) {
-      r.x.c[i].v ^= mask & (r.x.c[i].v ^ table[j].x.c[i].v);
-      r.u.c[i].v ^= mask & (r.u.c[i].v ^ table[j].u.c[i].v);
+      acc[i] |= mask & e.x.c[i].v;
+      acc[5 + i] |= mask & e.u.c[i].v;
     }
+  }
+  AffinePoint r;
+  for (int i = 0; i < 5; ++i) {
+    r.x.c[i].v = acc[i];
+    r.u.c[i].v = acc[5 + i];
   }
   r.u = Gfp5Select(sign, r.u, -r.u);
   return r;
@@ -68,7 +76,7 @@ void BatchInverse(Gfp5* v, std::size_t n, Gfp5* scratch) {
 }
 
 // Affine forms of n points (n <= kMaxBatch).
-constexpr std::size_t kMaxBatch = 128;
+constexpr std::size_t kMaxBatch = kTableSize;
 void BatchToAffine(const Point* pts, AffinePoint* out, std::size_t n) {
   Gfp5 den[2 * kMaxBatch];
   Gfp5 scratch[2 * kMaxBatch];
@@ -91,20 +99,25 @@ void Multiples(const Point& p, Point* out) {
   }
 }
 
-// Comb tables for the generator: (j + 1) 2^(40 t) G, t = 0..7, affine.
-constexpr int kCombTables = 8;
-constexpr int kCombDigitsPerTable = kDigits / kCombTables;  // 8 digits = 40 bits
+// Comb tables for the generator: (j + 1) 2^(5 m t) G, t = 0..kCombTables-1, affine, where m is
+// the number of digits per table. More tables mean fewer doublings per multiplication.
+#ifndef QUARVEL_COMB_TABLES
+#define QUARVEL_COMB_TABLES 64
+#endif
+constexpr int kCombTables = QUARVEL_COMB_TABLES;
+constexpr int kCombDigitsPerTable = kDigits / kCombTables;
+static_assert(kDigits % kCombTables == 0);
 
 struct GeneratorTables {
   AffinePoint t[kCombTables][kTableSize];
   GeneratorTables() {
-    Point pts[kCombTables * kTableSize];
     Point base = Point::Generator();
-    for (int t = 0; t < kCombTables; ++t) {
-      Multiples(base, &pts[t * kTableSize]);
+    for (int i = 0; i < kCombTables; ++i) {
+      Point pts[kTableSize];
+      Multiples(base, pts);
+      BatchToAffine(pts, t[i], kTableSize);
       base = base.DoubleN(kWindow * kCombDigitsPerTable);
     }
-    BatchToAffine(pts, &t[0][0], kCombTables * kTableSize);
   }
 };
 
@@ -251,6 +264,7 @@ Point MulGenerator(const Scalar& k) {
   Point q = Point::Neutral();
   for (int i = kCombDigitsPerTable - 1; i >= 0; --i) {
     if (i != kCombDigitsPerTable - 1) q = q.DoubleN(kWindow);
+    // Table t holds the multiples of 2^(5 m t) G for digit m t + i.
     for (int t = 0; t < kCombTables; ++t) q = q.Add(Lookup(tables.t[t], digits[kCombDigitsPerTable * t + i]));
   }
   volatile int8_t* wipe = digits;

@@ -35,7 +35,7 @@ struct Gfp5 {
   Gfp5 SquareN(int k) const;  // this^(2^k)
   Gfp5 Double() const;
   Gfp5 Half() const;
-  // this * (k z) for a small constant k (k < 2^32).
+  // this * (k z) for a small constant k (3k < 2^32).
   Gfp5 MulSmallZ(uint64_t k) const;
   // this * k for a small constant k (k < 2^32).
   Gfp5 MulSmall(uint64_t k) const;
@@ -59,5 +59,135 @@ std::array<uint8_t, 40> Gfp5ToBytes(const Gfp5& a);
 // Reads 40 bytes ("invalid input length. Expected 40 bytes" for another length); every limb must
 // be canonical ("failed to convert bytes to field element: " followed by the cause otherwise).
 Result<Gfp5> Gfp5FromBytes(std::span<const uint8_t> bytes);
+
+
+// Inline arithmetic: used in every curve formula.
+namespace gfp5_detail {
+
+// A sum of up to five 128-bit products: a 128-bit sum and the count of its overflows.
+struct Sum3 {
+  u128 acc = 0;
+  uint64_t carries = 0;
+  inline void Add(uint64_t a, uint64_t b) {
+    const u128 p = static_cast<u128>(a) * b;
+    acc += p;
+    carries += static_cast<uint64_t>(acc < p);
+  }
+  // acc + carries 2^128 modulo p, using 2^96 = -1 and 2^128 = -2^32.
+  inline Fp Reduce() const {
+    const uint64_t x0 = static_cast<uint64_t>(acc);
+    const uint64_t hi = static_cast<uint64_t>(acc >> 64);
+    const uint64_t x1 = hi & 0xFFFFFFFFull;
+    const uint64_t x2 = (hi >> 32) + (carries << 32);
+    uint64_t t = x0 - x2;
+    t -= (0 - static_cast<uint64_t>(x0 < x2)) & 0xFFFFFFFFull;
+    const uint64_t m = (x1 << 32) - x1;
+    uint64_t r = t + m;
+    r += (0 - static_cast<uint64_t>(r < m)) & 0xFFFFFFFFull;
+    r -= (0 - static_cast<uint64_t>(r >= kGoldilocksP)) & kGoldilocksP;
+    return Fp{r};
+  }
+};
+
+inline uint64_t Times(uint64_t a, uint64_t k) { return MulSmallReduce(a, k); }
+
+}  // namespace gfp5_detail
+
+inline Gfp5 operator+(const Gfp5& a, const Gfp5& b) {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) r.c[i] = a.c[i] + b.c[i];
+  return r;
+}
+
+inline Gfp5 operator-(const Gfp5& a, const Gfp5& b) {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) r.c[i] = a.c[i] - b.c[i];
+  return r;
+}
+
+inline Gfp5 operator-(const Gfp5& a) {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) r.c[i] = -a.c[i];
+  return r;
+}
+
+inline Gfp5 operator*(const Gfp5& x, const Gfp5& y) {
+  using gfp5_detail::Sum3;
+  const uint64_t a0 = x.c[0].v, a1 = x.c[1].v, a2 = x.c[2].v, a3 = x.c[3].v, a4 = x.c[4].v;
+  const uint64_t b0 = y.c[0].v, b1 = y.c[1].v, b2 = y.c[2].v, b3 = y.c[3].v, b4 = y.c[4].v;
+  // Terms of degree 5 and above fold back with z^5 = 3.
+  const uint64_t t1 = gfp5_detail::Times(b1, 3), t2 = gfp5_detail::Times(b2, 3);
+  const uint64_t t3 = gfp5_detail::Times(b3, 3), t4 = gfp5_detail::Times(b4, 3);
+  Gfp5 r;
+  Sum3 d0, d1, d2, d3, d4;
+  d0.Add(a0, b0);
+  d0.Add(a1, t4);
+  d0.Add(a2, t3);
+  d0.Add(a3, t2);
+  d0.Add(a4, t1);
+  d1.Add(a0, b1);
+  d1.Add(a1, b0);
+  d1.Add(a2, t4);
+  d1.Add(a3, t3);
+  d1.Add(a4, t2);
+  d2.Add(a0, b2);
+  d2.Add(a1, b1);
+  d2.Add(a2, b0);
+  d2.Add(a3, t4);
+  d2.Add(a4, t3);
+  d3.Add(a0, b3);
+  d3.Add(a1, b2);
+  d3.Add(a2, b1);
+  d3.Add(a3, b0);
+  d3.Add(a4, t4);
+  d4.Add(a0, b4);
+  d4.Add(a1, b3);
+  d4.Add(a2, b2);
+  d4.Add(a3, b1);
+  d4.Add(a4, b0);
+  r.c[0] = d0.Reduce();
+  r.c[1] = d1.Reduce();
+  r.c[2] = d2.Reduce();
+  r.c[3] = d3.Reduce();
+  r.c[4] = d4.Reduce();
+  return r;
+}
+
+inline Gfp5 operator*(const Gfp5& a, Fp k) {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) r.c[i] = a.c[i] * k;
+  return r;
+}
+
+inline Gfp5 Gfp5::Square() const {
+  using gfp5_detail::Sum3;
+  using gfp5_detail::Times;
+  const uint64_t a0 = c[0].v, a1 = c[1].v, a2 = c[2].v, a3 = c[3].v, a4 = c[4].v;
+  const uint64_t a0x2 = Times(a0, 2), a1x2 = Times(a1, 2), a3x3 = Times(a3, 3), a4x3 = Times(a4, 3);
+  const uint64_t a3x6 = Times(a3, 6), a4x6 = Times(a4, 6);
+  Sum3 d0, d1, d2, d3, d4;
+  d0.Add(a0, a0);  // a0^2 + 6 (a1 a4 + a2 a3)
+  d0.Add(a1, a4x6);
+  d0.Add(a2, a3x6);
+  d1.Add(a1, a0x2);  // 2 a0 a1 + 3 a3^2 + 6 a2 a4
+  d1.Add(a3, a3x3);
+  d1.Add(a2, a4x6);
+  d2.Add(a1, a1);  // a1^2 + 2 a0 a2 + 6 a3 a4
+  d2.Add(a2, a0x2);
+  d2.Add(a3, a4x6);
+  d3.Add(a3, a0x2);  // 2 (a0 a3 + a1 a2) + 3 a4^2
+  d3.Add(a2, a1x2);
+  d3.Add(a4, a4x3);
+  d4.Add(a2, a2);  // a2^2 + 2 (a0 a4 + a1 a3)
+  d4.Add(a4, a0x2);
+  d4.Add(a3, a1x2);
+  Gfp5 r;
+  r.c[0] = d0.Reduce();
+  r.c[1] = d1.Reduce();
+  r.c[2] = d2.Reduce();
+  r.c[3] = d3.Reduce();
+  r.c[4] = d4.Reduce();
+  return r;
+}
 
 }  // namespace quarvel::signer

@@ -75,6 +75,33 @@ inline uint64_t ReduceU128(u128 x) {
   return r;
 }
 
+// Reduces a 128-bit value modulo p to some 64-bit representative (possibly p..2^64-1): the
+// reduction above without its final subtraction, for chains of products that canonicalise once.
+inline uint64_t ReduceU128Partial(u128 x) {
+  const uint64_t x0 = static_cast<uint64_t>(x);
+  const uint64_t hi = static_cast<uint64_t>(x >> 64);
+  const uint64_t x1 = hi & 0xFFFFFFFFull;
+  const uint64_t x2 = hi >> 32;
+  uint64_t t = x0 - x2;
+  t -= (0 - static_cast<uint64_t>(x0 < x2)) & 0xFFFFFFFFull;
+  const uint64_t m = (x1 << 32) - x1;
+  uint64_t r = t + m;
+  r += (0 - static_cast<uint64_t>(r < m)) & 0xFFFFFFFFull;
+  return r;
+}
+
+// Reduces a * k modulo p for a < 2^64 and k < 2^32 (so the product is below 2^96).
+inline uint64_t MulSmallReduce(uint64_t a, uint64_t k) {
+  const u128 x = static_cast<u128>(a) * k;
+  const uint64_t lo = static_cast<uint64_t>(x);
+  const uint64_t hi = static_cast<uint64_t>(x >> 64);  // < 2^32
+  const uint64_t m = (hi << 32) - hi;
+  uint64_t r = lo + m;
+  r += (0 - static_cast<uint64_t>(r < m)) & 0xFFFFFFFFull;
+  r -= (0 - static_cast<uint64_t>(r >= kGoldilocksP)) & kGoldilocksP;
+  return r;
+}
+
 // An element of GF(p), always held as its canonical value 0..p-1.
 struct Fp {
   uint64_t v = 0;

@@ -23,18 +23,34 @@ constexpr bool AllCanonical() {
 }
 static_assert(AllCanonical(), "Poseidon2 constants must be canonical field elements");
 
-inline Fp Pow7(Fp x) {
-  const Fp x2 = x.Square();
-  const Fp x3 = x2 * x;
-  const Fp x4 = x2.Square();
-  return x3 * x4;
+// Inside the permutation the state words are kept as 64-bit representatives that may exceed p
+// (every reduction is partial); the output is canonicalised once at the end. All sums below stay
+// far from 2^128: products are below 2^128 - 2^65 and at most 28 words are added.
+using Word = uint64_t;
+
+inline Word Canonical(Word x) { return x - ((0 - static_cast<Word>(x >= kGoldilocksP)) & kGoldilocksP); }
+
+// x + c for c < p, as a 64-bit representative.
+inline Word AddConstant(Word x, uint64_t c) {
+  Word s = x + c;
+  s += (0 - static_cast<Word>(s < c)) & 0xFFFFFFFFull;
+  return s;
+}
+
+inline Word Mul(Word a, Word b) { return ReduceU128Partial(static_cast<u128>(a) * b); }
+
+inline Word Pow7(Word x) {
+  const Word x2 = Mul(x, x);
+  const Word x3 = Mul(x, x2);
+  const Word x4 = Mul(x2, x2);
+  return Mul(x3, x4);
 }
 
 // Circulant (2, 3, 1, 1) on each block of four, then the column sums added to every element.
-inline void ExternalLayer(Poseidon2State& s) {
+inline void ExternalLayer(Word* s) {
   u128 y[12];
   for (int k = 0; k < 3; ++k) {
-    const u128 a = s[4 * k].v, b = s[4 * k + 1].v, c = s[4 * k + 2].v, d = s[4 * k + 3].v;
+    const u128 a = s[4 * k], b = s[4 * k + 1], c = s[4 * k + 2], d = s[4 * k + 3];
     const u128 sum = a + b + c + d;
     y[4 * k] = sum + a + 2 * b;
     y[4 * k + 1] = sum + b + 2 * c;
@@ -43,33 +59,37 @@ inline void ExternalLayer(Poseidon2State& s) {
   }
   for (int j = 0; j < 4; ++j) {
     const u128 t = y[j] + y[4 + j] + y[8 + j];
-    for (int k = 0; k < 3; ++k) s[4 * k + j] = Fp{ReduceU128(y[4 * k + j] + t)};
+    for (int k = 0; k < 3; ++k) s[4 * k + j] = ReduceU128Partial(y[4 * k + j] + t);
   }
 }
 
-inline void InternalLayer(Poseidon2State& s) {
+// Every s_i becomes d_i s_i + (s_0 + ... + s_11).
+inline void InternalLayer(Word* s) {
   u128 sum = 0;
-  for (const Fp& x : s) sum += x.v;
+  for (int i = 0; i < 12; ++i) sum += s[i];
   for (int i = 0; i < 12; ++i) {
-    s[i] = Fp{ReduceU128(static_cast<u128>(s[i].v) * pc::kInternalDiagonal[i] + sum)};
+    s[i] = ReduceU128Partial(static_cast<u128>(s[i]) * pc::kInternalDiagonal[i] + sum);
   }
 }
 
-inline void FullRound(Poseidon2State& s, int r) {
-  for (int i = 0; i < 12; ++i) s[i] = Pow7(s[i] + Fp{pc::kExternalConstants[r][i]});
+inline void FullRound(Word* s, int r) {
+  for (int i = 0; i < 12; ++i) s[i] = Pow7(AddConstant(s[i], pc::kExternalConstants[r][i]));
   ExternalLayer(s);
 }
 
 }  // namespace
 
-void Poseidon2Permute(Poseidon2State& s) {
+void Poseidon2Permute(Poseidon2State& state) {
+  Word s[12];
+  for (int i = 0; i < 12; ++i) s[i] = state[i].v;
   ExternalLayer(s);
   for (int r = 0; r < 4; ++r) FullRound(s, r);
   for (int r = 0; r < 22; ++r) {
-    s[0] = Pow7(s[0] + Fp{pc::kInternalConstants[r]});
+    s[0] = Pow7(AddConstant(s[0], pc::kInternalConstants[r]));
     InternalLayer(s);
   }
   for (int r = 4; r < 8; ++r) FullRound(s, r);
+  for (int i = 0; i < 12; ++i) state[i] = Fp{Canonical(s[i])};
 }
 
 void HashNToMNoPad(std::span<const Fp> input, std::span<Fp> out) {
