@@ -80,6 +80,7 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         clock_offset_ms: ctx.clock.offsetMs,
         verification: ctx.exchange.verifier.available ? { available: true } : { available: false, reason: ctx.exchange.verifier.reason },
         stream: ctx.stream.settings,
+        memory: (({ rss, heapUsed, external }) => ({ rss, heap_used: heapUsed, external }))(process.memoryUsage()),
       };
     case 'POST /reset': {
       ctx.reset();

@@ -106,6 +106,10 @@ describe('accounts, keys, nonces and transactions', () => {
     expect((await sendTx(tb, 14, head(now, order(2), true))).body.code).toBe(21104);
     expect((await sendTx(tb, 14, head(now + 2 * 3_600_000, order(3), true))).body.code).toBe(21104);
     expect((await sendTx(tb, 14, head(now + 5, order(4), true))).status).toBe(200);
+    // an older unused nonce may arrive late, within ten minutes of the highest one, once
+    expect((await sendTx(tb, 14, head(now - 1000, order(5), true))).status).toBe(200);
+    expect((await sendTx(tb, 14, head(now - 1000, order(6), true))).body.code).toBe(21104);
+    expect((await sendTx(tb, 14, head(now - 700_000, order(7), true))).body.code).toBe(21104);
   });
 
   it.each([

@@ -95,6 +95,11 @@ export const TX_STATUS = { failed: 0, pending: 1, executed: 2 } as const;
 
 /** How far ahead of the clock a nonce under the nonce-skip attribute may lie. */
 export const NONCE_SKIP_WINDOW_MS = 3_600_000;
+/**
+ * How far below the highest nonce used so far a nonce under the nonce-skip attribute may lie (so that
+ * transactions signed in one order may arrive in another); each such nonce is accepted once.
+ */
+export const NONCE_SKIP_BACK_MS = 600_000;
 /** first order index handed out (order indexes live above 2^48) */
 const ORDER_INDEX_BASE = 281474976710656n;
 
@@ -292,7 +297,7 @@ export class Exchange {
     const expected = pendingNonces.get(slot) ?? acc.keys.get(apiKeyIndex)?.nonce ?? 0;
     if (skip) {
       const used = acc.usedNonces.get(apiKeyIndex);
-      if (nonce < 0 || used?.has(nonce) || nonce < expected - 1 || nonce > this.o.clock.nowMs() + NONCE_SKIP_WINDOW_MS) {
+      if (nonce < 0 || used?.has(nonce) || nonce < expected - 1 - NONCE_SKIP_BACK_MS || nonce > this.o.clock.nowMs() + NONCE_SKIP_WINDOW_MS) {
         throw new ExchangeError(21104);
       }
     } else if (nonce !== expected) {
@@ -332,7 +337,8 @@ export class Exchange {
       let used = c.acc.usedNonces.get(c.apiKeyIndex);
       if (!used) c.acc.usedNonces.set(c.apiKeyIndex, (used = new Set()));
       used.add(c.nonce);
-      if (used.size > 10000) used.delete(used.values().next().value as number);
+      const floor = Math.max(key?.nonce ?? 0, c.nonce + 1) - 1 - NONCE_SKIP_BACK_MS;
+      if (used.size > 1000) for (const n of used) if (n < floor) used.delete(n);
     }
     if (key) key.nonce = Math.max(key.nonce, c.nonce + 1);
   }

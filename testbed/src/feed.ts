@@ -77,6 +77,7 @@ export class MarketFeed {
     }
     this.publish('market_stats/all', 'market_stats', { timestamp: now, market_stats: perps });
     this.publish('spot_market_stats/all', 'spot_market_stats', { timestamp: now, spot_market_stats: spot });
+    this.publish('asset_stats/all', 'asset_stats', { timestamp: now, asset_stats: this.assetStats() });
     this.publish('height', 'height', { height: this.height });
     this.onStep();
   }

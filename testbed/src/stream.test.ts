@@ -94,10 +94,14 @@ describe('stream', () => {
     c.close();
   });
 
-  it('refuses an unknown encoding before upgrading', async () => {
-    const ws = new WebSocket(`${tb.wsUrl}/stream?encoding=xml`);
-    const status = await new Promise<number>((resolve) => ws.on('unexpected-response', (_req, res) => resolve(res.statusCode ?? 0)));
-    expect(status).toBe(400);
+  it('refuses an unknown encoding before upgrading, and answers an injected fault on /stream', async () => {
+    const status = (query: string) =>
+      new Promise<number>((resolve) => new WebSocket(`${tb.wsUrl}/stream?${query}`).on('unexpected-response', (_req, res) => resolve(res.statusCode ?? 0)));
+    expect(await status('encoding=xml')).toBe(400);
+    await control(tb, 'POST', '/faults', { path: '/stream', status: 503 });
+    expect(await status('encoding=json')).toBe(503);
+    const journal = (await control(tb, 'GET', '/journal?path=/stream')).body.entries;
+    expect(journal.map((e: any) => e.query)).toEqual([[['encoding', 'xml']], [['encoding', 'json']]]);
   });
 
   it('delivers the same updates in JSON and in MessagePack with real 64-bit integers', async () => {
