@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { API_GROUPS, ClientConfiguration, OrderApi } from '../rest';
+import { AuthTokenProvider } from '../rest/setup/auth_tokens';
 import {
   ApiKeySlot,
   core,
@@ -10,7 +11,7 @@ import {
   type CommonPackageOptions,
 } from './init_common_package';
 import { createPageCoreOptions, type PageCoreDeps } from './page_core_options';
-import { createWorkerCoreOptions, createWorkerMiddleware, type WorkerAccount, type WorkerCoreDeps } from './worker_core_options';
+import { createWorkerCoreOptions, type WorkerAccount, type WorkerCoreDeps } from './worker_core_options';
 
 afterEach(resetCommonPackageForTests);
 
@@ -145,18 +146,37 @@ describe('page values', () => {
 describe('strategy worker values', () => {
   function workerDeps(overrides: Partial<WorkerCoreDeps> = {}) {
     let account: WorkerAccount | null = null;
+    // the worker's own token cache, signing for its authenticated account and key
+    const tokens = new AuthTokenProvider({
+      getSigner: () => ({
+        createAuthToken: async ({ accountIndex, apiKeyIndex }) => ({
+          token: `token-${accountIndex}-${apiKeyIndex}`,
+          deadline: Math.floor(Date.now() / 1000) + 3600,
+        }),
+      }),
+      getApiKeyIndex: () => account?.apiKeyIndex ?? 0,
+      isRegistered: (accountIndex) => account?.accountIndex === accountIndex,
+    });
+    vi.spyOn(tokens, 'getAuthToken');
     const deps: WorkerCoreDeps = {
       env: 'mainnet',
       restApiBase: 'https://rest.example',
       buildApiClients: vi.fn(() => ({ orderApi: new OrderApi(new ClientConfiguration()) })),
-      getCustomServer: () => null,
+      customServer: null,
       getAuthenticatedAccount: () => account,
-      getAuthToken: vi.fn(async (accountIndex: number, apiKeyIndex: number) => `token-${accountIndex}-${apiKeyIndex}`),
+      tokens,
       captureException: vi.fn(() => ''),
       signers: {},
       ...overrides,
     };
     return { deps, signIn: (a: WorkerAccount) => void (account = a) };
+  }
+
+  /** The worker's two REST middlewares as it hands them to the registry builder. */
+  function workerHooks(deps: WorkerCoreDeps) {
+    createWorkerCoreOptions(deps);
+    const [request, report] = vi.mocked(deps.buildApiClients).mock.calls[0][1];
+    return { request, report };
   }
 
   it('refuses storage and toasts with clear texts', () => {
@@ -177,7 +197,10 @@ describe('strategy worker values', () => {
     expect(options.getPlatform()).toBe(Platform.PlatformWeb);
     expect(options.websocketConfigParam).toEqual({ flushInterval: 250, throttleInterval: null, accountThrottleInterval: null });
     expect([options.skipNonce, options.rpcToken, options.restApiBase]).toEqual([true, null, 'https://rest.example']);
-    expect(deps.buildApiClients).toHaveBeenCalledWith('https://rest.example', [expect.objectContaining({ pre: expect.any(Function) })]);
+    expect(deps.buildApiClients).toHaveBeenCalledWith('https://rest.example', [
+      expect.objectContaining({ pre: expect.any(Function) }),
+      expect.objectContaining({ post: expect.any(Function), onError: expect.any(Function) }),
+    ]);
   });
 
   describe('REST middleware', () => {
@@ -185,9 +208,9 @@ describe('strategy worker values', () => {
 
     it('adds the account token except where the exchange needs none', async () => {
       const { deps, signIn } = workerDeps();
-      const middleware = createWorkerMiddleware(deps);
+      const { request } = workerHooks(deps);
       const headersOf = async (url: string, init: RequestInit = {}) => {
-        const headers = new Headers((await middleware.pre({ fetch, url, init })).init.headers);
+        const headers = new Headers((await request.pre!({ fetch, url, init }))!.init.headers);
         return [headers.get('Authorization'), headers.get('PreferAuthServer')];
       };
 
@@ -198,23 +221,29 @@ describe('strategy worker values', () => {
       expect(await headersOf('https://rest.example/api/v1/apikeys')).toEqual([null, null]);
       expect(await headersOf('https://rest.example/api/v1/accountActiveOrders', { headers: { authorization: 'ro:token' } })).toEqual(['ro:token', null]);
       expect(await headersOf('https://rest.example/api/v1/accountActiveOrders', { headers: new Headers({ Accept: 'x' }) })).toEqual(['token-3-4', 'true']);
-      expect(deps.getAuthToken).toHaveBeenCalledTimes(2);
+      expect(deps.tokens.getAuthToken).toHaveBeenCalledTimes(2);
     });
 
-    it('sends the custom server along', async () => {
-      const middleware = createWorkerMiddleware(workerDeps({ getCustomServer: () => 'eu 1' }).deps);
-      expect((await middleware.pre({ fetch, url: 'https://rest.example/api/v1/info', init: {} })).url).toBe('https://rest.example/api/v1/info?server=eu%201');
-      expect((await middleware.pre({ fetch, url: 'https://rest.example/api/v1/tx?by=hash', init: {} })).url).toBe('https://rest.example/api/v1/tx?by=hash&server=eu%201');
+    it('sends the custom server along when it is a plain server name', async () => {
+      const urlsWith = async (customServer: string | null) => {
+        const { request } = workerHooks(workerDeps({ customServer }).deps);
+        const urlOf = async (url: string) => (await request.pre!({ fetch, url, init: {} }))!.url;
+        return [await urlOf('https://rest.example/api/v1/info'), await urlOf('https://rest.example/api/v1/tx?by=hash')];
+      };
+      expect(await urlsWith('eu-1.b_2')).toEqual(['https://rest.example/api/v1/info?server=eu-1.b_2', 'https://rest.example/api/v1/tx?by=hash&server=eu-1.b_2']);
+      for (const ignored of [null, '', 'eu 1', 'x&y=1', '../admin', 'a'.repeat(65)]) {
+        expect(await urlsWith(ignored), String(ignored)).toEqual(['https://rest.example/api/v1/info', 'https://rest.example/api/v1/tx?by=hash']);
+      }
     });
 
     it('reports failed answers and failed requests with the endpoint', async () => {
       const { deps } = workerDeps();
-      const middleware = createWorkerMiddleware(deps);
+      const { report } = workerHooks(deps);
       const url = 'https://rest.example/api/v1/sendTx?x=1';
-      expect(await middleware.post({ fetch, url, init: {}, response: new Response('{}', { status: 200 }) })).toBeUndefined();
-      expect(await middleware.post({ fetch, url, init: {}, response: new Response('{}', { status: 503 }) })).toBeUndefined();
+      expect(await report.post!({ fetch, url, init: {}, response: new Response('{}', { status: 200 }) })).toBeUndefined();
+      expect(await report.post!({ fetch, url, init: {}, response: new Response('{}', { status: 503 }) })).toBeUndefined();
       const dropped = new TypeError('Failed to fetch');
-      expect(await middleware.onError({ fetch, url, init: {}, error: dropped })).toBeUndefined();
+      expect(await report.onError!({ fetch, url, init: {}, error: dropped })).toBeUndefined();
       const tags = { tags: { feature: 'strategy-worker-api', endpoint: '/api/v1/sendTx' } };
       expect(vi.mocked(deps.captureException).mock.calls).toEqual([
         [new Error('Request failed with status 503'), tags],

@@ -67,8 +67,13 @@ export function createWorkerReportHook(deps: Pick<WorkerApiClientDeps, 'captureE
   };
 }
 
+/** The worker's middleware, in order: [request hook, report hook]. */
+export function createWorkerMiddleware(
+  deps: Pick<WorkerApiClientDeps, 'customServer' | 'getSelectedAccountIndex' | 'tokens' | 'captureException'>,
+): Middleware[] {
+  return [createWorkerRequestHook(deps), createWorkerReportHook(deps)];
+}
+
 export function createWorkerApiClients(deps: WorkerApiClientDeps): ApiRegistry {
-  return buildApiClients(deps.restApiBase, [createWorkerRequestHook(deps), createWorkerReportHook(deps)], {
-    fetchApi: deps.fetchApi,
-  });
+  return buildApiClients(deps.restApiBase, createWorkerMiddleware(deps), { fetchApi: deps.fetchApi });
 }
