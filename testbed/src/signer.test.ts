@@ -133,4 +133,15 @@ describe.skipIf(!built)('transactions verified with the signer build', () => {
     stream.send({ type: 'subscribe', channel: `account_all_orders/${ACCOUNT}`, auth: own });
     await stream.next((m) => m.type === 'subscribed/account_all_orders');
   });
+
+  it('revokes the key with a key change signed by it, after which its transactions are refused', async () => {
+    const nonce = Date.now() + 10_000;
+    const revoke = await call(signer, '_signRevokePubKey', ACCOUNT, '0x' + 'bb'.repeat(65), nonce, KEY);
+    expect((await sendTx(tb, 8, revoke.txInfo)).body.tx_hash).toBe(revoke.txHash);
+    expect((await waitExecuted(tb, revoke.txHash)).status).toBe(2);
+    const keys = (await getJson(tb, `/api/v1/apikeys?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.api_keys;
+    expect(keys[0].public_key).toBe('0'.repeat(80));
+    const order = await call(signer, '_signCreateOrder', ACCOUNT, 0, 30, '100', '320000', 0, 0, 1, 0, '0', -1, nonce + 1);
+    expect((await sendTx(tb, 14, order.txInfo)).body.code).toBe(21109);
+  });
 });

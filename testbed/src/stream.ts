@@ -43,6 +43,9 @@ const ACCOUNT_KINDS = new Set([
 /** account channels a public pool's followers read without a token */
 const POOL_READABLE = new Set(['account_all_positions_fe', 'account_all_trades', 'account_all_assets', 'account_spot_avg_entry_prices']);
 
+/** Subscriptions one connection may hold. */
+export const MAX_SUBSCRIPTIONS = 500;
+
 /** If more than this is waiting on a socket, further updates to it are dropped (and counted). */
 const MAX_BUFFERED_BYTES = 8 * 1024 * 1024;
 
@@ -245,6 +248,7 @@ export class StreamServer {
     const ch = typeof name === 'string' ? parseChannel(name) : undefined;
     if (!ch || typeof name !== 'string') return this.sendError(conn, new ExchangeError(30005, `Invalid Channel: ${String(name)}`));
     if (conn.subs.has(ch.canonical)) return this.sendError(conn, new ExchangeError(30003, `Already Subscribed to ${name}`));
+    if (conn.subs.size >= MAX_SUBSCRIPTIONS) return this.sendError(conn, new ExchangeError(23001, `too many subscriptions (at most ${MAX_SUBSCRIPTIONS})`));
     let snapshot: Record<string, unknown> | undefined;
     try {
       snapshot = this.snapshot(ch, msg.auth);
