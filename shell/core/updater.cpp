@@ -23,6 +23,11 @@ const json* optional_arg(const json& args, const char* key) {
   return &*it;
 }
 
+// A non-negative integer (JSON keeps small literals signed).
+bool is_count(const json& value) {
+  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
 [[noreturn]] void bad_arg(const char* command, const char* key, const char* expected) {
   throw UpdaterError(std::string("invalid args `") + key + "` for command `" + command + "`: expected " + expected);
 }
@@ -30,7 +35,7 @@ const json* optional_arg(const json& args, const char* key) {
 std::uint64_t rid_arg(const json& args, const char* command, const char* key) {
   const json* value = optional_arg(args, key);
   if (value == nullptr) throw UpdaterError(std::string("command `") + command + "` missing required key `" + key + "`");
-  if (!value->is_number_unsigned()) bad_arg(command, key, "a resource id");
+  if (!is_count(*value)) bad_arg(command, key, "a resource id");
   return value->get<std::uint64_t>();
 }
 
@@ -51,7 +56,7 @@ RequestOptions request_options(const json& args, const char* command) {
     }
   }
   if (const json* timeout = optional_arg(args, "timeout")) {
-    if (!timeout->is_number_unsigned() || timeout->get<std::uint64_t>() > 86'400'000) {
+    if (!is_count(*timeout) || timeout->get<std::uint64_t>() > 86'400'000) {
       bad_arg(command, "timeout", "a number of milliseconds");
     }
     // libcurl reads 0 as "no limit"; a zero timeout means the smallest one instead.
