@@ -7,6 +7,7 @@ describe('readBuildSettings', () => {
     expect(s.restBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
     expect(s.streamUrl).toBe('ws://127.0.0.1:8790/stream');
     expect(s.explorerBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
+    expect(s.partnerRestBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
     for (const key of ['translationServiceUrl', 'analyticsToken', 'errorReportingDsn', 'captchaScriptUrl',
       'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
       expect(s[key], key).toBe('');
@@ -18,6 +19,15 @@ describe('readBuildSettings', () => {
     expect(s.restBaseUrl).toBe('https://exchange.example');
     expect(s.streamUrl).toBe('wss://exchange.example/stream');
     expect(s.explorerBaseUrl).toBe('https://exchange.example');
+  });
+
+  it('reads the partner chain address, falling back to the exchange when it is blank', () => {
+    const rest = 'https://exchange.example';
+    expect(readBuildSettings({ QUARVEL_REST_URL: rest, QUARVEL_PARTNER_REST_URL: ' https://partner.example/ ' }).partnerRestBaseUrl)
+      .toBe('https://partner.example');
+    for (const blank of [undefined, '', '  ']) {
+      expect(readBuildSettings({ QUARVEL_REST_URL: rest + '/', QUARVEL_PARTNER_REST_URL: blank }).partnerRestBaseUrl).toBe(rest);
+    }
   });
 
   it('takes explicit addresses as given', () => {

@@ -11,6 +11,8 @@ export interface BuildSettings {
   streamUrl: string;
   /** REST base of the explorer service. */
   explorerBaseUrl: string;
+  /** REST base of the partner chain (its exchange metrics). */
+  partnerRestBaseUrl: string;
   /** Outside services; an empty string means the service is off. */
   translationServiceUrl: string;
   analyticsToken: string;
@@ -38,6 +40,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     restBaseUrl,
     streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
+    partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', restBaseUrl).replace(/\/+$/, ''),
     translationServiceUrl: text(env, 'QUARVEL_TRANSLATION_URL', ''),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
     errorReportingDsn: text(env, 'QUARVEL_ERROR_REPORTING_DSN', ''),

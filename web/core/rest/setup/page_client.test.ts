@@ -394,4 +394,17 @@ describe('page registry', () => {
     });
     expect(toasts).toEqual(['server-error-429']);
   });
+
+  it('sends the partner chain order group to the partner address of the build', async () => {
+    vi.stubEnv('QUARVEL_PARTNER_REST_URL', server.origin + '/');
+    vi.resetModules();
+    try {
+      const { partnerOrderApi } = await import('./page_registry');
+      await partnerOrderApi.exchangeMetricsRaw({ period: 'd', kind: 'volume' });
+    } finally {
+      vi.unstubAllEnvs();
+      vi.resetModules();
+    }
+    expect(server.journal.map((entry) => entry.url)).toEqual(['/api/v1/exchangeMetrics?period=d&kind=volume']);
+  });
 });

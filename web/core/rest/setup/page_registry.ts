@@ -43,9 +43,5 @@ export const pageApi = createPageApiClient({
 /** The page's 24 operation groups with the page hooks. */
 export const pageApiClients = pageApi.apiClients;
 
-const partnerRestUrl = (import.meta.env as Record<string, string | undefined>).QUARVEL_PARTNER_REST_URL;
-
 /** The partner chain's order group (its metrics for the exchange statistics page). */
-export const partnerOrderApi = createPartnerOrderApi(
-  partnerRestUrl && partnerRestUrl.trim() !== '' ? partnerRestUrl.trim() : buildSettings.restBaseUrl,
-);
+export const partnerOrderApi = createPartnerOrderApi(buildSettings.partnerRestBaseUrl);
