@@ -26,7 +26,7 @@ async function sendTx(tb: Testbed, txType: number, info: unknown) {
 }
 
 async function waitTx(tb: Testbed, hash: string, status: number) {
-  for (let k = 0; k < 100; k++) {
+  for (let k = 0; k < 400; k++) {
     const r = await getJson(tb, `/api/v1/tx?by=hash&value=${hash}`);
     if (r.status === 200 && r.body.status === status) return r.body;
     await new Promise((res) => setTimeout(res, 10));

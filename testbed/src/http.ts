@@ -101,7 +101,4 @@ export class Params {
   get(name: string): string | undefined {
     return this.map.get(name);
   }
-  has(name: string): boolean {
-    return this.map.has(name);
-  }
 }

@@ -3,7 +3,7 @@ import { ExchangeError } from './errors.ts';
 import { accountRecord, accountSummary, apiKeyRecord, isLive, orderRecord, type Exchange } from './exchange.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
-import { ASSETS, MARKETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
+import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, layer1Info, orderBookDetail, tokenList } from './records.ts';
 import { hashUnit } from './rng.ts';
 
@@ -276,7 +276,6 @@ const ROUTES: Record<string, Handler> = {
   },
 };
 
-export const REST_PATHS = Object.keys(ROUTES);
 
 export function handleRest(req: ParsedRequest, ctx: RestContext): Answer | undefined {
   const handler = ROUTES[`${req.method} ${req.path}`];
@@ -291,5 +290,3 @@ export function handleRest(req: ParsedRequest, ctx: RestContext): Answer | undef
     return { status: 500, body: { code: 29500, message: `internal server error: ${(e as Error).message}` } };
   }
 }
-
-export { MARKETS };

@@ -107,17 +107,9 @@ export class StreamServer {
     }
   }
 
-  hasSubscribers(channel: string): boolean {
-    return (this.subscribers.get(channel)?.size ?? 0) > 0;
-  }
-
   /** canonical channels of a kind that have subscribers */
   channelsOf(kind: string): string[] {
     return [...this.subscribers.entries()].filter(([k, v]) => v.size > 0 && k.startsWith(kind + '/')).map(([k]) => k);
-  }
-
-  subscriberCount(channel: string): number {
-    return this.subscribers.get(channel)?.size ?? 0;
   }
 
   /** Accepts an upgrade of /stream; `query` is the request's query string. */

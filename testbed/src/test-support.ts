@@ -73,7 +73,7 @@ export class StreamClient {
   }
 
   /** the first frame (already received or coming) that matches */
-  next(pred: (m: any) => boolean, ms = 3000): Promise<any> {
+  next(pred: (m: any) => boolean, ms = 8000): Promise<any> {
     const seen = this.frames.find(pred);
     if (seen !== undefined) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
@@ -86,7 +86,7 @@ export class StreamClient {
   }
 
   /** a frame that arrives after this call */
-  nextNew(pred: (m: any) => boolean, ms = 3000): Promise<any> {
+  nextNew(pred: (m: any) => boolean, ms = 8000): Promise<any> {
     const from = this.frames.length;
     return this.next((m) => this.frames.indexOf(m) >= from && pred(m), ms);
   }

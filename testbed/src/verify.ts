@@ -100,7 +100,3 @@ export async function loadVerifier(dir: string = process.env.TESTBED_SIGNER_DIR 
     return new Unavailable(`the signer build failed to load: ${(e as Error).message}`);
   }
 }
-
-export function unavailableVerifier(reason: string): Verifier {
-  return new Unavailable(reason);
-}
