@@ -6,6 +6,7 @@ import { StreamClient, control, getJson, start } from './test-support.ts';
 // verifier ("good" is valid); the signer acceptance test covers real signatures and hashes.
 
 const ACCOUNT = 1001;
+const ORDER_FIELDS = 'order_index client_order_index order_id client_order_id market_index market_symbol market_kind owner_account_index initial_base_amount price nonce remaining_base_amount is_ask base_size base_price filled_base_amount filled_quote_amount side type time_in_force reduce_only trigger_price order_expiry status trigger_status trigger_time parent_order_index parent_order_id to_trigger_order_id_0 to_trigger_order_id_1 to_cancel_order_id_0 integrator_fee_collector_index integrator_taker_fee integrator_maker_fee order_flags block_height timestamp created_at updated_at transaction_time order_version';
 const KEY = 4;
 const PUBKEY = Buffer.alloc(40, 7).toString('base64');
 const GOOD_TOKEN_SIG = 'f'.repeat(160);
@@ -74,14 +75,16 @@ describe('accounts, keys, nonces and transactions', () => {
     expect(r.body).toEqual({ code: 200, tx_hash: expect.any(String), predicted_execution_time_ms: expect.any(Number), volume_quota_remaining: expect.any(Number), remaining_send_tx: expect.any(Number) });
     const tx = (await c.next((m) => m.type === 'update/account_tx')).txs[0];
     expect(tx).toMatchObject({ hash: r.body.tx_hash, type: 14, status: 2, account_index: ACCOUNT, nonce: 1, api_key_index: KEY, event_info: '{}' });
-    expect(Object.keys(tx)).toEqual('hash type info event_info status transaction_index l1_address account_index nonce expire_at block_height queued_at executed_at sequence_index parent_hash api_key_index transaction_time committed_at verified_at'.split(' '));
+    expect(Object.keys(tx)).toEqual('hash type info event_info status transaction_index l1_address account_index nonce expire_at block_height queued_at executed_at sequence_index parent_hash api_key_index transaction_time'.split(' '));
     const placed = (await c.next((m) => m.type === 'update/account_all_orders')).orders['0'][0];
+    expect(Object.keys(placed)).toEqual(ORDER_FIELDS.split(' '));
     expect(placed).toMatchObject({ client_order_index: 77, status: 'open', price: '3200.00', initial_base_amount: '0.0100', type: 'limit', time_in_force: 'good-till-time', is_ask: false });
 
     const found = (await getJson(tb, `/api/v1/accountOrders?account_index=${ACCOUNT}&client_order_indexes=77,78`)).body;
     expect(found.orders.map((o: any) => o.order_id)).toEqual([placed.order_id]);
     const detail = (await getJson(tb, `/api/v1/tx?by=hash&value=${r.body.tx_hash}`)).body;
     expect(detail).toMatchObject({ code: 200, hash: r.body.tx_hash, status: 2 });
+    expect(Object.keys(detail).slice(-2)).toEqual(['committed_at', 'verified_at']);
 
     // cancel by client order index: the order moves to the inactive list
     const cancel = await sendTx(tb, 15, head(2, { MarketIndex: 0, Index: 77 }));

@@ -412,7 +412,11 @@ export class Exchange {
     this.consumeNonce(c);
     const tx = this.record(txType, text, c);
     this.txs.set(tx.hash, tx);
-    const publish = () => this.o.publish(`account_tx/${tx.account_index}`, 'account_tx', { txs: [{ ...tx }] });
+    const publish = () => {
+      // the stream carries the transaction without the detail-only commit and verify times
+      const { committed_at: _c, verified_at: _v, ...record } = tx;
+      this.o.publish(`account_tx/${tx.account_index}`, 'account_tx', { txs: [record] });
+    };
     const execute = () => {
       const now = this.o.clock.nowMs();
       tx.status = TX_STATUS.executed;
