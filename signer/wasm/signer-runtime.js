@@ -19,8 +19,9 @@
 // Options of the constructor (all optional):
 //   target   the object that receives the globals (default globalThis); Node code that wants more
 //            than one module instance in one process gives each its own object
-//   crypto   the object whose getRandomValues feeds the module's random source
-//            (default globalThis.crypto, present in browsers, workers and Node 20)
+//   crypto   the object whose getRandomValues feeds the module's random source, taken when the
+//            runtime is created (default globalThis.crypto, present in browsers, workers and
+//            Node 20); without one, or when it throws, signing fails and nothing weaker is used
 //   console  where the module's standard output and error lines go (default globalThis.console)
 //
 // Tools for Node code that checks what the module produced (the testbed exchange, the tests);
@@ -188,7 +189,7 @@ function signatureBytes(signature) {
 
 export class SignerRuntime {
   #target;
-  #crypto;
+  #randomValues;
   #console;
   #exports = null;
   #lines = { 1: '', 2: '' };
@@ -196,7 +197,9 @@ export class SignerRuntime {
 
   constructor({ target = globalThis, crypto = globalThis.crypto, console = globalThis.console } = {}) {
     this.#target = target;
-    this.#crypto = crypto;
+    // Taken once, so that replacing crypto.getRandomValues later cannot feed the module.
+    this.#randomValues =
+      crypto && typeof crypto.getRandomValues === 'function' ? crypto.getRandomValues.bind(crypto) : null;
     this.#console = console;
     this.#importObject = Object.freeze({ wasi_snapshot_preview1: Object.freeze(this.#wasi()) });
   }
@@ -392,10 +395,10 @@ export class SignerRuntime {
       },
       random_get: (buf, len) => {
         try {
-          const crypto = this.#crypto;
+          if (!this.#randomValues) return EIO;
           for (let off = 0; off < len; off += 65536) {
             const n = Math.min(65536, len - off);
-            crypto.getRandomValues(new Uint8Array(this.#exports.memory.buffer, buf + off, n));
+            this.#randomValues(new Uint8Array(this.#exports.memory.buffer, buf + off, n));
           }
           return ESUCCESS;
         } catch {

@@ -56,3 +56,32 @@ test('the globals land on globalThis by default', async () => {
   const { instance: other } = await WebAssembly.instantiate(await loadBytes(), second.importObject);
   assert.throws(() => second.run(other), TypeError);
 });
+
+test('a failing random source stops signing; a replaced one is not used', async () => {
+  let calls = 0;
+  const source = { getRandomValues: (a) => { calls++; return globalThis.crypto.getRandomValues(a); } };
+  const { signer } = await loadSigner({ crypto: source });
+  const created = await signer._createClient('ab'.repeat(32), 304, 1, 0, 2, false);
+  assert.equal(created.error, undefined);
+  assert.ok(calls > 0);
+  source.getRandomValues = () => {
+    throw new Error('replaced');
+  };
+  const signed = await signer._signCreateSubAccount(1, 0);
+  assert.equal(signed.error, undefined, 'the source taken at start is still used');
+
+  const broken = {
+    getRandomValues: () => {
+      throw new Error('no entropy');
+    },
+  };
+  const { signer: s2 } = await loadSigner({ crypto: broken });
+  assert.deepEqual(await s2._createClient('ab'.repeat(32), 304, 1, 0, 2, false), {
+    error: 'failed to read random bytes into buffer',
+  });
+  const { signer: s3 } = await loadSigner({ crypto: null });
+  assert.deepEqual(await s3._createClient('ab'.repeat(32), 304, 1, 0, 2, false), {
+    error: 'failed to read random bytes into buffer',
+  });
+  assert.deepEqual(await s3._signCreateSubAccount(1, 0), { error: 'client is not created for the account index 1' });
+});
