@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import catalog from './gen/operations.catalog.json';
 import {
   API_GROUPS,
@@ -12,17 +12,9 @@ import {
   TransactionApi,
   toMultipartBody,
 } from './index';
-import { startJournalServer, type JournalServer } from './testing/journalServer';
+import { useJournalServer } from './testing/journalServer';
 
-let server: JournalServer;
-beforeAll(async () => {
-  server = await startJournalServer();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.journal.length = 0;
-  server.reply({ json: { code: 200 } });
-});
+const server = useJournalServer();
 
 const config = () => new ClientConfiguration({ basePath: server.origin });
 

@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   ApiResponse,
   BaseApi,
@@ -15,7 +15,7 @@ import {
   type Middleware,
   type RequestOpts,
 } from './runtime';
-import { startJournalServer, type JournalServer } from './testing/journalServer';
+import { useJournalServer } from './testing/journalServer';
 
 class Probe extends BaseApi {
   async send(opts: RequestOpts, init?: InitOverrides): Promise<Response> {
@@ -26,15 +26,7 @@ class Probe extends BaseApi {
   }
 }
 
-let server: JournalServer;
-beforeAll(async () => {
-  server = await startJournalServer();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.journal.length = 0;
-  server.reply({ json: { code: 200 } });
-});
+const server = useJournalServer();
 
 const probe = (extra: ConstructorParameters<typeof ClientConfiguration>[0] = {}) =>
   new Probe(new ClientConfiguration({ basePath: server.origin, ...extra }));

@@ -1,7 +1,7 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { InvalidParameterError, RequiredError } from '../../core/rest/runtime';
-import { startJournalServer, type JournalServer } from '../../core/rest/testing/journalServer';
+import { useJournalServer } from '../../core/rest/testing/journalServer';
 import {
   ExplorerBlocksApi,
   ExplorerConfiguration,
@@ -11,15 +11,7 @@ import {
   readExplorerSearchResult,
 } from './index';
 
-let server: JournalServer;
-beforeAll(async () => {
-  server = await startJournalServer();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.journal.length = 0;
-  server.reply({ json: [] });
-});
+const server = useJournalServer({ json: [] });
 
 const clients = () => createExplorerClients(server.origin + '/');
 

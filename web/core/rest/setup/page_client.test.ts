@@ -1,7 +1,7 @@
 // @vitest-environment node
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FetchError, ResponseError } from '../runtime';
-import { startJournalServer, type JournalServer, type Reply } from '../testing/journalServer';
+import { useJournalServer, type Reply } from '../testing/journalServer';
 import {
   AuthTokenProvider,
   createPageApiClient,
@@ -17,14 +17,8 @@ import {
 const T0 = Date.UTC(2026, 11, 13, 12, 0, 0);
 const SIG = 'ab'.repeat(80);
 
-let server: JournalServer;
-beforeAll(async () => {
-  server = await startJournalServer();
-});
-afterAll(() => server.close());
+const server = useJournalServer();
 beforeEach(() => {
-  server.journal.length = 0;
-  server.reply({ json: { code: 200 } });
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(T0);
 });

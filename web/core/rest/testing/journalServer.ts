@@ -2,6 +2,7 @@
 // scripted reply (JSON by default). Node only: use it from files marked for the node environment.
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 
 export interface JournalEntry {
   method: string;
@@ -71,5 +72,36 @@ export async function startJournalServer(): Promise<JournalServer> {
       server.closeAllConnections();
       return new Promise<void>((resolve) => server.close(() => resolve()));
     },
+  };
+}
+
+/**
+ * One journal server for the calling test file (call at its top level): started before the first
+ * test, closed after the last, and before every test its journal is emptied and its reply reset
+ * to `defaultReply`.
+ */
+export function useJournalServer(defaultReply: Reply = { json: { code: 200 } }): JournalServer {
+  let started: JournalServer | undefined;
+  const live = (): JournalServer => {
+    if (!started) throw new Error('the journal server is started before the first test');
+    return started;
+  };
+  beforeAll(async () => {
+    started = await startJournalServer();
+  });
+  afterAll(() => started?.close());
+  beforeEach(() => {
+    live().journal.length = 0;
+    live().reply(defaultReply);
+  });
+  return {
+    get origin() {
+      return live().origin;
+    },
+    get journal() {
+      return live().journal;
+    },
+    reply: (reply) => live().reply(reply),
+    close: () => live().close(),
   };
 }
