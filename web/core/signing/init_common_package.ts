@@ -3,6 +3,7 @@
 // initCommonPackage, before anything else in the core is used. Until then every slot holds a
 // harmless default.
 import type { API_GROUPS } from '../rest';
+import { API_GROUP_ORDER, type ApiGroupName } from '../rest/setup/registry';
 import type { CaptureContext } from './error_services';
 import { isMainEdition } from './edition';
 
@@ -12,17 +13,9 @@ export type Platform = (typeof Platform)[keyof typeof Platform];
 export const ApiKeySlot = { DESKTOP: 0, QR: 1, MOBILE_BROWSER: 2, MOBILE_APP: 3, STRATEGIES_SERVER: 4 } as const;
 export type ApiKeySlot = (typeof ApiKeySlot)[keyof typeof ApiKeySlot];
 
-type ApiGroupClasses = typeof API_GROUPS;
-export type ApiGroupName = keyof ApiGroupClasses;
+export type { ApiGroupName };
 /** REST operation groups by name; a group is null until the core is initialised with it. */
-export type ApiClientRegistry = { [K in ApiGroupName]: InstanceType<ApiGroupClasses[K]> | null };
-
-export const API_GROUP_NAMES = [
-  'accountApi', 'announcementApi', 'atomicordersApi', 'bridgeApi', 'candlesticksApi', 'competitionApi',
-  'earningsApi', 'eventApi', 'fundingApi', 'geoApi', 'guildApi', 'infoApi', 'livePointsApi',
-  'marketNewsApi', 'notificationApi', 'orderApi', 'portfolioApi', 'pushnotifApi', 'referralApi',
-  'rootApi', 'stockFinancialsApi', 'tokenlistApi', 'transactionApi', 'updownApi',
-] as const satisfies readonly ApiGroupName[];
+export type ApiClientRegistry = { [K in ApiGroupName]: InstanceType<(typeof API_GROUPS)[K]> | null };
 
 export interface Sha256 {
   /** SHA-256 of the bytes (32 bytes). */
@@ -83,7 +76,7 @@ export interface CoreSlots {
 export const SHA256_NOT_INITIALIZED = 'sha256 not initialized — call initCommonPackage with sha256';
 
 function emptyRegistry(): ApiClientRegistry {
-  return Object.fromEntries(API_GROUP_NAMES.map((name) => [name, null])) as ApiClientRegistry;
+  return Object.fromEntries(API_GROUP_ORDER.map((name) => [name, null])) as ApiClientRegistry;
 }
 
 function defaultSlots(): CoreSlots {
@@ -136,7 +129,7 @@ export function initCommonPackage(options: CommonPackageOptions): void {
   slots.rpcToken = options.rpcToken;
   slots.restApiBase = options.restApiBase ?? null;
   const registry = slots.apiClients as Record<ApiGroupName, unknown>;
-  for (const name of API_GROUP_NAMES) {
+  for (const name of API_GROUP_ORDER) {
     if (name in options.apiClients) registry[name] = options.apiClients[name] ?? null;
   }
   const ws = options.websocketConfigParam;
@@ -164,7 +157,7 @@ export function initCommonPackage(options: CommonPackageOptions): void {
 /** Back to the defaults (tests only). */
 export function resetCommonPackageForTests(): void {
   Object.assign(slots, { ...defaultSlots(), apiClients: slots.apiClients });
-  for (const name of API_GROUP_NAMES) (slots.apiClients as Record<ApiGroupName, unknown>)[name] = null;
+  for (const name of API_GROUP_ORDER) (slots.apiClients as Record<ApiGroupName, unknown>)[name] = null;
   resetReferenceSnapshots = null;
   resetPending = false;
 }

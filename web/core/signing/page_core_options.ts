@@ -1,4 +1,5 @@
 // The services the page hands to the shared core at start-up.
+import { isRegisteredQueryKey } from '../rest/setup/page_client';
 import { captureException } from './capture_exception';
 import { permitsMobileAppMode } from './edition';
 import { showToastFromError } from './error_toasts';
@@ -77,7 +78,7 @@ export function createPageCoreOptions(deps: PageCoreDeps): CommonPackageOptions 
   };
 
   const isRegistered = (accountIndex: number): boolean =>
-    readItem(storage, 'auth_token') !== null || deps.getCachedQueryData(['isRegistered', accountIndex]) === true;
+    readItem(storage, 'auth_token') !== null || deps.getCachedQueryData(isRegisteredQueryKey(accountIndex)) === true;
 
   return {
     apiClients: deps.apiClients,

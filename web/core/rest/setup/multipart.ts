@@ -1,7 +1,6 @@
 // The six operations that travel as a real multipart body. The body is a FormData built from the
 // same parameters record; the platform writes its Content-Type with the boundary. Token fields
 // never go into the body: the token travels in the Authorization header only.
-import type { InitOverrides } from '../runtime';
 import { toMultipartBody } from '../runtime';
 import type {
   ChangeAccountTierRequest,
@@ -33,23 +32,19 @@ export function multipartInit(params: object, extra: RequestInit = {}): RequestI
   return { ...extra, body: toMultipartBody(fields) };
 }
 
-function withBody(params: object, init?: RequestInit): InitOverrides {
-  return multipartInit(params, init);
-}
-
 export function multipartOperations(apis: Pick<ApiRegistry, 'transactionApi' | 'bridgeApi' | 'accountApi'>) {
   return {
     sendTx: (params: SendTxRequest, init?: RequestInit) =>
-      apis.transactionApi.sendTx(params, withBody(params, init)),
+      apis.transactionApi.sendTx(params, multipartInit(params, init)),
     sendTxBatch: (params: SendTxBatchRequest, init?: RequestInit) =>
-      apis.transactionApi.sendTxBatch(params, withBody(params, init)),
+      apis.transactionApi.sendTxBatch(params, multipartInit(params, init)),
     setAccountMetadata: (params: SetAccountMetadataRequest, init?: RequestInit) =>
-      apis.transactionApi.setAccountMetadata(params, withBody(params, init)),
+      apis.transactionApi.setAccountMetadata(params, multipartInit(params, init)),
     fastwithdraw: (params: FastwithdrawRequest, init?: RequestInit) =>
-      apis.bridgeApi.fastwithdraw(params, withBody(params, init)),
+      apis.bridgeApi.fastwithdraw(params, multipartInit(params, init)),
     qrvLease: (params: QrvLeaseRequest, init?: RequestInit) =>
-      apis.accountApi.qrvLease(params, withBody(params, init)),
+      apis.accountApi.qrvLease(params, multipartInit(params, init)),
     changeAccountTier: (params: ChangeAccountTierRequest, init?: RequestInit) =>
-      apis.accountApi.changeAccountTier(params, withBody(params, init)),
+      apis.accountApi.changeAccountTier(params, multipartInit(params, init)),
   };
 }
