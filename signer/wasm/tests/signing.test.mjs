@@ -296,6 +296,11 @@ describe('argument errors and validation', () => {
     for (const [fn, args, error] of cases) {
       assert.deepEqual(await signer[fn](...args), { error }, `${fn}(${args.join(', ')})`);
     }
+    // Sub-accounts are created only from accounts below 2^47, with the usual text.
+    await signer._createClient(SEED, CHAIN, POOL, 0, 4, true);
+    assert.deepEqual(await signer._signCreateSubAccount(POOL, 1), {
+      error: 'FromAccountIndex should not be larger than 281474976710654',
+    });
     // And the valid neighbours sign.
     const valid = [
       ['_signCreateSubAccount', [12, 1]],
