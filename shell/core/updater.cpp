@@ -125,7 +125,8 @@ std::shared_ptr<const Updater::UpdateResource> Updater::find_update(std::uint64_
 CommandResult Updater::check(const json& raw_args) {
   try {
     const json& args = args_object(raw_args, "check");
-    const RequestOptions options = request_options(args, "check");
+    RequestOptions options = request_options(args, "check");
+    if (!options.timeout_ms) options.timeout_ms = config_.check_timeout_ms;
     const std::optional<std::string> target = text_arg(args, "check", "target");
     const HttpSettings settings = http_settings();
 

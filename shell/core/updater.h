@@ -30,7 +30,8 @@ struct UpdaterConfig {
   // Trust anchors for the update host; empty means the system's store. Only tests set it.
   std::string ca_file;
   long connect_timeout_ms = 30'000;
-  long low_speed_time_s = 60;  // abandon a transfer that receives nothing for this long
+  long low_speed_time_s = 60;  // abandon a transfer slower than 1 KiB/s for this long
+  long check_timeout_ms = 60'000;  // a whole manifest request, unless the call gives a timeout
   std::uint64_t max_download_bytes = std::uint64_t{1} << 30;
 };
 

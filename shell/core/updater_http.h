@@ -15,8 +15,8 @@ struct HttpSettings {
   std::string user_agent;
   std::string ca_file;  // empty: the system's trust store
   long connect_timeout_ms = 30'000;
-  long low_speed_limit_bytes = 1;  // a transfer slower than this ...
-  long low_speed_time_s = 60;      // ... for this long is abandoned
+  long low_speed_limit_bytes = 1024;  // a transfer slower than this many bytes a second ...
+  long low_speed_time_s = 60;         // ... for this long is abandoned
   std::uint64_t max_body_bytes = std::uint64_t{1} << 30;
 };
 

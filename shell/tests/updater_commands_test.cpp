@@ -463,9 +463,9 @@ TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
        "is larger than the limit of 1000 bytes"},
       {"streamed length over the cap", "/nolength/" + prefix_ + "-p.bin", 1000, json::object(),
        "is larger than the limit of 1000 bytes"},
-      {"stalled server", "/stall", std::uint64_t{1} << 30, json::object(), "error sending request for url ("},
+      {"stalled server", "/stall", std::uint64_t{1} << 30, json::object(), "Operation too slow"},
       {"stalled server with a request timeout", "/stall", std::uint64_t{1} << 30, {{"timeout", 1500}},
-       "error sending request for url ("},
+       "Operation timed out after"},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -504,6 +504,16 @@ TEST_F(UpdaterCommands, AServerThatNeverAnswersTheHandshakeTimesOut) {
   const CommandResult r = updater_for(config)->check(json::object());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ::close(s);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
+}
+
+TEST_F(UpdaterCommands, ManifestRequestsHaveAnOverallTimeout) {
+  UpdaterConfig config = config_for("/stall");
+  config.check_timeout_ms = 1500;  // the low-speed guard (60 s) would take much longer
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult r = updater_for(config)->check(json::object());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
 }
