@@ -64,19 +64,24 @@ Result<Gfp5> Gfp5FromBytes(std::span<const uint8_t> bytes);
 // Inline arithmetic: used in every curve formula.
 namespace gfp5_detail {
 
-// A sum of up to five 128-bit products: a 128-bit sum and the count of its overflows.
+// A sum of up to five 128-bit products: a 128-bit sum (lo, hi) and the count of its overflows.
 struct Sum3 {
-  u128 acc = 0;
+  uint64_t lo = 0;
+  uint64_t hi = 0;
   uint64_t carries = 0;
   inline void Add(uint64_t a, uint64_t b) {
-    const u128 p = static_cast<u128>(a) * b;
-    acc += p;
-    carries += static_cast<uint64_t>(acc < p);
+    const u128 p = MulWide(a, b);
+    const uint64_t plo = static_cast<uint64_t>(p);
+    // The high half of a product of two 64-bit values is at most 2^64 - 2, so this cannot wrap.
+    const uint64_t phi = static_cast<uint64_t>(p >> 64);
+    lo += plo;
+    const uint64_t addHi = phi + static_cast<uint64_t>(lo < plo);
+    hi += addHi;
+    carries += static_cast<uint64_t>(hi < addHi);
   }
   // acc + carries 2^128 modulo p, using 2^96 = -1 and 2^128 = -2^32.
   inline Fp Reduce() const {
-    const uint64_t x0 = static_cast<uint64_t>(acc);
-    const uint64_t hi = static_cast<uint64_t>(acc >> 64);
+    const uint64_t x0 = lo;
     const uint64_t x1 = hi & 0xFFFFFFFFull;
     const uint64_t x2 = (hi >> 32) + (carries << 32);
     uint64_t t = x0 - x2;

@@ -60,6 +60,23 @@ using u128 = unsigned __int128;
 #error "a compiler with unsigned __int128 is required (GCC or Clang, also on wasm32)"
 #endif
 
+// The full 128-bit product of two 64-bit values. wasm32 has no 64x64->128 multiply, and the
+// generic 128-bit multiply helper it would call is several times slower than four 32x32->64
+// products combined here.
+inline u128 MulWide(uint64_t a, uint64_t b) {
+#if defined(__wasm__)
+  const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
+  const uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t mid = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+  const uint64_t lo = (mid << 32) | static_cast<uint32_t>(p00);
+  const uint64_t hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+  return (static_cast<u128>(hi) << 64) | lo;
+#else
+  return static_cast<u128>(a) * b;
+#endif
+}
+
 // Reduces any 128-bit value modulo p to its canonical value. Branch-free.
 inline uint64_t ReduceU128(u128 x) {
   const uint64_t x0 = static_cast<uint64_t>(x);
@@ -92,7 +109,7 @@ inline uint64_t ReduceU128Partial(u128 x) {
 
 // Reduces a * k modulo p for a < 2^64 and k < 2^32 (so the product is below 2^96).
 inline uint64_t MulSmallReduce(uint64_t a, uint64_t k) {
-  const u128 x = static_cast<u128>(a) * k;
+  const u128 x = MulWide(a, k);
   const uint64_t lo = static_cast<uint64_t>(x);
   const uint64_t hi = static_cast<uint64_t>(x >> 64);  // < 2^32
   const uint64_t m = (hi << 32) - hi;
@@ -126,7 +143,7 @@ struct Fp {
     return Fp{d};
   }
   friend inline Fp operator-(Fp a) { return Fp{0} - a; }
-  friend inline Fp operator*(Fp a, Fp b) { return Fp{ReduceU128(static_cast<u128>(a.v) * b.v)}; }
+  friend inline Fp operator*(Fp a, Fp b) { return Fp{ReduceU128(MulWide(a.v, b.v))}; }
   Fp& operator+=(Fp b) { return *this = *this + b; }
   Fp& operator-=(Fp b) { return *this = *this - b; }
   Fp& operator*=(Fp b) { return *this = *this * b; }

@@ -37,7 +37,7 @@ inline Word AddConstant(Word x, uint64_t c) {
   return s;
 }
 
-inline Word Mul(Word a, Word b) { return ReduceU128Partial(static_cast<u128>(a) * b); }
+inline Word Mul(Word a, Word b) { return ReduceU128Partial(MulWide(a, b)); }
 
 inline Word Pow7(Word x) {
   const Word x2 = Mul(x, x);
@@ -68,7 +68,7 @@ inline void InternalLayer(Word* s) {
   u128 sum = 0;
   for (int i = 0; i < 12; ++i) sum += s[i];
   for (int i = 0; i < 12; ++i) {
-    s[i] = ReduceU128Partial(static_cast<u128>(s[i]) * pc::kInternalDiagonal[i] + sum);
+    s[i] = ReduceU128Partial(MulWide(s[i], pc::kInternalDiagonal[i]) + sum);
   }
 }
 

@@ -52,7 +52,7 @@ Limbs MontMul(const Limbs& a, const Limbs& b) {
   for (int i = 0; i < 5; ++i) {
     uint64_t c = 0;
     for (int j = 0; j < 5; ++j) {
-      const u128 x = static_cast<u128>(a[j]) * b[i] + t[j] + c;
+      const u128 x = MulWide(a[j], b[i]) + t[j] + c;
       t[j] = static_cast<uint64_t>(x);
       c = static_cast<uint64_t>(x >> 64);
     }
@@ -60,10 +60,10 @@ Limbs MontMul(const Limbs& a, const Limbs& b) {
     t[5] = static_cast<uint64_t>(x);
     t[6] = static_cast<uint64_t>(x >> 64);
     const uint64_t m = t[0] * kN0Inv;
-    x = static_cast<u128>(m) * kScalarN[0] + t[0];
+    x = MulWide(m, kScalarN[0]) + t[0];
     c = static_cast<uint64_t>(x >> 64);
     for (int j = 1; j < 5; ++j) {
-      x = static_cast<u128>(m) * kScalarN[j] + t[j] + c;
+      x = MulWide(m, kScalarN[j]) + t[j] + c;
       t[j - 1] = static_cast<uint64_t>(x);
       c = static_cast<uint64_t>(x >> 64);
     }
