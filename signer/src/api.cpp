@@ -268,6 +268,7 @@ struct Module::State {
     current[account] = raw;
 
     JsonWriter w;
+    w.reserve(256 + body.size());
     w.begin_object()
         .member("success", true)
         .member("pk", pk)

@@ -30,6 +30,10 @@ class JsonWriter {
     return value(v);
   }
 
+  // Reserves room up front, so that text holding key material is never left behind in a buffer
+  // that growing the output released.
+  void reserve(std::size_t n) { out_.reserve(n); }
+
   const std::string& str() const { return out_; }
   std::string take() { return std::move(out_); }
 

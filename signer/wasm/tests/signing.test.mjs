@@ -135,6 +135,36 @@ describe('clients', () => {
   });
 });
 
+test('key material leaves linear memory when a client is replaced or reset', async () => {
+  const { signer, instance } = await loadSigner();
+  const count = (needle) => {
+    const mem = Buffer.from(instance.exports.memory.buffer);
+    let n = 0;
+    for (let i = mem.indexOf(needle); i !== -1; i = mem.indexOf(needle, i + 1)) n++;
+    return n;
+  };
+  const seed = Buffer.from(Array.from({ length: 32 }, (_, i) => (i * 53 + 7) & 255));
+  const created = await signer._createClient(seed.toString('hex'), CHAIN, 5, 0, 2, true);
+  const prv = Buffer.from(created.prv, 'hex');
+  await signer._signCreateSubAccount(5, 1);
+  await signer._createAuthToken(5, 2);
+  // Only the client's own scalar is held; no seed, no texts of either.
+  assert.equal(count(prv), 1);
+  assert.equal(count(seed), 0);
+  assert.equal(count(Buffer.from(seed.toString('hex'))), 0);
+  assert.equal(count(Buffer.from(created.prv)), 0);
+  // Replaced under the same identity: the old scalar is gone.
+  await signer._createClient('ab'.repeat(32), CHAIN, 5, 0, 2, true);
+  assert.equal(count(prv), 0);
+  // Reset: the current one too.
+  const byPrv = await signer._createClientByPrv(created.prv, CHAIN, 6, 0, 2, false);
+  assert.equal(byPrv.pk, created.pk);
+  assert.equal(count(prv), 1);
+  assert.equal(count(Buffer.from(created.prv)), 0);
+  await signer._resetClients();
+  assert.equal(count(prv), 0);
+});
+
 describe('create order', () => {
   test('txInfo layout, attributes, signature and a hash recomputed from the members', async () => {
     const { signer, runtime } = await loadSigner();
