@@ -13,7 +13,9 @@ using nlohmann::json;
 const json& args_object(const json& args, const char* command) {
   static const json empty = json::object();
   if (args.is_null()) return empty;
-  if (!args.is_object()) throw UpdaterError(std::string("invalid args for command `") + command + "`: expected an object");
+  if (!args.is_object())
+    throw UpdaterError(std::string("invalid args for command `") + command +
+                       "`: expected an object");
   return args;
 }
 
@@ -25,16 +27,19 @@ const json* optional_arg(const json& args, const char* key) {
 
 // A non-negative integer (JSON keeps small literals signed).
 bool is_count(const json& value) {
-  return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+  return value.is_number_unsigned() ||
+         (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
 [[noreturn]] void bad_arg(const char* command, const char* key, const char* expected) {
-  throw UpdaterError(std::string("invalid args `") + key + "` for command `" + command + "`: expected " + expected);
+  throw UpdaterError(std::string("invalid args `") + key + "` for command `" + command +
+                     "`: expected " + expected);
 }
 
 std::uint64_t rid_arg(const json& args, const char* command, const char* key) {
   const json* value = optional_arg(args, key);
-  if (value == nullptr) throw UpdaterError(std::string("command `") + command + "` missing required key `" + key + "`");
+  if (value == nullptr)
+    throw UpdaterError(std::string("command `") + command + "` missing required key `" + key + "`");
   if (!is_count(*value)) bad_arg(command, key, "a resource id");
   return value->get<std::uint64_t>();
 }
@@ -42,7 +47,8 @@ std::uint64_t rid_arg(const json& args, const char* command, const char* key) {
 std::optional<std::string> text_arg(const json& args, const char* command, const char* key) {
   const json* value = optional_arg(args, key);
   if (value == nullptr) return std::nullopt;
-  if (!value->is_string() || value->get_ref<const std::string&>().empty()) bad_arg(command, key, "a non-empty text");
+  if (!value->is_string() || value->get_ref<const std::string&>().empty())
+    bad_arg(command, key, "a non-empty text");
   return value->get<std::string>();
 }
 
@@ -66,11 +72,14 @@ RequestOptions request_options(const json& args, const char* command) {
   return options;
 }
 
-bool is_success(long status) { return status >= 200 && status < 300; }
+bool is_success(long status) {
+  return status >= 200 && status < 300;
+}
 
 }  // namespace
 
-UpdaterConfig updater_config_from_settings(const json& settings, const std::string& current_version) {
+UpdaterConfig updater_config_from_settings(const json& settings,
+                                           const std::string& current_version) {
   UpdaterConfig config;
   config.current_version = current_version;
   const auto endpoints = settings.find("endpoints");
@@ -82,7 +91,8 @@ UpdaterConfig updater_config_from_settings(const json& settings, const std::stri
     config.endpoints.push_back(e.get<std::string>());
   }
   const auto pubkey = settings.find("pubkey");
-  if (pubkey == settings.end() || !pubkey->is_string()) throw UpdaterError("the updater settings have no `pubkey` text");
+  if (pubkey == settings.end() || !pubkey->is_string())
+    throw UpdaterError("the updater settings have no `pubkey` text");
   config.pubkey = pubkey->get<std::string>();
   return config;
 }
@@ -91,7 +101,9 @@ json to_json(const DownloadEvent& event) {
   switch (event.kind) {
     case DownloadEvent::Kind::Started:
       return {{"event", "Started"},
-              {"data", {{"contentLength", event.content_length ? json(*event.content_length) : json(nullptr)}}}};
+              {"data",
+               {{"contentLength",
+                 event.content_length ? json(*event.content_length) : json(nullptr)}}}};
     case DownloadEvent::Kind::Progress:
       return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
     case DownloadEvent::Kind::Finished:
@@ -103,7 +115,9 @@ json to_json(const DownloadEvent& event) {
 Updater::Updater(UpdaterConfig config, InstallEnvironment env, ResourceIdSource next_id)
     : config_(std::move(config)), env_(std::move(env)), next_id_(std::move(next_id)) {}
 
-std::uint64_t Updater::new_id() { return next_id_ ? next_id_() : ++counter_; }
+std::uint64_t Updater::new_id() {
+  return next_id_ ? next_id_() : ++counter_;
+}
 
 HttpSettings Updater::http_settings() const {
   HttpSettings s;
@@ -118,7 +132,8 @@ HttpSettings Updater::http_settings() const {
 std::shared_ptr<const Updater::UpdateResource> Updater::find_update(std::uint64_t rid) const {
   std::lock_guard lock(mutex_);
   const auto it = updates_.find(rid);
-  if (it == updates_.end()) throw UpdaterError("resource id " + std::to_string(rid) + " is invalid");
+  if (it == updates_.end())
+    throw UpdaterError("resource id " + std::to_string(rid) + " is invalid");
   return it->second;
 }
 
@@ -133,14 +148,17 @@ CommandResult Updater::check(const json& raw_args) {
     std::optional<std::string> last_error;
     std::optional<UpdateManifest> manifest;
     for (const std::string& endpoint : config_.endpoints) {
-      const std::string url = substitute_placeholders(endpoint, config_.current_version, config_.target);
+      const std::string url =
+          substitute_placeholders(endpoint, config_.current_version, config_.target);
       if (!is_https_url(url)) {
         last_error = "the updater endpoint " + url + " does not use the `https` protocol";
         continue;
       }
       std::string body;
       ResponseSink sink{
-          [](long status, std::optional<std::uint64_t>) { return is_success(status) && status != 204; },
+          [](long status, std::optional<std::uint64_t>) {
+            return is_success(status) && status != 204;
+          },
           [&body](const char* data, std::size_t length) { body.append(data, length); }};
       long status;
       try {
@@ -164,16 +182,20 @@ CommandResult Updater::check(const json& raw_args) {
       }
     }
     if (!manifest) {
-      throw UpdaterError(last_error.value_or("Could not fetch a valid release JSON from the remote"));
+      throw UpdaterError(
+          last_error.value_or("Could not fetch a valid release JSON from the remote"));
     }
 
     const auto current = parse_semver(config_.current_version);
-    if (!current) throw UpdaterError("the current version " + config_.current_version + " is not a semantic version");
+    if (!current)
+      throw UpdaterError("the current version " + config_.current_version +
+                         " is not a semantic version");
     if (!(*current < manifest->version)) return CommandResult::success(nullptr);
 
-    const auto [key, package] =
-        select_package(*manifest, target ? std::vector<std::string>{*target} : target_keys(config_.target));
-    auto update = std::make_shared<UpdateResource>(UpdateResource{manifest->version.to_string(), package});
+    const auto [key, package] = select_package(
+        *manifest, target ? std::vector<std::string>{*target} : target_keys(config_.target));
+    auto update =
+        std::make_shared<UpdateResource>(UpdateResource{manifest->version.to_string(), package});
     const std::uint64_t rid = new_id();
     {
       std::lock_guard lock(mutex_);
@@ -194,7 +216,8 @@ CommandResult Updater::check(const json& raw_args) {
   }
 }
 
-std::vector<std::uint8_t> Updater::fetch_package(const UpdateResource& update, const RequestOptions& options,
+std::vector<std::uint8_t> Updater::fetch_package(const UpdateResource& update,
+                                                 const RequestOptions& options,
                                                  const ProgressSink& on_event) const {
   const std::string& url = update.package.url;
   if (!is_https_url(url)) {
@@ -204,19 +227,19 @@ std::vector<std::uint8_t> Updater::fetch_package(const UpdateResource& update, c
     if (on_event) on_event(event);
   };
   std::vector<std::uint8_t> data;
-  ResponseSink sink{
-      [&](long status, std::optional<std::uint64_t> length) {
-        if (!is_success(status)) return false;
-        emit({DownloadEvent::Kind::Started, length, 0});
-        if (length) data.reserve(*length);
-        return true;
-      },
-      [&](const char* chunk, std::size_t length) {
-        data.insert(data.end(), chunk, chunk + length);
-        emit({DownloadEvent::Kind::Progress, std::nullopt, length});
-      }};
+  ResponseSink sink{[&](long status, std::optional<std::uint64_t> length) {
+                      if (!is_success(status)) return false;
+                      emit({DownloadEvent::Kind::Started, length, 0});
+                      if (length) data.reserve(*length);
+                      return true;
+                    },
+                    [&](const char* chunk, std::size_t length) {
+                      data.insert(data.end(), chunk, chunk + length);
+                      emit({DownloadEvent::Kind::Progress, std::nullopt, length});
+                    }};
   const long status = https_get(url, "application/octet-stream", options, http_settings(), sink);
-  if (!is_success(status)) throw UpdaterError("Download request failed with status: " + std::to_string(status));
+  if (!is_success(status))
+    throw UpdaterError("Download request failed with status: " + std::to_string(status));
   emit({DownloadEvent::Kind::Finished, std::nullopt, 0});
   verify_minisign(data, config_.pubkey, update.package.signature);
   return data;
@@ -228,7 +251,8 @@ CommandResult Updater::download(const json& raw_args, const ProgressSink& on_eve
     const std::uint64_t update_rid = rid_arg(args, "download", "rid");
     const RequestOptions options = request_options(args, "download");
     const auto update = find_update(update_rid);
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(fetch_package(*update, options, on_event));
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+        fetch_package(*update, options, on_event));
     const std::uint64_t rid = new_id();
     std::map<std::uint64_t, Bytes> released;
     {
@@ -253,9 +277,11 @@ CommandResult Updater::install(const json& raw_args) {
     {
       std::lock_guard lock(mutex_);
       const auto u = updates_.find(update_rid);
-      if (u == updates_.end()) throw UpdaterError("resource id " + std::to_string(update_rid) + " is invalid");
+      if (u == updates_.end())
+        throw UpdaterError("resource id " + std::to_string(update_rid) + " is invalid");
       const auto b = packages_.find(bytes_rid);
-      if (b == packages_.end()) throw UpdaterError("resource id " + std::to_string(bytes_rid) + " is invalid");
+      if (b == packages_.end())
+        throw UpdaterError("resource id " + std::to_string(bytes_rid) + " is invalid");
       bytes = b->second;
       updates_.erase(u);
       packages_.erase(b);

@@ -30,14 +30,15 @@ struct UpdaterConfig {
   // Trust anchors for the update host; empty means the system's store. Only tests set it.
   std::string ca_file;
   long connect_timeout_ms = 30'000;
-  long low_speed_time_s = 60;  // abandon a transfer slower than 1 KiB/s for this long
+  long low_speed_time_s = 60;      // abandon a transfer slower than 1 KiB/s for this long
   long check_timeout_ms = 60'000;  // a whole manifest request, unless the call gives a timeout
   std::uint64_t max_download_bytes = std::uint64_t{1} << 30;
 };
 
 // Reads the "updater" plug-in settings {"endpoints": [text...], "pubkey": text}. Throws
 // UpdaterError when they do not have that form.
-UpdaterConfig updater_config_from_settings(const nlohmann::json& settings, const std::string& current_version);
+UpdaterConfig updater_config_from_settings(const nlohmann::json& settings,
+                                           const std::string& current_version);
 
 struct CommandResult {
   bool ok = true;
@@ -67,7 +68,8 @@ class Updater {
 
   // `next_id` supplies resource ids (the bridge's shared resource table); by default the
   // updater numbers its own from 1.
-  explicit Updater(UpdaterConfig config, InstallEnvironment env = InstallEnvironment::from_process(),
+  explicit Updater(UpdaterConfig config,
+                   InstallEnvironment env = InstallEnvironment::from_process(),
                    ResourceIdSource next_id = {});
 
   // {headers?, timeout? (ms), proxy?, target?} -> null or {rid, currentVersion, version, date,
@@ -93,7 +95,8 @@ class Updater {
 
   HttpSettings http_settings() const;
   std::shared_ptr<const UpdateResource> find_update(std::uint64_t rid) const;
-  std::vector<std::uint8_t> fetch_package(const UpdateResource& update, const RequestOptions& options,
+  std::vector<std::uint8_t> fetch_package(const UpdateResource& update,
+                                          const RequestOptions& options,
                                           const ProgressSink& on_event) const;
   std::uint64_t new_id();
 

@@ -19,17 +19,18 @@ struct Transfer {
   std::uint64_t max_body = 0;
   std::uint64_t received = 0;
   bool responded = false;
-  bool stopped = false;       // the sink declined the response
-  bool over_limit = false;    // the body exceeded max_body
-  std::exception_ptr failure; // thrown by the sink
+  bool stopped = false;        // the sink declined the response
+  bool over_limit = false;     // the body exceeded max_body
+  std::exception_ptr failure;  // thrown by the sink
 };
 
 void ensure_curl() {
   static std::once_flag once;
   static CURLcode result = CURLE_FAILED_INIT;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (result != CURLE_OK) throw UpdaterError(std::string("the HTTP library could not be initialised: ") +
-                                             curl_easy_strerror(result));
+  if (result != CURLE_OK)
+    throw UpdaterError(std::string("the HTTP library could not be initialised: ") +
+                       curl_easy_strerror(result));
 }
 
 // Reports the final response head to the sink once.
@@ -38,7 +39,8 @@ bool respond(Transfer& t) {
   long status = 0;
   curl_off_t length = -1;
   if (curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
-  if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+    length = -1;
   std::optional<std::uint64_t> content_length;
   if (length >= 0) content_length = static_cast<std::uint64_t>(length);
   if (content_length && *content_length > t.max_body && status >= 200 && status < 300) {
@@ -87,7 +89,9 @@ bool valid_header_part(std::string_view s, bool name) {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -151,7 +155,8 @@ long https_get(const std::string& url, const std::string& accept, const RequestO
   set(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write));
   set(curl_easy_setopt(c, CURLOPT_WRITEDATA, &t));
   if (rc != CURLE_OK) {
-    throw UpdaterError(std::string("the request for ") + url + " could not be set up: " + curl_easy_strerror(rc));
+    throw UpdaterError(std::string("the request for ") + url +
+                       " could not be set up: " + curl_easy_strerror(rc));
   }
 
   rc = curl_easy_perform(c);

@@ -22,7 +22,7 @@ struct HttpSettings {
 
 struct RequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;  // added to the fixed ones
-  std::optional<long> timeout_ms;                             // whole request
+  std::optional<long> timeout_ms;                            // whole request
   std::optional<std::string> proxy;
 };
 

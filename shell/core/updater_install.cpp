@@ -22,7 +22,9 @@ namespace {
 const char kBackupPrefix[] = "desktop_current_app";
 const char kBackupName[] = "current_app.AppImage";
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+  return std::strerror(err);
+}
 
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
@@ -50,7 +52,8 @@ class BackupDir {
       std::string pattern = (place / (std::string(kBackupPrefix) + "XXXXXX")).string();
       if (mkdtemp(pattern.data()) == nullptr) continue;
       struct stat st;
-      if (stat(pattern.c_str(), &st) != 0 || st.st_dev != image_device || chmod(pattern.c_str(), 0700) != 0) {
+      if (stat(pattern.c_str(), &st) != 0 || st.st_dev != image_device ||
+          chmod(pattern.c_str(), 0700) != 0) {
         if (rmdir(pattern.c_str()) != 0) {
           // Nothing of ours is inside; an empty directory left in that place is harmless.
         }
@@ -84,11 +87,12 @@ class BackupDir {
 class NewImageFile {
  public:
   explicit NewImageFile(const fs::path& image) {
-    std::string pattern = (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
+    std::string pattern =
+        (image.parent_path() / ("." + image.filename().string() + ".update-XXXXXX")).string();
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
-      throw UpdaterError("failed to create the new application image beside " + image.string() + ": " +
-                         errno_text(errno));
+      throw UpdaterError("failed to create the new application image beside " + image.string() +
+                         ": " + errno_text(errno));
     }
     path_ = pattern;
   }
@@ -119,12 +123,15 @@ class NewImageFile {
   // Sets the permission bits, flushes to disk and closes.
   void finish(mode_t mode) {
     if (fchmod(fd_, mode) != 0) {
-      throw UpdaterError("failed to set the permissions of the new application image: " + errno_text(errno));
+      throw UpdaterError("failed to set the permissions of the new application image: " +
+                         errno_text(errno));
     }
-    if (fsync(fd_) != 0) throw UpdaterError("failed to flush the new application image: " + errno_text(errno));
+    if (fsync(fd_) != 0)
+      throw UpdaterError("failed to flush the new application image: " + errno_text(errno));
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) throw UpdaterError("failed to write the new application image: " + errno_text(errno));
+    if (close(fd) != 0)
+      throw UpdaterError("failed to write the new application image: " + errno_text(errno));
   }
 
   const fs::path& path() const { return path_; }
@@ -154,9 +161,11 @@ void extract_image(std::span<const std::uint8_t> package, NewImageFile& out) {
   if (!a) throw UpdaterError("failed to unpack the update archive: out of memory");
   auto fail = [&](const char* what) {
     const char* detail = archive_error_string(a.get());
-    throw UpdaterError(std::string("failed to unpack the update archive: ") + (detail ? detail : what));
+    throw UpdaterError(std::string("failed to unpack the update archive: ") +
+                       (detail ? detail : what));
   };
-  if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK || archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
+  if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
+      archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
       archive_read_open_memory(a.get(), package.data(), package.size()) != ARCHIVE_OK) {
     fail("not a gzip-compressed tar archive");
   }
@@ -167,7 +176,8 @@ void extract_image(std::span<const std::uint8_t> package, NewImageFile& out) {
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail("unreadable entry");
     const char* name = archive_entry_pathname(entry);
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
-        archive_entry_symlink(entry) != nullptr || name == nullptr || !has_appimage_extension(name)) {
+        archive_entry_symlink(entry) != nullptr || name == nullptr ||
+        !has_appimage_extension(name)) {
       continue;  // the next header call skips the entry's data
     }
     std::vector<char> buffer(1 << 16);
@@ -204,12 +214,16 @@ fs::path resolve_image_path(const InstallEnvironment& env) {
   if (env.executable.empty()) throw UpdaterError("the path of the running executable is unknown");
   std::error_code ec;
   const fs::path exe = fs::canonical(env.executable, ec);
-  if (ec) throw UpdaterError("the running executable " + env.executable.string() + " cannot be found: " + ec.message());
+  if (ec)
+    throw UpdaterError("the running executable " + env.executable.string() +
+                       " cannot be found: " + ec.message());
   if (env.appimage && env.appdir) {
     const fs::path appdir = fs::canonical(*env.appdir, ec);
     if (!ec && is_inside(exe, appdir)) {
       const fs::path image = fs::canonical(*env.appimage, ec);
-      if (ec) throw UpdaterError("the application image " + *env.appimage + " cannot be found: " + ec.message());
+      if (ec)
+        throw UpdaterError("the application image " + *env.appimage +
+                           " cannot be found: " + ec.message());
       return image;
     }
   }
@@ -217,21 +231,26 @@ fs::path resolve_image_path(const InstallEnvironment& env) {
 }
 
 PackageKind classify_package(std::span<const std::uint8_t> p) {
-  if (p.size() >= 3 && p[0] == 0x1F && p[1] == 0x8B && p[2] == 0x08) return PackageKind::GzipArchive;
-  if (p.size() >= 53 && p[0] == 0x7F && p[1] == 'E' && p[2] == 'L' && p[3] == 'F') return PackageKind::BareImage;
+  if (p.size() >= 3 && p[0] == 0x1F && p[1] == 0x8B && p[2] == 0x08)
+    return PackageKind::GzipArchive;
+  if (p.size() >= 53 && p[0] == 0x7F && p[1] == 'E' && p[2] == 'L' && p[3] == 'F')
+    return PackageKind::BareImage;
   throw UpdaterError("the update is neither an AppImage nor a compressed AppImage");
 }
 
-void install_package(std::span<const std::uint8_t> package, const InstallEnvironment& env, InstallTrace* trace) {
+void install_package(std::span<const std::uint8_t> package, const InstallEnvironment& env,
+                     InstallTrace* trace) {
   const PackageKind kind = classify_package(package);
   const fs::path image = resolve_image_path(env);
   if (trace) trace->image = image;
 
   struct stat st;
   if (stat(image.c_str(), &st) != 0) {
-    throw UpdaterError("the application image " + image.string() + " cannot be read: " + errno_text(errno));
+    throw UpdaterError("the application image " + image.string() +
+                       " cannot be read: " + errno_text(errno));
   }
-  if (!S_ISREG(st.st_mode)) throw UpdaterError("the application image " + image.string() + " is not a regular file");
+  if (!S_ISREG(st.st_mode))
+    throw UpdaterError("the application image " + image.string() + " is not a regular file");
   const mode_t mode = st.st_mode & 07777;
 
   std::vector<fs::path> places{env.temp_dir};
@@ -257,8 +276,8 @@ void install_package(std::span<const std::uint8_t> package, const InstallEnviron
     if (rename(backup.file().c_str(), image.c_str()) != 0) {
       backup.keep();
       throw UpdaterError("failed to put the new application image in place: " + errno_text(err) +
-                         "; the previous image could not be moved back and remains at " + backup.file().string() +
-                         ": " + errno_text(errno));
+                         "; the previous image could not be moved back and remains at " +
+                         backup.file().string() + ": " + errno_text(errno));
     }
     throw UpdaterError("failed to put the new application image in place: " + errno_text(err));
   }

@@ -11,11 +11,11 @@ namespace quarvel::updater {
 
 // What the installer reads from the process; tests build their own.
 struct InstallEnvironment {
-  std::optional<std::string> appimage;            // $APPIMAGE
-  std::optional<std::string> appdir;              // $APPDIR
-  std::filesystem::path executable;               // the running executable (/proc/self/exe)
-  std::filesystem::path temp_dir;                 // $TMPDIR or /tmp
-  std::optional<std::filesystem::path> cache_dir; // $XDG_CACHE_HOME or $HOME/.cache
+  std::optional<std::string> appimage;             // $APPIMAGE
+  std::optional<std::string> appdir;               // $APPDIR
+  std::filesystem::path executable;                // the running executable (/proc/self/exe)
+  std::filesystem::path temp_dir;                  // $TMPDIR or /tmp
+  std::optional<std::filesystem::path> cache_dir;  // $XDG_CACHE_HOME or $HOME/.cache
 
   static InstallEnvironment from_process();
 };

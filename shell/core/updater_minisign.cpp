@@ -18,7 +18,8 @@ const char kInvalidEncoding[] = "Invalid encoding in minisign data";
 const char kVerificationFailed[] = "The signature verification failed";
 const char kUnexpectedAlgorithm[] = "Unexpected signature algorithm";
 const char kOtherKey[] = "The signature was created with a different key than the one provided";
-const char kUnsupportedAlgorithm[] = "This signature algorithm is not supported by this implementation";
+const char kUnsupportedAlgorithm[] =
+    "This signature algorithm is not supported by this implementation";
 const char kSignatureNotBase64[] =
     "The signature could not be decoded from Base64; it must be the contents of the signature file "
     "made when the update package was built";
@@ -77,16 +78,20 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 PublicKey read_public_key(std::string_view public_key_b64) {
   const auto file = base64_decode(public_key_b64, " \t\r\n");
   if (!file) throw UpdaterError(kInvalidEncoding);
   const std::vector<std::string_view> lines =
       lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-  if (lines.size() != 2 || !starts_with(lines[0], "untrusted comment:")) throw UpdaterError(kInvalidEncoding);
+  if (lines.size() != 2 || !starts_with(lines[0], "untrusted comment:"))
+    throw UpdaterError(kInvalidEncoding);
   const auto bin = base64_decode(lines[1], nullptr);
-  if (!bin || bin->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES) throw UpdaterError(kInvalidEncoding);
+  if (!bin || bin->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES)
+    throw UpdaterError(kInvalidEncoding);
   if ((*bin)[0] != 'E' || (*bin)[1] != 'd') throw UpdaterError(kUnsupportedAlgorithm);
   PublicKey pk;
   std::copy_n(bin->begin() + 2, kKeyIdBytes, pk.key_id.begin());
@@ -100,12 +105,14 @@ Signature read_signature(std::string_view signature_b64) {
   const std::vector<std::string_view> lines =
       lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   const std::string_view trusted_prefix = "trusted comment: ";
-  if (lines.size() != 4 || !starts_with(lines[0], "untrusted comment:") || !starts_with(lines[2], trusted_prefix)) {
+  if (lines.size() != 4 || !starts_with(lines[0], "untrusted comment:") ||
+      !starts_with(lines[2], trusted_prefix)) {
     throw UpdaterError(kInvalidEncoding);
   }
   const auto sig = base64_decode(lines[1], nullptr);
   const auto global = base64_decode(lines[3], nullptr);
-  if (!sig || sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES || !global || global->size() != crypto_sign_BYTES) {
+  if (!sig || sig->size() != 2 + kKeyIdBytes + crypto_sign_BYTES || !global ||
+      global->size() != crypto_sign_BYTES) {
     throw UpdaterError(kInvalidEncoding);
   }
   Signature s;
@@ -135,19 +142,23 @@ void verify_minisign(std::span<const std::uint8_t> data, std::string_view public
   int verified;
   if (sig.prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
-    if (crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0) != 0) {
+    if (crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0) !=
+        0) {
       throw UpdaterError(kVerificationFailed);
     }
-    verified = crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(), pk.key.data());
+    verified = crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
+                                           pk.key.data());
   } else {
-    verified = crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(), pk.key.data());
+    verified =
+        crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(), pk.key.data());
   }
   if (verified != 0) throw UpdaterError(kVerificationFailed);
 
   std::vector<std::uint8_t> global_message(sig.signature.begin(), sig.signature.end());
-  global_message.insert(global_message.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(), global_message.size(),
-                                  pk.key.data()) != 0) {
+  global_message.insert(global_message.end(), sig.trusted_comment.begin(),
+                        sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
+                                  global_message.size(), pk.key.data()) != 0) {
     throw UpdaterError(kVerificationFailed);
   }
 }

@@ -45,8 +45,10 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 int compare_identifier(const std::string& a, const std::string& b) {
   const bool na = is_digits(a), nb = is_digits(b);
   if (na && nb) {
-    const std::string_view ta = std::string_view(a).substr(std::min(a.find_first_not_of('0'), a.size()));
-    const std::string_view tb = std::string_view(b).substr(std::min(b.find_first_not_of('0'), b.size()));
+    const std::string_view ta =
+        std::string_view(a).substr(std::min(a.find_first_not_of('0'), a.size()));
+    const std::string_view tb =
+        std::string_view(b).substr(std::min(b.find_first_not_of('0'), b.size()));
     if (ta.size() != tb.size()) return ta.size() < tb.size() ? -1 : 1;
     if (const int c = ta.compare(tb); c != 0) return c < 0 ? -1 : 1;
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -78,7 +80,8 @@ std::string join(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::string SemVer::to_string() const {
-  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  std::string out =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre.empty()) out += "-" + join(pre);
   if (!build.empty()) out += "+" + join(build);
   return out;
@@ -104,7 +107,8 @@ std::optional<SemVer> parse_semver(std::string_view text) {
   }
   const std::vector<std::string_view> nums = split(core, '.');
   if (nums.size() != 3) return std::nullopt;
-  const auto major = parse_number(nums[0]), minor = parse_number(nums[1]), patch = parse_number(nums[2]);
+  const auto major = parse_number(nums[0]), minor = parse_number(nums[1]),
+             patch = parse_number(nums[2]);
   if (!major || !minor || !patch) return std::nullopt;
   v.major = *major;
   v.minor = *minor;

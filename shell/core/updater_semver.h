@@ -28,7 +28,11 @@ std::optional<SemVer> parse_semver(std::string_view text);
 // without build metadata ranks below one with it.
 int compare_semver(const SemVer& a, const SemVer& b);
 
-inline bool operator<(const SemVer& a, const SemVer& b) { return compare_semver(a, b) < 0; }
-inline bool operator==(const SemVer& a, const SemVer& b) { return compare_semver(a, b) == 0; }
+inline bool operator<(const SemVer& a, const SemVer& b) {
+  return compare_semver(a, b) < 0;
+}
+inline bool operator==(const SemVer& a, const SemVer& b) {
+  return compare_semver(a, b) == 0;
+}
 
 }  // namespace quarvel::updater

@@ -17,7 +17,8 @@ using namespace testing;
 using nlohmann::json;
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) s.replace(pos, from.size(), to);
+  for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
   return s;
 }
 
@@ -45,8 +46,11 @@ class UpdaterCommands : public ::testing::Test {
     return world_.sign(world_.www() / (prefix_ + "-" + name), legacy, key);
   }
 
-  static json manifest(const std::string& version, const std::string& url, const std::string& signature) {
-    return {{"version", version}, {"notes", "What changed"}, {"pub_date", "2026-12-13T19:11:11Z"},
+  static json manifest(const std::string& version, const std::string& url,
+                       const std::string& signature) {
+    return {{"version", version},
+            {"notes", "What changed"},
+            {"pub_date", "2026-12-13T19:11:11Z"},
             {"platforms", {{"linux-x86_64-appimage", {{"url", url}, {"signature", signature}}}}}};
   }
 
@@ -98,7 +102,8 @@ struct EventLog {
   }
   std::uint64_t progress_sum() const {
     std::uint64_t sum = 0;
-    for (const auto& e : events) sum += e.kind == DownloadEvent::Kind::Progress ? e.chunk_length : 0;
+    for (const auto& e : events)
+      sum += e.kind == DownloadEvent::Kind::Progress ? e.chunk_length : 0;
     return sum;
   }
 };
@@ -118,28 +123,36 @@ TEST_F(UpdaterCommands, ManifestTable) {
       {"same version with v", R"({"version": "v6.0.75", )" + platforms + "}", std::nullopt, ""},
       {"next patch", R"({"version": "6.0.76", )" + platforms + "}", "6.0.76", ""},
       {"next patch with vv", R"({"version": "vv6.0.76", )" + platforms + "}", "6.0.76", ""},
-      {"pre-release of next patch", R"({"version": "6.0.76-rc.1", )" + platforms + "}", "6.0.76-rc.1", ""},
+      {"pre-release of next patch", R"({"version": "6.0.76-rc.1", )" + platforms + "}",
+       "6.0.76-rc.1", ""},
       {"build metadata", R"({"version": "6.0.75+b1", )" + platforms + "}", "6.0.75+b1", ""},
-      {"pre-release of current", R"({"version": "6.0.75-rc.1", )" + platforms + "}", std::nullopt, ""},
+      {"pre-release of current", R"({"version": "6.0.75-rc.1", )" + platforms + "}", std::nullopt,
+       ""},
       {"older", R"({"version": "5.9.100", )" + platforms + "}", std::nullopt, ""},
       {"two-part version", R"({"version": "6.0", )" + platforms + "}", std::nullopt,
        "the version \"6.0\" of the update manifest is not a semantic version"},
       {"only name", R"({"name": "v6.0.76", )" + platforms + "}", "6.0.76", ""},
-      {"bad pub_date", R"({"version": "6.0.76", "pub_date": "13 Dec 2026", )" + platforms + "}", std::nullopt,
-       "the `pub_date` field of the update manifest is not an RFC 3339 date-time: 13 Dec 2026"},
-      {"only linux-x86_64", R"({"version": "6.0.76", "platforms": {"linux-x86_64": )" + entry + "}}", "6.0.76", ""},
-      {"only other systems",
-       R"({"version": "6.0.76", "platforms": {"darwin-aarch64": )" + entry + R"(, "windows-x86_64": )" + entry + "}}",
+      {"bad pub_date", R"({"version": "6.0.76", "pub_date": "13 Dec 2026", )" + platforms + "}",
        std::nullopt,
-       "the platform `linux-x86_64-appimage` or `linux-x86_64` was not found in the `platforms` object of the "
+       "the `pub_date` field of the update manifest is not an RFC 3339 date-time: 13 Dec 2026"},
+      {"only linux-x86_64",
+       R"({"version": "6.0.76", "platforms": {"linux-x86_64": )" + entry + "}}", "6.0.76", ""},
+      {"only other systems",
+       R"({"version": "6.0.76", "platforms": {"darwin-aarch64": )" + entry +
+           R"(, "windows-x86_64": )" + entry + "}}",
+       std::nullopt,
+       "the platform `linux-x86_64-appimage` or `linux-x86_64` was not found in the `platforms` "
+       "object of the "
        "update manifest"},
-      {"top-level package", R"({"version": "6.0.76", "url": "$URL", "signature": "$SIG"})", "6.0.76", ""},
+      {"top-level package", R"({"version": "6.0.76", "url": "$URL", "signature": "$SIG"})",
+       "6.0.76", ""},
       {"no url", R"({"version": "6.0.76", "signature": "$SIG"})", std::nullopt,
        "the `url` field was not set on the updater response"},
       {"no signature", R"({"version": "6.0.76", "url": "$URL"})", std::nullopt,
        "the `signature` field was not set on the updater response"},
-      {"entry without url", R"({"version": "6.0.76", "platforms": {"linux-x86_64": {"signature": "s"}}})",
-       std::nullopt, "the `url` field was not set on the updater response"},
+      {"entry without url",
+       R"({"version": "6.0.76", "platforms": {"linux-x86_64": {"signature": "s"}}})", std::nullopt,
+       "the `url` field was not set on the updater response"},
       {"no version", R"({"platforms": {}})", std::nullopt, "the update manifest has no `version`"},
       {"not an object", R"(["6.0.76"])", std::nullopt, "the update manifest is not a JSON object"},
   };
@@ -189,7 +202,8 @@ TEST_F(UpdaterCommands, MetadataCarriesDateAndNotesOrNulls) {
 }
 
 TEST_F(UpdaterCommands, EndpointAnswersAndTransportFailures) {
-  const std::string good = put("good.json", manifest("6.0.76", server_.url("/files/x"), "s").dump());
+  const std::string good =
+      put("good.json", manifest("6.0.76", server_.url("/files/x"), "s").dump());
   const std::string http_url = "http://127.0.0.1:" + std::to_string(server_.port()) + good;
   // A loopback port that nothing listens on.
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -201,7 +215,8 @@ TEST_F(UpdaterCommands, EndpointAnswersAndTransportFailures) {
   ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   ::close(s);
-  const std::string closed = "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/latest.json";
+  const std::string closed =
+      "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/latest.json";
 
   enum Expect { Update, NoUpdate, Error };
   struct Row {
@@ -212,18 +227,35 @@ TEST_F(UpdaterCommands, EndpointAnswersAndTransportFailures) {
   };
   const Row rows[] = {
       {"204", {server_.url("/status/204")}, NoUpdate, ""},
-      {"404", {server_.url("/status/404")}, Error, "Could not fetch a valid release JSON from the remote"},
-      {"500", {server_.url("/status/500")}, Error, "Could not fetch a valid release JSON from the remote"},
+      {"404",
+       {server_.url("/status/404")},
+       Error,
+       "Could not fetch a valid release JSON from the remote"},
+      {"500",
+       {server_.url("/status/500")},
+       Error,
+       "Could not fetch a valid release JSON from the remote"},
       {"204 after 404", {server_.url("/status/404"), server_.url("/status/204")}, NoUpdate, ""},
       {"manifest after 404", {server_.url("/status/404"), server_.url(good)}, Update, ""},
       {"manifest after a connection failure", {closed, server_.url(good)}, Update, ""},
       {"connection failure", {closed}, Error, "error sending request for url (" + closed + "): "},
-      {"not JSON", {server_.url(put("bad.json", "{\"version\": "))}, Error, "the update manifest from "},
+      {"not JSON",
+       {server_.url(put("bad.json", "{\"version\": "))},
+       Error,
+       "the update manifest from "},
       {"https redirect", {server_.url("/redirect?to=" + server_.url(good))}, Update, ""},
-      {"redirect to http", {server_.url("/redirect?to=" + http_url)}, Error, "error sending request for url ("},
-      {"http endpoint", {http_url}, Error, "the updater endpoint " + http_url + " does not use the `https` protocol"},
-      {"placeholders", {server_.url("/files/" + prefix_ + "-{{target}}-%7B%7Barch%7D%7D-{{current_version}}.json")},
-       Update, ""},
+      {"redirect to http",
+       {server_.url("/redirect?to=" + http_url)},
+       Error,
+       "error sending request for url ("},
+      {"http endpoint",
+       {http_url},
+       Error,
+       "the updater endpoint " + http_url + " does not use the `https` protocol"},
+      {"placeholders",
+       {server_.url("/files/" + prefix_ + "-{{target}}-%7B%7Barch%7D%7D-{{current_version}}.json")},
+       Update,
+       ""},
   };
   put("linux-x86_64-6.0.75.json", manifest("6.0.76", server_.url("/files/x"), "s").dump());
   for (const Row& r : rows) {
@@ -264,9 +296,11 @@ TEST_F(UpdaterCommands, PeerIsVerifiedAgainstTheConfiguredTrust) {
 TEST_F(UpdaterCommands, RequestsCarryTheUpdaterHeaders) {
   const std::string package = sample_bytes(5000, 2, true);
   const std::string sig = publish("p.bin", package);
-  const std::string path = put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump());
+  const std::string path =
+      put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump());
   auto updater = updater_for(config_for(path));
-  const json extra = {{"headers", {{"User-Agent", "spoofed"}, {"Accept", "text/html"}, {"X-Extra", "1"}}}};
+  const json extra = {
+      {"headers", {{"User-Agent", "spoofed"}, {"Accept", "text/html"}, {"X-Extra", "1"}}}};
   const CommandResult checked = updater->check(extra);
   ASSERT_TRUE(checked.ok) << checked.error;
   json download_args = extra;
@@ -295,10 +329,12 @@ TEST_F(UpdaterCommands, DownloadStreamsProgressVerifiesAndInstallReplacesTheImag
     SCOPED_TRACE(route);
     const std::string package = sample_bytes(300'000, 3, true);
     const std::string sig = publish("p.bin", package);
-    auto updater = updater_for(config_for(put("m.json", manifest("6.0.76", server_.url(route + prefix_ + "-p.bin"), sig).dump())));
+    auto updater = updater_for(config_for(
+        put("m.json", manifest("6.0.76", server_.url(route + prefix_ + "-p.bin"), sig).dump())));
     const std::uint64_t update_rid = check_update(*updater);
     EventLog log;
-    const CommandResult downloaded = updater->download({{"rid", update_rid}, {"onEvent", "__CHANNEL__:7"}}, log.sink());
+    const CommandResult downloaded =
+        updater->download({{"rid", update_rid}, {"onEvent", "__CHANNEL__:7"}}, log.sink());
     ASSERT_TRUE(downloaded.ok) << downloaded.error;
 
     ASSERT_GE(log.events.size(), 4u);  // Started, several chunks, Finished
@@ -323,18 +359,21 @@ TEST_F(UpdaterCommands, DownloadStreamsProgressVerifiesAndInstallReplacesTheImag
     EXPECT_EQ(fs::status(image_).permissions(), fs::perms(0755));
 
     // Install consumed both resources.
-    const CommandResult again = updater->install({{"updateRid", update_rid}, {"bytesRid", downloaded.value}});
+    const CommandResult again =
+        updater->install({{"updateRid", update_rid}, {"bytesRid", downloaded.value}});
     EXPECT_EQ(again.error, "resource id " + std::to_string(update_rid) + " is invalid");
   }
 }
 
 TEST_F(UpdaterCommands, ProgressEventsHaveTheirChannelForm) {
-  EXPECT_EQ(to_json({DownloadEvent::Kind::Started, 42, 0}), json::parse(R"({"event":"Started","data":{"contentLength":42}})"));
+  EXPECT_EQ(to_json({DownloadEvent::Kind::Started, 42, 0}),
+            json::parse(R"({"event":"Started","data":{"contentLength":42}})"));
   EXPECT_EQ(to_json({DownloadEvent::Kind::Started, std::nullopt, 0}),
             json::parse(R"({"event":"Started","data":{"contentLength":null}})"));
   EXPECT_EQ(to_json({DownloadEvent::Kind::Progress, std::nullopt, 16384}),
             json::parse(R"({"event":"Progress","data":{"chunkLength":16384}})"));
-  EXPECT_EQ(to_json({DownloadEvent::Kind::Finished, std::nullopt, 0}), json::parse(R"({"event":"Finished"})"));
+  EXPECT_EQ(to_json({DownloadEvent::Kind::Finished, std::nullopt, 0}),
+            json::parse(R"({"event":"Finished"})"));
 }
 
 TEST_F(UpdaterCommands, FailedDownloadsKeepNothing) {
@@ -344,7 +383,8 @@ TEST_F(UpdaterCommands, FailedDownloadsKeepNothing) {
   std::string flipped = package;
   flipped[40'000] = static_cast<char>(flipped[40'000] ^ 0x80);
   put("flipped.bin", flipped);
-  const std::string http_url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/files/" + prefix_ + "-p.bin";
+  const std::string http_url =
+      "http://127.0.0.1:" + std::to_string(server_.port()) + "/files/" + prefix_ + "-p.bin";
   struct Row {
     const char* name;
     std::string url, signature, error;
@@ -353,22 +393,25 @@ TEST_F(UpdaterCommands, FailedDownloadsKeepNothing) {
   const Row rows[] = {
       {"http package", http_url, good_sig,
        "the update download URL " + http_url + " does not use the `https` protocol", false},
-      {"404 package", server_.url("/status/404"), good_sig, "Download request failed with status: 404", false},
+      {"404 package", server_.url("/status/404"), good_sig,
+       "Download request failed with status: 404", false},
       {"another key", server_.url("/files/" + prefix_ + "-p.bin"), other_sig,
        "The signature was created with a different key than the one provided", true},
-      {"flipped byte", server_.url("/files/" + prefix_ + "-flipped.bin"), good_sig, "The signature verification failed",
-       true},
+      {"flipped byte", server_.url("/files/" + prefix_ + "-flipped.bin"), good_sig,
+       "The signature verification failed", true},
   };
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    auto updater = updater_for(config_for(put("m" + std::to_string(n++) + ".json", manifest("6.0.76", r.url, r.signature).dump())));
+    auto updater = updater_for(config_for(
+        put("m" + std::to_string(n++) + ".json", manifest("6.0.76", r.url, r.signature).dump())));
     const std::uint64_t rid = check_update(*updater);
     const std::uint64_t issued = ids_issued_;
     for (bool and_install : {false, true}) {
       EventLog log;
-      const CommandResult result = and_install ? updater->download_and_install({{"rid", rid}}, log.sink())
-                                               : updater->download({{"rid", rid}}, log.sink());
+      const CommandResult result = and_install
+                                       ? updater->download_and_install({{"rid", rid}}, log.sink())
+                                       : updater->download({{"rid", rid}}, log.sink());
       EXPECT_FALSE(result.ok);
       EXPECT_EQ(result.error, r.error);
       EXPECT_EQ(!log.events.empty(), r.streamed);
@@ -394,16 +437,20 @@ TEST_F(UpdaterCommands, TargetArgumentChoosesTheEntry) {
 
   const CommandResult other = updater->check({{"target", "darwin-aarch64"}});
   ASSERT_TRUE(other.ok) << other.error;
-  EXPECT_EQ(updater->download({{"rid", other.value.at("rid")}}, {}).error, "Download request failed with status: 410");
+  EXPECT_EQ(updater->download({{"rid", other.value.at("rid")}}, {}).error,
+            "Download request failed with status: 410");
 
   const CommandResult missing = updater->check({{"target", "plan9-mips"}});
-  EXPECT_EQ(missing.error, "the platform `plan9-mips` was not found in the `platforms` object of the update manifest");
+  EXPECT_EQ(
+      missing.error,
+      "the platform `plan9-mips` was not found in the `platforms` object of the update manifest");
 }
 
 TEST_F(UpdaterCommands, OnlyTheNewestPackageIsKept) {
   const std::string package = sample_bytes(20'000, 6, true);
   const std::string sig = publish("p.bin", package);
-  auto updater = updater_for(config_for(put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump())));
+  auto updater = updater_for(config_for(
+      put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump())));
   const std::uint64_t rid = check_update(*updater);
   const CommandResult first = updater->download({{"rid", rid}}, {});
   const CommandResult second = updater->download({{"rid", rid}}, {});
@@ -417,14 +464,16 @@ TEST_F(UpdaterCommands, OnlyTheNewestPackageIsKept) {
 
 TEST_F(UpdaterCommands, ResourcesCanBeClosed) {
   const std::string sig = publish("p.bin", sample_bytes(2000, 7, true));
-  auto updater = updater_for(config_for(put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump())));
+  auto updater = updater_for(config_for(
+      put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.bin"), sig).dump())));
   const std::uint64_t rid = check_update(*updater);
   const CommandResult bytes = updater->download({{"rid", rid}}, {});
   ASSERT_TRUE(bytes.ok) << bytes.error;
   EXPECT_TRUE(updater->close(bytes.value.get<std::uint64_t>()));
   EXPECT_FALSE(updater->close(bytes.value.get<std::uint64_t>()));
   EXPECT_TRUE(updater->close(rid));
-  EXPECT_EQ(updater->download({{"rid", rid}}, {}).error, "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(updater->download({{"rid", rid}}, {}).error,
+            "resource id " + std::to_string(rid) + " is invalid");
 }
 
 TEST_F(UpdaterCommands, DownloadAndInstallUnpacksACompressedImage) {
@@ -433,10 +482,12 @@ TEST_F(UpdaterCommands, DownloadAndInstallUnpacksACompressedImage) {
   const std::string fresh = sample_bytes(150'000, 8, true);
   write_file(staging.path() / "Quarvel.AppImage", fresh, fs::perms(0700));
   const fs::path tarball = staging.path() / "update.tar.gz";
-  ASSERT_EQ(run_command({"tar", "-czf", tarball.string(), "-C", staging.path().string(), "Quarvel.AppImage"}), 0);
+  ASSERT_EQ(run_command({"tar", "-czf", tarball.string(), "-C", staging.path().string(),
+                         "Quarvel.AppImage"}),
+            0);
   const std::string sig = publish("p.tar.gz", read_file(tarball), true);
-  auto updater =
-      updater_for(config_for(put("m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.tar.gz"), sig).dump())));
+  auto updater = updater_for(config_for(put(
+      "m.json", manifest("6.0.76", server_.url("/files/" + prefix_ + "-p.tar.gz"), sig).dump())));
   const std::uint64_t rid = check_update(*updater);
   EventLog log;
   const CommandResult r = updater->download_and_install({{"rid", rid}}, log.sink());
@@ -464,14 +515,17 @@ TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
       {"streamed length over the cap", "/nolength/" + prefix_ + "-p.bin", 1000, json::object(),
        "is larger than the limit of 1000 bytes"},
       {"stalled server", "/stall", std::uint64_t{1} << 30, json::object(), "Operation too slow"},
-      {"stalled server with a request timeout", "/stall", std::uint64_t{1} << 30, {{"timeout", 1500}},
+      {"stalled server with a request timeout",
+       "/stall",
+       std::uint64_t{1} << 30,
+       {{"timeout", 1500}},
        "Operation timed out after"},
   };
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    UpdaterConfig config =
-        config_for(put("m" + std::to_string(n++) + ".json", manifest("6.0.76", server_.url(r.route), sig).dump()));
+    UpdaterConfig config = config_for(put("m" + std::to_string(n++) + ".json",
+                                          manifest("6.0.76", server_.url(r.route), sig).dump()));
     config.max_download_bytes = r.cap;
     config.low_speed_time_s = r.args.contains("timeout") ? 60 : 2;
     auto updater = updater_for(config);
@@ -522,14 +576,18 @@ TEST_F(UpdaterCommands, BadArgumentsGetClearErrors) {
   auto updater = updater_for(config_for("/status/204"));
   const std::pair<CommandResult, std::string> rows[] = {
       {updater->check(json::array()), "invalid args for command `check`: expected an object"},
-      {updater->check({{"timeout", "soon"}}), "invalid args `timeout` for command `check`: expected a number of milliseconds"},
+      {updater->check({{"timeout", "soon"}}),
+       "invalid args `timeout` for command `check`: expected a number of milliseconds"},
       {updater->check({{"headers", {{"X-A", 1}}}}),
        "invalid args `headers` for command `check`: expected an object of header names and texts"},
-      {updater->check({{"headers", {{"X-A", "a\r\nInjected: 1"}}}}), "invalid request header `X-A`"},
+      {updater->check({{"headers", {{"X-A", "a\r\nInjected: 1"}}}}),
+       "invalid request header `X-A`"},
       {updater->check({{"headers", {{"Bad Name", "a"}}}}), "invalid request header `Bad Name`"},
-      {updater->check({{"target", ""}}), "invalid args `target` for command `check`: expected a non-empty text"},
+      {updater->check({{"target", ""}}),
+       "invalid args `target` for command `check`: expected a non-empty text"},
       {updater->download(json::object(), {}), "command `download` missing required key `rid`"},
-      {updater->download({{"rid", "1"}}, {}), "invalid args `rid` for command `download`: expected a resource id"},
+      {updater->download({{"rid", "1"}}, {}),
+       "invalid args `rid` for command `download`: expected a resource id"},
       {updater->download({{"rid", 12345}}, {}), "resource id 12345 is invalid"},
       {updater->install({{"updateRid", 1}}), "command `install` missing required key `bytesRid`"},
       {updater->download_and_install({{"rid", -1}}, {}),
@@ -543,14 +601,17 @@ TEST_F(UpdaterCommands, BadArgumentsGetClearErrors) {
 
 TEST(UpdaterConfigFromSettings, ReadsEndpointsAndKey) {
   const UpdaterConfig c = updater_config_from_settings(
-      json::parse(R"({"endpoints": ["https://h/updates/latest.json"], "pubkey": "a2V5"})"), "6.0.75");
+      json::parse(R"({"endpoints": ["https://h/updates/latest.json"], "pubkey": "a2V5"})"),
+      "6.0.75");
   EXPECT_EQ(c.endpoints, std::vector<std::string>{"https://h/updates/latest.json"});
   EXPECT_EQ(c.pubkey, "a2V5");
   EXPECT_EQ(c.current_version, "6.0.75");
   EXPECT_TRUE(c.ca_file.empty());
   EXPECT_EQ(c.max_download_bytes, std::uint64_t{1} << 30);
-  EXPECT_THROW(updater_config_from_settings(json::parse(R"({"pubkey": "a2V5"})"), "6.0.75"), UpdaterError);
-  EXPECT_THROW(updater_config_from_settings(json::parse(R"({"endpoints": [1], "pubkey": "a2V5"})"), "6.0.75"),
+  EXPECT_THROW(updater_config_from_settings(json::parse(R"({"pubkey": "a2V5"})"), "6.0.75"),
+               UpdaterError);
+  EXPECT_THROW(updater_config_from_settings(json::parse(R"({"endpoints": [1], "pubkey": "a2V5"})"),
+                                            "6.0.75"),
                UpdaterError);
 }
 

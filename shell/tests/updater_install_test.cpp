@@ -26,7 +26,8 @@ la_ssize_t append_to_string(archive*, void* out, const void* data, size_t length
 std::string make_tar_gz(const std::vector<TarEntry>& entries) {
   std::string out;
   archive* a = archive_write_new();
-  if (archive_write_add_filter_gzip(a) != ARCHIVE_OK || archive_write_set_format_pax_restricted(a) != ARCHIVE_OK ||
+  if (archive_write_add_filter_gzip(a) != ARCHIVE_OK ||
+      archive_write_set_format_pax_restricted(a) != ARCHIVE_OK ||
       archive_write_open(a, &out, nullptr, append_to_string, nullptr) != ARCHIVE_OK) {
     throw std::runtime_error("cannot start a tar.gz");
   }
@@ -73,7 +74,9 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-fs::perms mode_of(const fs::path& p) { return fs::status(p).permissions(); }
+fs::perms mode_of(const fs::path& p) {
+  return fs::status(p).permissions();
+}
 
 // A mounted image's layout: the image app/Quarvel.AppImage (0755), the running executable inside
 // APPDIR mnt/, and private temporary and cache directories.
@@ -187,14 +190,16 @@ TEST_F(UpdaterInstall, PackagesThatAreNeitherImageNorArchiveChangeNothing) {
   for (const auto& [name, package] : rows) {
     SCOPED_TRACE(name);
     InstallTrace trace;
-    EXPECT_EQ(install_error(package, &trace), "the update is neither an AppImage nor a compressed AppImage");
+    EXPECT_EQ(install_error(package, &trace),
+              "the update is neither an AppImage nor a compressed AppImage");
     EXPECT_TRUE(trace.backup_dir.empty());  // no backup directory was even made
     expect_untouched();
   }
 }
 
 TEST_F(UpdaterInstall, CorruptArchivesFailAndKeepTheImage) {
-  std::string truncated = make_tar_gz({{TarEntry::File, "Quarvel.AppImage", sample_bytes(500'000, 8, true)}});
+  std::string truncated =
+      make_tar_gz({{TarEntry::File, "Quarvel.AppImage", sample_bytes(500'000, 8, true)}});
   truncated.resize(truncated.size() / 2);
   const std::string garbage = std::string("\x1f\x8b\x08", 3) + sample_bytes(1000, 9);
   for (const std::string& package : {truncated, garbage}) {
@@ -217,12 +222,13 @@ TEST_F(UpdaterInstall, ImageIsAppImageOnlyWhenTheExecutableRunsInsideAppDir) {
   const std::string mnt = (root_.path() / "mnt").string();
   const Row rows[] = {
       {"inside APPDIR", image_.string(), mnt, env_.executable, image_},
-      {"inside APPDIR given with a trailing slash", image_.string(), mnt + "/", env_.executable, image_},
+      {"inside APPDIR given with a trailing slash", image_.string(), mnt + "/", env_.executable,
+       image_},
       {"APPIMAGE inherited from another program", image_.string(), mnt, outside_exe, outside_exe},
-      {"APPDIR only shares a name prefix", image_.string(), mnt.substr(0, mnt.size() - 1), env_.executable,
-       env_.executable},
-      {"APPDIR of another mount", image_.string(), (root_.path() / "mnt-other").string(), env_.executable,
-       env_.executable},
+      {"APPDIR only shares a name prefix", image_.string(), mnt.substr(0, mnt.size() - 1),
+       env_.executable, env_.executable},
+      {"APPDIR of another mount", image_.string(), (root_.path() / "mnt-other").string(),
+       env_.executable, env_.executable},
       {"no APPDIR", image_.string(), std::nullopt, env_.executable, env_.executable},
       {"no APPIMAGE", std::nullopt, mnt, outside_exe, outside_exe},
   };
@@ -252,7 +258,8 @@ class UpdaterInstallDevices : public UpdaterInstall {
   void SetUp() override {
     UpdaterInstall::SetUp();
     struct stat shm, here;
-    if (stat("/dev/shm", &shm) != 0 || stat(root_.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+    if (stat("/dev/shm", &shm) != 0 || stat(root_.path().c_str(), &here) != 0 ||
+        shm.st_dev == here.st_dev) {
       GTEST_SKIP() << "/dev/shm is not a separate device here";
     }
     other_device_ = std::make_unique<TempDir>("/dev/shm");

@@ -12,7 +12,8 @@ namespace {
 using namespace testing;
 
 // The text verify_minisign throws, or "" when it verifies.
-std::string verify_text(const std::string& data, const std::string& pubkey, const std::string& signature) {
+std::string verify_text(const std::string& data, const std::string& pubkey,
+                        const std::string& signature) {
   try {
     verify_minisign(bytes_of(data), pubkey, signature);
     return "";
@@ -22,7 +23,8 @@ std::string verify_text(const std::string& data, const std::string& pubkey, cons
 }
 
 // Decodes a Base64 minisign file, lets `edit` change its lines and encodes it again.
-std::string edit_lines(const std::string& file_b64, const std::function<void(std::vector<std::string>&)>& edit) {
+std::string edit_lines(const std::string& file_b64,
+                       const std::function<void(std::vector<std::string>&)>& edit) {
   std::vector<std::string> lines;
   std::istringstream in(unbase64(file_b64));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -33,7 +35,8 @@ std::string edit_lines(const std::string& file_b64, const std::function<void(std
 }
 
 // Decodes the Base64 of one line, lets `edit` change the bytes and encodes it again.
-std::string edit_line_bytes(const std::string& line, const std::function<void(std::string&)>& edit) {
+std::string edit_line_bytes(const std::string& line,
+                            const std::function<void(std::string&)>& edit) {
   std::string raw = unbase64(line);
   edit(raw);
   return base64(raw);
@@ -88,9 +91,11 @@ TEST_F(UpdaterMinisign, MalformedKeysAndSignaturesGiveTheirTexts) {
   const std::string sig = world_.sign(file_);
   // The other key's bytes under the signing key's id: the id matches, the key does not.
   std::string other_key_bytes;
-  edit_lines(world_.public_key("other"), [&](auto& lines) { other_key_bytes = unbase64(lines[1]).substr(10); });
+  edit_lines(world_.public_key("other"),
+             [&](auto& lines) { other_key_bytes = unbase64(lines[1]).substr(10); });
   const std::string swapped_key = edit_lines(pubkey, [&](auto& lines) {
-    lines[1] = edit_line_bytes(lines[1], [&](std::string& b) { b.replace(10, 32, other_key_bytes); });
+    lines[1] =
+        edit_line_bytes(lines[1], [&](std::string& b) { b.replace(10, 32, other_key_bytes); });
   });
   struct Row {
     const char* name;
@@ -101,22 +106,30 @@ TEST_F(UpdaterMinisign, MalformedKeysAndSignaturesGiveTheirTexts) {
   const Row rows[] = {
       {"same key id, other key", swapped_key, sig, "The signature verification failed"},
       {"signature algorithm", pubkey,
-       edit_lines(sig, [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b[1] = 'x'; }); }),
+       edit_lines(
+           sig, [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b[1] = 'x'; }); }),
        "Unexpected signature algorithm"},
-      {"key algorithm", edit_lines(pubkey, [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b[1] = 'D'; }); }),
+      {"key algorithm",
+       edit_lines(
+           pubkey,
+           [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b[1] = 'D'; }); }),
        sig, "This signature algorithm is not supported by this implementation"},
       {"signature not Base64", pubkey, "not base64 at all!",
-       "The signature could not be decoded from Base64; it must be the contents of the signature file made when the "
+       "The signature could not be decoded from Base64; it must be the contents of the signature "
+       "file made when the "
        "update package was built"},
       {"signature without global signature", pubkey, edit_lines(sig, [](auto& l) { l.pop_back(); }),
        "Invalid encoding in minisign data"},
       {"short signature line", pubkey,
-       edit_lines(sig, [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b.pop_back(); }); }),
+       edit_lines(
+           sig,
+           [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b.pop_back(); }); }),
        "Invalid encoding in minisign data"},
       {"comment lines swapped", pubkey, edit_lines(sig, [](auto& l) { std::swap(l[0], l[2]); }),
        "Invalid encoding in minisign data"},
       {"key not Base64", "%%%", sig, "Invalid encoding in minisign data"},
-      {"key line only", base64("RWQ" + std::string(53, 'A') + "\n"), sig, "Invalid encoding in minisign data"},
+      {"key line only", base64("RWQ" + std::string(53, 'A') + "\n"), sig,
+       "Invalid encoding in minisign data"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

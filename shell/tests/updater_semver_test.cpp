@@ -44,15 +44,16 @@ TEST(UpdaterSemver, OrdersByCoreThenPreReleaseThenBuild) {
 }
 
 TEST(UpdaterSemver, ParsesOnlyStrictVersions) {
-  for (const char* good : {"0.0.0", "6.0.75", "6.0.75-rc.1+build.007", "6.0.75+001", "1.2.3-0.a-b.c--"}) {
+  for (const char* good :
+       {"0.0.0", "6.0.75", "6.0.75-rc.1+build.007", "6.0.75+001", "1.2.3-0.a-b.c--"}) {
     SCOPED_TRACE(good);
     const auto v = parse_semver(good);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->to_string(), good);
   }
-  for (const char* bad : {"", "6.0", "6.0.75.1", "06.0.75", "6.00.75", "6.0.75-", "6.0.75-01", "6.0.75+", "6.0.75-a..b",
-                          "6.0.75+a..b", "v6.0.75", "6.0.x", " 6.0.75", "6.0.75 ", "6.0.75-\xc3\xa4", "-1.0.0",
-                          "18446744073709551616.0.0"}) {
+  for (const char* bad : {"", "6.0", "6.0.75.1", "06.0.75", "6.00.75", "6.0.75-", "6.0.75-01",
+                          "6.0.75+", "6.0.75-a..b", "6.0.75+a..b", "v6.0.75", "6.0.x", " 6.0.75",
+                          "6.0.75 ", "6.0.75-\xc3\xa4", "-1.0.0", "18446744073709551616.0.0"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_semver(bad));
   }

@@ -28,13 +28,16 @@ namespace quarvel::updater::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path fixture_dir() { return fs::path(__FILE__).parent_path() / "fixtures" / "updater"; }
+inline fs::path fixture_dir() {
+  return fs::path(__FILE__).parent_path() / "fixtures" / "updater";
+}
 
 class TempDir {
  public:
   explicit TempDir(const fs::path& base = fs::temp_directory_path()) {
     std::string pattern = (base / "updater-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + base.string());
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed in " + base.string());
     path_ = pattern;
   }
   TempDir(const TempDir&) = delete;
@@ -55,7 +58,8 @@ inline std::string read_file(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void write_file(const fs::path& p, const std::string& data, fs::perms mode = fs::perms(0644)) {
+inline void write_file(const fs::path& p, const std::string& data,
+                       fs::perms mode = fs::perms(0644)) {
   {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + p.string());
@@ -65,12 +69,14 @@ inline void write_file(const fs::path& p, const std::string& data, fs::perms mod
   fs::permissions(p, mode);
 }
 
-inline std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 inline std::string base64(const std::string& data) {
   std::string out(sodium_base64_encoded_len(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                    data.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
@@ -78,8 +84,9 @@ inline std::string base64(const std::string& data) {
 inline std::string unbase64(const std::string& text) {
   std::string out(text.size(), '\0');
   std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     throw std::runtime_error("not Base64: " + text);
   }
   out.resize(length);
@@ -112,12 +119,14 @@ inline int run_command(const std::vector<std::string>& argv, int timeout_s = 60)
 // by itself after its lifetime; the destructor ends it sooner.
 class FixtureServer {
  public:
-  FixtureServer(const fs::path& root, const fs::path& cert, const fs::path& key, int lifetime_s = 600) {
+  FixtureServer(const fs::path& root, const fs::path& cert, const fs::path& key,
+                int lifetime_s = 600) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string script = (fixture_dir() / "https_server.py").string();
-    std::vector<std::string> argv{"/usr/bin/python3", script, "--root", root.string(), "--cert", cert.string(),
-                                  "--key", key.string(), "--lifetime", std::to_string(lifetime_s)};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", script,  "--root",     root.string(), "--cert",
+        cert.string(),      "--key", key.string(), "--lifetime",  std::to_string(lifetime_s)};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -132,7 +141,8 @@ class FixtureServer {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (line.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       pollfd p{out[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
       char buf[64];
@@ -152,7 +162,9 @@ class FixtureServer {
   ~FixtureServer() { stop(); }
 
   int port() const { return port_; }
-  std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "https://localhost:" + std::to_string(port_) + path;
+  }
 
  private:
   void stop() {
@@ -187,21 +199,27 @@ class UpdaterWorld {
   fs::path www() const { return dir_.path() / "www"; }
 
   FixtureServer& server() {
-    if (!server_) server_ = std::make_unique<FixtureServer>(www(), dir() / "server.pem", dir() / "server.key");
+    if (!server_)
+      server_ = std::make_unique<FixtureServer>(www(), dir() / "server.pem", dir() / "server.key");
     return *server_;
   }
 
   // Base64 of a minisign public-key file, as the compiled-in configuration carries it.
-  std::string public_key(const std::string& name = "sign") const { return base64(read_file(dir() / (name + ".pub"))); }
+  std::string public_key(const std::string& name = "sign") const {
+    return base64(read_file(dir() / (name + ".pub")));
+  }
 
   // Signs `file` with minisign; returns the Base64 of the signature file.
   std::string sign(const fs::path& file, bool legacy = false, const std::string& key = "sign",
                    const std::string& trusted_comment = "timestamp:1 file:update") const {
     const fs::path sig = file.string() + (legacy ? ".legacy.minisig" : ".minisig");
-    std::vector<std::string> argv{"minisign", "-S", "-s", (dir() / (key + ".key")).string(), "-m", file.string(),
-                                  "-x", sig.string(), "-t", trusted_comment};
+    std::vector<std::string> argv{
+        "minisign", "-S",           "-s", (dir() / (key + ".key")).string(),
+        "-m",       file.string(),  "-x", sig.string(),
+        "-t",       trusted_comment};
     if (legacy) argv.push_back("-l");
-    if (run_command(argv) != 0) throw std::runtime_error("minisign could not sign " + file.string());
+    if (run_command(argv) != 0)
+      throw std::runtime_error("minisign could not sign " + file.string());
     return base64(read_file(sig));
   }
 
@@ -228,7 +246,10 @@ inline std::string sample_bytes(std::size_t n, unsigned seed, bool elf = false) 
     x ^= x << 5;
     c = static_cast<char>(x & 0xff);
   }
-  if (elf && n >= 4) s.replace(0, 4, "\x7f" "ELF");
+  if (elf && n >= 4)
+    s.replace(0, 4,
+              "\x7f"
+              "ELF");
   return s;
 }
 
