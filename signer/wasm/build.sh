@@ -23,6 +23,7 @@ ldflags=("${target[@]}" -mexec-model=reactor -fno-exceptions -Wl,--strip-all -Wl
 
 sources=("$here"/../src/*.cpp "$here"/exports.cpp)
 objects=()
+pids=()
 relink=0
 for src in "${sources[@]}"; do
   name="$(basename "${src%.cpp}")"
@@ -41,12 +42,15 @@ for src in "${sources[@]}"; do
     stale=1
   fi
   if [ $stale -eq 1 ]; then
+    rm -f "$o"
     "$CXX" "${cxxflags[@]}" -MMD -MF "$d" -c "$src" -o "$o" &
+    pids+=($!)
     relink=1
   fi
 done
-wait_all() { local rc=0; for job in $(jobs -p); do wait "$job" || rc=1; done; return $rc; }
-wait_all || { echo "build.sh: compilation failed" >&2; exit 1; }
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ $failed -eq 0 ] || { echo "build.sh: compilation failed" >&2; exit 1; }
 
 # Objects of sources that no longer exist would otherwise be linked on.
 for o in "$obj"/*.o; do
