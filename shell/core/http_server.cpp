@@ -414,78 +414,75 @@ bool LoopbackHttpServer::flush(Connection& c) {
   return true;
 }
 
+// Queues the answer to at most one complete request. Returns kQueued when an answer (or an error
+// answer) was queued, kWaiting when more input is needed, kClose when the connection must end.
+LoopbackHttpServer::Step LoopbackHttpServer::step(Connection& c) {
+  if (c.pending) {
+    ParsedHead& head = *c.pending;
+    if (head.chunked) {
+      auto len = chunked_body_length(c.in);
+      if (!len) return c.peer_closed ? Step::kClose : Step::kWaiting;
+      if (*len == SIZE_MAX) {
+        c.pending.reset();
+        c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
+        c.close_after_write = true;
+        return Step::kQueued;
+      }
+      c.in.erase(0, *len);
+    } else {
+      std::size_t take = std::min(c.body_remaining, c.in.size());
+      c.in.erase(0, take);
+      c.body_remaining -= take;
+      if (c.body_remaining > 0) return c.peer_closed ? Step::kClose : Step::kWaiting;
+    }
+    ParsedHead done = std::move(*c.pending);
+    c.pending.reset();
+    dispatch(c, done);
+    return Step::kQueued;
+  }
+  if (c.in.empty()) return c.peer_closed ? Step::kClose : Step::kWaiting;
+  ParsedHead head = parse_request_head(c.in);
+  if (head.status == HeadParse::kIncomplete) {
+    if (c.in.size() > kMaxHeadBytes) {
+      c.out.push_back(serialize_response_head(HttpResponse{431, {}, {}}, false, 1));
+      c.close_after_write = true;
+      return Step::kQueued;
+    }
+    return c.peer_closed ? Step::kClose : Step::kWaiting;
+  }
+  if (head.status == HeadParse::kBad) {
+    c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
+    c.close_after_write = true;
+    return Step::kQueued;
+  }
+  c.in.erase(0, head.head_length);
+  if (head.chunked || head.content_length) {
+    bool expect_continue = false;
+    if (auto expect = head.request.header("Expect"))
+      expect_continue = iequals(*expect, "100-continue") && head.request.version_minor >= 1;
+    c.body_remaining = head.content_length.value_or(0);
+    c.pending = std::move(head);
+    if (expect_continue && c.in.empty()) {
+      c.out.push_back("HTTP/1.1 100 Continue\r\n\r\n");
+      return Step::kQueued;
+    }
+    return step(c);
+  }
+  dispatch(c, head);
+  return Step::kQueued;
+}
+
 bool LoopbackHttpServer::pump(Connection& c) {
-  // Handle complete requests, one at a time, while nothing is waiting to be written.
+  // One request at a time: the next is handled only once the previous answer is fully written.
   while (c.out.empty()) {
     if (c.close_after_write) return false;
-    if (c.pending) {
-      ParsedHead& head = *c.pending;
-      if (head.chunked) {
-        auto len = chunked_body_length(c.in);
-        if (!len) {
-          if (c.peer_closed) return false;
-          break;
-        }
-        if (*len == SIZE_MAX) {
-          c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
-          c.close_after_write = true;
-          c.pending.reset();
-          break;
-        }
-        c.in.erase(0, *len);
-      } else {
-        std::size_t take = std::min(c.body_remaining, c.in.size());
-        c.in.erase(0, take);
-        c.body_remaining -= take;
-        if (c.body_remaining > 0) {
-          if (c.peer_closed) return false;
-          break;
-        }
-      }
-      ParsedHead done = std::move(*c.pending);
-      c.pending.reset();
-      dispatch(c, done);
-      break;
-    }
-    if (c.in.empty()) return !c.peer_closed;
-    ParsedHead head = parse_request_head(c.in);
-    if (head.status == HeadParse::kIncomplete) {
-      if (c.in.size() > kMaxHeadBytes) {
-        c.out.push_back(serialize_response_head(HttpResponse{431, {}, {}}, false, 1));
-        c.close_after_write = true;
-        break;
-      }
-      if (c.peer_closed) return false;
-      break;
-    }
-    if (head.status == HeadParse::kBad) {
-      c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
-      c.close_after_write = true;
-      break;
-    }
-    c.in.erase(0, head.head_length);
-    if (head.chunked || head.content_length) {
-      if (auto expect = head.request.header("Expect"); expect && iequals(*expect, "100-continue") &&
-                                                       head.request.version_minor >= 1) {
-        c.out.push_back("HTTP/1.1 100 Continue\r\n\r\n");
-      }
-      c.body_remaining = head.content_length.value_or(0);
-      c.pending = std::move(head);
-      if (!c.out.empty()) break;  // send the interim answer first
-      continue;
-    }
-    dispatch(c, head);
+    Step s = step(c);
+    if (s == Step::kClose) return false;
+    if (!flush(c)) return false;
+    if (s == Step::kWaiting) break;
   }
   if (!flush(c)) return false;
-  if (c.out.empty()) {
-    if (c.close_after_write) return false;
-    // More complete requests may already be buffered (pipelining).
-    if (!c.in.empty() || c.pending) {
-      ParsedHead probe = c.pending ? ParsedHead{} : parse_request_head(c.in);
-      if (c.pending || probe.status != HeadParse::kIncomplete) return pump(c);
-    }
-    if (c.peer_closed && c.in.empty()) return false;
-  }
+  if (c.out.empty() && c.close_after_write) return false;
   return true;
 }
 

@@ -97,6 +97,8 @@ class LoopbackHttpServer {
 
  private:
   struct Connection;
+  enum class Step { kQueued, kWaiting, kClose };
+  Step step(Connection& c);
   void accept_all();
   bool pump(Connection& c);       // false: close the connection
   bool flush(Connection& c);      // false: write failed

@@ -1,0 +1,388 @@
+// The loopback HTTP server: request framing, keep-alive, pipelining, HEAD, bodies, clients that
+// vanish mid-answer, many connections at once; and the check that recognises another copy of this
+// build on the port.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_server.h"
+#include "peer_check.h"
+
+namespace quarvel::shell {
+namespace {
+
+using namespace std::string_literals;
+
+// A server on an ephemeral port of 127.0.0.1, answering "<method> <target>" or a large body.
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<LoopbackHttpServer>([this](const HttpRequest& r) {
+      handled_.fetch_add(1);
+      HttpResponse resp;
+      if (r.target == "/big") {
+        resp.headers.emplace_back("Content-Type", "application/octet-stream");
+        resp.body = big_;
+      } else if (r.target == "/missing") {
+        resp.status = 500;
+      } else if (r.target == "/throw") {
+        throw std::runtime_error("handler failure");
+      } else {
+        resp.headers.emplace_back("Content-Type", "text/plain");
+        resp.body = r.method + " " + r.target;
+      }
+      return resp;
+    });
+    big_.resize(8 << 20);
+    for (std::size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<char>(i * 131 + (i >> 9));
+    BindOutcome b = server_->bind("127.0.0.1", 0);
+    ASSERT_TRUE(b.ok) << b.error;
+    port_ = server_->port();
+    thread_ = std::thread([this] { server_->run(); });
+  }
+  void TearDown() override {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int connect_client() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+  }
+  static void send_all(int fd, const std::string& s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+      ssize_t w = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+      ASSERT_GT(w, 0);
+      off += static_cast<std::size_t>(w);
+    }
+  }
+  // Reads until the peer closes (or the 5 s receive timeout).
+  static std::string read_all(int fd) {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+      ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r <= 0) break;
+      out.append(buf, static_cast<std::size_t>(r));
+    }
+    return out;
+  }
+  // Reads exactly one response (head plus Content-Length bytes).
+  static std::string read_response(int fd) {
+    std::string out;
+    char c;
+    while (out.find("\r\n\r\n") == std::string::npos) {
+      if (::recv(fd, &c, 1, 0) != 1) return out;
+      out.push_back(c);
+    }
+    std::size_t cl = out.find("Content-Length: ");
+    std::size_t len = cl == std::string::npos ? 0 : std::stoul(out.substr(cl + 16));
+    std::string body(len, '\0');
+    std::size_t got = 0;
+    while (got < len) {
+      ssize_t r = ::recv(fd, body.data() + got, len - got, 0);
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    body.resize(got);
+    return out + body;
+  }
+  std::string exchange(const std::string& request) {
+    int fd = connect_client();
+    send_all(fd, request);
+    std::string r = read_all(fd);
+    ::close(fd);
+    return r;
+  }
+
+  std::unique_ptr<LoopbackHttpServer> server_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+  std::string big_;
+  std::atomic<int> handled_{0};
+};
+
+std::string body_of(const std::string& response) {
+  std::size_t p = response.find("\r\n\r\n");
+  return p == std::string::npos ? "" : response.substr(p + 4);
+}
+
+TEST_F(ServerFixture, AnswersWithLengthDateAndTheHandlersHeaders) {
+  std::string r = exchange("GET /hello?x=1 HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(r.substr(0, 17), "HTTP/1.1 200 OK\r\n");
+  EXPECT_NE(r.find("Content-Type: text/plain\r\n"), std::string::npos);
+  EXPECT_NE(r.find("Content-Length: 14\r\n"), std::string::npos);
+  EXPECT_NE(r.find("Date: "), std::string::npos);
+  EXPECT_NE(r.find("Connection: close\r\n"), std::string::npos);
+  EXPECT_EQ(r.find("Content-Encoding"), std::string::npos);
+  EXPECT_EQ(body_of(r), "GET /hello?x=1");
+}
+
+TEST_F(ServerFixture, EmptyFiveHundred) {
+  std::string r = exchange("GET /missing HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(r.substr(0, 36), "HTTP/1.1 500 Internal Server Error\r\n");
+  EXPECT_NE(r.find("Content-Length: 0\r\n"), std::string::npos);
+  EXPECT_EQ(body_of(r), "");
+  std::string t = exchange("GET /throw HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(t.substr(0, 12), "HTTP/1.1 500");
+}
+
+TEST_F(ServerFixture, HeadHasTheHeadersOfGetWithoutBody) {
+  std::string r = exchange("HEAD /big HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(r.find("Content-Length: " + std::to_string(big_.size()) + "\r\n"), std::string::npos);
+  EXPECT_EQ(body_of(r), "");
+}
+
+TEST_F(ServerFixture, KeepAliveAndPipelinedRequestsAnswerInOrder) {
+  int fd = connect_client();
+  send_all(fd, "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET /c HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(fd)), "GET /a");
+  EXPECT_EQ(body_of(read_response(fd)), "POST /b");
+  EXPECT_EQ(body_of(read_response(fd)), "GET /c");
+  // Same connection, later.
+  send_all(fd, "BREW /d HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(fd)), "BREW /d");
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, ChunkedBodiesAreReadAndDropped) {
+  int fd = connect_client();
+  send_all(fd, "PUT /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;ext=1\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\nGET /y HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(fd)), "PUT /x");
+  EXPECT_EQ(body_of(read_response(fd)), "GET /y");
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, BodyArrivingInPieces) {
+  int fd = connect_client();
+  send_all(fd, "POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  send_all(fd, "56789");
+  EXPECT_EQ(body_of(read_response(fd)), "POST /p");
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, Http10ClosesUnlessKeepAliveIsAsked) {
+  std::string r = exchange("GET /old HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(body_of(r), "GET /old");
+  int fd = connect_client();
+  send_all(fd, "GET /ka HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  std::string first = read_response(fd);
+  EXPECT_NE(first.find("Connection: keep-alive"), std::string::npos);
+  send_all(fd, "GET /ka2 HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(fd)), "GET /ka2");
+  ::close(fd);
+}
+
+TEST_F(ServerFixture, MalformedRequestsGet400AndTheServerGoesOn) {
+  for (const std::string bad : {"NOT A REQUEST\r\n\r\n"s, "GET /x HTTP/2.0\r\n\r\n"s, "GET /x HTTP/1.1\r\nBad header\r\n\r\n"s,
+                                "GET /x HTTP/1.1\r\nContent-Length: nope\r\n\r\n"s, "G(T /x HTTP/1.1\r\n\r\n"s}) {
+    std::string r = exchange(bad);
+    EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400") << bad;
+  }
+  EXPECT_EQ(body_of(exchange("GET /after HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /after");
+}
+
+TEST_F(ServerFixture, OversizedHeadGets431) {
+  std::string r = exchange("GET /x HTTP/1.1\r\nX: " + std::string(70000, 'a'));
+  EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 431");
+}
+
+TEST_F(ServerFixture, RawTargetsReachTheHandlerUnchanged) {
+  EXPECT_EQ(body_of(exchange("GET /%ZZ HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /%ZZ");
+  EXPECT_EQ(body_of(exchange("GET /a/../b HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /a/../b");
+  EXPECT_EQ(body_of(exchange("GET /caf\xC3\xA9 HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /caf\xC3\xA9");
+}
+
+TEST_F(ServerFixture, ClientsThatVanishMidAnswerDoNotStopTheServer) {
+  for (int i = 0; i < 20; ++i) {
+    int fd = connect_client();
+    int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    send_all(fd, "GET /big HTTP/1.1\r\n\r\n");
+    char buf[1000];
+    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+    linger l{1, 0};  // close with a reset, unread data pending
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+  }
+  std::string r = exchange("GET /big HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(body_of(r).size(), big_.size());
+  EXPECT_EQ(body_of(r), big_);
+}
+
+TEST_F(ServerFixture, SlowReaderDoesNotHoldUpOtherClients) {
+  int slow = connect_client();
+  send_all(slow, "GET /big HTTP/1.1\r\n\r\n");  // never read
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(body_of(exchange("GET /quick HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /quick");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ::close(slow);
+}
+
+TEST_F(ServerFixture, FiftyParallelClients) {
+  std::vector<std::thread> clients;
+  std::atomic<int> good{0};
+  for (int i = 0; i < 50; ++i) {
+    clients.emplace_back([this, i, &good] {
+      std::string path = i % 5 == 0 ? "/big" : "/c" + std::to_string(i);
+      std::string r = exchange("GET " + path + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+      std::string body = body_of(r);
+      if (r.starts_with("HTTP/1.1 200") && (path == "/big" ? body == big_ : body == "GET " + path)) good.fetch_add(1);
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(good.load(), 50);
+}
+
+TEST_F(ServerFixture, ThePortIsNeverShared) {
+  // A second server on the same port fails: no SO_REUSEPORT sharing.
+  LoopbackHttpServer second([](const HttpRequest&) { return HttpResponse{}; });
+  BindOutcome b = second.bind("127.0.0.1", port_);
+  EXPECT_FALSE(b.ok);
+  EXPECT_NE(b.error.find("in use"), std::string::npos) << b.error;
+  // Even a socket that asks for SO_REUSEPORT itself cannot join.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port_);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(fd);
+}
+
+TEST(LoopbackHttpServerBind, ResolvesTheHostAndReportsFailures) {
+  LoopbackHttpServer s([](const HttpRequest&) { return HttpResponse{}; });
+  BindOutcome bad = s.bind("no-such-host.invalid", 0);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_FALSE(bad.error.empty());
+  BindOutcome good = s.bind("localhost", 0);
+  ASSERT_TRUE(good.ok) << good.error;
+  EXPECT_NE(s.port(), 0);
+  EXPECT_TRUE(good.address.starts_with("127.0.0.1:") || good.address.starts_with("[::1]:")) << good.address;
+}
+
+TEST(HttpParsing, RequestHeads) {
+  ParsedHead h = parse_request_head("GET / HTTP/1.1\r\nHost: x\r\n");
+  EXPECT_EQ(h.status, HeadParse::kIncomplete);
+  h = parse_request_head("\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\nrest");
+  ASSERT_EQ(h.status, HeadParse::kDone);
+  EXPECT_EQ(h.request.method, "GET");
+  EXPECT_EQ(h.request.target, "/p");
+  EXPECT_EQ(h.request.header("host"), "x");
+  EXPECT_FALSE(h.keep_alive);
+  EXPECT_EQ(h.head_length, std::string("\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\n").size());
+  h = parse_request_head("GET /p HTTP/1.1\nA: b\n\n");
+  EXPECT_EQ(h.status, HeadParse::kDone);
+  h = parse_request_head("POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n");
+  EXPECT_EQ(h.status, HeadParse::kBad);
+  h = parse_request_head("POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n");
+  EXPECT_EQ(h.status, HeadParse::kBad);
+  h = parse_request_head("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n");
+  ASSERT_EQ(h.status, HeadParse::kDone);
+  EXPECT_TRUE(h.chunked);
+}
+
+TEST(HttpParsing, ChunkedLengths) {
+  EXPECT_EQ(chunked_body_length("0\r\n\r\n"), 5u);
+  EXPECT_EQ(chunked_body_length("3\r\nabc\r\n0\r\n\r\nNEXT"), 13u);
+  EXPECT_EQ(chunked_body_length("3\r\nab"), std::nullopt);
+  EXPECT_EQ(chunked_body_length("zz\r\n"), SIZE_MAX);
+  EXPECT_EQ(chunked_body_length("3\r\nabcX\r\n"), SIZE_MAX);
+}
+
+TEST(HttpParsing, Responses) {
+  auto r = parse_http_response("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "hello");
+  r = parse_http_response("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 404 Not Found\r\n\r\ngone");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(r->body, "gone");
+  r = parse_http_response("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "abcde");
+  r = parse_http_response("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body, "");
+  EXPECT_FALSE(parse_http_response("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort"));
+  EXPECT_FALSE(parse_http_response("SSH-2.0-OpenSSH\r\n\r\n"));
+  EXPECT_FALSE(parse_http_response(""));
+}
+
+// ---- the peer check ----------------------------------------------------------------------------
+
+TEST_F(ServerFixture, PeerCheckAcceptsAnIdenticalAnswerAndRefusesAnother) {
+  ParsedHttpResponse same{200, "GET /version.json"};
+  PeerCheckResult ok = check_loopback_peers("127.0.0.1", port_, same, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(ok.ok) << ok.detail;
+  ASSERT_EQ(ok.answered.size(), 1u);
+  ParsedHttpResponse other{200, "{\"version\":\"v1\"}"};
+  PeerCheckResult refused = check_loopback_peers("127.0.0.1", port_, other, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.detail.find("127.0.0.1:" + std::to_string(port_)), std::string::npos) << refused.detail;
+  ParsedHttpResponse status{404, "GET /version.json"};
+  EXPECT_FALSE(check_loopback_peers("127.0.0.1", port_, status, std::chrono::milliseconds(2000)).ok);
+}
+
+TEST(PeerCheck, NothingListeningMeansNoPeer) {
+  // Find a free port by binding and closing.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  std::uint16_t port = ntohs(a.sin_port);
+  ::close(fd);
+  PeerCheckResult r = check_loopback_peers("localhost", port, ParsedHttpResponse{200, "x"}, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.detail.find("nothing answers"), std::string::npos) << r.detail;
+}
+
+TEST(PeerCheck, SilentListenerTimesOutAndIsRefused) {
+  // Accepts connections (backlog) but never answers.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  auto start = std::chrono::steady_clock::now();
+  PeerCheckResult r = check_loopback_peers("127.0.0.1", ntohs(a.sin_port), ParsedHttpResponse{200, "x"},
+                                           std::chrono::milliseconds(300));
+  EXPECT_FALSE(r.ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace quarvel::shell
