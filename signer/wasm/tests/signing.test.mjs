@@ -252,6 +252,8 @@ describe('argument errors and validation', () => {
       ['_signCancelOrder', [12, 1, '12.5', 1], 'orderIndex is not an integer'],
       ['_signCancelOrder', [12, 1, '99999999999999999999', 1], 'invalid signer arguments: int64 overflow'],
       ['_signMintShares', [12, 2 ** 47, 'x', 1], 'shareAmount is not an integer'],
+      ['_signStakeAssets', [12, 2 ** 47, '-9223372036854775809', 1], 'invalid signer arguments: int64 overflow'],
+      ['_signCreateOrder', order(9, '4294967296'), 'invalid signer arguments: uint32 overflow'],
       ['_signWithdraw', [12, 1, 0, '0123', 1], 'assetAmount must be a canonical positive uint64'],
       ['_signWithdraw', [12, 1, 0, '0', 1], 'assetAmount must be a canonical positive uint64'],
       ['_signWithdraw', [12, 1, 0, '', 1], 'assetAmount must be a canonical positive uint64'],
