@@ -271,13 +271,15 @@ void install_package(std::span<const std::uint8_t> package, const InstallEnviron
   if (rename(image.c_str(), backup.file().c_str()) != 0) {
     throw UpdaterError("failed to move the application image aside: " + errno_text(errno));
   }
+  if (trace && trace->before_placing) trace->before_placing(fresh.path());
   if (rename(fresh.path().c_str(), image.c_str()) != 0) {
     const int err = errno;
     if (rename(backup.file().c_str(), image.c_str()) != 0) {
+      const int back_err = errno;
       backup.keep();
       throw UpdaterError("failed to put the new application image in place: " + errno_text(err) +
                          "; the previous image could not be moved back and remains at " +
-                         backup.file().string() + ": " + errno_text(errno));
+                         backup.file().string() + ": " + errno_text(back_err));
     }
     throw UpdaterError("failed to put the new application image in place: " + errno_text(err));
   }

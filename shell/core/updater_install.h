@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@ PackageKind classify_package(std::span<const std::uint8_t> package);
 struct InstallTrace {
   std::filesystem::path image;
   std::filesystem::path backup_dir;
+  // Test seam: runs after the image was moved aside, before the new file (its argument) is
+  // renamed into place.
+  std::function<void(const std::filesystem::path& new_file)> before_placing;
 };
 
 // Installs a verified package over the application image. The new image is first written to a

@@ -209,6 +209,32 @@ TEST_F(UpdaterInstall, CorruptArchivesFailAndKeepTheImage) {
   }
 }
 
+TEST_F(UpdaterInstall, AFailedPlacementPutsThePreviousImageBack) {
+  InstallTrace trace;
+  trace.before_placing = [](const fs::path& new_file) { fs::remove(new_file); };
+  EXPECT_EQ(install_error(sample_bytes(3000, 15, true), &trace),
+            "failed to put the new application image in place: No such file or directory");
+  EXPECT_FALSE(fs::exists(trace.backup_dir));
+  expect_untouched();
+}
+
+TEST_F(UpdaterInstall, APreviousImageThatCannotBeMovedBackStaysInTheBackup) {
+  InstallTrace trace;
+  trace.before_placing = [this](const fs::path& new_file) {
+    fs::remove(new_file);
+    fs::create_directories(image_ / "occupied");  // the path is taken by a non-empty directory
+  };
+  const std::string error = install_error(sample_bytes(3000, 16, true), &trace);
+  const fs::path kept = trace.backup_dir / "current_app.AppImage";
+  EXPECT_EQ(error.rfind("failed to put the new application image in place: ", 0), 0u) << error;
+  EXPECT_NE(
+      error.find("the previous image could not be moved back and remains at " + kept.string()),
+      std::string::npos)
+      << error;
+  EXPECT_EQ(read_file(kept), old_image_);
+  EXPECT_EQ(fs::status(trace.backup_dir).permissions(), fs::perms(0700));
+}
+
 TEST_F(UpdaterInstall, ImageIsAppImageOnlyWhenTheExecutableRunsInsideAppDir) {
   const fs::path outside_exe = root_.path() / "quarvel-desktop";
   write_file(outside_exe, "plain build", fs::perms(0755));
