@@ -66,6 +66,8 @@ namespace gfp5_detail {
 
 // A sum of up to five 128-bit products: a 128-bit sum (lo, hi) and the count of its overflows.
 struct Sum3 {
+#if defined(__wasm__)
+  // wasm32 has only 64-bit words: carry by hand.
   uint64_t lo = 0;
   uint64_t hi = 0;
   uint64_t carries = 0;
@@ -79,11 +81,24 @@ struct Sum3 {
     hi += addHi;
     carries += static_cast<uint64_t>(hi < addHi);
   }
+  uint64_t Lo() const { return lo; }
+  uint64_t Hi() const { return hi; }
+#else
+  u128 acc = 0;
+  uint64_t carries = 0;
+  inline void Add(uint64_t a, uint64_t b) {
+    const u128 p = MulWide(a, b);
+    acc += p;
+    carries += static_cast<uint64_t>(acc < p);
+  }
+  uint64_t Lo() const { return static_cast<uint64_t>(acc); }
+  uint64_t Hi() const { return static_cast<uint64_t>(acc >> 64); }
+#endif
   // acc + carries 2^128 modulo p, using 2^96 = -1 and 2^128 = -2^32.
   inline Fp Reduce() const {
-    const uint64_t x0 = lo;
-    const uint64_t x1 = hi & 0xFFFFFFFFull;
-    const uint64_t x2 = (hi >> 32) + (carries << 32);
+    const uint64_t x0 = Lo();
+    const uint64_t x1 = Hi() & 0xFFFFFFFFull;
+    const uint64_t x2 = (Hi() >> 32) + (carries << 32);
     uint64_t t = x0 - x2;
     t -= (0 - static_cast<uint64_t>(x0 < x2)) & 0xFFFFFFFFull;
     const uint64_t m = (x1 << 32) - x1;
