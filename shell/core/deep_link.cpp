@@ -1,15 +1,25 @@
 #include "deep_link.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace quarvel::shell {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+char to_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool valid_port(std::string_view port) {
   if (port.size() > 5) return false;  // also keeps the value below overflow
@@ -48,6 +58,21 @@ bool valid_authority(std::string_view authority) {
 }
 
 }  // namespace
+
+std::vector<std::string> current_process_args() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  if (!in) return {};
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
 
 std::optional<std::string> parse_absolute_url(std::string_view text) {
   if (text.empty() || !is_alpha(text.front())) return std::nullopt;

@@ -16,6 +16,10 @@ namespace quarvel::shell {
 
 inline constexpr std::string_view kDeepLinkNewUrlEvent = "deep-link://new-url";
 
+// The process's arguments as it received them (program name first), from /proc/self/cmdline;
+// empty when that cannot be read.
+std::vector<std::string> current_process_args();
+
 // Parses `text` as an absolute URL and returns its serialised form (the scheme in lower case, the
 // rest as given), or nullopt when it is not one. Accepted: a scheme (a letter, then letters,
 // digits, "+", "-" or "."), ":", then printable ASCII only; an authority after "//" must have a

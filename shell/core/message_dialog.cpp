@@ -23,9 +23,9 @@ std::vector<std::string> custom_labels(const nlohmann::json& value, const std::s
     }
   }
   if (labels.size() != count)
-    throw MessageDialogError("invalid arguments: `" + set + "` needs " +
-                             (count == 1 ? std::string("a label") :
-                                           std::to_string(count) + " labels"));
+    throw MessageDialogError(
+        "invalid arguments: `" + set + "` needs " +
+        (count == 1 ? std::string("a label") : std::to_string(count) + " labels"));
   return labels;
 }
 

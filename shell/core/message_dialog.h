@@ -37,7 +37,8 @@ class MessageDialogError : public std::invalid_argument {
 
 // Reads {message, title?, kind?, buttons?}; throws MessageDialogError with a clear text otherwise.
 // Button sets: "Ok", "OkCancel", "YesNo", "YesNoCancel", {"OkCustom": label},
-// {"OkCancelCustom": [ok, cancel]}, {"YesNoCancelCustom": [yes, no, cancel]}; absent or null is "Ok".
+// {"OkCancelCustom": [ok, cancel]}, {"YesNoCancelCustom": [yes, no, cancel]}; absent or null is
+// "Ok".
 MessageDialogRequest parse_message_dialog_request(const nlohmann::json& args);
 
 }  // namespace quarvel::shell

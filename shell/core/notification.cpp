@@ -7,8 +7,7 @@ namespace {
 std::string optional_text(const nlohmann::json& options, const char* key) {
   if (!options.contains(key) || options[key].is_null()) return {};
   if (!options[key].is_string())
-    throw NotificationError(std::string("invalid arguments: `options.") + key +
-                            "` must be a text");
+    throw NotificationError(std::string("invalid arguments: `options.") + key + "` must be a text");
   return options[key].get<std::string>();
 }
 

@@ -184,7 +184,8 @@ OpenerEnvironment current_opener_environment() {
   return env;
 }
 
-OpenerService::OpenerService(EnvironmentSource environment) : environment_(std::move(environment)) {}
+OpenerService::OpenerService(EnvironmentSource environment)
+    : environment_(std::move(environment)) {}
 
 nlohmann::json OpenerService::open(const nlohmann::json& args) const {
   if (!args.is_object() || !args.contains("path") || !args["path"].is_string())
@@ -214,7 +215,8 @@ nlohmann::json OpenerService::open(const nlohmann::json& args) const {
 
   if (chosen) {
     if (int rc = start(*chosen); rc != 0)
-      throw OpenerError("failed to start " + chosen->program + ": " + std::system_category().message(rc));
+      throw OpenerError("failed to start " + chosen->program + ": " +
+                        std::system_category().message(rc));
     return nullptr;
   }
   for (const auto& command : default_openers(address, env.wsl)) {

@@ -51,7 +51,8 @@ int relaunch(const std::optional<RelaunchTarget>& target) {
   if (program.front() != '/') {
     // $APPIMAGE is normally absolute; a relative one is taken from the working directory.
     std::string cwd(4096, '\0');
-    if (getcwd(cwd.data(), cwd.size()) != nullptr) program = std::string(cwd.c_str()) + "/" + program;
+    if (getcwd(cwd.data(), cwd.size()) != nullptr)
+      program = std::string(cwd.c_str()) + "/" + program;
   }
   SpawnOptions options;
   options.null_stdio = false;
@@ -79,8 +80,8 @@ void ProcessControl::restart(const nlohmann::json&) {
 int ProcessControl::finish() {
   if (!restart_requested_.load()) return 0;
   if (hooks_.close_listener) hooks_.close_listener();
-  return relaunch(choose_relaunch_target(process_args_, std::getenv("APPIMAGE"),
-                                         current_executable_path()));
+  return relaunch(
+      choose_relaunch_target(process_args_, std::getenv("APPIMAGE"), current_executable_path()));
 }
 
 }  // namespace quarvel::shell

@@ -18,8 +18,8 @@ namespace quarvel::shell {
 inline constexpr int kRelaunchFailedStatus = 101;
 
 struct RelaunchTarget {
-  std::string program;             // absolute path that is executed
-  std::vector<std::string> argv;   // argv[0] (the program path) and the original arguments
+  std::string program;            // absolute path that is executed
+  std::vector<std::string> argv;  // argv[0] (the program path) and the original arguments
   bool operator==(const RelaunchTarget&) const = default;
 };
 

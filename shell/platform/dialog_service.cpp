@@ -110,8 +110,8 @@ void DialogService::message(const nlohmann::json& args, Resolve resolve, Reject 
     reject(e.what());
     return;
   }
-  auto* pending = new PendingDialog{std::move(request), std::move(resolve), std::move(reject),
-                                    parent_, false};
+  auto* pending =
+      new PendingDialog{std::move(request), std::move(resolve), std::move(reject), parent_, false};
   // Runs at once when called on the GUI thread, otherwise on its next iteration.
   g_main_context_invoke(nullptr, show_dialog, pending);
 }

@@ -48,9 +48,9 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   const NotificationRequest& r = p->request;
-  GVariant* params = g_variant_new("(susssasa{sv}i)", p->app_name.c_str(), guint32{0},
-                                   r.icon.c_str(), r.summary.c_str(), r.body.c_str(), &actions,
-                                   &hints, gint32{-1});
+  GVariant* params =
+      g_variant_new("(susssasa{sv}i)", p->app_name.c_str(), guint32{0}, r.icon.c_str(),
+                    r.summary.c_str(), r.body.c_str(), &actions, &hints, gint32{-1});
   // G_DBUS_CALL_FLAGS_NO_AUTO_START is not set: a notification daemon may be started on demand.
   PendingNotification* owned = p.release();
   g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",

@@ -16,8 +16,7 @@ class NotificationService {
   using Resolve = std::function<void(const nlohmann::json& result)>;
   using Reject = std::function<void(const std::string& error)>;
 
-  explicit NotificationService(std::string app_name = kNotificationAppName,
-                               int timeout_ms = 5000);
+  explicit NotificationService(std::string app_name = kNotificationAppName, int timeout_ms = 5000);
 
   // "plugin:notification|notify" {options: {title, body?, icon?}}. May be called from any thread
   // and returns at once. `resolve` gets null once the notification service has accepted the

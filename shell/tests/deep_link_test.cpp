@@ -84,6 +84,11 @@ TEST(DeepLink, SetOnlyOnceAndReadableFromOtherThreads) {
     EXPECT_EQ(s, nlohmann::json::array({"quarvel://desktop-login?d=first"}));
 }
 
+TEST(DeepLink, ProcessArguments) {
+  // Empty arguments survive (they count: "prog ''" is not "prog").
+  EXPECT_EQ(current_process_args(), testing::internal::GetArgvs());
+}
+
 TEST(DeepLink, SchemeListComesFromTheConfiguration) {
   EXPECT_EQ(deep_link_from_args({"p", "other://x"}, {"quarvel", "other"}), "other://x");
   EXPECT_EQ(deep_link_from_args({"p", "quarvel://x"}, {}), std::nullopt);

@@ -13,10 +13,12 @@ using nlohmann::json;
 TEST(Notification, OptionsBecomeTheNotifyFields) {
   EXPECT_EQ(parse_notification_request({{"options", {{"title", "Filled"}}}}),
             (NotificationRequest{"Filled", "", ""}));
-  EXPECT_EQ(parse_notification_request(
-                {{"options",
-                  {{"title", "Filled"}, {"body", "0.5 ETH"}, {"icon", "dialog-information"},
-                   {"silent", true}, {"tag", "x"}}}}),
+  EXPECT_EQ(parse_notification_request({{"options",
+                                         {{"title", "Filled"},
+                                          {"body", "0.5 ETH"},
+                                          {"icon", "dialog-information"},
+                                          {"silent", true},
+                                          {"tag", "x"}}}}),
             (NotificationRequest{"Filled", "0.5 ETH", "dialog-information"}));
   EXPECT_EQ(parse_notification_request({{"options", {{"title", "T"}, {"body", nullptr}}}}),
             (NotificationRequest{"T", "", ""}));

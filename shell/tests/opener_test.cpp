@@ -45,7 +45,8 @@ class FakeOpeners {
           "[ -e /proc/$$/fd/77 ] && extra=\"$extra leaked\"\n"
           "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || extra=\"$extra stdout-not-null\"\n"
           "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-          "  printf '%s\\n' \"$extra\"; } >> '" + log().string() + "'\n",
+          "  printf '%s\\n' \"$extra\"; } >> '" +
+              log().string() + "'\n",
           0755);
   }
   void write(const std::string& name, const std::string& text, mode_t mode) {
@@ -76,7 +77,9 @@ class FakeOpeners {
   fs::path root_;
 };
 
-nlohmann::json open_args(const std::string& url) { return {{"path", url}}; }
+nlohmann::json open_args(const std::string& url) {
+  return {{"path", url}};
+}
 
 TEST(Opener, AddressPattern) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -164,9 +167,9 @@ TEST(Opener, ProgramsAreTriedInOrder) {
 
 TEST(Opener, ProgramsThatCannotStartAreSkipped) {
   FakeOpeners fakes;
-  fakes.write("xdg-open", "#!/nonexistent/interpreter\n", 0755);       // exec fails
+  fakes.write("xdg-open", "#!/nonexistent/interpreter\n", 0755);              // exec fails
   fakes.write("gio", "#!/bin/sh\necho should-not-run >> /dev/null\n", 0644);  // not executable
-  fs::create_directory(fakes.bin() / "gnome-open");                    // not a file
+  fs::create_directory(fakes.bin() / "gnome-open");                           // not a file
   fakes.add("kde-open");
   EXPECT_TRUE(fakes.service().open(open_args("https://example.com")).is_null());
   EXPECT_EQ(fakes.lines(1), std::vector<std::string>{"kde-open [--] [https://example.com]"});

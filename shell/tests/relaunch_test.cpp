@@ -25,12 +25,13 @@ class FakeApp {
     std::string tmpl = (fs::temp_directory_path() / "relaunch_test.XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
-    std::ofstream(program()) << "#!/bin/sh\n"
-                                "extra=\n"
-                                "[ -e /proc/$$/fd/77 ] && extra=' leaked'\n"
-                                "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-                                "  printf '%s\\n' \"$extra\"; } >> '"
-                             << log().string() << "'\n";
+    std::ofstream(program())
+        << "#!/bin/sh\n"
+           "extra=\n"
+           "[ -e /proc/$$/fd/77 ] && extra=' leaked'\n"
+           "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
+           "  printf '%s\\n' \"$extra\"; } >> '"
+        << log().string() << "'\n";
     chmod(program().c_str(), 0755);
   }
   ~FakeApp() {
@@ -125,12 +126,13 @@ TEST(Relaunch, FailureIsNotSuccess) {
 TEST(ProcessControl, RestartWaitsForTheLoopAndClosesTheListenerFirst) {
   FakeApp app;
   std::vector<std::string> calls;
-  ProcessControl control({"old-name", "--flag"},
-                         {[&] { calls.push_back("exit-loop"); return true; },
-                          [&] {
-                            calls.push_back(fs::exists(app.log()) ? "close-after-start"
-                                                                  : "close-listener");
-                          }});
+  ProcessControl control(
+      {"old-name", "--flag"},
+      {[&] {
+         calls.push_back("exit-loop");
+         return true;
+       },
+       [&] { calls.push_back(fs::exists(app.log()) ? "close-after-start" : "close-listener"); }});
   EXPECT_EQ(control.finish(), 0);  // no restart asked: plain exit, nothing started
   EXPECT_TRUE(calls.empty());
 
