@@ -65,18 +65,18 @@ Fp Fp::Legendre() const { return PowTwoPow32Minus1(*this).SquareN(31); }
 
 std::pair<Fp, bool> Fp::Sqrt() const {
   const RootTable& roots = Roots();
-  Fp v = PowTwoPow32Minus1(*this);  // x^q
-  Fp u = SquareN(31);               // x^((q+1)/2)
+  Fp vv = PowTwoPow32Minus1(*this);  // x^q
+  Fp uu = SquareN(31);              // x^((q+1)/2)
   for (int i = 31; i >= 1; --i) {
-    const Fp w = v.SquareN(i - 1);
+    const Fp w = vv.SquareN(i - 1);
     const uint64_t mask = 0 - static_cast<uint64_t>(w.v == kGoldilocksP - 1);
-    const Fp v2 = v * roots.g[32 - i];
-    const Fp u2 = u * roots.g[31 - i];
-    v.v ^= mask & (v.v ^ v2.v);
-    u.v ^= mask & (u.v ^ u2.v);
+    const Fp v2 = vv * roots.g[32 - i];
+    const Fp u2 = uu * roots.g[31 - i];
+    vv.v ^= mask & (vv.v ^ v2.v);
+    uu.v ^= mask & (uu.v ^ u2.v);
   }
-  const bool ok = v.v <= 1;
-  return {ok ? u : Fp{0}, ok};
+  const bool ok = vv.v <= 1;
+  return {ok ? uu : Fp{0}, ok};
 }
 
 std::array<uint8_t, 8> FpToBytes(Fp a) {

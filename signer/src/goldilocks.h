@@ -55,7 +55,7 @@ inline constexpr uint64_t kGoldilocksP = 0xFFFFFFFF00000001ull;
 
 // 64x64 -> 128-bit product, split into (lo, hi).
 #if defined(__SIZEOF_INT128__)
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 #else
 #error "a compiler with unsigned __int128 is required (GCC or Clang, also on wasm32)"
 #endif

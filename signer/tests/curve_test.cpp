@@ -154,7 +154,7 @@ TEST(Curve, CombAndWindowAgreeAndRespectTheGroupOrder) {
     ASSERT_EQ((ag + MulGenerator(b)).Encode(), MulGenerator(a + b).Encode());
     ASSERT_EQ(ScalarMul(q, a * b).Encode(), ScalarMul(ScalarMul(q, a), b).Encode());
     ASSERT_EQ(MulAddGenerator(a, b, q).Encode(), (ag + ScalarMul(q, b)).Encode());
-    // n Q = N for the decoded random element: (n - 1) Q + Q.
+    // n (a G) = N: (n - 1) (a G) + a G.
     Scalar nMinus1{kScalarN};
     nMinus1.l[0] -= 1;
     ASSERT_TRUE((ScalarMul(ag, nMinus1) + ag).IsNeutral());
@@ -190,6 +190,27 @@ TEST(Curve, DecodingRejectsNonEncodings) {
   }
   // The 40-byte form whose first limb equals p is refused before any curve arithmetic.
   EXPECT_FALSE(Gfp5FromBytes(FromHex("01000000ffffffff" + std::string(64, '0'))).ok());
+}
+
+TEST(Curve, ValidationAgreesWithDecodingOnArbitraryValues) {
+  // About half of all field elements encode a group element; every one that decodes re-encodes to
+  // itself and lies in the prime-order group.
+  std::mt19937_64 rng(6);
+  Scalar nMinus1{kScalarN};
+  nMinus1.l[0] -= 1;
+  int valid = 0;
+  for (int i = 0; i < 64; ++i) {
+    const Gfp5 w = Gfp5::FromLimbs(rng() % P, rng() % P, rng() % P, rng() % P, rng() % P);
+    Point pt;
+    const bool ok = Point::Decode(w, pt);
+    ASSERT_EQ(ok, Point::Validate(w));
+    if (!ok) continue;
+    ++valid;
+    ASSERT_EQ(pt.Encode(), w);
+    if (valid <= 4) ASSERT_TRUE((ScalarMul(pt, nMinus1) + pt).IsNeutral());
+  }
+  EXPECT_GT(valid, 16);
+  EXPECT_LT(valid, 48);
 }
 
 }  // namespace
