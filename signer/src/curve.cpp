@@ -100,11 +100,10 @@ void Multiples(const Point& p, Point* out) {
 }
 
 // Comb tables for the generator: (j + 1) 2^(5 m t) G, t = 0..kCombTables-1, affine, where m is
-// the number of digits per table. More tables mean fewer doublings per multiplication.
-#ifndef QUARVEL_COMB_TABLES
-#define QUARVEL_COMB_TABLES 64
-#endif
-constexpr int kCombTables = QUARVEL_COMB_TABLES;
+// the number of digits per table. More tables mean fewer doublings per multiplication: with one
+// table per digit (64 x 16 points, 80 KiB, built on first use) k G is 64 mixed additions and no
+// doubling, which measured fastest against 8, 16 and 32 tables.
+constexpr int kCombTables = 64;
 constexpr int kCombDigitsPerTable = kDigits / kCombTables;
 static_assert(kDigits % kCombTables == 0);
 
