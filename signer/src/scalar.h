@@ -37,7 +37,7 @@ inline constexpr std::array<uint64_t, 5> kScalarN = {0xE80FD996948BFFE1ull, 0xE8
 std::array<uint8_t, 40> ScalarToBytes(const Scalar& s);
 // Reads 40 little-endian bytes; false unless exactly 40 bytes holding a value below n.
 bool ScalarFromBytes(std::span<const uint8_t> bytes, Scalar& out);
-// Reads any number of up to 40 big-endian bytes and reduces modulo n.
+// Reads up to 40 big-endian bytes (of a longer input only the last 40) and reduces modulo n.
 Scalar ScalarFromBigEndianReduce(std::span<const uint8_t> bytes);
 
 }  // namespace quarvel::signer
