@@ -43,13 +43,15 @@ trap cleanup EXIT
 
 # ---- helpers ------------------------------------------------------------------------------------
 
-# start_app <binary> <tag>: starts it with its own data directories; sets APP_PID, APP_ERR.
+# start_app <binary> <tag> [arguments...]: starts it with its own data directories; sets APP_PID,
+# APP_ERR.
 start_app() {
   local bin=$1 tag=$2
+  shift 2
   mkdir -p "$work/$tag"
   APP_ERR=$work/$tag/stderr
   XDG_DATA_HOME=${SHARED_DATA:-$work/$tag/data} XDG_CACHE_HOME=${SHARED_CACHE:-$work/$tag/cache} \
-    "$bin" >"$work/$tag/stdout" 2>"$APP_ERR" &
+    "$bin" "$@" >"$work/$tag/stdout" 2>"$APP_ERR" &
   APP_PID=$!
   pids+=("$APP_PID")
 }
@@ -151,6 +153,15 @@ if want smoke; then
     check "smoke: Cache-Control: no-cache" grep -qix 'cache-control: no-cache' <<<"$headers"
     check "smoke: / is the web build's index.html" \
       test "$(curl -s "$base/" | sha)" = "$(sha <"$root/web/dist/index.html" 2>/dev/null)"
+    if [ -d "$root/web/dist" ]; then
+      (cd "$root/web/dist" && find . -type f | sed 's|^\.||' | sort) >"$work/smoke-files"
+      bad=0
+      while read -r f; do
+        enc=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$f")
+        [ "$(curl -s "$base$enc" | sha)" = "$(sha <"$root/web/dist$f")" ] || { bad=$((bad + 1)); echo "  differs: $f"; }
+      done <"$work/smoke-files"
+      check "smoke: all $(grep -c '' "$work/smoke-files") files of web/dist come back byte-identical" test "$bad" = 0
+    fi
     check "smoke: one window titled Quarvel" wait_windows 1
     close_main_window
     wait_exit "$pid" 15
@@ -304,7 +315,7 @@ fi
 
 if want window; then
   : >"$collected"
-  start_app "$fixture" window
+  start_app "$fixture" window "https://example.invalid/not-a-quarvel-link"   # changes nothing
   wpid=$APP_PID
   if wait_windows 1; then
     wid=$(main_windows | head -1)
