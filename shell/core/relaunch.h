@@ -42,7 +42,7 @@ class ProcessControl {
  public:
   struct Hooks {
     // Asks the GUI event loop to exit (windows destroyed, exit path run); false when the loop
-    // cannot be reached.
+    // cannot be reached. Called on the command's thread, which may not be the GUI thread.
     std::function<bool()> request_loop_exit;
     // Closes the loopback listener so that the new process can bind its port.
     std::function<void()> close_listener;
@@ -58,12 +58,14 @@ class ProcessControl {
 
   // Called on the main thread after the event loop has ended: returns the process's exit status,
   // 0 without a restart; with one, closes the listener, relaunches and returns relaunch()'s status.
+  // Only the first call relaunches.
   int finish();
 
  private:
   std::vector<std::string> process_args_;
   Hooks hooks_;
   std::atomic<bool> restart_requested_{false};
+  std::atomic<bool> relaunched_{false};
 };
 
 }  // namespace quarvel::shell

@@ -146,6 +146,8 @@ TEST(ProcessControl, RestartWaitsForTheLoopAndClosesTheListenerFirst) {
   unsetenv("APPIMAGE");
   EXPECT_EQ(calls, (std::vector<std::string>{"exit-loop", "close-listener"}));
   EXPECT_EQ(app.first_line(), "quarvel.AppImage [--flag]");
+  EXPECT_EQ(control.finish(), 0);  // a second call starts nothing more
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST(ProcessControlDeathTest, UnreachableLoopRelaunchesAtOnce) {
