@@ -195,7 +195,7 @@ TEST_F(ServerFixture, Http10ClosesUnlessKeepAliveIsAsked) {
 }
 
 TEST_F(ServerFixture, MalformedRequestsGet400AndTheServerGoesOn) {
-  for (const std::string bad : {"NOT A REQUEST\r\n\r\n"s, "GET /x HTTP/2.0\r\n\r\n"s, "GET /x HTTP/1.1\r\nBad header\r\n\r\n"s,
+  for (const std::string& bad : {"NOT A REQUEST\r\n\r\n"s, "GET /x HTTP/2.0\r\n\r\n"s, "GET /x HTTP/1.1\r\nBad header\r\n\r\n"s,
                                 "GET /x HTTP/1.1\r\nContent-Length: nope\r\n\r\n"s, "G(T /x HTTP/1.1\r\n\r\n"s}) {
     std::string r = exchange(bad);
     EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400") << bad;
