@@ -100,9 +100,9 @@ std::string fatal_context_thread_message(const StackThreadResult& result) {
     case StackThreadResult::Outcome::kOk:
       return {};
     case StackThreadResult::Outcome::kCannotStart:
-      return "quarvel-desktop: fatal: unable to create thread with 8MiB stack: " + result.error;
+      return "unable to create thread with 8MiB stack: " + result.error;
     case StackThreadResult::Outcome::kFailed:
-      return "quarvel-desktop: fatal: the generated context failed during its creation: " + result.error;
+      return "the generated context failed during its creation: " + result.error;
   }
   return {};
 }

@@ -57,7 +57,7 @@ StackThreadResult run_on_thread_with_stack(std::size_t stack_bytes, const char* 
 // so the entry need not pass them along: it calls run() with no arguments).
 std::vector<std::string> command_line_arguments();
 
-// The one-line fatal reports of the start-up layer (each ends without a newline).
+// The message of the context thread's fatal report (one line, without a newline).
 std::string fatal_context_thread_message(const StackThreadResult& result);
 
 }  // namespace quarvel::shell

@@ -1,6 +1,9 @@
 #include "desktop_app.h"
 
 #include <gtk/gtk.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +13,14 @@
 
 namespace quarvel::shell::platform {
 
-[[noreturn]] void fatal(const std::string& line) {
+[[noreturn]] void fatal(std::string_view message, std::source_location where) {
+  std::string_view file = where.file_name();
+  if (std::size_t at = file.rfind("shell/"); at != std::string_view::npos) file.remove_prefix(at);
+  char thread[32] = "main";
+  if (getpid() != static_cast<pid_t>(syscall(SYS_gettid))) pthread_getname_np(pthread_self(), thread, sizeof thread);
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "quarvel-desktop: fatal in thread '%s' at %.*s:%u: %.*s\n", thread, static_cast<int>(file.size()),
+               file.data(), static_cast<unsigned>(where.line()), static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::_Exit(kFatalExitStatus);
 }
@@ -56,7 +64,7 @@ void DesktopApp::run(SetupHook setup) {
         auto* self = static_cast<DesktopApp*>(self_ptr);
         if (self->setup_) {
           if (std::optional<std::string> error = self->setup_(*self))
-            fatal("quarvel-desktop: fatal: setting up the application failed: " + *error);
+            fatal("setting up the application failed: " + *error);
         }
         return G_SOURCE_REMOVE;
       },

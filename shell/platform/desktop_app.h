@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <string_view>
 #include <string>
 
 #include "app_context.h"
@@ -75,8 +77,9 @@ std::string cache_directory(const AppContext& context);
 // The setup hook: window "main".
 std::optional<std::string> create_main_window(DesktopApp& app);
 
-// Writes one line to standard error and ends the process with status 101.
-[[noreturn]] void fatal(const std::string& line);
+// The standard fatal report: one line on standard error naming the thread and the source location,
+// then the process ends with status 101.
+[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
 
 }  // namespace quarvel::shell::platform
 

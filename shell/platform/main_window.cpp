@@ -55,7 +55,7 @@ std::optional<std::string> check_loopback_origin(DesktopApp& app) {
   PeerCheckResult check = check_loopback_peers(kLoopbackHost, kLoopbackPort, expected, std::chrono::milliseconds(3000));
   const std::string port = std::to_string(kLoopbackPort);
   if (!check.ok) {
-    fatal("quarvel-desktop: fatal: port " + port + " on " + std::string(kLoopbackHost) +
+    fatal("port " + port + " on " + std::string(kLoopbackHost) +
           " is held by another program (" + check.detail + (bind_report.empty() ? "" : "; " + bind_report) +
           "); not opening the window");
   }
@@ -75,7 +75,7 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   // 1. The address, from the one port constant.
   const std::string address = window_address();
   if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-    fatal("quarvel-desktop: fatal: the window address " + address + " is not a URL");
+    fatal("the window address " + address + " is not a URL");
   }
 
   // The web view's storage: persistent per-user directories named by the application identifier.

@@ -70,7 +70,7 @@ void run() {
   // 11. The application: toolkit, core services, every service in registration order.
   std::unique_ptr<DesktopApp> app;
   if (std::optional<std::string> error = builder.build(std::move(context), app))
-    fatal("quarvel-desktop: fatal: running the application failed: " + *error);
+    fatal("running the application failed: " + *error);
   // 12-14. The event loop; the setup hook opens window "main"; returns when the last window is gone.
   app->run(builder.take_setup());
 }
