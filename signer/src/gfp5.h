@@ -66,23 +66,27 @@ namespace gfp5_detail {
 
 // A sum of up to five 128-bit products: a 128-bit sum (lo, hi) and the count of its overflows.
 struct Sum3 {
-#if defined(__wasm__)
-  // wasm32 has only 64-bit words: carry by hand.
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  uint64_t carries = 0;
+#if defined(QUARVEL_PORTABLE_WIDE)
+  // Only 64-bit words: the four 32x32-bit partial products of every term are summed by 32-bit
+  // column (each column stays below 2^36), and carried once when reducing.
+  uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
   inline void Add(uint64_t a, uint64_t b) {
-    const u128 p = MulWide(a, b);
-    const uint64_t plo = static_cast<uint64_t>(p);
-    // The high half of a product of two 64-bit values is at most 2^64 - 2, so this cannot wrap.
-    const uint64_t phi = static_cast<uint64_t>(p >> 64);
-    lo += plo;
-    const uint64_t addHi = phi + static_cast<uint64_t>(lo < plo);
-    hi += addHi;
-    carries += static_cast<uint64_t>(hi < addHi);
+    const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
+    const uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    c0 += static_cast<uint32_t>(p00);
+    c1 += (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+    c2 += (p01 >> 32) + (p10 >> 32) + static_cast<uint32_t>(p11);
+    c3 += p11 >> 32;
   }
-  uint64_t Lo() const { return lo; }
-  uint64_t Hi() const { return hi; }
+  inline Fp Reduce() const {
+    uint64_t t = c1 + (c0 >> 32);
+    const uint64_t lo = (c0 & 0xFFFFFFFFull) | (t << 32);
+    t = c2 + (t >> 32);
+    const uint64_t hiLow = t & 0xFFFFFFFFull;
+    t = c3 + (t >> 32);
+    return ReduceParts(lo, hiLow | (t << 32), t >> 32);
+  }
 #else
   u128 acc = 0;
   uint64_t carries = 0;
@@ -91,14 +95,13 @@ struct Sum3 {
     acc += p;
     carries += static_cast<uint64_t>(acc < p);
   }
-  uint64_t Lo() const { return static_cast<uint64_t>(acc); }
-  uint64_t Hi() const { return static_cast<uint64_t>(acc >> 64); }
+  inline Fp Reduce() const { return ReduceParts(static_cast<uint64_t>(acc), static_cast<uint64_t>(acc >> 64), carries); }
 #endif
-  // acc + carries 2^128 modulo p, using 2^96 = -1 and 2^128 = -2^32.
-  inline Fp Reduce() const {
-    const uint64_t x0 = Lo();
-    const uint64_t x1 = Hi() & 0xFFFFFFFFull;
-    const uint64_t x2 = (Hi() >> 32) + (carries << 32);
+  // lo + 2^64 hi + 2^128 carries modulo p (carries < 2^8), using 2^96 = -1 and 2^128 = -2^32.
+  static inline Fp ReduceParts(uint64_t lo, uint64_t hi, uint64_t carries) {
+    const uint64_t x0 = lo;
+    const uint64_t x1 = hi & 0xFFFFFFFFull;
+    const uint64_t x2 = (hi >> 32) + (carries << 32);
     uint64_t t = x0 - x2;
     t -= (0 - static_cast<uint64_t>(x0 < x2)) & 0xFFFFFFFFull;
     const uint64_t m = (x1 << 32) - x1;

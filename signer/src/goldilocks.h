@@ -60,11 +60,17 @@ __extension__ typedef unsigned __int128 u128;
 #error "a compiler with unsigned __int128 is required (GCC or Clang, also on wasm32)"
 #endif
 
-// The full 128-bit product of two 64-bit values. wasm32 has no 64x64->128 multiply, and the
-// generic 128-bit multiply helper it would call is several times slower than four 32x32->64
-// products combined here.
+// wasm32 has no 64x64->128 multiply and no carry flag: there the arithmetic uses 32-bit halves
+// and explicit carries. QUARVEL_PORTABLE_WIDE selects the same code natively, so that native tests
+// can exercise it too.
+#if defined(__wasm__) && !defined(QUARVEL_PORTABLE_WIDE)
+#define QUARVEL_PORTABLE_WIDE 1
+#endif
+
+// The full 128-bit product of two 64-bit values. On wasm32 the generic 128-bit multiply helper
+// the compiler would call is several times slower than four 32x32->64 products combined here.
 inline u128 MulWide(uint64_t a, uint64_t b) {
-#if defined(__wasm__)
+#if defined(QUARVEL_PORTABLE_WIDE)
   const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
   const uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
   const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
