@@ -102,7 +102,7 @@ close_main_window() {  # asks the window manager to close the (first) main windo
   wmctrl -c Quarvel
 }
 
-lines() { grep -c '' "$1" 2>/dev/null || echo 0; }
+lines() { awk 'END { print NR }' "$1" 2>/dev/null; }
 
 # curl_meta <path> [curl args...]: "status|content-type|size" of a request.
 curl_meta() {
