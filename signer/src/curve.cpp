@@ -260,11 +260,16 @@ Point MulGenerator(const Scalar& k) {
   const GeneratorTables& tables = GenTables();
   int8_t digits[kDigits];
   Recode(k, digits);
-  Point q = Point::Neutral();
-  for (int i = kCombDigitsPerTable - 1; i >= 0; --i) {
-    if (i != kCombDigitsPerTable - 1) q = q.DoubleN(kWindow);
-    // Table t holds the multiples of 2^(5 m t) G for digit m t + i.
-    for (int t = 0; t < kCombTables; ++t) q = q.Add(Lookup(tables.t[t], digits[kCombDigitsPerTable * t + i]));
+  // Table t holds the multiples of 2^(5 m t) G for digit m t + i. The first lookup starts the
+  // sum (a zero digit gives the affine neutral (0, 0), which is (0 : 1 : 0 : 1)).
+  const int top = kCombDigitsPerTable - 1;
+  const AffinePoint first = Lookup(tables.t[0], digits[top]);
+  Point q{first.x, Gfp5::One(), first.u, Gfp5::One()};
+  for (int i = top; i >= 0; --i) {
+    if (i != top) q = q.DoubleN(kWindow);
+    for (int t = (i == top ? 1 : 0); t < kCombTables; ++t) {
+      q = q.Add(Lookup(tables.t[t], digits[kCombDigitsPerTable * t + i]));
+    }
   }
   volatile int8_t* wipe = digits;
   for (int i = 0; i < kDigits; ++i) wipe[i] = 0;
