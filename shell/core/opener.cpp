@@ -152,6 +152,44 @@ bool address_allowed(std::string_view address) {
   return false;
 }
 
+bool mailto_requests_attachment(std::string_view address) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto hex = [lower](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lower(c);
+    return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+  };
+  constexpr std::string_view kMailto = "mailto:";
+  if (address.size() < kMailto.size()) return false;
+  for (std::size_t i = 0; i < kMailto.size(); ++i)
+    if (lower(address[i]) != kMailto[i]) return false;
+  const auto q = address.find('?');
+  if (q == std::string_view::npos) return false;
+
+  std::string_view query = address.substr(q + 1);
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    std::string_view param = query.substr(0, amp);
+    std::string_view raw = param.substr(0, param.find('='));
+    std::string name;  // percent-decoded, lower case, without surrounding blanks
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '%' && i + 2 < raw.size() && hex(raw[i + 1]) >= 0 && hex(raw[i + 2]) >= 0) {
+        name.push_back(lower(static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]))));
+        i += 2;
+      } else {
+        name.push_back(lower(raw[i]));
+      }
+    }
+    const auto first = name.find_first_not_of(' ');
+    const auto last = name.find_last_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (name == "attach" || name == "attachment") return true;
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return false;
+}
+
 std::vector<OpenerCommand> default_openers(std::string_view address, bool wsl) {
   std::string a(address);
   std::vector<OpenerCommand> list;
@@ -203,6 +241,9 @@ nlohmann::json OpenerService::open(const nlohmann::json& args) const {
   if (!address_allowed(address))
     throw OpenerError("validation error: the address does not match the pattern " +
                       std::string(kOpenerAddressPattern));
+
+  if (mailto_requests_attachment(address))
+    throw OpenerError("refused: the mail address asks for a file attachment");
 
   const OpenerEnvironment env = environment_();
   auto start = [&](const OpenerCommand& command) -> int {

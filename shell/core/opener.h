@@ -43,6 +43,10 @@ inline constexpr std::string_view kOpenerAddressPattern =
 // (line breaks, NUL, tab...) are refused as well.
 bool address_allowed(std::string_view address);
 
+// True for a mailto address whose query asks the mail program to attach a file ("attach" or
+// "attachment", in any case or percent-encoding): a link could otherwise send local files away.
+bool mailto_requests_attachment(std::string_view address);
+
 inline constexpr std::string_view kNoLauncherWorked = "no launcher worked, at least one error";
 
 // One program to try: its name (looked up on PATH) and the arguments after the program name.
@@ -77,7 +81,8 @@ class OpenerService {
   explicit OpenerService(EnvironmentSource environment = current_opener_environment);
 
   // "plugin:shell|open" {path, with?}: null once an opener has been started. Throws OpenerError for
-  // bad arguments, an address outside the pattern (nothing is started), an unknown `with`, or when
+  // bad arguments, an address outside the pattern or a mailto address asking for an attachment
+  // (nothing is started), an unknown `with`, or when
   // no program could be started (kNoLauncherWorked).
   nlohmann::json open(const nlohmann::json& args) const;
 

@@ -44,8 +44,8 @@ class FakeOpeners {
           "extra=\n"
           "[ -e /proc/$$/fd/77 ] && extra=\"$extra leaked\"\n"
           "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] || extra=\"$extra stdout-not-null\"\n"
-          "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-          "  printf '%s\\n' \"$extra\"; } >> '" +
+          "line=${0##*/}; for a in \"$@\"; do line=\"$line [$a]\"; done\n"
+          "printf '%s\\n' \"$line$extra\" >> '" +
               log().string() + "'\n",
           0755);
   }
@@ -67,7 +67,13 @@ class FakeOpeners {
     while (true) {
       out.clear();
       std::ifstream in(log());
-      for (std::string line; std::getline(in, line);) out.push_back(line);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string all = text.str();
+      // Only finished lines: a fake may be half-way through writing its line.
+      for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
+           start = end + 1)
+        out.push_back(all.substr(start, end - start));
       if (out.size() >= count || std::chrono::steady_clock::now() > deadline) return out;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -137,6 +143,36 @@ TEST(Opener, RefusedAddressesStartNothing) {
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(fakes.log()));
+}
+
+TEST(Opener, MailAddressesAskingForAttachmentsAreRefused) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"mailto:bob?attach=/home/u/.ssh/id_ed25519", true},
+      {"mailto:bob?subject=hi&Attachment=~/.gnupg/secring.gpg", true},
+      {"MAILTO:bob?%61ttach=/etc/shadow", true},
+      {"mailto:bob?subject=x&%20attach%20=/etc/shadow", true},
+      {"mailto:bob?subject=attach&body=attachment", false},
+      {"mailto:bob?attached=1", false},
+      {"mailto:bob", false},
+      {"mailto:bob?attach", true},
+      {"mailto:bob?x=%6", false},
+      {"https://example.com/?attach=/etc/passwd", false},
+  };
+  for (const auto& [address, refused] : cases) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(mailto_requests_attachment(address), refused);
+  }
+
+  FakeOpeners fakes;
+  fakes.add("xdg-open");
+  try {
+    fakes.service().open(open_args("mailto:bob?attach=/etc/passwd"));
+    ADD_FAILURE() << "accepted";
+  } catch (const OpenerError& e) {
+    EXPECT_STREQ(e.what(), "refused: the mail address asks for a file attachment");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(fakes.log()));
 }
 

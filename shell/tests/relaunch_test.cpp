@@ -25,13 +25,12 @@ class FakeApp {
     std::string tmpl = (fs::temp_directory_path() / "relaunch_test.XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
-    std::ofstream(program())
-        << "#!/bin/sh\n"
-           "extra=\n"
-           "[ -e /proc/$$/fd/77 ] && extra=' leaked'\n"
-           "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-           "  printf '%s\\n' \"$extra\"; } >> '"
-        << log().string() << "'\n";
+    std::ofstream(program()) << "#!/bin/sh\n"
+                                "extra=\n"
+                                "[ -e /proc/$$/fd/77 ] && extra=' leaked'\n"
+                                "line=${0##*/}; for a in \"$@\"; do line=\"$line [$a]\"; done\n"
+                                "printf '%s\\n' \"$line$extra\" >> '"
+                             << log().string() << "'\n";
     chmod(program().c_str(), 0755);
   }
   ~FakeApp() {
@@ -45,7 +44,8 @@ class FakeApp {
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream in(log());
       std::string line;
-      if (std::getline(in, line)) return line;
+      // Only a finished line: the fake may be half-way through writing it.
+      if (std::getline(in, line) && !in.eof()) return line;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return "<nothing started>";
