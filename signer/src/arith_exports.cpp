@@ -96,17 +96,4 @@ QV_ARITH_EXPORT(qv_arith_sign) int qv_arith_sign(const uint8_t* sk, const uint8_
   return 1;
 }
 
-// The same with a given nonce k (known answers only).
-QV_ARITH_EXPORT(qv_arith_sign_with_nonce)
-int qv_arith_sign_with_nonce(const uint8_t* sk, const uint8_t* msg, const uint8_t* k, uint8_t* out) {
-  Scalar s, nonce;
-  Gfp5 m;
-  if (!ReadScalar(sk, s) || !ReadElement(msg, m) || !ReadScalar(k, nonce)) return 0;
-  const auto bytes = SignatureToBytes(SignWithNonce(s, m, nonce));
-  std::memcpy(out, bytes.data(), bytes.size());
-  Wipe(s);
-  Wipe(nonce);
-  return 1;
-}
-
 #endif  // __wasm__

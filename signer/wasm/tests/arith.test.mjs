@@ -1,5 +1,5 @@
 // Known answers of the signer's arithmetic in the wasm32 build: the same vectors the native tests
-// check (curve multiples, seeds, Poseidon2, a fixed-nonce signature), plus random signing and a
+// check (curve multiples, seeds, Poseidon2, a known signature), plus random signing and a
 // failing random source, through the module's arithmetic entry points.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
@@ -138,17 +138,17 @@ describe('wasm arithmetic known answers', () => {
     assert.equal(call(ex, 'qv_arith_key_from_seed', [text('zz' + seed)], [40, 40])[0], 0, 'not hexadecimal');
   });
 
-  test('a signature with a fixed nonce', async () => {
+  test('a known signature verifies', async () => {
+    // Signed natively with the nonce 2 (the same vector as the native known-answer test).
     const { ex, runtime } = await arith();
     const sk = fromHex('ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149');
     const msg = limbs(1, 2, 3, 4, 5);
-    const [rc, [sig]] = call(ex, 'qv_arith_sign_with_nonce', [sk, msg, le40(2n)], [80]);
-    assert.equal(rc, 1);
-    assert.equal(hex(sig),
+    const sig = fromHex(
       '13dee02cb9334fc07d8462dd89d9f2edcc477ac9c5b8588e9836a12528b450d8dd6caa52ab7ec84a' +
       '597214e9363dbe333016e632a4125fa92cb0e075217f81602a4930a07dfc4b198c4e501d59fc3951');
     const [, [pk]] = call(ex, 'qv_arith_mul_generator', [sk], [40]);
     assert.equal(runtime.verifySignature(hex(pk), hex(msg), sig), true);
+    assert.equal(runtime.verifySignature(hex(pk), hex(limbs(1, 2, 3, 4, 6)), sig), false);
   });
 });
 
