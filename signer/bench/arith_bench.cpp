@@ -1,6 +1,7 @@
 // Speed of the signer's arithmetic. Signing and generator multiplication also report their rate as
 // a fraction of 45,000 generator multiplications per second ("of_45k"), the reference figure for
-// one core of our build machines.
+// one core of our build machines (Google Benchmark prints this ratio with a "/s" suffix, as it
+// does every rate). Run with --benchmark_repetitions=5: figures vary with other load.
 #include <benchmark/benchmark.h>
 
 #include <random>
