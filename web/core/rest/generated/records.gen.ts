@@ -21,7 +21,7 @@ export interface Account {
   name: string;
   description: string;
   can_invite: boolean;
-  referral_points_percentage: number;
+  referral_points_percentage: string;
   can_rfq: boolean;
   can_rfq_market_ids: number[];
   agent_enabled: boolean;
@@ -114,8 +114,8 @@ export interface AssetDetail {
 export interface Order {
   order_index: number;
   client_order_index: number;
-  order_id: number;
-  client_order_id: number;
+  order_id: string;
+  client_order_id: string;
   market_index: number;
   market_symbol: string;
   market_kind: string;
@@ -139,10 +139,10 @@ export interface Order {
   trigger_status: string;
   trigger_time: number;
   parent_order_index: number;
-  parent_order_id: number;
-  to_trigger_order_id_0: number;
-  to_trigger_order_id_1: number;
-  to_cancel_order_id_0: number;
+  parent_order_id: string;
+  to_trigger_order_id_0: string;
+  to_trigger_order_id_1: string;
+  to_cancel_order_id_0: string;
   integrator_fee_collector_index: number;
   integrator_taker_fee: string;
   integrator_maker_fee: string;
@@ -157,7 +157,7 @@ export interface Order {
 
 export interface OrderBookOrder {
   order_index: number;
-  order_id: number;
+  order_id: string;
   owner_account_index: number;
   initial_base_amount: string;
   remaining_base_amount: string;
@@ -312,12 +312,12 @@ export interface Trade {
   taker_fee?: string;
   taker_position_size_before: string;
   taker_entry_quote_before: string;
-  taker_initial_margin_fraction_before: string;
+  taker_initial_margin_fraction_before: number;
   taker_position_sign_changed: boolean;
   maker_fee?: string;
   maker_position_size_before: string;
   maker_entry_quote_before: string;
-  maker_initial_margin_fraction_before: string;
+  maker_initial_margin_fraction_before: number;
   maker_position_sign_changed: boolean;
   transaction_time: number;
   ask_account_pnl: string;
@@ -465,7 +465,7 @@ export interface AccountLimits {
   message?: string;
   max_qlp_percentage: unknown;
   max_qlp_amount: string;
-  user_tier: number;
+  user_tier: string;
   can_create_public_pool: boolean;
   user_tier_name: string;
   bo_user_tier_name: string;
@@ -507,7 +507,7 @@ export interface AccountMetadata {
   name: string;
   description: string;
   can_invite: boolean;
-  referral_points_percentage: number;
+  referral_points_percentage: string;
   can_rfq: boolean;
   can_rfq_market_ids: number[];
   agent_enabled: boolean;
@@ -633,7 +633,7 @@ export interface AggregatedTrade {
   position_size_before: string;
   entry_quote_before: string;
   position_sign_changed: boolean;
-  initial_margin_fraction_before: string;
+  initial_margin_fraction_before: number;
   allocated_margin_usdc_before: string;
   allocated_margin_usdc_after: string;
 }
@@ -938,7 +938,7 @@ export interface L1MetadataResult {
   referral_points_percentage: number;
   referral_program_kickback: number;
   referral_program_kickback_history: Array<{
-    date: string;
+    date: number;
     percentage: number;
   }>;
   can_create_guild: boolean;
@@ -951,7 +951,7 @@ export interface LeaderboardResult {
     points: number;
     entry: number;
     entryId: number;
-    metadata: unknown;
+    metadata: string;
   }>;
 }
 
@@ -1135,7 +1135,7 @@ export interface PublicPoolsMetadataResult {
     l1_address: string;
     annual_percentage_yield: string;
     sharpe_ratio: string;
-    status: string;
+    status: number;
     operator_fee: string;
     total_asset_value: string;
     total_spot_value: string;
@@ -1416,7 +1416,7 @@ export interface EventsResult {
     recurrence_period_seconds: number;
     start_at: number;
     end_at: number;
-    metadata: unknown;
+    metadata: {type?: string, symbol?: string, start_price?: number | string, settlement_price?: number | string};
     order_books: Array<{
       symbol: string;
       market_id: number;
@@ -1436,7 +1436,7 @@ export interface EventsResult {
       supported_size_decimals: number;
       supported_price_decimals: number;
       supported_quote_decimals: number;
-      created_at: number;
+      created_at: string;
       multiplier: string;
       start_timestamp: number;
       end_timestamp: number;
@@ -1935,7 +1935,7 @@ export interface Layer1BasicInfoResult {
     networkId: number;
     latestBlockNumber: number;
   }>;
-  l1_providers_health: unknown;
+  l1_providers_health: boolean;
   validator_info: Array<{
     address: string;
     is_active: boolean;
@@ -2590,7 +2590,7 @@ export interface TokenlistResult {
     categories: string[];
     is_allowed_mainnet: boolean;
     is_asset_allowed_mainnet: boolean;
-    default_order_book_group_by: unknown;
+    default_order_book_group_by: number;
   }>;
 }
 
