@@ -498,6 +498,100 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
   EXPECT_EQ(Validate(approve).error, "ApprovalExpiry is invalid");
 }
 
+// The range edges of the own fields: each text at the first value outside its range, and the edge
+// value itself passing. Every row starts from a record that validates.
+TEST(TxValidateTest, OwnFieldRangeEdges) {
+  constexpr std::int64_t kPool = 140737488355328;       // 2^47
+  constexpr std::int64_t kMaxIndex = 281474976710654;   // 2^48 - 2
+  constexpr std::int64_t kMaxAmount = 1152921504606846975;
+  static constexpr auto transfer = [] {
+    L2TransferTxInfo t;
+    t.AssetIndex = 1;
+    t.Amount = 1;
+    return t;
+  };
+  static constexpr auto withdraw = [] {
+    L2WithdrawTxInfo t;
+    t.AssetIndex = 62;
+    t.Amount = 1;
+    return t;
+  };
+  static constexpr auto pool = [](auto t) {
+    if constexpr (requires { t.StakingPoolIndex; })
+      t.StakingPoolIndex = kPool;
+    else
+      t.PublicPoolIndex = kPool;
+    t.ShareAmount = 1;
+    return t;
+  };
+  static constexpr auto modify = [] {
+    L2ModifyOrderTxInfo t;
+    t.MarketIndex = 0;
+    t.Index = 1;
+    t.Price = 1;
+    return t;
+  };
+  static constexpr auto approve = [] {
+    L2ApproveIntegratorTxInfo t;
+    t.IntegratorAccountIndex = -1;
+    t.MaxPerpsTakerFee = 1000000;
+    t.ApprovalExpiry = 281474976710655;
+    return t;
+  };
+  struct Case {
+    Status (*run)();
+    const char* want;
+  };
+  const Case cases[] = {
+      {[] { auto t = transfer(); t.ToAccountIndex = kMaxIndex; t.Amount = kMaxAmount; t.USDCFee = kMaxAmount; return Validate(t); }, ""},
+      {[] { auto t = transfer(); t.ToAccountIndex = kMaxIndex + 1; return Validate(t); }, "ToAccountIndex should not be larger than 281474976710654"},
+      {[] { auto t = transfer(); t.AssetIndex = 63; return Validate(t); }, "AssetIndex should not be larger than 62"},
+      {[] { auto t = transfer(); t.FromRouteType = 2; return Validate(t); }, "RouteType is invalid"},
+      {[] { auto t = transfer(); t.ToRouteType = 2; return Validate(t); }, "RouteType is invalid"},
+      {[] { auto t = transfer(); t.Amount = 0; return Validate(t); }, "TransferAmount should be larger than 1"},
+      {[] { auto t = withdraw(); t.Amount = kMaxAmount; t.RouteType = 1; return Validate(t); }, ""},
+      {[] { auto t = withdraw(); t.RouteType = 2; return Validate(t); }, "RouteType is invalid"},
+      {[] { auto t = withdraw(); t.AssetIndex = 0; return Validate(t); }, "AssetIndex should not be less than 1"},
+      {[] { auto t = withdraw(); t.Amount = ~std::uint64_t{0}; return Validate(t); }, "WithdrawalAmount should not be larger than 1152921504606846975"},
+      {[] { auto t = pool(L2MintSharesTxInfo{}); t.PublicPoolIndex = kMaxIndex; t.ShareAmount = kMaxAmount; return Validate(t); }, ""},
+      {[] { auto t = pool(L2MintSharesTxInfo{}); t.PublicPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
+      {[] { auto t = pool(L2MintSharesTxInfo{}); t.ShareAmount = 0; return Validate(t); }, "PoolMintShareAmount should be larger than 1"},
+      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.PublicPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
+      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.PublicPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.ShareAmount = kMaxAmount + 1; return Validate(t); }, "PoolBurnShareAmount should not be larger than 1152921504606846975"},
+      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex; t.ShareAmount = kMaxAmount; return Validate(t); }, ""},
+      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex + 1; return Validate(t); }, "StakingPoolIndex should not be larger than 281474976710654"},
+      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.ShareAmount = kMaxAmount + 1; return Validate(t); }, "StakeAssetsAmount should not be larger than 1152921504606846975"},
+      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.StakingPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
+      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.ShareAmount = 0; return Validate(t); }, "UnstakeAssetsAmount should be larger than 1"},
+      {[] { L2UpdatePublicPoolTxInfo t; t.PublicPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] { L2UpdatePublicPoolTxInfo t; t.PublicPoolIndex = -1; t.Status = 1; t.OperatorFee = 1000000; t.MinOperatorShareRate = 10000; return Validate(t); }, ""},
+      {[] { L2UpdatePublicPoolTxInfo t; t.OperatorFee = 1000001; return Validate(t); }, "PoolOperatorFee should be larger than 0 and not larger than 1000000"},
+      {[] { L2UpdatePublicPoolTxInfo t; t.MinOperatorShareRate = 10001; return Validate(t); }, "PoolMinOperatorShareRate should not be larger than 10000"},
+      {[] { auto t = modify(); t.MarketIndex = 255; return Validate(t); }, "MarketIndex is not valid"},
+      {[] { auto t = modify(); t.BaseAmount = -1; return Validate(t); }, "BaseAmount should not be less than 1"},
+      {[] { auto t = modify(); t.BaseAmount = 281474976710656; return Validate(t); }, "BaseAmount should not be larger than 281474976710655"},
+      {[] { auto t = modify(); t.Price = 0; return Validate(t); }, "OrderPrice should not be less than 1"},
+      {[] { L2CancelOrderTxInfo t; t.MarketIndex = 281474976710656; t.Index = 1; return Validate(t); }, "MarketIndex is not valid"},
+      {[] { L2UpdateMarginTxInfo t; t.MarketIndex = 255; t.USDCAmount = 1; return Validate(t); }, "MarketIndex is not valid"},
+      {[] { L2UpdateMarginTxInfo t; t.USDCAmount = 1; t.Direction = 2; return Validate(t); }, "Margin movement direction is not valid"},
+      {[] { L2UpdateLeverageTxInfo t; t.MarketIndex = 255; t.InitialMarginFraction = 1; return Validate(t); }, "MarketIndex is not valid"},
+      {[] { L2UpdateLeverageTxInfo t; t.InitialMarginFraction = 10000; t.MarginMode = 1; return Validate(t); }, ""},
+      {[] { L2CreateStakingPoolTxInfo t; t.InitialTotalShares = 10000000000; t.ApiKeyIndex = 255; return Validate(t); }, "ApiKeyIndex should not be larger than 254"},
+      {[] { L2CreateStakingPoolTxInfo t; t.InitialTotalShares = 10000000000; t.MinOperatorShareRate = 10001; return Validate(t); }, "PoolMinOperatorShareRate should not be larger than 10000"},
+      {[] { L2CreateStakingPoolTxInfo t; t.AccountIndex = 1; t.InitialTotalShares = 10000000000; return Validate(t); }, "AccountIndex must be the treasury account index 0"},
+      {[] { L2UpdateAccountConfigTxInfo t; t.AccountTradingMode = 2; return Validate(t); }, "AccountTradingMode is invalid"},
+      {[] { L2UpdateAccountAssetConfigTxInfo t; t.AssetIndex = 1; t.AssetMarginMode = 2; return Validate(t); }, "MarginMode is not valid"},
+      {[] { L2UpdateAccountAssetConfigTxInfo t; t.AssetIndex = 0; return Validate(t); }, "AssetIndex should not be less than 1"},
+      {[] { return Validate(approve()); }, ""},
+      {[] { auto t = approve(); t.IntegratorAccountIndex = -2; return Validate(t); }, "IntegratorAccountIndex should not be less than -1"},
+      {[] { auto t = approve(); t.MaxSpotMakerFee = 1000001; return Validate(t); }, "MarketFee should not be larger than 1000000"},
+      {[] { auto t = approve(); t.ApprovalExpiry = 281474976710656; return Validate(t); }, "ApprovalExpiry is invalid"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].run().error, cases[i].want) << "row " << i;
+}
+
 TEST(TxJsonTest, CreateOrderLayout) {
   L2CreateOrderTxInfo tx;
   tx.AccountIndex = 12;
