@@ -2,6 +2,10 @@ import { describe, expect, it } from 'vitest';
 import {
   OrderStatus,
   readAccount,
+  readCandle,
+  readGuildByReferralCodeResult,
+  readLiquidation,
+  readStockFinancialsResult,
   readFeeTiersResult,
   readGuildResult,
   readOrderList,
@@ -147,5 +151,77 @@ describe('record readers', () => {
       assets: { a: { symbol: 'USDC', x: 1 }, b: { symbol: 'ETH' } },
     });
     expect(read).toEqual({ assets: { a: { symbol: 'USDC' }, b: { symbol: 'ETH' } } });
+  });
+});
+
+describe('records with nested parts given in place', () => {
+  const riskParameters = {
+    market_id: 0,
+    total_account_value: '5',
+    initial_margin_req: '1',
+    maintenance_margin_req: '0.5',
+    close_out_margin_req: '0.25',
+    total_account_liquidation_threshold: '0.4',
+    collateral: '5',
+    usdc_collateral_with_funding: '5',
+    usdc_portfolio_value: '5',
+    total_portfolio_value: '5',
+  };
+  const risk = { cross_risk_parameters: { ...riskParameters, x: 1 }, isolated_risk_parameters: [{ ...riskParameters, y: 2 }] };
+  const liquidation = {
+    id: 4,
+    market_id: 1,
+    type: 'partial',
+    trade: { price: '10.5', size: '2', taker_fee: '0', maker_fee: '0', transaction_time: 7, ask_account_id: 1, bid_account_id: 2, extra: 'x' },
+    info: { positions: [position], risk_info_before: risk, risk_info_after: risk, mark_prices: { '1': '10.4' }, assets: [], asset_index_prices: {} },
+    executed_at: 8,
+  };
+  const financial = {
+    market_id: 9,
+    profile: { currency: null, market_cap: '1e9', sector: 'Tech' },
+    earnings: { next: null, history: null },
+    dividends: { next: { source: 's', ex_date: 'd', amount: '0.2', frequency: null }, history: null, distributions: undefined },
+    statements: { annual: null, quarterly: [] },
+  };
+
+  it.each([
+    [
+      'an in-place record keeps only its own fields',
+      () => readLiquidation(liquidation).trade,
+      { price: '10.5', size: '2', taker_fee: '0', maker_fee: '0', transaction_time: 7, ask_account_id: 1, bid_account_id: 2 },
+    ],
+    [
+      'named records inside an in-place record are read with their readers',
+      () => readLiquidation(liquidation).info.risk_info_before,
+      { cross_risk_parameters: riskParameters, isolated_risk_parameters: [riskParameters] },
+    ],
+    [
+      'null optional in-place records and arrays are left out, unmarked ones kept',
+      () => readStockFinancialsResult({ code: 200, stock_financial: financial, stock_financials: null }),
+      {
+        code: 200,
+        stock_financial: {
+          market_id: 9,
+          profile: { market_cap: '1e9', sector: 'Tech' },
+          earnings: {},
+          dividends: { next: { source: 's', ex_date: 'd', amount: '0.2' } },
+          statements: { quarterly: [] },
+        },
+      },
+    ],
+    ['a null optional nested record is left out', () => readGuildByReferralCodeResult({ code: 200, guild: null }), { code: 200 }],
+    [
+      'one-letter candle keys differ by case',
+      () => readCandle({ t: 1, o: 2, O: 3, c: '4', C: '5', i: 6, x: 7 }),
+      { t: 1, o: 2, h: undefined, l: undefined, c: '4', O: 3, H: undefined, L: undefined, C: '5', v: undefined, V: undefined, i: 6 },
+    ],
+  ])('%s', (_label, read, expected) => {
+    expect(read()).toStrictEqual(expected);
+  });
+
+  it('fails on a missing array of records inside an in-place record', () => {
+    const { assets: _dropped, ...info } = liquidation.info;
+    expect(() => readLiquidation({ ...liquidation, info })).toThrow(TypeError);
+    expect(readLiquidation(liquidation).info.positions[0]).toEqual(position);
   });
 });
