@@ -541,7 +541,7 @@ export interface PublicPoolInfo {
   sharpe_ratio: string;
   daily_returns: Array<{
     timestamp: number;
-    daily_return: unknown;
+    daily_return: string;
   }>;
   share_prices: Array<{
     timestamp: number;
@@ -569,10 +569,10 @@ export interface PendingUnlock {
 export interface ApprovedIntegrator {
   account_index: number;
   name: string;
-  max_perps_taker_fee: string;
-  max_perps_maker_fee: string;
-  max_spot_taker_fee: string;
-  max_spot_maker_fee: string;
+  max_perps_taker_fee: number;
+  max_perps_maker_fee: number;
+  max_spot_taker_fee: number;
+  max_spot_maker_fee: number;
   approval_expiry: number;
 }
 
@@ -2024,10 +2024,10 @@ export interface SystemConfigResult {
   fee_collector_account_index: number;
   liquidity_pool_cooldown_period: number;
   staking_pool_lockup_period: number;
-  max_integrator_spot_taker_fee: string;
-  max_integrator_spot_maker_fee: string;
-  max_integrator_perps_taker_fee: string;
-  max_integrator_perps_maker_fee: string;
+  max_integrator_spot_taker_fee: number;
+  max_integrator_spot_maker_fee: number;
+  max_integrator_perps_taker_fee: number;
+  max_integrator_perps_maker_fee: number;
 }
 
 export interface TransferFeeInfoResult {
