@@ -1990,18 +1990,18 @@ export interface RollingInfoResult {
   message?: string;
   symbol: string;
   current: {
-    weight: unknown;
+    weight: number;
     symbol: string;
     platform: unknown;
   };
   next?: {
-    weight: unknown;
+    weight: number;
     symbol: string;
     platform: unknown;
   };
-  roll_times_ms: unknown;
+  roll_times_ms: number[];
   estimated_roll_increase: string;
-  estimated_fundings: unknown;
+  estimated_fundings: Record<string, unknown>;
 }
 
 export interface SyntheticSpotInfoResult {
@@ -2054,7 +2054,7 @@ export interface MarketNewsResult {
     title: string;
     source: string;
     url: string;
-    sentiment: string;
+    sentiment: number;
     category: string;
     created_at: number;
   }>;
