@@ -234,8 +234,8 @@ nlohmann::json OpenerService::open(const nlohmann::json& args) const {
   if (args.contains("with") && !args["with"].is_null()) {
     if (!args["with"].is_string()) throw OpenerError("invalid arguments: `with` must be a text");
     const std::string with = args["with"].get<std::string>();
+    // A program outside the known list is ignored: the default openers are tried instead.
     chosen = named_opener(with, address);
-    if (!chosen) throw OpenerError("unknown program `" + with + "` in `with`");
   }
 
   if (!address_allowed(address))

@@ -259,15 +259,17 @@ TEST(Opener, WithNamesTheProgram) {
   EXPECT_TRUE(service.open({{"path", "https://example.com"}, {"with", "firefox"}}).is_null());
   EXPECT_TRUE(service.open({{"path", "https://example.com"}, {"with", "gio"}}).is_null());
   EXPECT_TRUE(service.open({{"path", "https://example.com"}, {"with", nullptr}}).is_null());
-  EXPECT_EQ(fakes.lines(3).size(), 3u);
-  auto lines = fakes.lines(3);
-  std::sort(lines.begin(), lines.end());  // detached: the three may finish in any order
+  // an unknown program is not started: the default order applies
+  EXPECT_TRUE(service.open({{"path", "https://example.com/x"}, {"with", "sh"}}).is_null());
+  EXPECT_EQ(fakes.lines(4).size(), 4u);
+  auto lines = fakes.lines(4);
+  std::sort(lines.begin(), lines.end());  // detached: they may finish in any order
   EXPECT_EQ(lines, (std::vector<std::string>{"firefox [https://example.com]",
                                              "gio [open] [https://example.com]",
+                                             "xdg-open [https://example.com/x]",
                                              "xdg-open [https://example.com]"}));
 
   const std::vector<std::pair<nlohmann::json, std::string>> errors = {
-      {{{"path", "https://example.com"}, {"with", "sh"}}, "unknown program `sh` in `with`"},
       {{{"path", "https://example.com"}, {"with", "chromium"}},
        "failed to start chromium: No such file or directory"},
       {{{"path", "https://example.com"}, {"with", 3}}, "invalid arguments: `with` must be a text"},
