@@ -215,6 +215,34 @@ struct Module::State {
     return w.take();
   }
 
+  // The common shape of a signing call: the account's client, the kind's own arguments (`read`),
+  // the nonce, then validation, hash and signature.
+  template <typename T, typename Read>
+  std::string sign_simple(ArgReader& r, Read read) {
+    std::string error;
+    QuarvelClient* c = begin(r, error);
+    if (!c) return error;
+    T tx;
+    read(tx);
+    TransactOpts opts;
+    opts.Nonce = r.integer();
+    if (r.failed()) return error_json(r.error());
+    return sign(*c, opts, tx);
+  }
+
+  // The unsigned transaction's wallet-signature body (the "get...Transaction" calls).
+  template <typename T>
+  std::string l1_body(const QuarvelClient& c, const TransactOpts& opts, T& tx) {
+    if (std::string e = build(c, opts, tx); !e.empty()) return error_json(e);
+    JsonWriter w;
+    w.begin_object()
+        .member("success", true)
+        .member("pubKeySuccess", true)
+        .member("body", GetL1SignatureBody(tx, c.chainId))
+        .end_object();
+    return w.take();
+  }
+
   // Reads the account index and finds its current client (step 1 of the signing flow).
   QuarvelClient* begin(ArgReader& r, std::string& error) {
     const std::int64_t account = r.integer();
@@ -414,43 +442,24 @@ struct Module::State {
   // ---- accounts and pools ----
 
   std::string signCreateSubAccount(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    L2CreateSubAccountTxInfo tx;
-    return sign(*c, opts, tx);
+    return sign_simple<L2CreateSubAccountTxInfo>(r, [](auto&) {});
   }
 
   std::string signCreatePublicPool(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CreatePublicPoolTxInfo tx;
-    tx.OperatorFee = r.integer();
-    tx.InitialTotalShares = r.integer();
-    tx.MinOperatorShareRate = r.u16();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2CreatePublicPoolTxInfo>(r, [&](auto& tx) {
+        tx.OperatorFee = r.integer();
+        tx.InitialTotalShares = r.integer();
+        tx.MinOperatorShareRate = r.u16();
+    });
   }
 
   std::string signUpdatePublicPool(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2UpdatePublicPoolTxInfo tx;
-    tx.PublicPoolIndex = r.integer();
-    tx.Status = r.u8();
-    tx.OperatorFee = r.integer();
-    tx.MinOperatorShareRate = r.u16();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2UpdatePublicPoolTxInfo>(r, [&](auto& tx) {
+        tx.PublicPoolIndex = r.integer();
+        tx.Status = r.u8();
+        tx.OperatorFee = r.integer();
+        tx.MinOperatorShareRate = r.u16();
+    });
   }
 
   // ---- transfers and withdrawals ----
@@ -475,31 +484,18 @@ struct Module::State {
     if (r.failed()) return error_json(r.error());
     std::copy(memo.begin(), memo.end(), tx.Memo.begin());
     if (withSignature) return sign(*c, opts, tx);
-    if (std::string e = build(*c, opts, tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object()
-        .member("success", true)
-        .member("pubKeySuccess", true)
-        .member("body", GetL1SignatureBody(tx, c->chainId))
-        .end_object();
-    return w.take();
+    return l1_body(*c, opts, tx);
   }
 
   std::string getTransferTransaction(ArgReader& r) { return transfer(r, false); }
   std::string signTransfer(ArgReader& r) { return transfer(r, true); }
 
   std::string signWithdraw(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2WithdrawTxInfo tx;
-    tx.AssetIndex = r.i16();
-    tx.RouteType = r.u8();
-    tx.Amount = read_asset_amount(r);
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2WithdrawTxInfo>(r, [&](auto& tx) {
+        tx.AssetIndex = r.i16();
+        tx.RouteType = r.u8();
+        tx.Amount = read_asset_amount(r);
+    });
   }
 
   // ---- orders ----
@@ -539,16 +535,10 @@ struct Module::State {
   }
 
   std::string signCancelOrder(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CancelOrderTxInfo tx;
-    tx.MarketIndex = r.integer();
-    tx.Index = read_i64_text(r, "orderIndex");
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2CancelOrderTxInfo>(r, [&](auto& tx) {
+        tx.MarketIndex = r.integer();
+        tx.Index = read_i64_text(r, "orderIndex");
+    });
   }
 
   std::string signCancelAllOrders(ArgReader& r) {
@@ -568,40 +558,28 @@ struct Module::State {
   }
 
   std::string signModifyOrder(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2ModifyOrderTxInfo tx;
-    tx.MarketIndex = r.integer();
-    tx.Index = read_i64_text(r, "orderIndex");
-    tx.BaseAmount = r.integer();
-    tx.Price = r.u32();
-    tx.TriggerPrice = r.u32();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2ModifyOrderTxInfo>(r, [&](auto& tx) {
+        tx.MarketIndex = r.integer();
+        tx.Index = read_i64_text(r, "orderIndex");
+        tx.BaseAmount = r.integer();
+        tx.Price = r.u32();
+        tx.TriggerPrice = r.u32();
+    });
   }
 
   // ---- shares, leverage, margin, staking, account configuration ----
 
   template <typename T>
   std::string pool_shares(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    T tx;
-    std::int64_t pool = r.integer();
-    std::int64_t amount = read_i64_text(r, "shareAmount");
-    if constexpr (requires { tx.StakingPoolIndex; })
-      tx.StakingPoolIndex = pool;
-    else
-      tx.PublicPoolIndex = pool;
-    tx.ShareAmount = amount;
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<T>(r, [&](T& tx) {
+      std::int64_t pool = r.integer();
+      std::int64_t amount = read_i64_text(r, "shareAmount");
+      if constexpr (requires { tx.StakingPoolIndex; })
+        tx.StakingPoolIndex = pool;
+      else
+        tx.PublicPoolIndex = pool;
+      tx.ShareAmount = amount;
+    });
   }
 
   std::string signMintShares(ArgReader& r) { return pool_shares<L2MintSharesTxInfo>(r); }
@@ -610,69 +588,39 @@ struct Module::State {
   std::string signUnstakeAssets(ArgReader& r) { return pool_shares<L2UnstakeAssetsTxInfo>(r); }
 
   std::string signUpdateLeverage(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2UpdateLeverageTxInfo tx;
-    tx.MarketIndex = r.integer();
-    tx.InitialMarginFraction = r.u16();
-    tx.MarginMode = r.u8();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2UpdateLeverageTxInfo>(r, [&](auto& tx) {
+        tx.MarketIndex = r.integer();
+        tx.InitialMarginFraction = r.u16();
+        tx.MarginMode = r.u8();
+    });
   }
 
   std::string signUpdateMargin(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2UpdateMarginTxInfo tx;
-    tx.MarketIndex = r.integer();
-    tx.USDCAmount = r.integer();
-    tx.Direction = r.u8();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2UpdateMarginTxInfo>(r, [&](auto& tx) {
+        tx.MarketIndex = r.integer();
+        tx.USDCAmount = r.integer();
+        tx.Direction = r.u8();
+    });
   }
 
   std::string signCreateStakingPool(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CreateStakingPoolTxInfo tx;
-    tx.InitialTotalShares = r.integer();
-    tx.MinOperatorShareRate = r.u16();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2CreateStakingPoolTxInfo>(r, [&](auto& tx) {
+        tx.InitialTotalShares = r.integer();
+        tx.MinOperatorShareRate = r.u16();
+    });
   }
 
   std::string signUpdateAccountConfig(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2UpdateAccountConfigTxInfo tx;
-    tx.AccountTradingMode = r.u8();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2UpdateAccountConfigTxInfo>(r, [&](auto& tx) {
+        tx.AccountTradingMode = r.u8();
+    });
   }
 
   std::string signUpdateAccountAssetConfig(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2UpdateAccountAssetConfigTxInfo tx;
-    tx.AssetIndex = r.i16();
-    tx.AssetMarginMode = r.u8();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
+    return sign_simple<L2UpdateAccountAssetConfigTxInfo>(r, [&](auto& tx) {
+        tx.AssetIndex = r.i16();
+        tx.AssetMarginMode = r.u8();
+    });
   }
 
   // ---- integrator approval ----
@@ -694,14 +642,7 @@ struct Module::State {
     tx.ApprovalExpiry = r.integer();
     if (r.failed()) return error_json(r.error());
     if (withSignature) return sign(*c, opts, tx);
-    if (std::string e = build(*c, opts, tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object()
-        .member("success", true)
-        .member("pubKeySuccess", true)
-        .member("body", GetL1SignatureBody(tx, c->chainId))
-        .end_object();
-    return w.take();
+    return l1_body(*c, opts, tx);
   }
 
   std::string getApproveIntegratorTransaction(ArgReader& r) { return approve_integrator(r, false); }
