@@ -28,6 +28,10 @@ Fp PowTwoPow32Minus1(Fp x) {
   return e16.SquareN(16) * e16;
 }
 
+constexpr const char* kNotCanonical = "value is not below the field modulus";
+
+}  // namespace
+
 std::string FormatBytes(std::span<const uint8_t> bytes) {
   std::string s = "[";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -38,9 +42,6 @@ std::string FormatBytes(std::span<const uint8_t> bytes) {
   return s;
 }
 
-constexpr const char* kNotCanonical = "value is not below the field modulus";
-
-}  // namespace
 
 Fp Fp::SquareN(int k) const {
   Fp r = *this;

@@ -183,4 +183,7 @@ Result<Fp> FpFromBytes(std::span<const uint8_t> bytes);
 // offending chunk in Go's %v form. An empty message gives no elements.
 Result<std::vector<Fp>> FpElementsFromBytes(std::span<const uint8_t> bytes);
 
+// "[1 2 255]": the decimal form of bytes used in error texts about public data.
+std::string FormatBytes(std::span<const uint8_t> bytes);
+
 }  // namespace quarvel::signer

@@ -19,16 +19,6 @@ int HexNibble(char c) {
   return -1;
 }
 
-std::string FormatBytes(std::span<const uint8_t> bytes) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) s += ' ';
-    s += std::to_string(bytes[i]);
-  }
-  s += ']';
-  return s;
-}
-
 constexpr const char* kBadPrivateKey = "private key must be a nonzero canonical scalar";
 
 }  // namespace
