@@ -3,6 +3,7 @@
 //
 //   generate_context --dist DIR --out DIR --icon PNG --identifier ID
 //                    --updater-endpoint URL --updater-pubkey BASE64 [--quality 0..11] [--jobs N]
+//                    [--development-build 0|1]
 //
 // Writes into --out:
 //   app_context.cpp      quarvel_desktop_lib::run_inner: one straight-line routine that builds the
@@ -96,6 +97,7 @@ struct Options {
   std::string identifier, endpoint, pubkey;
   int quality = 11;
   unsigned jobs = 0;
+  bool development_build = false;
 };
 
 struct Asset {
@@ -207,9 +209,13 @@ std::string generate_app_context(const Options& o) {
        "  package_info.authors = " << literal("Quarvel") << ";\n"
        "  package_info.description = " << literal("Quarvel Perps Desktop") << ";\n"
        "  package_info.crate_name = " << literal("quarvel-desktop") << ";\n"
-       "  // 3. Permission manifests and CommandPermissionTable (the permission step, generated here later).\n"
+       "  // 3. The command permission table, resolved once; the development origin only in a\n"
+       "  //    development build.\n"
+       "  auto permissions = std::make_shared<const CommandPermissionTable>(CommandPermissionTable::build("
+    << (o.development_build ? "true" : "false") << "));\n"
        "  // 4. The record.\n"
        "  AppContext context;\n"
+       "  context.permissions = std::move(permissions);\n"
        "  context.config = std::move(config);\n"
        "  context.package_info = std::move(package_info);\n"
        "  context.default_window_icon = WindowIcon{std::span<const std::uint8_t>(quarvel_window_icon_rgba, 4096), 32, 32};\n"
@@ -298,6 +304,7 @@ Options parse_args(int argc, char** argv) {
     else if (a == "--updater-pubkey") o.pubkey = value();
     else if (a == "--quality") o.quality = std::stoi(value());
     else if (a == "--jobs") o.jobs = static_cast<unsigned>(std::stoul(value()));
+    else if (a == "--development-build") o.development_build = value() == "1";
     else die("unknown argument " + a);
   }
   if (o.out.empty() || o.icon.empty() || o.identifier.empty() || o.endpoint.empty() || o.pubkey.empty())

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command_permissions.h"
 #include "embedded_assets.h"
 
 namespace quarvel::shell {
@@ -72,8 +73,9 @@ struct AppContext {
   std::optional<WindowIcon> app_icon;     // absent
   std::optional<WindowIcon> tray_icon;    // absent
   std::unique_ptr<EmbeddedAssetTable> assets;
-  // The permission step adds here: the 16 permission manifests (kept for the permission authority) and the
-  // resolved CommandPermissionTable, both emitted by the context generator's permission step.
+  // The commands the page may call, resolved once by the generated routine and read by the command
+  // bridge on every call.
+  std::shared_ptr<const CommandPermissionTable> permissions;
 };
 
 }  // namespace quarvel::shell

@@ -257,6 +257,31 @@ std::string make_script_name(std::string_view prefix) {
   return std::string(prefix) + random_hex(8);
 }
 
+std::string fill_script_placeholders(std::string_view script, std::string_view registry_name,
+                                     std::string_view dispatch_name, std::string_view invoke_key) {
+  const std::pair<std::string_view, std::string> replacements[] = {
+      {"__DESKTOP_LISTENERS_NAME__", script_json(std::string(registry_name))},
+      {"__DESKTOP_DISPATCH_NAME__", script_json(std::string(dispatch_name))},
+      {"__DESKTOP_INVOKE_KEY_VALUE__", script_json(std::string(invoke_key))},
+  };
+  std::string out;
+  out.reserve(script.size() + 64);
+  std::size_t i = 0;
+  while (i < script.size()) {
+    bool replaced = false;
+    for (const auto& [token, value] : replacements) {
+      if (script.substr(i, token.size()) == token) {
+        out += value;
+        i += token.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(script[i++]);
+  }
+  return out;
+}
+
 std::optional<std::uint32_t> channel_reference(const nlohmann::json& value) {
   constexpr std::string_view prefix = "__CHANNEL__:";
   if (!value.is_string()) return std::nullopt;

@@ -80,6 +80,12 @@ std::string make_invoke_key();
 // A random identifier usable as a property name of the page's window.
 std::string make_script_name(std::string_view prefix);
 
+// Fills an injected script's placeholders with JSON texts: __DESKTOP_LISTENERS_NAME__ and
+// __DESKTOP_DISPATCH_NAME__ (this run's listener registry and dispatcher property names) and
+// __DESKTOP_INVOKE_KEY_VALUE__ (this run's invoke key).
+std::string fill_script_placeholders(std::string_view script, std::string_view registry_name,
+                                     std::string_view dispatch_name, std::string_view invoke_key);
+
 // Parses "__CHANNEL__:<id>"; nullopt for anything else.
 std::optional<std::uint32_t> channel_reference(const nlohmann::json& value);
 

@@ -46,6 +46,10 @@ class ProcessControl {
     std::function<bool()> request_loop_exit;
     // Closes the loopback listener so that the new process can bind its port.
     std::function<void()> close_listener;
+    // The running executable's path, taken at start-up. An update installed meanwhile moves the
+    // old image away (to a backup that is then removed), so /proc/self/exe read at relaunch time
+    // names the backup, not the image path that now holds the new version.
+    std::optional<std::string> executable;
   };
 
   ProcessControl(std::vector<std::string> process_args, Hooks hooks);

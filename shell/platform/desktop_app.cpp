@@ -90,7 +90,11 @@ std::optional<std::string> AppBuilder::build(AppContext context, std::unique_ptr
   }
   g_set_prgname("quarvel-desktop");
   g_set_application_name(context.config.product_name.c_str());
+  if (!context.permissions) return std::string("the compiled-in context has no command permission table");
   auto app = std::make_unique<DesktopApp>(std::move(context));
+  // The command bridge, before the services, which add their commands to it.
+  app->bridge_ = new CommandBridge(app->context_.permissions);
+  add_core_commands(*app);
   // The core services the shell adds itself, in their order (their commands: the permission table).
   for (std::string_view core : kCoreServiceOrder) app->core_services_.push_back(core);
   // Every registered service, in registration order (the loopback server starts its thread here).

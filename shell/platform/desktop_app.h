@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_context.h"
+#include "command_bridge.h"
 #include "loopback_asset_server.h"
 #include "startup.h"
 
@@ -41,6 +42,13 @@ class DesktopApp : public ServiceHost {
   void run(SetupHook setup);
   void quit();
 
+  // The command bridge; lives as long as the process (its workers may still run at exit).
+  CommandBridge& bridge() { return *bridge_; }
+
+  // The exit status decided once the event loop has ended (a restart sets it); 0 by default.
+  void set_exit_hook(std::function<int()> hook) { exit_hook_ = std::move(hook); }
+  int exit_status() { return exit_hook_ ? exit_hook_() : 0; }
+
   const std::vector<std::string_view>& core_services() const { return core_services_; }
   const ServiceRegistry& services() const { return services_; }
 
@@ -53,6 +61,8 @@ class DesktopApp : public ServiceHost {
   std::vector<std::string_view> core_services_;
   int live_windows_ = 0;
   SetupHook setup_;
+  CommandBridge* bridge_ = nullptr;
+  std::function<int()> exit_hook_;
 };
 
 // The application builder: services in registration order, the setup hook, then build.
@@ -76,6 +86,13 @@ std::string cache_directory(const AppContext& context);
 
 // The setup hook: window "main".
 std::optional<std::string> create_main_window(DesktopApp& app);
+
+// Closes a window without asking the page: hidden at once, destroyed after the storage grace (so
+// the web engine can commit the page's last localStorage writes). A second call changes nothing.
+void close_window_with_grace(GtkWidget* window);
+
+// The commands of the core services (app, path, window, webview, image, menu) on the bridge.
+void add_core_commands(DesktopApp& app);
 
 // The standard fatal report: one line on standard error naming the thread and the source location,
 // then the process ends with status 101.

@@ -15,22 +15,25 @@ struct MainWindow {
   DesktopApp* app = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  bool closing = false;
 };
 
-// The user asked to close the window (title-bar button, window manager). The command bridge will ask the
-// page's close-request listeners here first. The window is hidden at once and destroyed after the
-// storage grace, so the web engine can commit the page's last localStorage writes.
+constexpr const char* kClosingKey = "quarvel-closing";
+constexpr const char* kCloseRequestedEvent = "desktop://close-requested";
+
+// The user asked to close the window (title-bar button, window manager). When the page listens
+// for the close request on this window, the close is held back and the page is told; it closes
+// the window itself ("plugin:window|destroy") unless its handler prevents it. Otherwise the
+// window closes at once.
 gboolean on_delete_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* mw = static_cast<MainWindow*>(data);
-  if (mw->closing) return TRUE;
-  mw->closing = true;
-  gtk_widget_hide(widget);
-  g_object_set_data(G_OBJECT(widget), kStorageGracedKey, GINT_TO_POINTER(1));
-  g_timeout_add(kStorageGraceMilliseconds, +[](gpointer w) -> gboolean {
-    gtk_widget_destroy(GTK_WIDGET(w));
-    return G_SOURCE_REMOVE;
-  }, widget);
+  if (g_object_get_data(G_OBJECT(widget), kClosingKey)) return TRUE;
+  CommandBridge& bridge = mw->app->bridge();
+  const std::string label(kMainWindowLabel);
+  if (bridge.has_listener(kCloseRequestedEvent, label)) {
+    bridge.emit(kCloseRequestedEvent, nullptr, label);
+    return TRUE;
+  }
+  close_window_with_grace(widget);
   return TRUE;
 }
 
@@ -69,6 +72,17 @@ std::optional<std::string> check_loopback_origin(DesktopApp& app) {
 
 }  // namespace
 
+void close_window_with_grace(GtkWidget* window) {
+  if (g_object_get_data(G_OBJECT(window), kClosingKey)) return;
+  g_object_set_data(G_OBJECT(window), kClosingKey, GINT_TO_POINTER(1));
+  gtk_widget_hide(window);
+  g_object_set_data(G_OBJECT(window), kStorageGracedKey, GINT_TO_POINTER(1));
+  g_timeout_add(kStorageGraceMilliseconds, +[](gpointer w) -> gboolean {
+    gtk_widget_destroy(GTK_WIDGET(w));
+    return G_SOURCE_REMOVE;
+  }, window);
+}
+
 std::optional<std::string> create_main_window(DesktopApp& app) {
   if (auto error = check_loopback_origin(app)) return error;
 
@@ -91,6 +105,11 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(web_context)),
       (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  // The command bridge: the ipc scheme on the context, the message handler and the injected
+  // scripts on the content manager, all before the web view exists.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  app.bridge().attach(web_context, content);
 
   // 2-5. Window "main": title, inner size, minimum inner size; the context's default icon.
   auto* mw = new MainWindow;  // lives as long as the window
@@ -116,8 +135,10 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   }
 
   // 6. The web view, labelled like the window, loading the loopback address.
-  mw->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, nullptr));
+  mw->view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
   g_object_unref(web_context);
+  g_object_unref(content);
   if (!mw->view) return std::string("cannot create the web view of window \"main\"");
   g_object_set_data_full(G_OBJECT(mw->view), "quarvel-label", g_strdup(std::string(kMainWindowLabel).c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(mw->window), GTK_WIDGET(mw->view));
@@ -129,6 +150,7 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
                    }),
                    mw);
   app.track_window(mw->window);
+  app.bridge().set_view(mw->view, mw->window);
 
   webkit_web_view_load_uri(mw->view, address.c_str());
   gtk_widget_show_all(mw->window);

@@ -186,5 +186,16 @@ TEST(ResourceTable, AddGetClose) {
   EXPECT_EQ(table.get(rid), nullptr);
 }
 
+TEST(BridgeProtocol, ScriptPlaceholdersBecomeJsonTexts) {
+  const std::string script =
+      "const R = __DESKTOP_LISTENERS_NAME__, D = __DESKTOP_DISPATCH_NAME__;\n"
+      "const __DESKTOP_INVOKE_KEY__ = __DESKTOP_INVOKE_KEY_VALUE__;";
+  // Quotes, backslashes, line separators and non-ASCII stay inside their string literal.
+  std::string filled = fill_script_placeholders(script, "reg\"x", "d\u00fc", "k\\\xe2\x80\xa8");
+  EXPECT_EQ(filled,
+            "const R = \"reg\\\"x\", D = \"d\u00fc\";\n"
+            "const __DESKTOP_INVOKE_KEY__ = \"k\\\\\\u2028\";");
+}
+
 }  // namespace
 }  // namespace quarvel::shell

@@ -118,3 +118,14 @@ TEST(GeneratedContext, PackageInformationIconAndAssets) {
   ASSERT_TRUE(ctx.assets);
   EXPECT_NE(ctx.assets->find("/index.html"), nullptr);
 }
+
+TEST(GeneratedContext, PermissionTableOfAReleaseBuild) {
+  AppContext ctx = build();
+  ASSERT_NE(ctx.permissions, nullptr);
+  EXPECT_EQ(ctx.permissions->size(), 120u);
+  const CallOrigin app{false, "http://localhost:1430/trade"};
+  const CallOrigin development{false, "http://localhost:3000/"};
+  EXPECT_TRUE(ctx.permissions->check("plugin:updater|check", "main", "main", app).allowed);
+  // The build option is off by default: the development server's origin gets nothing.
+  EXPECT_FALSE(ctx.permissions->check("plugin:updater|check", "main", "main", development).allowed);
+}

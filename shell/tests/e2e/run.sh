@@ -9,6 +9,7 @@
 #   shell/tests/quarvel-desktop-fixture   the same program embedding shell/tests/fixtures/dist
 #                                         (copied to shell/tests/fixture-dist, plus a 4 MiB video)
 #   shell/tests/quarvel-desktop-noindex   embedding a web build without index.html
+#   shell/tests/quarvel-desktop-bridge    embedding shell/tests/fixtures/dist-bridge, the bridge checks
 # Every test keeps its own data directory (XDG_DATA_HOME) and ends every process it started.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,14 +45,16 @@ trap cleanup EXIT
 # ---- helpers ------------------------------------------------------------------------------------
 
 # start_app <binary> <tag> [arguments...]: starts it with its own data directories; sets APP_PID,
-# APP_ERR.
+# APP_ERR. APP_PATH, when set, becomes the app's PATH.
 start_app() {
   local bin=$1 tag=$2
   shift 2
   mkdir -p "$work/$tag"
   APP_ERR=$work/$tag/stderr
+  # APP_PATH: the program search path the app gets (the shell's own stays as it is).
+  if [ -n "${APP_PATH:-}" ]; then set -- /usr/bin/env "PATH=$APP_PATH" "$bin" "$@"; else set -- "$bin" "$@"; fi
   XDG_DATA_HOME=${SHARED_DATA:-$work/$tag/data} XDG_CACHE_HOME=${SHARED_CACHE:-$work/$tag/cache} \
-    "$bin" "$@" >"$work/$tag/stdout" 2>"$APP_ERR" &
+    "$@" >"$work/$tag/stdout" 2>"$APP_ERR" &
   APP_PID=$!
   pids+=("$APP_PID")
 }
@@ -433,6 +436,290 @@ if want noindex; then
     not_ok "noindex: server answers"
   fi
   stop_app "$npid"
+fi
+
+# ---- 8. the command bridge, through the bridge fixture page ---------------------------------------
+# The page (shell/tests/fixtures/dist-bridge) runs its checks through the page-side client module
+# and reports each to the collector as {"name": "check", "check": ..., "pass": ...}; its mode
+# comes from the deep link the executable is started with.
+
+bridge=$build/shell/tests/quarvel-desktop-bridge
+
+# wait_report <name> [seconds]: until the collector has a bridge report of that name.
+wait_report() {
+  local name=$1 secs=${2:-30}
+  for _ in $(seq $((secs * 10))); do
+    grep -q "\"name\": *\"$name\"" "$collected" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+report_of() { grep "\"name\": *\"$1\"" "$collected" | tail -1; }
+
+if want bridge; then
+  if [ ! -x "$bridge" ]; then
+    not_ok "bridge: $bridge exists (esbuild under node_modules builds its page)"
+  else
+    : >"$collected"
+    start_app "$bridge" bridge
+    bpid=$APP_PID
+    if wait_report close-armed 60; then
+      while IFS= read -r line; do
+        name=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["check"])' "$line")
+        if grep -q '"pass": *true' <<<"$line"; then ok "bridge: $name"; else not_ok "bridge: $name" "$(cut -c1-400 <<<"$line")"; fi
+      done < <(grep '"name": *"check"' "$collected")
+      close_main_window
+      check "bridge: a close request with a listener reaches the page" wait_report close-held 10
+      sleep 1.5
+      check "bridge: and is held back (the process runs, the window is shown)" \
+        bash -c 'kill -0 "$1" && [ "$(xdotool search --onlyvisible --name "^Quarvel$" | wc -l)" = 1 ]' _ "$bpid"
+      if wait_report reloaded 15; then
+        close_main_window
+        wait_exit "$bpid" 10
+        check "bridge: after a reload the listener is gone and close works at once (exit $RC)" test "$RC" = 0
+      else
+        not_ok "bridge: the page reloaded"
+      fi
+    else
+      not_ok "bridge: the page ran its checks" "$(tail -3 "$collected" | cut -c1-300)"
+    fi
+    stop_app "$bpid"
+
+    : >"$collected"
+    start_app "$bridge" bridge-destroy "quarvel://e2e?mode=destroy"
+    bpid=$APP_PID
+    if wait_report armed-destroy 30; then
+      check "bridge: the deep link given as the only argument reaches get_current" \
+        grep -q 'quarvel://e2e?mode=destroy' <<<"$(report_of armed-destroy)"
+      close_main_window
+      check "bridge: the close request reaches a listener that does not prevent it" wait_report destroy-requested 10
+      wait_exit "$bpid" 10
+      check "bridge: the page's plugin:window|destroy closes the window (exit $RC)" test "$RC" = 0
+    else
+      not_ok "bridge: the destroy page armed its listener"
+    fi
+    stop_app "$bpid"
+  fi
+fi
+
+# ---- 9. the native services through the bridge -----------------------------------------------------
+
+if want dialog && [ -x "$bridge" ]; then
+  : >"$collected"
+  start_app "$bridge" dialog "quarvel://e2e?mode=dialog"
+  dpid=$APP_PID
+  # title, xdotool keys, the answer expected
+  while read -r title keys answer; do
+    keys=${keys//+/ } answer=${answer//_/ }
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null | head -1)
+    if [ -z "$id" ]; then not_ok "dialog: $title appears"; continue; fi
+    if [ "$title" = d-yn ]; then
+      wait_report dialog-open 10
+      check "dialog: another command resolves while a dialog is open" \
+        grep -q '"other": *{"ok": *true, *"value": *"6.0.75"}' <<<"$(grep '"d-yn"' "$collected" | grep dialog-open)"
+    fi
+    sleep 0.3
+    # shellcheck disable=SC2086
+    xdotool windowactivate --sync "$id" key --delay 50 $keys 2>/dev/null
+    for _ in $(seq 100); do grep '"dialog-answer"' "$collected" | grep -q "\"$title\"" && break; sleep 0.1; done
+    got=$(grep '"dialog-answer"' "$collected" | grep "\"$title\"" | tail -1)
+    check "dialog: $title answers $answer after [$keys]" grep -q "\"value\": *\"$answer\"" <<<"$got"
+  done <<'CASES'
+d-yn Tab+Return Yes
+d-ok Return Ok
+d-guard Tab+Return Quit_anyway
+d-esc Escape Back
+CASES
+  close_main_window
+  wait_exit "$dpid" 15
+  stop_app "$dpid"
+fi
+
+if want open && [ -x "$bridge" ]; then
+  # Fake openers: each logs its arguments, one line per start.
+  mkdir -p "$work/open-xdg" "$work/open-kde" "$work/open-none"
+  for tool in open-xdg/xdg-open open-kde/kde-open5; do
+    log=$work/${tool%%/*}.log
+    printf '#!/bin/sh\nprintf "%%s|" "$0" "$@" >>"%s"\necho >>"%s"\n' "$log" "$log" >"$work/$tool"
+    chmod +x "$work/$tool"
+  done
+  rm -f /tmp/quarvel-e2e-opener-x
+  allowed=('https://example.com/a?b=1' 'mailto:bob' 'tel:123' 'https://example.com/$(touch /tmp/quarvel-e2e-opener-x)')
+  for setup in xdg kde none; do
+    : >"$collected"
+    : >"$work/open-$setup.log"
+    APP_PATH="$work/open-$setup" start_app "$bridge" "open-$setup" "quarvel://e2e?mode=open"
+    opid=$APP_PID
+    if wait_report open-done 30; then
+      sleep 0.5   # the openers run detached
+      r=$(report_of open-done)
+      for bad in 'javascript:alert(1)' 'file:///etc/passwd' 'http://'; do
+        check "open ($setup): $bad is refused" python3 -c '
+import json, sys
+r = {x["path"]: x["result"] for x in json.loads(sys.argv[1])["results"]}
+sys.exit(0 if not r[sys.argv[2]]["ok"] else 1)' "$r" "$bad"
+      done
+      case $setup in
+        xdg) want_lines=$(for a in "${allowed[@]}"; do printf '%s|%s|\n' "$work/open-xdg/xdg-open" "$a"; done) ;;
+        kde) want_lines=$(for a in "${allowed[@]}"; do printf '%s|--|%s|\n' "$work/open-kde/kde-open5" "$a"; done) ;;
+        none) want_lines="" ;;
+      esac
+      got_lines=$(sort "$work/open-$setup.log")
+      want_lines=$(sort <<<"$want_lines" | sed '/^$/d')
+      if [ "$got_lines" = "$want_lines" ]; then ok "open ($setup): the openers started are exactly the allowed addresses, literally"
+      else not_ok "open ($setup): the openers started are exactly the allowed addresses, literally" "got [$got_lines] want [$want_lines]"; fi
+      if [ "$setup" = none ]; then
+        check "open (none): no opener gives \"no launcher worked, at least one error\"" python3 -c '
+import json, sys
+r = json.loads(sys.argv[1])["results"]
+sys.exit(0 if r[0]["result"] == {"ok": False, "error": "no launcher worked, at least one error"} else 1)' "$r"
+      fi
+    else
+      not_ok "open ($setup): the page reported" "$(tail -2 "$collected" | cut -c1-300)"
+    fi
+    close_main_window
+    wait_exit "$opid" 15
+    stop_app "$opid"
+  done
+  check "open: a \$(...) in an address never ran a shell" test ! -e /tmp/quarvel-e2e-opener-x
+fi
+
+if want notify && [ -x "$bridge" ]; then
+  for daemon in none mock; do
+    mock_pid=""
+    if [ "$daemon" = mock ]; then
+      rm -f "$work/notify.log"
+      /usr/bin/python3 -m dbusmock --session -t notification_daemon -l "$work/notify.log" >"$work/dbusmock.out" 2>&1 &
+      mock_pid=$!
+      pids+=("$mock_pid")
+      gdbus wait --session --timeout 10 org.freedesktop.Notifications
+    fi
+    : >"$collected"
+    start_app "$bridge" "notify-$daemon" "quarvel://e2e?mode=notify"
+    npid=$APP_PID
+    if wait_report notify-done 30; then
+      r=$(report_of notify-done)
+      if [ "$daemon" = none ]; then
+        check "notify: with no notification service it rejects" grep -q '"result": *{"ok": *false' <<<"$r"
+      else
+        check "notify: resolves once the daemon has it" grep -q '"result": *{"ok": *true, *"value": *null}' <<<"$r"
+        check "notify: the daemon received summary and body" \
+          grep -q 'Notify "Quarvel" 0 "" "Filled" "0.5 ETH"' "$work/notify.log"
+      fi
+      check "notify ($daemon): request_permission answers granted" grep -q '"permission": *{"ok": *true, *"value": *"granted"}' <<<"$r"
+    else
+      not_ok "notify ($daemon): the page reported"
+    fi
+    close_main_window
+    wait_exit "$npid" 15
+    stop_app "$npid"
+    [ -n "$mock_pid" ] && { kill "$mock_pid"; wait "$mock_pid" 2>/dev/null; }
+  done
+fi
+
+# listener_pid: the process listening on port 1430 (empty when none).
+listener_pid() { ss -Hltnp 'sport = :1430' 2>/dev/null | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2; }
+
+if want restart && [ -x "$bridge" ]; then
+  export SHARED_DATA=$work/restart/data SHARED_CACHE=$work/restart/cache
+  : >"$collected"
+  start_app "$bridge" restart "quarvel://e2e?mode=restart"
+  rpid=$APP_PID
+  check "restart: the first process asks for the restart" wait_report restart-first 30
+  wait_exit "$rpid" 20
+  check "restart: the old process exits 0 (got $RC)" test "$RC" = 0
+  if wait_report restart-second 30; then
+    new=$(listener_pid)
+    check "restart: the new process serves port 1430 (pid $new, old $rpid)" bash -c '[ -n "$1" ] && [ "$1" != "$2" ]' _ "$new" "$rpid"
+    check "restart: with the same argument" grep -q "quarvel://e2e?mode=restart" "/proc/$new/cmdline"
+    close_main_window
+    for _ in $(seq 50); do [ -z "$(listener_pid)" ] && break; sleep 0.2; done
+    [ -n "$(listener_pid)" ] && kill "$new" 2>/dev/null
+  else
+    not_ok "restart: the new process loads the page"
+  fi
+  check "restart: the answer never reached the page" bash -c '! grep -q restart-answered "$1"' _ "$collected"
+  unset SHARED_DATA SHARED_CACHE
+
+  : >"$collected"
+  APPIMAGE=/nonexistent/Quarvel.AppImage start_app "$bridge" restart-fail "quarvel://e2e?mode=restart"
+  rpid=$APP_PID
+  wait_report restart-first 30
+  wait_exit "$rpid" 20
+  check "restart: a start that fails exits 101 (got $RC)" test "$RC" = 101
+  check "restart: with one line naming the program" \
+    bash -c '[ "$(grep -c "restart failed" "$1")" = 1 ] && grep -q "/nonexistent/Quarvel.AppImage" "$1"' _ "$APP_ERR"
+  check "restart: and nothing serves the port afterwards" test -z "$(listener_pid)"
+fi
+
+if want updater && [ -x "$bridge" ]; then
+  # A local HTTPS update server with a test CA and minisign keys; the package is another build
+  # (the fixture variant), so the restarted image can be told apart: its page reports "storage".
+  up=$work/updater
+  mkdir -p "$up/keys" "$up/www" "$up/img"
+  if bash "$root/shell/tests/fixtures/updater/make_keys.sh" "$up/keys" >"$up/keys.log" 2>&1; then
+    cp "$fixture" "$up/www/update.AppImage"
+    minisign -S -s "$up/keys/sign.key" -m "$up/www/update.AppImage" -x "$up/www/update.AppImage.minisig" \
+      -t "timestamp:1 file:update.AppImage" >/dev/null </dev/null
+    /usr/bin/python3 "$root/shell/tests/fixtures/updater/https_server.py" --root "$up/www" \
+      --cert "$up/keys/server.pem" --key "$up/keys/server.key" --lifetime 120 >"$up/server.out" 2>&1 &
+    spid=$!
+    pids+=("$spid")
+    for _ in $(seq 50); do grep -q '^PORT' "$up/server.out" && break; sleep 0.1; done
+    port=$(awk '/^PORT/ {print $2}' "$up/server.out")
+    python3 - "$up/www/manifest.json" "https://127.0.0.1:$port/files/update.AppImage" "$(base64 -w0 <"$up/www/update.AppImage.minisig")" <<'PY'
+import json, sys
+json.dump({"version": "6.0.76", "notes": "e2e", "pub_date": "2026-12-13T20:00:00Z",
+           "platforms": {"linux-x86_64": {"url": sys.argv[2], "signature": sys.argv[3]}}}, open(sys.argv[1], "w"))
+PY
+    # The running executable is the image that gets replaced: a copy, never the build's own file.
+    cp "$bridge" "$up/img/quarvel"
+    : >"$collected"
+    QUARVEL_E2E_UPDATER_CA="$up/keys/ca.pem" QUARVEL_E2E_UPDATER_PUBKEY="$(base64 -w0 <"$up/keys/sign.pub")" \
+      QUARVEL_E2E_UPDATER_ENDPOINT="https://127.0.0.1:$port/files/manifest.json" \
+      start_app "$up/img/quarvel" updater "quarvel://e2e?mode=updater"
+    upid=$APP_PID
+    if wait_report updater-done 60; then
+      r=$(report_of updater-done)
+      check "updater: check finds 6.0.76" python3 -c '
+import json, sys; r = json.loads(sys.argv[1]); sys.exit(0 if r["check"]["value"]["version"] == "6.0.76" else 1)' "$r"
+      check "updater: progress chunks sum to contentLength, then Finished, then the channel ends" python3 -c '
+import json, os, sys
+r = json.loads(sys.argv[1]); ev = r["events"]; size = os.path.getsize(sys.argv[2])
+ok = (r["download"]["ok"] and ev["first"] == {"event": "Started", "data": {"contentLength": size}}
+      and ev["last"] == {"event": "Finished"} and ev["allProgress"] and ev["sum"] == size and ev["count"] > 2 and r["ended"])
+sys.exit(0 if ok else 1)' "$r" "$up/www/update.AppImage"
+      check "updater: install answers null" grep -q '"install": *{"ok": *true, *"value": *null}' <<<"$r"
+      check "updater: the image now holds the package's bytes, executable" \
+        bash -c 'cmp -s "$1" "$2" && [ -x "$1" ]' _ "$up/img/quarvel" "$up/www/update.AppImage"
+      wait_exit "$upid" 20
+      check "updater: the restart ends the old process with 0 (got $RC)" test "$RC" = 0
+      for _ in $(seq 200); do grep -q '"kind": *"storage"' "$collected" && break; sleep 0.1; done
+      check "updater: install then restart runs the new image" grep -q '"kind": *"storage"' "$collected"
+      close_main_window
+      for _ in $(seq 50); do [ -z "$(listener_pid)" ] && break; sleep 0.2; done
+      lp=$(listener_pid); [ -n "$lp" ] && kill "$lp"
+    else
+      not_ok "updater: the page reported" "$(tail -2 "$collected" | cut -c1-300)"
+    fi
+    stop_app "$upid"
+    kill "$spid" 2>/dev/null
+  else
+    not_ok "updater: test keys (openssl, minisign)" "$(tail -2 "$up/keys.log")"
+  fi
+fi
+
+# The services' own probes (dialogs, notifications and the restart path without the bridge); each
+# prints "ok - ..." / "not ok - ..." lines.
+if want probes; then
+  for s in dialog notify restart; do
+    while IFS= read -r line; do
+      case $line in
+        "ok - "*) ok "probe $s: ${line#ok - }" ;;
+        "not ok - "*) not_ok "probe $s: ${line#not ok - }" ;;
+      esac
+    done < <(env -u SERVICES_E2E_INNER timeout 600 bash "$here/services_$s.sh" "$work/probe-$s" 2>&1)
+  done
 fi
 
 echo "shell-e2e: $passed passed, $failed failed"
