@@ -457,6 +457,8 @@ wait_report() {
 report_of() { grep "\"name\": *\"$1\"" "$collected" | tail -1; }
 
 if want bridge; then
+  check "bridge: the product executable carries no end-to-end hooks" \
+    bash -c '[ -x "$1" ] && ! grep -q -e fail_scheme -e QUARVEL_E2E_UPDATER "$1"' _ "$app"
   if [ ! -x "$bridge" ]; then
     not_ok "bridge: $bridge exists (esbuild under node_modules builds its page)"
   else
@@ -504,6 +506,28 @@ fi
 
 # ---- 9. the native services through the bridge -----------------------------------------------------
 
+if want deeplink && [ -x "$bridge" ]; then
+  # The arguments after the program name; what get_current answered the page.
+  while IFS='|' read -r expected a1 a2; do
+    args=("$a1"); [ -n "$a2" ] && args+=("$a2")
+    : >"$collected"
+    start_app "$bridge" deeplink "${args[@]}"
+    dlpid=$APP_PID
+    if wait_report deep-link 30; then
+      got=$(report_of deep-link | python3 -c 'import json,sys; print(json.dumps(json.loads(sys.stdin.read())["link"]))')
+      check "deeplink: [${args[*]}] gives $expected (got $got)" test "$got" = "$expected"
+    else
+      not_ok "deeplink: [${args[*]}] the page reported"
+    fi
+    stop_app "$dlpid"
+  done <<'CASES'
+["quarvel://desktop-login?d=abc"]|quarvel://desktop-login?d=abc|
+null|quarvel://desktop-login?d=abc|second
+null|https://example.com/x|
+null|not a url|
+CASES
+fi
+
 if want dialog && [ -x "$bridge" ]; then
   : >"$collected"
   start_app "$bridge" dialog "quarvel://e2e?mode=dialog"
@@ -544,7 +568,9 @@ if want open && [ -x "$bridge" ]; then
     chmod +x "$work/$tool"
   done
   rm -f /tmp/quarvel-e2e-opener-x
-  allowed=('https://example.com/a?b=1' 'mailto:bob' 'tel:123' 'https://example.com/$(touch /tmp/quarvel-e2e-opener-x)')
+  # The page opens these through the command, and clicks a target="_blank" link to the last one.
+  allowed=('https://example.com/a?b=1' 'mailto:bob' 'tel:123' 'https://example.com/$(touch /tmp/quarvel-e2e-opener-x)'
+           'https://example.com/clicked')
   for setup in xdg kde none; do
     : >"$collected"
     : >"$work/open-$setup.log"
@@ -605,6 +631,8 @@ if want notify && [ -x "$bridge" ]; then
         check "notify: resolves once the daemon has it" grep -q '"result": *{"ok": *true, *"value": *null}' <<<"$r"
         check "notify: the daemon received summary and body" \
           grep -q 'Notify "Quarvel" 0 "" "Filled" "0.5 ETH"' "$work/notify.log"
+        check "notify: the page's Notification constructor reaches the daemon" \
+          grep -q 'Notify "Quarvel" 0 "" "From the constructor" "b"' "$work/notify.log"
       fi
       check "notify ($daemon): request_permission answers granted" grep -q '"permission": *{"ok": *true, *"value": *"granted"}' <<<"$r"
     else
