@@ -7,6 +7,7 @@
 #include "deep_link.h"
 #include "desktop_app.h"
 #include "dialog_service.h"
+#include "file_dialog_service.h"
 #include "notification_service.h"
 #include "opener.h"
 #include "relaunch.h"
@@ -53,11 +54,20 @@ class DialogPlugin final : public NativeService {
                                ctx.args, [responder](const json& r) { responder->resolve(r); },
                                [responder](const std::string& e) { responder->reject(e); });
                          }});
-    for (const char* name : {"open", "save"})
-      bridge->add_command("dialog", name,
-                          {RunOn::Main, [](const CommandContext& ctx) {
-                             ctx.reject("file dialogs are not available in this application");
+    // File choosers, on the GUI thread like the message box.
+    for (bool save : {false, true}) {
+      bridge->add_command("dialog", save ? "save" : "open",
+                          {RunOn::Main, [bridge, save](const CommandContext& ctx) {
+                             FileDialogRequest request = parse_file_dialog_request(ctx.args, save);
+                             GtkWidget* w = bridge->window();
+                             auto responder = ctx.responder;
+                             show_file_dialog(
+                                 std::move(request),
+                                 w && gtk_widget_get_visible(w) ? GTK_WINDOW(w) : nullptr,
+                                 [responder](const json& r) { responder->resolve(r); },
+                                 [responder](const std::string& e) { responder->reject(e); });
                            }});
+    }
   }
 
  private:

@@ -530,6 +530,7 @@ fi
 
 if want dialog && [ -x "$bridge" ]; then
   : >"$collected"
+  rm -f /tmp/quarvel-e2e-save.csv   # an existing file would ask before overwriting
   start_app "$bridge" dialog "quarvel://e2e?mode=dialog"
   dpid=$APP_PID
   # title, xdotool keys, the answer expected
@@ -547,12 +548,16 @@ if want dialog && [ -x "$bridge" ]; then
     xdotool windowactivate --sync "$id" key --delay 50 $keys 2>/dev/null
     for _ in $(seq 100); do grep '"dialog-answer"' "$collected" | grep -q "\"$title\"" && break; sleep 0.1; done
     got=$(grep '"dialog-answer"' "$collected" | grep "\"$title\"" | tail -1)
-    check "dialog: $title answers $answer after [$keys]" grep -q "\"value\": *\"$answer\"" <<<"$got"
+    if [ "$answer" = null ]; then want_value='"value": *null'; else want_value="\"value\": *\"$answer\""; fi
+    check "dialog: $title answers $answer after [$keys]" grep -q "$want_value" <<<"$got"
   done <<'CASES'
 d-yn Tab+Return Yes
 d-ok Return Ok
 d-guard Tab+Return Quit_anyway
 d-esc Escape Back
+e2e-save Return /tmp/quarvel-e2e-save.csv
+e2e-open Return /etc/hostname
+e2e-cancel Escape null
 CASES
   close_main_window
   wait_exit "$dpid" 15
