@@ -3,10 +3,10 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
-const tsx = fileURLToPath(new URL('../../node_modules/.bin/tsx', import.meta.url));
 
 function run(port: string) {
-  const child = spawn(tsx, ['src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: port } });
+  // node loads the TypeScript itself (no wrapper process between the signal and the server)
+  const child = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: port } });
   let out = '';
   let err = '';
   child.stdout.on('data', (d: Buffer) => (out += d.toString()));
