@@ -559,6 +559,22 @@ e2e-save Return /tmp/quarvel-e2e-save.csv
 e2e-open Return /etc/hostname
 e2e-cancel Escape null
 CASES
+  # confirm() has no title: its box is the visible window of this program that is not "Quarvel".
+  main_id=$(main_windows | head -1)
+  cid=""
+  for _ in $(seq 100); do
+    cid=$(xdotool search --onlyvisible --class quarvel-desktop 2>/dev/null | grep -vx "$main_id" | tail -1)
+    [ -n "$cid" ] && break
+    sleep 0.1
+  done
+  if [ -n "$cid" ]; then
+    sleep 0.3
+    xdotool windowactivate --sync "$cid" key --delay 50 Tab Return 2>/dev/null
+    wait_report confirm-answer 10
+    check "dialog: the page's confirm() resolves true for Ok" grep -q '"answer": *true' <<<"$(report_of confirm-answer)"
+  else
+    not_ok "dialog: the page's confirm() shows a box"
+  fi
   close_main_window
   wait_exit "$dpid" 15
   stop_app "$dpid"
