@@ -15,19 +15,12 @@
 
 #include "command_permissions.h"
 #include "embedded_assets.h"
+#include "updater_semver.h"
 
 namespace quarvel::shell {
 
-// A semantic version (major.minor.patch[-pre][+build]).
-struct SemanticVersion {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre;
-  std::string build;
-
-  static std::optional<SemanticVersion> parse(std::string_view text);
-  std::string to_string() const;
-  bool operator==(const SemanticVersion&) const = default;
-};
+// The package version: a semantic version, ordered as the updater compares versions.
+using SemanticVersion = ::quarvel::updater::SemVer;
 
 struct DesktopShellConfig {
   std::string product_name;

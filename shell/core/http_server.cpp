@@ -68,7 +68,10 @@ std::optional<std::size_t> parse_decimal(std::string_view s) {
   return v;
 }
 
-std::string format_address(const sockaddr* sa) {
+
+}  // namespace
+
+std::string format_socket_address(const sockaddr* sa) {
   char host[INET6_ADDRSTRLEN] = {0};
   if (sa->sa_family == AF_INET) {
     auto* in = reinterpret_cast<const sockaddr_in*>(sa);
@@ -79,8 +82,6 @@ std::string format_address(const sockaddr* sa) {
   inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
   return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
 }
-
-}  // namespace
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
@@ -322,7 +323,7 @@ BindOutcome LoopbackHttpServer::bind(std::string_view host, std::uint16_t port) 
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (ai->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
     if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 128) != 0) {
-      outcome.error = "cannot bind " + format_address(ai->ai_addr) + ": " + std::strerror(errno);
+      outcome.error = "cannot bind " + format_socket_address(ai->ai_addr) + ": " + std::strerror(errno);
       ::close(fd);
       continue;
     }
@@ -334,7 +335,7 @@ BindOutcome LoopbackHttpServer::bind(std::string_view host, std::uint16_t port) 
     listen_fd_ = fd;
     outcome.ok = true;
     outcome.error.clear();
-    outcome.address = format_address(reinterpret_cast<sockaddr*>(&bound));
+    outcome.address = format_socket_address(reinterpret_cast<sockaddr*>(&bound));
     return outcome;
   }
   return outcome;

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+struct sockaddr;
+
 namespace quarvel::shell {
 
 struct HttpRequest {
@@ -60,6 +62,9 @@ ParsedHead parse_request_head(std::string_view buffer);
 std::optional<std::size_t> chunked_body_length(std::string_view buffer);
 
 std::string_view http_reason_phrase(int status);
+
+// "127.0.0.1:1430" or "[::1]:1430".
+std::string format_socket_address(const ::sockaddr* sa);
 std::string http_date_now();
 
 // The status line and headers (with Content-Length, Date and, when needed, Connection).

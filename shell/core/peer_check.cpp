@@ -23,17 +23,6 @@ int remaining_ms(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::string describe(const sockaddr* sa) {
-  char host[INET6_ADDRSTRLEN] = {0};
-  if (sa->sa_family == AF_INET) {
-    auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(in->sin_port));
-  }
-  auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-  inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
-  return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
-}
 
 }  // namespace
 
@@ -231,14 +220,14 @@ PeerCheckResult check_loopback_peers(std::string_view host, std::uint16_t port,
     HttpGetResult got = http_get(sa, len, host_header, "/version.json", timeout_per_address);
     if (got.outcome == HttpGetResult::Outcome::kRefused) continue;
     if (got.outcome == HttpGetResult::Outcome::kFailed) {
-      result.detail = describe(sa) + " does not answer as this build (" + got.error + ")";
+      result.detail = format_socket_address(sa) + " does not answer as this build (" + got.error + ")";
       return result;
     }
     if (got.response.status != expected.status || got.response.body != expected.body) {
-      result.detail = describe(sa) + " answers /version.json differently from this build";
+      result.detail = format_socket_address(sa) + " answers /version.json differently from this build";
       return result;
     }
-    result.answered.push_back(describe(sa));
+    result.answered.push_back(format_socket_address(sa));
   }
   if (result.answered.empty()) {
     result.detail = "nothing answers on " + host_s + ":" + port_s;

@@ -4,9 +4,8 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 
+#include "deep_link.h"
 #include "shell_constants.h"
 
 namespace quarvel::shell {
@@ -81,16 +80,7 @@ StackThreadResult run_on_thread_with_stack(std::size_t stack_bytes, const char* 
 }
 
 std::vector<std::string> command_line_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.emplace_back(all.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> args = current_process_args();
   if (!args.empty()) args.erase(args.begin());
   return args;
 }

@@ -118,19 +118,19 @@ TEST(ContextThread, AFailingContextGivesOneLine) {
 }
 
 TEST(SemanticVersion, ParsesAndPrints) {
-  auto v = SemanticVersion::parse("6.0.75");
+  auto v = ::quarvel::updater::parse_semver("6.0.75");
   ASSERT_TRUE(v);
   EXPECT_EQ(v->major, 6u);
   EXPECT_EQ(v->minor, 0u);
   EXPECT_EQ(v->patch, 75u);
   EXPECT_EQ(v->to_string(), "6.0.75");
-  auto pre = SemanticVersion::parse("1.2.3-rc.1+build.5");
+  auto pre = ::quarvel::updater::parse_semver("1.2.3-rc.1+build.5");
   ASSERT_TRUE(pre);
-  EXPECT_EQ(pre->pre, "rc.1");
-  EXPECT_EQ(pre->build, "build.5");
+  EXPECT_EQ(pre->pre, (std::vector<std::string>{"rc", "1"}));
+  EXPECT_EQ(pre->build, (std::vector<std::string>{"build", "5"}));
   EXPECT_EQ(pre->to_string(), "1.2.3-rc.1+build.5");
   for (const char* bad : {"6.0", "v6.0.75", "6.0.075", "6..1", "6.0.75-", "6.0.75-01", "a.b.c", ""})
-    EXPECT_FALSE(SemanticVersion::parse(bad)) << bad;
+    EXPECT_FALSE(::quarvel::updater::parse_semver(bad)) << bad;
 }
 
 TEST(DesktopShellConfig, PluginSettingsReaders) {

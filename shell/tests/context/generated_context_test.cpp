@@ -97,7 +97,7 @@ TEST(GeneratedContext, ConfigurationValues) {
 TEST(GeneratedContext, PackageInformationIconAndAssets) {
   AppContext ctx = build();
   EXPECT_EQ(ctx.package_info.name, "Quarvel");
-  EXPECT_EQ(ctx.package_info.version, *SemanticVersion::parse("6.0.75"));
+  EXPECT_EQ(ctx.package_info.version, *::quarvel::updater::parse_semver("6.0.75"));
   EXPECT_EQ(ctx.package_info.authors, "Quarvel");
   EXPECT_EQ(ctx.package_info.description, "Quarvel Perps Desktop");
   EXPECT_EQ(ctx.package_info.crate_name, "quarvel-desktop");
