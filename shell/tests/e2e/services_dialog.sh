@@ -26,15 +26,8 @@ fi
 
 out=$1
 probe=$out/dialog_probe
-passed=0
-failed=0
-report() {  # name, expected, actual
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1)); echo "ok - $1"
-  else
-    failed=$((failed + 1)); echo "not ok - $1: expected [$2], got [$3]"
-  fi
-}
+# shellcheck source=report.sh
+. "$here/report.sh"
 
 openbox >"$out/openbox.log" 2>&1 &
 openbox_pid=$!

@@ -27,15 +27,8 @@ fi
 
 out=$1
 probe=$out/notify_probe
-passed=0
-failed=0
-report() {  # name, expected, actual
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1)); echo "ok - $1"
-  else
-    failed=$((failed + 1)); echo "not ok - $1: expected [$2], got [$3]"
-  fi
-}
+# shellcheck source=report.sh
+. "$here/report.sh"
 run_probe() { timeout 30 "$probe" "$1" 2>>"$out/probe.err" | tr '\n' '|' || true; }
 
 got=$(run_probe '{"options":{"title":"Filled","body":"0.5 ETH"}}')

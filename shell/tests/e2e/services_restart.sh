@@ -19,15 +19,8 @@ ${CXX:-g++} -std=c++20 -O1 -Wall -Wextra -I"$shell_dir/core" \
   "$shell_dir/tests/fixtures/services/restart_probe.cpp" "$shell_dir/core/relaunch.cpp" \
   "$shell_dir/core/opener.cpp" "$shell_dir/core/deep_link.cpp" -pthread -o "$out/restart_probe"
 
-passed=0
-failed=0
-report() {  # name, expected, actual
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1)); echo "ok - $1"
-  else
-    failed=$((failed + 1)); echo "not ok - $1: expected [$2], got [$3]"
-  fi
-}
+# shellcheck source=report.sh
+. "$here/report.sh"
 # The line the relaunched process answers on the port (waits up to 10 s for it to listen).
 ask() {
   local line=""
