@@ -2,6 +2,9 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './index.css';
 import { App } from './App';
+import { wirePageErrorServices } from './errors/page_error_services';
+
+wirePageErrorServices();
 
 const root = document.getElementById('root');
 if (!root) throw new Error('missing #root element');

@@ -35,6 +35,7 @@ function pageDeps(overrides: Partial<PageCoreDeps> = {}): PageCoreDeps {
     boEnabled: true,
     getMobileLoginL1Address: () => '',
     getCachedQueryData: () => undefined,
+    showToastFromError: () => undefined,
     storage: memoryStorage(),
     viewportWidthAtLoad: 1280,
     ...overrides,
@@ -63,8 +64,10 @@ describe('initCommonPackage', () => {
   it('fills every slot and copies the given REST groups over the registry', () => {
     const registry = core.apiClients;
     const orderApi = new OrderApi(new ClientConfiguration());
-    const options = createPageCoreOptions(pageDeps({ apiClients: { orderApi } }));
+    const showToastFromError = vi.fn();
+    const options = createPageCoreOptions(pageDeps({ apiClients: { orderApi }, showToastFromError }));
     initCommonPackage(options);
+    expect(core.showToastFromError).toBe(showToastFromError);
     expect(core.apiClients).toBe(registry);
     expect(core.apiClients.orderApi).toBe(orderApi);
     expect(core.apiClients.accountApi).toBeNull();

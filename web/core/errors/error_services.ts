@@ -1,9 +1,7 @@
 // Services that the error model needs from the rest of the page. The page (and tests) hand them in
-// through configureErrorServices; until then translations come from the shared i18next instance,
-// toasts go to sonner and everything else does nothing.
-import i18next from 'i18next';
+// through configureErrorServices; until then a translation is its key, and toasts, reports and
+// everything else do nothing.
 import type { ReactNode } from 'react';
-import { toast as sonnerToast } from 'sonner';
 
 export type Translate = (key: string, options?: Record<string, unknown>) => string;
 
@@ -12,7 +10,7 @@ export interface ToastOptions {
   description?: ReactNode;
 }
 
-/** The two toast kinds the error model shows; sonner's `toast` fits this shape. */
+/** The two toast kinds the error model shows. */
 export interface ToastSink {
   error(message: ReactNode, options?: ToastOptions): unknown;
   warning(message: ReactNode, options?: ToastOptions): unknown;
@@ -54,9 +52,11 @@ function readSessionStorage(key: string): string | null {
   }
 }
 
+const silentToast: ToastSink = { error: () => undefined, warning: () => undefined };
+
 const defaults: ErrorServices = {
-  t: (key, options) => i18next.t(key, options ?? {}) as string,
-  toast: sonnerToast,
+  t: (key) => key,
+  toast: silentToast,
   report: () => '',
   track: () => {},
   getUserTier: () => null,

@@ -3,15 +3,15 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { ERROR_CODE_KEYS } from './error_code_table';
-import { parseErrorCodes } from './generate_error_codes.mjs';
+import { parseErrorCodes } from '../rest/gen/generate_error_codes.mjs';
+import { ERROR_CODE_KEYS } from './error_codes.gen';
 
 const here = (name: string) => fileURLToPath(new URL(name, import.meta.url));
 
 describe('exchange error code table', () => {
   it('is exactly what the generator makes of the data file', () => {
-    const generated = execFileSync(process.execPath, [here('generate_error_codes.mjs'), '--stdout'], { encoding: 'utf8' });
-    expect(readFileSync(here('error_code_table.ts'), 'utf8')).toBe(generated);
+    const generated = execFileSync(process.execPath, [here('../rest/gen/generate_error_codes.mjs'), '--stdout'], { encoding: 'utf8' });
+    expect(readFileSync(here('error_codes.gen.ts'), 'utf8')).toBe(generated);
   });
 
   it('holds 393 codes served by 389 distinct keys', () => {

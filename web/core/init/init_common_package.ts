@@ -4,8 +4,8 @@
 // harmless default.
 import type { API_GROUPS } from '../rest';
 import { API_GROUP_ORDER, type ApiGroupName } from '../rest/setup/registry';
-import type { CaptureContext } from './error_services';
-import { isMainEdition } from './edition';
+import type { CaptureContext } from '../errors/error_services';
+import { isMainEdition } from '../editions/edition';
 
 export const Platform = { PlatformWeb: 0, PlatformMobileApp: 1, PlatformMobileBrowser: 2 } as const;
 export type Platform = (typeof Platform)[keyof typeof Platform];

@@ -2,11 +2,11 @@
 // What it needs from other subsystems is read at request time: the signing facade, the API key
 // index and the registration check from the initialised core; the selected account, the data
 // cache and toasts through links that those subsystems set when they start.
-import { buildSettings } from '../../../app/build_settings';
-import { core } from '../../signing/init_common_package';
-import type { AuthTokenSigner } from './auth_tokens';
-import { createPageApiClient, type PageApiClientDeps, type RegistrationQueryCache } from './page_client';
-import { createPartnerOrderApi } from './registry';
+import { core } from '../../core/init/init_common_package';
+import type { AuthTokenSigner } from '../../core/rest/setup/auth_tokens';
+import { createPageApiClient, type PageApiClientDeps, type RegistrationQueryCache } from '../../core/rest/setup/page_client';
+import { createPartnerOrderApi } from '../../core/rest/setup/registry';
+import { buildSettings } from '../build_settings';
 
 export interface PageApiLinks {
   getSelectedAccountIndex: () => number | null | undefined;

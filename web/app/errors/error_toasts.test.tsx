@@ -2,12 +2,12 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import i18next from 'i18next';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ResponseError } from '../rest/runtime';
-import { configureErrorServices, resetErrorServices, type ErrorServices, type ToastOptions } from './error_services';
+import { configureErrorServices, resetErrorServices, type ErrorServices, type ToastOptions } from '../../core/errors/error_services';
+import { TxError, TxTimeoutError, UserFacingError } from '../../core/errors/errors';
+import { initCommonPackage, resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { createPageCoreOptions } from '../../core/init/page_core_options';
+import { ResponseError } from '../../core/rest/runtime';
 import { showBatchResultToasts, showToastFromError, errorMessageOf } from './error_toasts';
-import { TxError, TxTimeoutError, UserFacingError } from './errors';
-import { initCommonPackage, resetCommonPackageForTests } from './init_common_package';
-import { createPageCoreOptions } from './page_core_options';
 
 const i18n = i18next.createInstance();
 await i18n.init({
@@ -168,7 +168,7 @@ describe('showToastFromError', () => {
     initCommonPackage({
       ...createPageCoreOptions({
         env: 'wendmark-mainnet', restApiBase: 'http://x', apiClients: {}, signers: {}, boEnabled: false,
-        getMobileLoginL1Address: () => '', getCachedQueryData: () => undefined,
+        getMobileLoginL1Address: () => '', getCachedQueryData: () => undefined, showToastFromError,
       }),
     });
     setSession({ tier: 'premium', naming: 'advanced' });

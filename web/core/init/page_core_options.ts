@@ -1,13 +1,13 @@
 // The services the page hands to the shared core at start-up.
 import { isRegisteredQueryKey } from '../rest/setup/page_client';
-import { captureException } from './capture_exception';
-import { permitsMobileAppMode } from './edition';
-import { showToastFromError } from './error_toasts';
+import { captureException } from '../errors/capture_exception';
+import { permitsMobileAppMode } from '../editions/edition';
 import {
   ApiKeySlot,
   Platform,
   type ApiClientRegistry,
   type CommonPackageOptions,
+  type CoreShowToastFromError,
   type SigningFacade,
 } from './init_common_package';
 import { webCryptoSha256 } from './web_crypto_sha256';
@@ -31,6 +31,8 @@ export interface PageCoreDeps {
   getMobileLoginL1Address: () => string | null | undefined;
   /** Data-cache lookup; the key-verification result lives under ['isRegistered', accountIndex]. */
   getCachedQueryData: (key: readonly unknown[]) => unknown;
+  /** The page's toast for an error (its view lives with the page, not in the core). */
+  showToastFromError: CoreShowToastFromError;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
   crypto?: () => Crypto | undefined;
   viewportWidthAtLoad?: number;
@@ -89,7 +91,7 @@ export function createPageCoreOptions(deps: PageCoreDeps): CommonPackageOptions 
     restApiBase: deps.restApiBase,
     websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50, boEnabled: deps.boEnabled },
     captureException,
-    showToastFromError,
+    showToastFromError: deps.showToastFromError,
     signers: deps.signers,
     getApiKeyIndex,
     getPlatform,

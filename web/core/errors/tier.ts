@@ -1,6 +1,6 @@
 // Account-tier texts: whether the premium tier is called "advanced", and the order-count limits
 // quoted in the limit messages.
-import { isWendmarkEdition } from './edition';
+import { isWendmarkEdition } from '../editions/edition';
 
 export type TierNaming = 'premium' | 'advanced';
 

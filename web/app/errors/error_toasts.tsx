@@ -1,10 +1,18 @@
 // The one display entry that turns an error into a toast, and the texts used for errors in lists.
 import type { ReactNode } from 'react';
-import { getApiErrorKey } from './api_error_key';
-import { errorServices } from './error_services';
-import { TxTimeoutError, UserFacingError } from './errors';
-import { core } from './init_common_package';
-import { LIMIT_KEYS, orderLimitsForTier, tierFamily, tierNamedKey, tierNaming, TIER_NAMING_SESSION_KEY, type TierNaming } from './tier';
+import { getApiErrorKey } from '../../core/errors/api_error_key';
+import { errorServices } from '../../core/errors/error_services';
+import { TxTimeoutError, UserFacingError } from '../../core/errors/errors';
+import {
+  LIMIT_KEYS,
+  orderLimitsForTier,
+  tierFamily,
+  tierNamedKey,
+  tierNaming,
+  TIER_NAMING_SESSION_KEY,
+  type TierNaming,
+} from '../../core/errors/tier';
+import { core } from '../../core/init/init_common_package';
 
 const ENCOURAGE_TO_PREMIUM_KEY = 'api_errors.encourage_to_premium';
 const INVALID_MARGIN_MODE_KEY = 'api_errors.invalid_margin_mode';

@@ -1,5 +1,5 @@
 // Maps any error to the i18n key of the message the page shows for it.
-import { ERROR_CODE_KEYS } from './error_code_table';
+import { ERROR_CODE_KEYS } from './error_codes.gen';
 import { TxTimeoutError } from './errors';
 import { readErrorBody } from './error_body';
 
