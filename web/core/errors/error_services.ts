@@ -8,6 +8,8 @@ export type Translate = (key: string, options?: Record<string, unknown>) => stri
 export interface ToastOptions {
   id?: string;
   description?: ReactNode;
+  /** How long the toast stays, in ms; Infinity keeps it until it is closed. */
+  duration?: number;
 }
 
 /** The two toast kinds the error model shows. */
