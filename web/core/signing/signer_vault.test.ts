@@ -11,21 +11,8 @@ import {
   VAULT_RECORD_KEY,
   VAULT_STORE,
   type Signer,
-  type StorageLike,
 } from './signer_vault';
-
-export class MemoryStorage implements StorageLike {
-  readonly map = new Map<string, string>();
-  getItem(key: string) {
-    return this.map.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.map.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.map.delete(key);
-  }
-}
+import { MemoryStorage } from './test_support';
 
 const A: Signer = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
 const B: Signer = { pk: 'bb'.repeat(40), seed: '22'.repeat(32) };
