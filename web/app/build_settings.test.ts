@@ -35,4 +35,12 @@ describe('readBuildSettings', () => {
     expect(s.streamUrl).toBe('wss://stream.example/stream');
     expect(s.analyticsToken).toBe('tok');
   });
+
+  it('reads the layer-2 chain id, 304 (the testbed) by default, and refuses a malformed one', () => {
+    expect(readBuildSettings({}).l2ChainId).toBe(304);
+    expect(readBuildSettings({ QUARVEL_L2_CHAIN_ID: ' 300 ' }).l2ChainId).toBe(300);
+    for (const bad of ['-1', '3.5', '0x130', '4294967296']) {
+      expect(() => readBuildSettings({ QUARVEL_L2_CHAIN_ID: bad }), bad).toThrow('QUARVEL_L2_CHAIN_ID');
+    }
+  });
 });

@@ -3,6 +3,8 @@
 // every outside service off, so nothing leaves the machine unless a build is configured for it.
 
 export const TESTBED_DEFAULT_ORIGIN = 'http://127.0.0.1:8790';
+/** The testbed exchange's layer-2 chain id. */
+export const TESTBED_L2_CHAIN_ID = 304;
 
 export interface BuildSettings {
   /** REST base of the exchange, e.g. "https://host" (paths "/api/v1/..." are appended). */
@@ -21,6 +23,8 @@ export interface BuildSettings {
   marketCapServiceUrl: string;
   marketCapFallbackServiceUrl: string;
   chartingLibraryHost: string;
+  /** Layer-2 chain id that signing keys are created for. */
+  l2ChainId: number;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -28,6 +32,14 @@ type Env = Record<string, string | boolean | undefined>;
 function text(env: Env, key: string, fallback: string): string {
   const value = env[key];
   return typeof value === 'string' && value.trim() !== '' ? value.trim() : fallback;
+}
+
+/** A chain id setting: a decimal 32-bit unsigned integer; anything else is a broken build. */
+function chainId(env: Env, key: string, fallback: number): number {
+  const raw = text(env, key, '');
+  if (raw === '') return fallback;
+  if (!/^\d{1,10}$/.test(raw) || Number(raw) > 0xffffffff) throw new Error(`${key} must be a chain id (0 to 4294967295), got "${raw}"`);
+  return Number(raw);
 }
 
 function streamFromRest(rest: string): string {
@@ -48,6 +60,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     marketCapServiceUrl: text(env, 'QUARVEL_MARKET_CAP_URL', ''),
     marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
     chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
+    l2ChainId: chainId(env, 'QUARVEL_L2_CHAIN_ID', TESTBED_L2_CHAIN_ID),
   };
 }
 

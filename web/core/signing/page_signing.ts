@@ -1,7 +1,7 @@
 // The page's signing services, built once at start-up: the module loader, the facade and its
 // passkey-guarded copy (the one handed to initCommonPackage), the vault, the passkey keys, the
 // remembered-signer operations and the key check.
-import type { CaptureContext } from './error_services';
+import type { CaptureContext } from '../errors/error_services';
 import { PasskeyKeys, type KeyPair, type PasskeyStorage } from './passkey_keys';
 import { createPasskeyGuard, type PasskeyGuard } from './passkey_guard';
 import { PasskeyPromptChannel } from './passkey_prompt_channel';

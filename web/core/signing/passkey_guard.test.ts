@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { configureErrorServices, resetErrorServices } from './error_services';
-import { PasskeySigningRequiredError } from './errors';
+import { configureErrorServices, resetErrorServices } from '../errors/error_services';
+import { PasskeySigningRequiredError } from '../errors/errors';
 import { createPasskeyGuard, GUARDED_OPERATIONS, type PasskeyGuardDeps } from './passkey_guard';
 import { SIGNER_OPERATIONS, type Signers } from './signer_facade';
 

@@ -2,7 +2,7 @@
 // `requirePasskeyForSigning`) and the pair's key is kept in a passkey envelope, 18 operations of the
 // page's facade first ask for the passkey; one confirmation covers 15 s of signing for the pair
 // while its envelope stays the same, and concurrent callers share one prompt.
-import { PasskeySigningRequiredError } from './errors';
+import { PasskeySigningRequiredError } from '../errors/errors';
 import type { KeyPair } from './passkey_keys';
 import type { Signers } from './signer_facade';
 

@@ -10,9 +10,9 @@ import {
   passkeyLabelFor,
   type PasskeyDeps,
 } from './passkey_keys';
-import { SignerStorageCancelledError } from './signer_storage_errors';
+import { SignerStorageCancelledError } from '../errors/signer_storage_errors';
 import { SignerVault, type Signer } from './signer_vault';
-import { fakeAuthenticator, MemoryStorage, type FakeAuthenticatorOptions } from './test_support';
+import { fakeAuthenticator, MemoryStorage, type FakeAuthenticatorOptions } from './testing/doubles';
 
 const A: Signer = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
 const B: Signer = { pk: 'bb'.repeat(40), seed: '22'.repeat(32) };

@@ -2,8 +2,11 @@
 // envelope encrypted with a key derived (HKDF-SHA-256) from the passkey's PRF output, so it can be
 // read back only after the user confirms with the passkey, once per page session. One credential
 // can protect the keys of every account of a wallet.
-import { SignerStorageCancelledError } from './signer_storage_errors';
+import { SignerStorageCancelledError } from '../errors/signer_storage_errors';
 import type { Signer, SignerVault, StorageLike } from './signer_vault';
+
+/** Bytes over a plain ArrayBuffer, as Web Crypto and WebAuthn take them. */
+type Bytes = Uint8Array<ArrayBuffer>;
 
 export const ENVELOPE_PREFIX = 'passkey_trading_key_v1:';
 export const CREDENTIAL_MEMO_PREFIX = 'passkey_wallet_credential_v1:';
@@ -88,13 +91,13 @@ export function passkeyLabelFor(address: string): string {
   return `Quarvel ${address.slice(0, 6)}...${address.slice(-4)}`;
 }
 
-export function toBase64(bytes: Uint8Array): string {
+export function toBase64(bytes: Bytes): string {
   let text = '';
   for (const b of bytes) text += String.fromCharCode(b);
   return btoa(text);
 }
 
-export function fromBase64(text: string): Uint8Array | null {
+export function fromBase64(text: string): Bytes | null {
   try {
     return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   } catch {
@@ -143,7 +146,7 @@ function envelopeText(envelope: PasskeyEnvelope): string {
   return JSON.stringify(ordered);
 }
 
-function sameBytes(a: ArrayBuffer | ArrayBufferView, b: Uint8Array): boolean {
+function sameBytes(a: ArrayBuffer | ArrayBufferView, b: Bytes): boolean {
   const x = ArrayBuffer.isView(a) ? new Uint8Array(a.buffer, a.byteOffset, a.byteLength) : new Uint8Array(a);
   return x.length === b.length && x.every((v, i) => v === b[i]);
 }
@@ -159,7 +162,7 @@ function prfOf(credential: PublicKeyCredential): PrfResults | undefined {
 }
 
 /** A copy of the PRF output when it is exactly 32 bytes. */
-function prfBytes(prf: PrfResults | undefined): Uint8Array | null {
+function prfBytes(prf: PrfResults | undefined): Bytes | null {
   const first = prf?.results?.first;
   if (!first) return null;
   const view = ArrayBuffer.isView(first)
@@ -262,7 +265,7 @@ export class PasskeyKeys {
     if (!options.newCredential) {
       credentialId = parseEnvelope(storedBefore)?.credentialId ?? (owner ? this.walletCredential(owner) : null);
     }
-    let prf: Uint8Array | null = null;
+    let prf: Bytes | null = null;
     if (credentialId === null) {
       const created = await this.createCredential(options.label ?? RP_NAME, salt, signal);
       credentialId = created.credentialId;
@@ -426,7 +429,7 @@ export class PasskeyKeys {
     }
   }
 
-  private async createCredential(label: string, salt: Uint8Array, signal?: AbortSignal): Promise<{ credentialId: string; prf: Uint8Array | null }> {
+  private async createCredential(label: string, salt: Bytes, signal?: AbortSignal): Promise<{ credentialId: string; prf: Bytes | null }> {
     const crypto = this.crypto()!;
     const options: CredentialCreationOptions = {
       publicKey: {
@@ -451,7 +454,7 @@ export class PasskeyKeys {
   }
 
   /** A passkey assertion with the PRF extension; answers the 32 PRF bytes (the caller zeroes them). */
-  private async assert(credentialId: string, salt: Uint8Array, signal?: AbortSignal): Promise<Uint8Array> {
+  private async assert(credentialId: string, salt: Bytes, signal?: AbortSignal): Promise<Bytes> {
     const crypto = this.crypto()!;
     const rawId = fromBase64(credentialId);
     if (!rawId) throw new PasskeyError(PASSKEY_TEXTS.invalidData);
@@ -474,7 +477,7 @@ export class PasskeyKeys {
   }
 
   /** HKDF-SHA-256 over the PRF output into a non-extractable AES-GCM key. */
-  private async wrappingKey(prf: Uint8Array, salt: Uint8Array): Promise<CryptoKey> {
+  private async wrappingKey(prf: Bytes, salt: Bytes): Promise<CryptoKey> {
     const subtle = this.crypto()!.subtle;
     const base = await subtle.importKey('raw', prf, 'HKDF', false, ['deriveKey']);
     return subtle.deriveKey(
@@ -486,7 +489,7 @@ export class PasskeyKeys {
     );
   }
 
-  private additionalData(storageKey: string, credentialId: string, salt: string): Uint8Array {
+  private additionalData(storageKey: string, credentialId: string, salt: string): Bytes {
     return new TextEncoder().encode(JSON.stringify([this.location().origin, storageKey, ENVELOPE_VERSION, credentialId, salt]));
   }
 
@@ -495,7 +498,7 @@ export class PasskeyKeys {
     key: CryptoKey,
     storageKey: string,
     credentialId: string,
-    salt: Uint8Array,
+    salt: Bytes,
     owner: string | undefined,
   ): Promise<PasskeyEnvelope> {
     if (!isNonEmptySigner(signer)) throw new PasskeyError(PASSKEY_TEXTS.invalidData);
@@ -526,7 +529,7 @@ export class PasskeyKeys {
     const iv = fromBase64(envelope.iv);
     const ciphertext = fromBase64(envelope.ciphertext);
     if (!iv || !ciphertext) throw new PasskeyError(PASSKEY_TEXTS.invalidData);
-    let plain: Uint8Array | null = null;
+    let plain: Bytes | null = null;
     try {
       plain = new Uint8Array(
         await this.crypto()!.subtle.decrypt(

@@ -1,13 +1,13 @@
 // @vitest-environment node
 import { IDBDatabase, IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { configureErrorServices, resetErrorServices } from './error_services';
+import { configureErrorServices, resetErrorServices } from '../errors/error_services';
 import { envelopeStorageKey, PasskeyKeys } from './passkey_keys';
 import { createRememberedSigners, REMEMBERED_SIGNER_TOAST_ID, showSignerStorageWarning } from './remembered_signers';
 import { checkSecureRandom, checkSignerIntegrity, snapshotSecureRandom } from './signer_integrity';
-import { SignerStorageCancelledError, SignerStorageError } from './signer_storage_errors';
+import { SignerStorageCancelledError, SignerStorageError } from '../errors/signer_storage_errors';
 import { PLAINTEXT_KEY, SignerVault, type Signer } from './signer_vault';
-import { fakeAuthenticator, MemoryStorage } from './test_support';
+import { fakeAuthenticator, MemoryStorage } from './testing/doubles';
 
 const A: Signer = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
 const B: Signer = { pk: 'bb'.repeat(40), seed: '22'.repeat(32) };

@@ -1,8 +1,8 @@
 // The remembered-signer operations used by key checks, key creation and the API key page: each
 // chooses between the pair's passkey envelope and the vault.
-import { errorServices } from './error_services';
+import { errorServices } from '../errors/error_services';
 import type { KeyPair, PasskeyKeys } from './passkey_keys';
-import { SignerStorageCancelledError, SignerStorageError, SignerStorageSupersededError } from './signer_storage_errors';
+import { SignerStorageCancelledError, SignerStorageError, SignerStorageSupersededError } from '../errors/signer_storage_errors';
 import type { Signer, SignerVault } from './signer_vault';
 
 export const REMEMBERED_SIGNER_TOAST_ID = 'remembered-signer-storage';

@@ -1,7 +1,7 @@
 // Two integrity warnings around key installation: a signer module whose self-test global is gone
 // (something replaced the module's globals), and a secure random source replaced since the page
 // started. Both stay until the user closes them.
-import { errorServices } from './error_services';
+import { errorServices } from '../errors/error_services';
 
 export const THIRD_PARTY_EXTENSION_TOAST_ID = 'third-party-extension-warning';
 export const SECURE_RANDOM_TOAST_ID = 'secure-random-changed';

@@ -1,6 +1,6 @@
 // Loading the signer module (signer.wasm with its host runtime) on the page and in the strategy
 // worker, and the facade hooks of each.
-import type { CaptureContext } from './error_services';
+import type { CaptureContext } from '../errors/error_services';
 import { moduleErrorOf, type SignerHooks } from './signer_facade';
 
 /** The module's host runtime: its import object, and `run`, which starts the program. */

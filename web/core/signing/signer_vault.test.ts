@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { IDBDatabase, IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { SignerStorageCancelledError, SignerStorageError, SignerStorageSupersededError } from './signer_storage_errors';
+import { SignerStorageCancelledError, SignerStorageError, SignerStorageSupersededError } from '../errors/signer_storage_errors';
 import {
   EPOCH_KEY,
   PLAINTEXT_EPOCH_KEY,
@@ -12,7 +12,7 @@ import {
   VAULT_STORE,
   type Signer,
 } from './signer_vault';
-import { MemoryStorage } from './test_support';
+import { MemoryStorage } from './testing/doubles';
 
 const A: Signer = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
 const B: Signer = { pk: 'bb'.repeat(40), seed: '22'.repeat(32) };
@@ -166,7 +166,7 @@ describe('remembered-key vault', () => {
     vi.spyOn(IDBDatabase.prototype, 'transaction').mockImplementation(function (this: IDBDatabase, ...args: never[]) {
       if (args[1] === 'readwrite') throw new DOMException('quota', 'QuotaExceededError');
       return (transaction as (...a: never[]) => IDBTransaction).apply(this, args);
-    });
+    } as never);
     await expect(vault().write(10, 4, A)).rejects.toBeInstanceOf(SignerStorageError);
     expect(storage.map.size).toBe(0);
     expect(warned).not.toHaveBeenCalled();

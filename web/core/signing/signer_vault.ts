@@ -8,7 +8,10 @@ import {
   SignerStorageCancelledError,
   SignerStorageError,
   SignerStorageSupersededError,
-} from './signer_storage_errors';
+} from '../errors/signer_storage_errors';
+
+/** Bytes over a plain ArrayBuffer, as Web Crypto and WebAuthn take them. */
+type Bytes = Uint8Array<ArrayBuffer>;
 
 export interface Signer {
   /** Public key, hex text. */
@@ -37,7 +40,7 @@ interface VaultRecord {
   epoch: string;
   revision: number;
   key: CryptoKey;
-  iv: Uint8Array;
+  iv: Bytes;
   ciphertext: ArrayBuffer;
 }
 
@@ -137,7 +140,7 @@ function answerFor(bundle: Bundle, account: string, apiKey: string, change: Chan
   return entry?.[apiKey] ?? null;
 }
 
-function hex(bytes: Uint8Array): string {
+function hex(bytes: Bytes): string {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
@@ -400,12 +403,12 @@ export class SignerVault {
     return value;
   }
 
-  private aad(epoch: string): Uint8Array {
+  private aad(epoch: string): Bytes {
     return new TextEncoder().encode(`${VAULT_DB_NAME}:${epoch}`);
   }
 
   private async decrypt(record: VaultRecord, subtle: SubtleCrypto): Promise<Bundle> {
-    let plain: Uint8Array | null = null;
+    let plain: Bytes | null = null;
     try {
       plain = new Uint8Array(
         await subtle.decrypt(
@@ -425,7 +428,7 @@ export class SignerVault {
     }
   }
 
-  private async encrypt(bundle: Bundle, epoch: string, key: CryptoKey, subtle: SubtleCrypto, crypto: Crypto): Promise<{ iv: Uint8Array; ciphertext: ArrayBuffer }> {
+  private async encrypt(bundle: Bundle, epoch: string, key: CryptoKey, subtle: SubtleCrypto, crypto: Crypto): Promise<{ iv: Bytes; ciphertext: ArrayBuffer }> {
     const iv = crypto.getRandomValues(new Uint8Array(12));
     const plain = new TextEncoder().encode(JSON.stringify(bundle));
     try {

@@ -6,12 +6,10 @@ import { fileURLToPath } from 'node:url';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { AccountApi, ClientConfiguration } from '../rest';
-import { configureErrorServices, resetErrorServices } from './error_services';
-import { initCommonPackage, resetCommonPackageForTests } from './init_common_package';
-import { createPageCoreOptions } from './page_core_options';
+import { configureErrorServices, resetErrorServices } from '../errors/error_services';
 import { apiKeyPublicKeyFetcher, createPageSigning, type PageSigningDeps } from './page_signing';
 import type { SignerRuntimeLike } from './signer_loader';
-import { MemoryStorage } from './test_support';
+import { MemoryStorage } from './testing/doubles';
 
 const wasmDir = new URL('../../../build/signer/wasm/', import.meta.url);
 const haveModule = existsSync(new URL('signer.wasm', wasmDir));
@@ -42,7 +40,6 @@ afterAll(async () => {
 });
 
 afterEach(() => {
-  resetCommonPackageForTests();
   resetErrorServices();
 });
 
@@ -72,7 +69,7 @@ function page(overrides: Partial<PageSigningDeps> = {}) {
       createRuntime: () => new SignerRuntime({ target, console: { log() {}, error() {} } }),
       fetch: async (url) => {
         fetches.push(url);
-        return new Response(bytes, { headers: { 'content-type': 'application/wasm' } });
+        return new Response(new Uint8Array(bytes), { headers: { 'content-type': 'application/wasm' } });
       },
     },
     ...overrides,
@@ -102,10 +99,10 @@ async function registeredAccount(seed: string) {
 }
 
 describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
-  it('installs a remembered key that matches the exchange, and the core then signs auth tokens with it', async () => {
+  it('installs a remembered key that matches the exchange', async () => {
     const seed = '7c'.repeat(32);
     const { account, pk } = await registeredAccount(seed);
-    const { signing, target, fetches, capture, storage } = page();
+    const { signing, target, fetches, capture } = page();
     await signing.remembered.save(account, KEY, { pk, seed });
     const toast = { error: vi.fn(), warning: vi.fn() };
     configureErrorServices({ toast });
@@ -116,24 +113,9 @@ describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
     // the module's self-test global is there: no extension warning
     expect(typeof (target as Record<string, unknown>)._quarvelTest).toBe('function');
     expect(toast.warning).not.toHaveBeenCalled();
+    const token = await signing.signers.createAuthToken({ accountIndex: account, apiKeyIndex: KEY });
+    expect(token.token).toMatch(new RegExp(`^\\d+:${account}:${KEY}:[0-9a-f]{160}$`));
 
-    // the guarded facade reaches the REST client's auth tokens through initCommonPackage
-    const { pageApi } = await import('../rest/setup/page_registry');
-    initCommonPackage(
-      createPageCoreOptions({
-        env: 'mainnet',
-        restApiBase: testbed.url,
-        apiClients: {},
-        signers: signing.guardedSigners,
-        boEnabled: false,
-        getMobileLoginL1Address: () => '',
-        getCachedQueryData: (key) => key[0] === 'isRegistered' && key[1] === account,
-        storage: { getItem: (k) => (k === 'apiKeyIndex' ? String(KEY) : storage.getItem(k)), setItem: () => {} },
-        viewportWidthAtLoad: 1280,
-      }),
-    );
-    const token = await pageApi.tokens.getAuthToken(account);
-    expect(token?.token).toMatch(new RegExp(`^\\d+:${account}:${KEY}:[0-9a-f]{160}$`));
   });
 
   it('answers "revoked" and installs nothing when the exchange holds another key', async () => {

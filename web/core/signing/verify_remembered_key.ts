@@ -1,8 +1,8 @@
 // Installing a remembered signing key in the module once it is known to match the key the
 // exchange has registered for the account.
-import type { CaptureContext } from './error_services';
+import type { CaptureContext } from '../errors/error_services';
 import type { Signers } from './signer_facade';
-import { SignerStorageCancelledError } from './signer_storage_errors';
+import { SignerStorageCancelledError } from '../errors/signer_storage_errors';
 import type { Signer } from './signer_vault';
 
 export type KeyVerification = 'verified' | 'revoked' | 'failed';

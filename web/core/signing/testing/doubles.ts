@@ -1,6 +1,6 @@
 // Test doubles for the signing tests: an in-memory Storage and a WebAuthn authenticator with a
 // fixed PRF output per credential.
-import type { PasskeyStorage } from './passkey_keys';
+import type { PasskeyStorage } from '../passkey_keys';
 
 export class MemoryStorage implements PasskeyStorage {
   readonly map = new Map<string, string>();
