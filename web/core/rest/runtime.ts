@@ -242,7 +242,7 @@ export interface OperationSpec {
   method: HTTPMethod;
   /** Fixed path; `{name}` marks a path parameter. */
   path: string;
-  /** Path parameters, checked against their format and then percent-encoded. */
+  /** Path parameters, percent-encoded; an empty or dot-segment value is refused. */
   pathParams?: ReadonlyArray<ParamSpec>;
   /** Query parameters in wire order; csv ones are joined with "," into one value. */
   query?: ReadonlyArray<ParamSpec>;
@@ -256,22 +256,16 @@ export interface ParamSpec {
   name: string;
   required?: boolean;
   csv?: boolean;
-  /** Accepted text of a path parameter. */
-  format?: PathParamFormat;
 }
 
 /**
- * digits: a decimal number; hex: hexadecimal digits, "0x" optional; id: digits or "0x"-hex;
- * symbol: letters, digits, ".", "_" and "-", beginning with a letter or digit.
+ * Whether a path parameter, once percent-encoded, still names its own segment: every text does
+ * except the empty one and the dot segments "." and "..", which a URL resolves away (encodeURIComponent
+ * leaves "." as it is).
  */
-export type PathParamFormat = 'digits' | 'hex' | 'id' | 'symbol';
-
-const PATH_PARAM_FORMATS: Record<PathParamFormat, RegExp> = {
-  digits: /^[0-9]{1,20}$/,
-  hex: /^(0x)?[0-9a-fA-F]{1,128}$/,
-  id: /^([0-9]{1,20}|0x[0-9a-fA-F]{1,128})$/,
-  symbol: /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/,
-};
+export function isPathSegmentValue(text: string): boolean {
+  return text !== '' && text !== '.' && text !== '..';
+}
 
 /** A parameter whose text would not stay inside its own path segment. */
 export class InvalidParameterError extends Error {
@@ -355,10 +349,10 @@ export class BaseApi {
     let path = spec.path;
     for (const param of spec.pathParams ?? []) {
       const text = values[param.name] == null ? '' : String(values[param.name]);
-      if (param.format && !PATH_PARAM_FORMATS[param.format].test(text)) {
+      if (!isPathSegmentValue(text)) {
         throw new InvalidParameterError(
           param.name,
-          `Parameter "${param.name}" of ${spec.name}() is not a valid ${param.format} value.`,
+          `Parameter "${param.name}" of ${spec.name}() must not be empty, "." or "..".`,
         );
       }
       path = path.replace(`{${param.name}}`, encodeURIComponent(text));

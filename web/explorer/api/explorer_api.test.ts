@@ -38,16 +38,13 @@ describe('explorer client', () => {
   });
 
   it.each([
-    ['blocks', '..'],
-    ['blocks', '1/../../admin'],
-    ['blocks', '12a'],
-    ['account', '../total'],
-    ['account', '7?x=1'],
-    ['hash', 'zz'],
+    ['blocks', ''],
+    ['blocks', '.'],
+    ['account', '..'],
+    ['hash', '.'],
     ['symbol', '..'],
-    ['symbol', 'ETH/USD'],
-    ['symbol', '.hidden'],
-  ])('refuses the %s parameter %j without a request', async (kind, value) => {
+    ['symbol', ''],
+  ])('refuses the %s parameter %j, which would leave its path segment, without a request', async (kind, value) => {
     const c = clients();
     const call =
       kind === 'blocks'
@@ -61,19 +58,19 @@ describe('explorer client', () => {
     expect(server.journal).toHaveLength(0);
   });
 
-  it('accepts account indexes, L1 addresses, hashes and symbols', async () => {
+  it('percent-encodes every other path value into its own segment', async () => {
     const c = clients();
-    await c.accountsApi.accountsParamPositionsGetRaw({ param: 42 });
-    await c.logsApi.logsHashGetRaw({ hash: '0a1B' });
-    await c.marketsApi.marketsSymbolLogsGetRaw({ symbol: 'BTC-PERP_1.x' });
-    await c.searchApi.searchGetRaw({ q: '0xabc' });
-    await c.totalApi.totalGetRaw();
+    await c.marketsApi.marketsSymbolLogsGetRaw({ symbol: 'QRV/USDC' });
+    await c.marketsApi.marketsSymbolLogsGetRaw({ symbol: '...' });
+    await c.blocksApi.blocksBlockIdGetRaw({ blockId: '1/../../admin' });
+    await c.accountsApi.accountsParamAssetsGetRaw({ param: '7?x=1#f' });
+    await c.logsApi.logsHashGetRaw({ hash: '%2e%2e' });
     expect(server.journal.map((e) => e.url)).toEqual([
-      '/api/accounts/42/positions',
-      '/api/logs/0a1B',
-      '/api/markets/BTC-PERP_1.x/logs',
-      '/api/search?q=0xabc',
-      '/api/total',
+      '/api/markets/QRV%2FUSDC/logs',
+      '/api/markets/.../logs',
+      '/api/blocks/1%2F..%2F..%2Fadmin',
+      '/api/accounts/7%3Fx%3D1%23f/assets',
+      '/api/logs/%252e%252e',
     ]);
   });
 

@@ -150,7 +150,7 @@ function generateRecords(records, target, sourceNote) {
 // ---------------------------------------------------------------- operations
 
 function parseParam(text) {
-  const m = text.match(/^(\*)?([A-Za-z_][A-Za-z0-9_]*)(?::(csv|digits|hex|symbol|id))?$/);
+  const m = text.match(/^(\*)?([A-Za-z_][A-Za-z0-9_]*)(?::(csv))?$/);
   if (!m) throw new Error(`cannot read parameter "${text}"`);
   return { name: m[2], required: Boolean(m[1]), format: m[3] };
 }
@@ -175,7 +175,6 @@ function specLiteral(params) {
       const parts = [`name: '${p.name}'`];
       if (p.required) parts.push('required: true');
       if (p.format === 'csv') parts.push('csv: true');
-      else if (p.format) parts.push(`format: '${p.format}'`);
       return `{ ${parts.join(', ')} }`;
     })
     .join(', ')}]`;

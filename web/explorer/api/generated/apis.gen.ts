@@ -27,7 +27,7 @@ export interface AccountsParamPositionsGetRequest {
 }
 
 export class ExplorerAccountsApi extends BaseApi {
-  private static readonly accountsParamAssetsGetSpec: OperationSpec = { name: 'accountsParamAssetsGet', method: 'GET', path: '/accounts/{param}/assets', pathParams: [{ name: 'param', required: true, format: 'id' }] };
+  private static readonly accountsParamAssetsGetSpec: OperationSpec = { name: 'accountsParamAssetsGet', method: 'GET', path: '/accounts/{param}/assets', pathParams: [{ name: 'param', required: true }] };
 
   /** GET /accounts/{param}/assets */
   async accountsParamAssetsGetRaw(requestParameters: AccountsParamAssetsGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerAccountAssets>> {
@@ -39,7 +39,7 @@ export class ExplorerAccountsApi extends BaseApi {
     return (await this.accountsParamAssetsGetRaw(requestParameters, initOverrides)).value();
   }
 
-  private static readonly accountsParamLogsGetSpec: OperationSpec = { name: 'accountsParamLogsGet', method: 'GET', path: '/accounts/{param}/logs', pathParams: [{ name: 'param', required: true, format: 'id' }], query: [{ name: 'pub_data_type' }, { name: 'limit', required: true }, { name: 'offset', required: true }] };
+  private static readonly accountsParamLogsGetSpec: OperationSpec = { name: 'accountsParamLogsGet', method: 'GET', path: '/accounts/{param}/logs', pathParams: [{ name: 'param', required: true }], query: [{ name: 'pub_data_type' }, { name: 'limit', required: true }, { name: 'offset', required: true }] };
 
   /** GET /accounts/{param}/logs */
   async accountsParamLogsGetRaw(requestParameters: AccountsParamLogsGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerLog[]>> {
@@ -51,7 +51,7 @@ export class ExplorerAccountsApi extends BaseApi {
     return (await this.accountsParamLogsGetRaw(requestParameters, initOverrides)).value();
   }
 
-  private static readonly accountsParamPositionsGetSpec: OperationSpec = { name: 'accountsParamPositionsGet', method: 'GET', path: '/accounts/{param}/positions', pathParams: [{ name: 'param', required: true, format: 'id' }] };
+  private static readonly accountsParamPositionsGetSpec: OperationSpec = { name: 'accountsParamPositionsGet', method: 'GET', path: '/accounts/{param}/positions', pathParams: [{ name: 'param', required: true }] };
 
   /** GET /accounts/{param}/positions */
   async accountsParamPositionsGetRaw(requestParameters: AccountsParamPositionsGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerAccountPositions>> {
@@ -71,7 +71,7 @@ export interface BatchesBatchIdGetRequest {
 export type BatchesGetRequest = Record<string, never>;
 
 export class ExplorerBatchesApi extends BaseApi {
-  private static readonly batchesBatchIdGetSpec: OperationSpec = { name: 'batchesBatchIdGet', method: 'GET', path: '/batches/{batchId}', pathParams: [{ name: 'batchId', required: true, format: 'digits' }] };
+  private static readonly batchesBatchIdGetSpec: OperationSpec = { name: 'batchesBatchIdGet', method: 'GET', path: '/batches/{batchId}', pathParams: [{ name: 'batchId', required: true }] };
 
   /** GET /batches/{batchId} */
   async batchesBatchIdGetRaw(requestParameters: BatchesBatchIdGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerBatchDetail>> {
@@ -103,7 +103,7 @@ export interface BlocksBlockIdGetRequest {
 export type BlocksGetRequest = Record<string, never>;
 
 export class ExplorerBlocksApi extends BaseApi {
-  private static readonly blocksBlockIdGetSpec: OperationSpec = { name: 'blocksBlockIdGet', method: 'GET', path: '/blocks/{blockId}', pathParams: [{ name: 'blockId', required: true, format: 'digits' }] };
+  private static readonly blocksBlockIdGetSpec: OperationSpec = { name: 'blocksBlockIdGet', method: 'GET', path: '/blocks/{blockId}', pathParams: [{ name: 'blockId', required: true }] };
 
   /** GET /blocks/{blockId} */
   async blocksBlockIdGetRaw(requestParameters: BlocksBlockIdGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerBlockDetail>> {
@@ -133,7 +133,7 @@ export interface LogsHashGetRequest {
 }
 
 export class ExplorerLogsApi extends BaseApi {
-  private static readonly logsHashGetSpec: OperationSpec = { name: 'logsHashGet', method: 'GET', path: '/logs/{hash}', pathParams: [{ name: 'hash', required: true, format: 'hex' }] };
+  private static readonly logsHashGetSpec: OperationSpec = { name: 'logsHashGet', method: 'GET', path: '/logs/{hash}', pathParams: [{ name: 'hash', required: true }] };
 
   /** GET /logs/{hash} */
   async logsHashGetRaw(requestParameters: LogsHashGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerLogDetail>> {
@@ -167,7 +167,7 @@ export class ExplorerMarketsApi extends BaseApi {
     return (await this.marketsGetRaw(requestParameters, initOverrides)).value();
   }
 
-  private static readonly marketsSymbolLogsGetSpec: OperationSpec = { name: 'marketsSymbolLogsGet', method: 'GET', path: '/markets/{symbol}/logs', pathParams: [{ name: 'symbol', required: true, format: 'symbol' }], query: [{ name: 'limit' }, { name: 'offset' }] };
+  private static readonly marketsSymbolLogsGetSpec: OperationSpec = { name: 'marketsSymbolLogsGet', method: 'GET', path: '/markets/{symbol}/logs', pathParams: [{ name: 'symbol', required: true }], query: [{ name: 'limit' }, { name: 'offset' }] };
 
   /** GET /markets/{symbol}/logs */
   async marketsSymbolLogsGetRaw(requestParameters: MarketsSymbolLogsGetRequest, initOverrides?: InitOverrides): Promise<ApiResponse<R.ExplorerMarketLog[]>> {
