@@ -1,0 +1,310 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { addTxListener, removeTxListener } from './tx_listeners';
+import { connect, streamHarness, type FakeSocket, type StreamHarness } from './testing/fakes';
+
+let h: StreamHarness;
+let s: FakeSocket;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.setSystemTime(1_700_000_000_000);
+  h = streamHarness();
+  s = await connect(h);
+});
+afterEach(() => {
+  h.store.dispose();
+  vi.useRealTimers();
+});
+
+/** subscribes the channel (so that its frames pass) and delivers the frames */
+function feed(channel: string, ...frames: Record<string, unknown>[]): void {
+  h.store.getState().subscribeChannel({ type: 'subscribe', channel });
+  for (const f of frames) s.receive({ channel: channel.replace(/\//g, ':'), ...f });
+}
+
+const trade = (id: number, extra: Record<string, unknown> = {}) => ({ trade_id: id, type: 'trade', market_id: 0, market_kind: 'perps', size: '1', price: '10', usd_amount: '10', ...extra });
+const order = (id: string, status: string, extra: Record<string, unknown> = {}) => ({ order_id: id, status, market_index: 0, market_kind: 'perps', price: '1', trigger_price: '0', ...extra });
+const position = (extra: Record<string, unknown>) => ({ market_id: 0, sign: 1, position: '1', avg_entry_price: '10', allocated_margin: '0', initial_margin_fraction: '3.33', margin_mode: 0, margin_set_flag: 1, ...extra });
+const account = (i: number) => h.app.getState().accounts[i];
+
+describe('market trades', () => {
+  it('150 new trades keep the 100 newest first, in one write per window', async () => {
+    h.store.getState().subscribeMarket(0);
+    s.receive({ type: 'subscribed/trade_fe', channel: 'trade_fe:0', trades: [trade(0)], liquidation_trades: [] });
+    const before = h.app.writes;
+    for (let i = 1; i <= 150; i++) s.receive({ type: 'update/trade_fe', channel: 'trade_fe:0', trades: [trade(i)], liquidation_trades: [] });
+    vi.advanceTimersByTime(500);
+    expect(h.app.writes).toBe(before + 1);
+    const trades = h.app.getState().trades!;
+    expect(trades).toHaveLength(100);
+    expect(trades[0].trade_id).toBe(150);
+    expect(trades[99].trade_id).toBe(51);
+    expect(trades[0].size).toBe(1);
+    expect(trades[0].taker_fee).toBe(0);
+    expect(trades[0].ask_account_pnl).toBeNull();
+  });
+
+  it('keeps trade and liquidation kinds only; liquidations also go to their own list', () => {
+    h.store.getState().subscribeMarket(0);
+    s.receive({
+      type: 'subscribed/trade_fe',
+      channel: 'trade_fe:0',
+      trades: [trade(1), trade(2, { type: 'deleverage' }), trade(3, { type: 'liquidation' })],
+      liquidation_trades: [trade(3, { type: 'liquidation' })],
+    });
+    expect(h.app.getState().trades!.map((t) => t.trade_id)).toEqual([1, 3]);
+    expect(h.app.getState().liquidationTrades!.map((t) => t.trade_id)).toEqual([3]);
+  });
+});
+
+describe('statistics', () => {
+  it('normalises and merges partial updates per market; fields not sent stay', () => {
+    feed(
+      'market_stats/all',
+      { type: 'subscribed/market_stats', timestamp: '5', market_stats: { 0: { daily_quote_token_volume: '1234.565', daily_price_change: '-2.71828', mark_price: '10.5', index_price: '10' } } },
+      { type: 'update/market_stats', timestamp: 6, market_stats: { 0: { mark_price: '11' } } },
+    );
+    vi.advanceTimersByTime(500);
+    expect(h.app.getState().perpsMarketsStats[0]).toEqual({ daily_quote_token_volume: 1234.57, daily_price_change: -0.0272, mark_price: 11, index_price: 10 });
+    expect(h.store.handlers.lastPerpsStatsTime).toBe(6);
+  });
+
+  it('asset statistics keep only the assets the page knows', () => {
+    feed('asset_stats/all', { type: 'subscribed/asset_stats', asset_stats: { 1: { index_price: '2', total_supplied: '3' }, 99: { index_price: '1', total_supplied: '1' } } });
+    expect(h.app.getState().assetsStats).toEqual({ 1: { index_price: 2, total_supplied: 3 } });
+  });
+
+  it('a settled binary-option market not on screen goes 600,000 ms after its last statistics', () => {
+    h.settings.boEnabled = true;
+    h.app.setState({ currentBOMarket: { market_index: 11 } });
+    feed('bo_market_stats/all', {
+      type: 'subscribed/bo_market_stats',
+      bo_market_stats: { 10: { status: 'settled', mid_price: '0.5' }, 11: { status: 'settled' }, 12: { status: 'active' } },
+    });
+    vi.advanceTimersByTime(500);
+    expect(Object.keys(h.app.getState().boMarketsStats)).toEqual(['10', '11', '12']);
+    // other traffic keeps the flush running
+    feed('height', { type: 'subscribed/height', height: 1 });
+    for (let t = 0; t < 600_000; t += 60_000) {
+      s.receive({ type: 'update/height', channel: 'height', height: t });
+      vi.advanceTimersByTime(60_000);
+    }
+    s.receive({ type: 'update/height', channel: 'height', height: 2 });
+    vi.advanceTimersByTime(500);
+    expect(Object.keys(h.app.getState().boMarketsStats)).toEqual(['11', '12']);
+  });
+});
+
+describe('account channels', () => {
+  it('apply all queued changes in one write per 50 ms', () => {
+    h.store.getState().subscribeChannel({ type: 'subscribe', channel: 'account_all_assets/3' });
+    const before = h.app.writes;
+    s.receive({ type: 'subscribed/account_all_assets', channel: 'account_all_assets:3', assets: { 1: { balance: '1.1', locked_balance: '0.2', margin_balance: '5', margin_mode: 'enabled' } } });
+    s.receive({ type: 'update/account_all_assets', channel: 'account_all_assets:3', assets: { 3: { balance: '1', locked_balance: '3', margin_balance: '5', margin_mode: 'enabled' } } });
+    expect(h.app.writes).toBe(before);
+    vi.advanceTimersByTime(50);
+    expect(h.app.writes).toBe(before + 1);
+    expect(account(3).assetBalances).toEqual({
+      1: { balance: 1.1, locked_balance: 0.2, margin_balance: 5, margin_mode: 'enabled', available_balance: 0.9, available_margin_balance: 5 },
+      3: { balance: 1, locked_balance: 3, margin_balance: 5, margin_mode: 'enabled', available_balance: 0, available_margin_balance: 3 },
+    });
+  });
+
+  it('an order first open then filled moves to the head of inactive; inactive keeps 50 per market', () => {
+    const ch = 'account_all_orders/3';
+    const old = Array.from({ length: 60 }, (_, i) => order(`old${i}`, 'filled'));
+    feed(ch, { type: 'subscribed/account_all_orders', orders: { 0: [order('a', 'open'), order('b', 'open')] } });
+    s.receive({ type: 'update/account_all_orders', channel: ch, orders: { 0: old } });
+    s.receive({ type: 'update/account_all_orders', channel: ch, orders: { 0: [order('a', 'filled', { filled_base_amount: '2' })] } });
+    vi.advanceTimersByTime(50);
+    expect(account(3).activeOrders![0].map((o) => o.order_id)).toEqual(['b']);
+    const inactive = account(3).inactiveOrders![0];
+    expect(inactive).toHaveLength(50);
+    expect(inactive[0]).toMatchObject({ order_id: 'a', filled_base_amount: 2 });
+  });
+
+  it('binary-option orders and trades go to their own maps', () => {
+    feed('account_all_orders/3', { type: 'subscribed/account_all_orders', orders: { 40: [order('x', 'open', { market_index: 40, market_kind: 'bo' })] } });
+    feed('account_all_trades/3', { type: 'subscribed/account_all_trades', total_volume: '100' }, { type: 'update/account_all_trades', trades: { 40: [trade(1, { market_kind: 'bo', usd_amount: '2.5' })], 0: [trade(2, { usd_amount: '0.1' })] } });
+    vi.advanceTimersByTime(50);
+    expect(account(3).boActiveOrders![40].map((o) => o.order_id)).toEqual(['x']);
+    expect(account(3).activeOrders).toEqual({});
+    expect(Object.keys(account(3).boTrades!)).toEqual(['40']);
+    expect(Object.keys(account(3).trades!)).toEqual(['0']);
+    expect(account(3).totalVolume).toBe(102.6);
+  });
+
+  it('a sign flip resets the funding totals before the round is added; a same-side update keeps them', () => {
+    const ch = 'account_all_positions_fe/3';
+    feed(ch, { type: 'subscribed/account_all_positions_fe', positions: { 0: position({ total_funding_paid_out: '5', total_discount: '1' }), 1: position({ market_id: 1, total_funding_paid_out: '2' }) } });
+    s.receive({
+      type: 'update/account_all_positions_fe',
+      channel: ch,
+      positions: { 0: position({ sign: -1, total_funding_paid_out: '99' }), 1: position({ market_id: 1, position: '3', total_funding_paid_out: '99' }) },
+      last_funding_round: { 0: '0.25', 1: '0.1' },
+      last_funding_discount: { 0: '0.05' },
+    });
+    vi.advanceTimersByTime(50);
+    expect(account(3).positions![0]).toMatchObject({ sign: -1, total_funding_paid_out: 0.25, total_discount: 0.05, initial_margin_fraction: 333 });
+    expect(account(3).positions![1]).toMatchObject({ position: 3, total_funding_paid_out: 2.1, total_discount: 0 });
+  });
+
+  it('pool shares are updated in place, appended when new and removed at 0; binary-option positions of size 0 go', () => {
+    const ch = 'account_all_positions_fe/3';
+    feed(ch, {
+      type: 'subscribed/account_all_positions_fe',
+      positions: {},
+      bo_positions: { 40: { size: '2', sign: 1, entry_quote: '1', avg_entry_price: '0.5' } },
+      shares: [{ public_pool_index: 7, shares_amount: 10, principal_amount: '100' }],
+    });
+    s.receive({
+      type: 'update/account_all_positions_fe',
+      channel: ch,
+      positions: {},
+      bo_positions: { 40: { size: '0', sign: 1, entry_quote: '0', avg_entry_price: '0' } },
+      shares: [{ public_pool_index: 7, shares_amount: 0, principal_amount: '0' }, { public_pool_index: 8, shares_amount: 5, principal_amount: '50' }],
+    });
+    vi.advanceTimersByTime(50);
+    expect(account(3).shares).toEqual([{ public_pool_index: 8, shares_amount: 5, principal_amount: 50, entry_timestamp: 0 }]);
+    expect(account(3).boPositions).toEqual({});
+  });
+
+  it('a position of a market the page does not know yet is kept, so it shows once the market is known', () => {
+    feed('account_all_positions_fe/3', { type: 'subscribed/account_all_positions_fe', positions: { 77: position({ market_id: 77, margin_set_flag: 0 }) } });
+    vi.advanceTimersByTime(50);
+    expect(account(3).positions![77]).toMatchObject({ market_id: 77, margin_mode: 0 });
+  });
+
+  it.each([
+    [0, 0],
+    [1, 0],
+    [2, 1],
+  ])('a cross position without its own margin setting takes the market default (flags %i -> mode %i)', (flags, mode) => {
+    h.app.setState({ perpsOrderBookMetas: { 0: { market_flags: flags } } });
+    feed('account_all_positions_fe/3', { type: 'subscribed/account_all_positions_fe', positions: { 0: position({ margin_set_flag: 0 }) } });
+    vi.advanceTimersByTime(50);
+    expect(account(3).positions![0].margin_mode).toBe(mode);
+  });
+
+  it('logout drops the account\'s queued changes and its entry; other watched accounts stay', () => {
+    h.app.setState({ accountIndex: 3, accounts: { 3: { totalVolume: 1 }, 7: { totalVolume: 2 } } });
+    feed('account_all_trades/3', { type: 'subscribed/account_all_trades', total_volume: 50 });
+    h.store.getState().logout();
+    vi.advanceTimersByTime(50);
+    expect(h.app.getState().accounts).toEqual({ 7: { totalVolume: 2 } });
+    expect(h.app.getState().accountIndex).toBe(0);
+  });
+});
+
+describe('requests for quote', () => {
+  it('removes requests that became orders, ignores unknown closed ones and clears their current ids', () => {
+    h.app.setState({
+      accountIndex: 3,
+      accounts: { 3: { rfqs: { 0: { [-1]: { id: -1, account_index: 3, market_index: 0, status: 'opened' } }, 1: { 5: { id: 5, account_index: 3, market_index: 1, status: 'opened' } } } } },
+      preferences: { showRawPrices: false, showMarkPriceCandles: false, currentRfqIds: { 3: { 1: 5, 0: -1 } } },
+    });
+    feed('rfq', {
+      type: 'subscribed/rfq',
+      rfqs: [
+        { id: 5, account_index: 3, market_index: 1, status: 'order_created' },
+        { id: 6, account_index: 3, market_index: 1, status: 'closed' },
+        { id: 9, account_index: 3, market_index: 2, status: 'opened', base_amount: '12' },
+        { id: 10, account_index: 4, market_index: 2, status: 'opened' },
+      ],
+    });
+    expect(account(3).rfqs).toEqual({ 1: {}, 2: { 9: { id: 9, account_index: 3, market_index: 2, status: 'opened', base_amount: 12 } } });
+    expect(h.app.getState().preferences.currentRfqIds).toEqual({ 3: {} });
+  });
+});
+
+describe('assistant', () => {
+  const thread = () => h.app.getState().agentThreads[3];
+
+  beforeEach(() => {
+    h.app.setState({ accountIndex: 3 });
+    feed('agent/3', { type: 'subscribed/agent', history: [{ question: 'q1', answer: 'a1', timestamp: '1000', response_ms: 5 }], pending: { question: 'q2', timestamp: 2000 } });
+  });
+
+  it('a snapshot gives answered history and a thinking pending question', () => {
+    expect(thread().exchanges.map((e) => [e.question, e.status, e.askedAt, e.responseMs])).toEqual([
+      ['q1', 'answered', 1000, 5],
+      ['q2', 'thinking', 2000, null],
+    ]);
+  });
+
+  it('an answer without response_ms is answered with responseMs null', () => {
+    s.receive({ type: 'update/agent', channel: 'agent:3', answer: 'a2' });
+    expect(thread().exchanges[1]).toMatchObject({ status: 'answered', answer: 'a2', answeredAt: Date.now(), responseMs: null });
+  });
+
+  it.each([
+    [66002, 'failed', true],
+    [29500, 'failed', false],
+    [500, 'thinking', false],
+  ])('error code %i: pending becomes %s, unauthorised %s', (code, status, unauthorised) => {
+    s.receive({ error: { code, message: 'nope' } });
+    expect(thread().exchanges[1].status).toBe(status);
+    expect(thread().isUnauthorized).toBe(unauthorised);
+    if (status === 'failed') expect(thread().exchanges[1].error).toBe('nope');
+  });
+
+  it('asking sends the question frame and an ack makes it thinking', () => {
+    s.receive({ type: 'update/agent', channel: 'agent:3', answer: 'a2' });
+    h.store.getState().askAgent(3, 'tok', 'q3');
+    const frame = s.sent.at(-1)!;
+    expect(frame).toMatchObject({ type: 'jsonapi/agent', channel: 'agent/3', auth: 'tok', data: { question: 'q3' } });
+    expect(thread().exchanges[2]).toMatchObject({ id: (frame.data as { id: string }).id, status: 'sending' });
+    s.receive({ type: 'ack/agent', channel: 'agent:3' });
+    expect(thread().exchanges[2].status).toBe('thinking');
+  });
+});
+
+describe('other channels', () => {
+  it('passes each notice to the notification handler and each transaction to the listeners', async () => {
+    h.store.dispose();
+    h = streamHarness();
+    const notices: unknown[] = [];
+    await h.store.getState().init('wss://x/stream', (n) => notices.push(n), async () => ({ token: null }), 'json', null);
+    s = h.socket();
+    s.open();
+    feed('notification/3', { type: 'subscribed/notification', notifs: [{ id: 'n1', kind: 'liquidation', content: { size: '2', usdc_amount: '3' } }, { id: 'n2', kind: 'announcement', content: { size: 'x' } }] });
+    expect(notices).toEqual([
+      { id: 'n1', kind: 'liquidation', content: { size: 2, usdc_amount: 3 } },
+      { id: 'n2', kind: 'announcement', content: { size: 'x' } },
+    ]);
+    const seen: string[] = [];
+    const listener = (tx: { hash: string }) => seen.push(tx.hash);
+    addTxListener(listener);
+    feed('account_tx/3', { type: 'update/account_tx', txs: [{ hash: 'h1' }, { hash: 'h2' }] });
+    removeTxListener(listener);
+    s.receive({ type: 'update/account_tx', channel: 'account_tx:3', txs: [{ hash: 'h3' }] });
+    expect(seen).toEqual(['h1', 'h2']);
+  });
+
+  it('candles are converted to chart bars, upserted by time, and only the shown kind is taken', () => {
+    h.store.getState().subscribeCandle(1, '1m');
+    const candle = (t: number, c: string) => ({ t, o: '1', h: '3', l: '0.5', c, O: '9', H: '9', L: '9', C: '9', v: '2', V: '20', i: 77 });
+    s.receive({ type: 'update/candle', channel: 'candle:1:1m', timestamp: 1, candles: [candle(120_000, '2'), candle(60_000, '1.5')] });
+    s.receive({ type: 'update/candle', channel: 'candle:1:1m', timestamp: 2, candles: [candle(120_000, '2.5')] });
+    s.receive({ type: 'update/mark_price_candle', channel: 'mark_price_candle:1:1m', candles: [{ t: 180_000, o: 1, h: 1, l: 1, c: 1, sc: 1 }] });
+    vi.advanceTimersByTime(500);
+    expect(h.app.getState().newCandlesticksByKey['1/1m']).toEqual([
+      { time: 60_000, open: 1, high: 3, low: 0.5, close: 1.5, volume: 20, volumeBase: 2, lastTradeId: 77, marketId: 1, resolution: '1m' },
+      { time: 120_000, open: 1, high: 3, low: 0.5, close: 2.5, volume: 20, volumeBase: 2, lastTradeId: 77, marketId: 1, resolution: '1m' },
+    ]);
+  });
+
+  it('up/down candles are placed by time at once and the series keeps its last 300 points', () => {
+    h.settings.boEnabled = true;
+    h.store.getState().subscribeUpDownPrice('BTC', 300, '1s');
+    const c = (ts: number, close = 1) => ({ timestamp: ts, open: '1', high: '1', low: '1', close: String(close) });
+    s.receive({ type: 'subscribed/up_down_candle', channel: 'up_down_candle:btc:5m:1s', candles: Array.from({ length: 299 }, (_, i) => c(i * 2)) });
+    s.receive({ type: 'update/up_down_candle', channel: 'up_down_candle:btc:5m:1s', candles: [c(1001), c(5, 7), c(4, 9)] });
+    const series = h.app.getState().upDownCandles['BTC:300:1s'];
+    expect(series).toHaveLength(300);
+    expect(series[0].timestamp).toBe(2);
+    expect(series.find((x) => x.timestamp === 4)!.close).toBe(9);
+    expect(series.find((x) => x.timestamp === 5)!.close).toBe(7);
+    expect(series.at(-1)!.timestamp).toBe(1001);
+  });
+});
