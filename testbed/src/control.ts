@@ -5,7 +5,7 @@ import { accountRecord, type Exchange, type OutcomeKind, type ScriptedOutcome } 
 import type { MarketFeed } from './feed.ts';
 import type { ParsedRequest } from './http.ts';
 import type { LoadGenerator } from './loadgen.ts';
-import type { StreamServer } from './stream.ts';
+import { parseChannel, type StreamServer } from './stream.ts';
 import type { Answer } from './rest.ts';
 
 /**
@@ -165,6 +165,18 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const closed = optBool(b, 'close_sockets') ? ctx.stream.closeAll() : 0;
       return { settings: ctx.stream.settings, closed };
     }
+    case 'POST /stream/publish': {
+      const b = body(req);
+      const name = optString(b, 'channel');
+      const ch = name !== undefined ? parseChannel(name) : undefined;
+      if (!ch) throw new BadRequest('channel is required and must be a channel name');
+      const kind = optString(b, 'kind');
+      if (!kind || !/^[a-z_]+$/.test(kind)) throw new BadRequest('kind is required (lower-case letters and "_")');
+      const payload = b.payload;
+      if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) throw new BadRequest('payload must be a JSON object');
+      const sent = ctx.stream.publish(ch.canonical, kind, payload as Record<string, unknown>, optBool(b, 'snapshot') ?? false);
+      return { sent };
+    }
     case 'POST /clock': {
       const b = body(req);
       const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
@@ -194,7 +206,9 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const market = optInt(b, 'market_id', 0, 1_000_000) ?? 0;
       if (!ctx.feed.sims.has(market)) throw new BadRequest(`unknown market ${market}`);
       const duration = optInt(b, 'duration_ms', 1, 3_600_000) ?? 60_000;
-      ctx.load.start(rate, market, duration);
+      const statsMarkets = optInt(b, 'stats_markets', 0, 10_000) ?? 0;
+      const statsHz = optInt(b, 'stats_hz', 1, 100) ?? 4;
+      ctx.load.start(rate, market, duration, { markets: statsMarkets, hz: statsHz });
       return ctx.load.status();
     }
     case 'DELETE /load':

@@ -66,6 +66,10 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       const [, market, resolution] = ch.split('/');
       streamServer.publish(ch, 'candle', { timestamp: clock.nowMs(), candles: [streamServer.liveCandle(Number(market), resolution)] });
     }
+    for (const ch of streamServer.channelsOf('mark_price_candle')) {
+      const [, market, resolution] = ch.split('/');
+      streamServer.publish(ch, 'mark_price_candle', { timestamp: clock.nowMs(), candles: [streamServer.liveMarkCandle(Number(market), resolution)] });
+    }
   };
   const load = new LoadGenerator(feed, publish);
   const control: ControlContext = {

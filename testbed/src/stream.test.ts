@@ -145,4 +145,54 @@ describe('stream', () => {
       await other.close();
     }
   });
+  it('publishes a frame to the subscribers of a channel, as an update or as a snapshot', async () => {
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: 'order_book@tier2/1' });
+    await c.next((m) => m.type === 'subscribed/order_book');
+    const payload = { order_book: { asks: [{ price: '101', size: '5' }], bids: [] } };
+    expect((await control(tb, 'POST', '/stream/publish', { channel: 'order_book/1', kind: 'order_book', payload })).body).toEqual({ sent: 1 });
+    const published = (type: string) => (m: any) => m.type === type && m.order_book.asks[0]?.price === '101';
+    expect(await c.next(published('update/order_book'))).toEqual({ channel: 'order_book@tier2:1', type: 'update/order_book', ...payload });
+    await control(tb, 'POST', '/stream/publish', { channel: 'order_book:1', kind: 'order_book', payload, snapshot: true });
+    expect((await c.next(published('subscribed/order_book'))).order_book).toEqual(payload.order_book);
+    expect((await control(tb, 'POST', '/stream/publish', { channel: 'order_book/2', kind: 'order_book', payload })).body).toEqual({ sent: 0 });
+    for (const bad of [{ kind: 'x', payload: {} }, { channel: 'a', kind: 'Bad', payload: {} }, { channel: 'a', kind: 'x', payload: [1] }]) {
+      expect((await control(tb, 'POST', '/stream/publish', bad)).status).toBe(400);
+    }
+    c.close();
+  });
+
+  it('serves pool information, mark-price candles and binary-option statistics', async () => {
+    const { body } = await control(tb, 'POST', '/accounts', { l1_address: '0x' + '1'.repeat(40), account_type: 2 });
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: `pool_info/${body.account.index}` });
+    c.send({ type: 'subscribe', channel: 'mark_price_candle/0/1m' });
+    c.send({ type: 'subscribe', channel: 'bo_market_stats/all' });
+    const pool = await c.next((m) => m.type === 'subscribed/pool_info');
+    expect(pool.pool_info).toMatchObject({ operator_fee: '0', min_operator_share_rate: '0' });
+    const mark = await c.next((m) => m.type === 'subscribed/mark_price_candle');
+    expect(Object.keys(mark.candles[0]).sort()).toEqual(['c', 'h', 'l', 'o', 'sc', 't']);
+    expect((await c.next((m) => m.type === 'subscribed/bo_market_stats')).bo_market_stats).toEqual({});
+    await control(tb, 'POST', '/market/step', { count: 1 });
+    await c.next((m) => m.type === 'update/mark_price_candle');
+    c.send({ type: 'subscribe', channel: 'pool_info/999999' });
+    expect((await c.nextNew((m) => m.error !== undefined)).error.code).toBe(21100);
+    c.close();
+  });
+
+  it('the load generator also publishes statistics of synthetic markets at the asked rate', async () => {
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: 'market_stats/all', partial: true });
+    await c.next((m) => m.type === 'subscribed/market_stats');
+    const { body } = await control(tb, 'POST', '/load', { rate: 10, market_id: 0, duration_ms: 600, stats_markets: 250, stats_hz: 10 });
+    expect(body).toMatchObject({ running: true, stats_markets: 250, stats_hz: 10 });
+    const upd = await c.next((m) => m.type === 'update/market_stats' && m.market_stats['10249'] !== undefined);
+    expect(Object.keys(upd.market_stats)).toHaveLength(250);
+    await new Promise((r) => setTimeout(r, 800));
+    const status = (await control(tb, 'GET', '/load')).body;
+    expect(status.running).toBe(false);
+    expect(status.stats_sent).toBeGreaterThanOrEqual(4);
+    expect(status.stats_sent).toBeLessThanOrEqual(7);
+    c.close();
+  });
 });

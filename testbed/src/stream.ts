@@ -3,7 +3,7 @@ import type { Duplex } from 'node:stream';
 import { randomUUID } from 'node:crypto';
 import { WebSocketServer, type WebSocket, type RawData } from 'ws';
 import { ExchangeError } from './errors.ts';
-import { accountAssets, isLive, orderRecord, type Exchange } from './exchange.ts';
+import { accountAssets, accountRecord, isLive, orderRecord, type Exchange } from './exchange.ts';
 import type { MarketFeed } from './feed.ts';
 import type { Journal } from './control-state.ts';
 import { toJson, toMsgpack } from './wire.ts';
@@ -185,10 +185,14 @@ export class StreamServer {
     this.send(conn, { error: { code: e.code, message: e.message } });
   }
 
-  /** Sends update/<kind> on a channel to every subscriber, each in its own encoding and channel name. */
-  publish(channel: string, kind: string, payload: Record<string, unknown>): void {
+  /**
+   * Sends update/<kind> (or subscribed/<kind> for a snapshot) on a canonical channel to every
+   * subscriber, each in its own encoding and channel name. Answers the number of frames sent.
+   */
+  publish(channel: string, kind: string, payload: Record<string, unknown>, snapshot = false): number {
     const subs = this.subscribers.get(channel);
-    if (!subs || subs.size === 0) return;
+    if (!subs || subs.size === 0) return 0;
+    let sent = 0;
     const cache = new Map<string, string | Buffer>();
     for (const c of subs) {
       if (c.ws.readyState !== c.ws.OPEN) continue;
@@ -200,12 +204,14 @@ export class StreamServer {
       const key = `${c.encoding} ${name}`;
       let frame = cache.get(key);
       if (frame === undefined) {
-        frame = this.encode(c, { channel: name, type: `update/${kind}`, ...payload });
+        frame = this.encode(c, { channel: name, type: `${snapshot ? 'subscribed' : 'update'}/${kind}`, ...payload });
         cache.set(key, frame);
       }
       c.ws.send(frame, { binary: c.encoding === 'msgpack' });
       c.sent++;
+      sent++;
     }
+    return sent;
   }
 
   private onFrame(conn: Conn, data: RawData, isBinary: boolean): void {
@@ -281,7 +287,28 @@ export class StreamServer {
       if (ch.args.length !== 2 || !sim || !/^\d+$/.test(market) || !interval) return undefined;
       return { timestamp: Date.now(), candles: [this.liveCandle(Number(market), resolution)] };
     }
+    if (ch.kind === 'mark_price_candle') {
+      const [market, resolution] = ch.args;
+      if (ch.args.length !== 2 || !this.feed.sims.has(Number(market)) || !/^\d+$/.test(market) || !RESOLUTIONS[resolution ?? '']) return undefined;
+      return { timestamp: Date.now(), candles: [this.liveMarkCandle(Number(market), resolution)] };
+    }
+    if (ch.kind === 'pool_info') {
+      if (ch.args.length !== 1 || !/^\d+$/.test(ch.args[0])) return undefined;
+      const acc = this.exchange.accounts.get(Number(ch.args[0]));
+      if (!acc) throw new ExchangeError(21100, `account not found: ${ch.args[0]}`);
+      return { pool_info: accountRecord(acc).pool_info };
+    }
+    if (ch.kind === 'bo_market_stats') {
+      // the testbed lists no binary-option markets
+      return ch.args.length === 1 && ch.args[0] === 'all' ? { bo_market_stats: {} } : undefined;
+    }
     return this.feed.snapshot(ch.kind, ch.args.length === 1 ? ch.args[0] : ch.args.length === 0 ? undefined : '\u0000');
+  }
+
+  /** the mark-price candle of the current interval: the trade candle's prices, `sc` its close */
+  liveMarkCandle(market: number, resolution: string): Record<string, unknown> {
+    const c = this.liveCandle(market, resolution);
+    return { t: c.t, o: c.o, h: c.h, l: c.l, c: c.c, sc: c.c };
   }
 
   /** the candle of the current interval, its close at the market's current mid */
