@@ -30,8 +30,8 @@ export type IdMap<V> = Record<number, V>;
 
 export type StoredPosition = WithNumbers<
   AccountPosition,
-  'position' | 'avg_entry_price' | 'allocated_margin' | 'total_discount'
-> & { total_funding_paid_out: number };
+  'position' | 'avg_entry_price' | 'allocated_margin' | 'total_discount' | 'total_funding_paid_out'
+>;
 
 export type StoredBoPosition = WithNumbers<BoPosition, 'entry_quote' | 'avg_entry_price' | 'size'>;
 

@@ -135,7 +135,7 @@ function foldShares(stored: StreamShare[] | undefined, incoming: StreamShare[] |
     if (at === -1) next.push(s);
     else next[at] = { ...next[at], shares_amount: s.shares_amount, principal_amount: s.principal_amount };
   }
-  return next.filter((s) => Number(s.shares_amount) !== 0);
+  return next.filter((s) => s.shares_amount !== 0);
 }
 
 export function positionsUpdate(u: PositionsUpdate): Fold {

@@ -1,59 +1,27 @@
-// What the stream client reads and writes of the global store. The stream keeps to these fields so
-// that it can be driven by the real store or by a small one in tests.
-import type { AccountsMap, AgentThread, ChartCandle, OrderBookState, StatsRecord, StreamTrade, UpDownCandle } from './records';
+// What the stream client needs of the global store: its state and the zustand store surface, so
+// that it can run on the page's store or on a private one (tests, the strategy worker).
+import type { AppState } from '../state/slices';
 
-export interface StreamPreferences {
-  showRawPrices: boolean;
-  showMarkPriceCandles: boolean;
-  /** open request-for-quote id per account (text) and market (text) */
-  currentRfqIds: Record<string, Record<string, number>>;
-}
-
-export interface StreamAppState {
-  accounts: AccountsMap;
-  agentThreads: Record<number, AgentThread>;
-  accountIndex: number;
-  perpsMarketsStats: Record<number, StatsRecord>;
-  spotMarketsStats: Record<number, StatsRecord>;
-  boMarketsStats: Record<number, StatsRecord>;
-  assetsStats: Record<number, StatsRecord>;
-  upDownCandles: Record<string, UpDownCandle[]>;
-  newCandlesticksByKey: Record<string, ChartCandle[]>;
-  trades: StreamTrade[] | null;
-  liquidationTrades: StreamTrade[] | null;
-  orderBook: OrderBookState | null;
-  orderBookStale: boolean;
-  height: number | null;
-  currentMarketId: number;
-  currentBOMarket?: { market_index?: number; market_id?: number } | null;
-  /** reference data: markets and assets the page knows */
-  perpsOrderBookMetas: Record<number, { market_flags?: number }>;
-  spotOrderBookMetas: Record<number, unknown>;
-  assetMetas: Record<number, unknown>;
-  preferences: StreamPreferences;
-  setPreference: (key: 'currentRfqIds', value: StreamPreferences['currentRfqIds']) => void;
-}
+export type StreamAppState = AppState;
 
 export type StatePatch<S> = Partial<S> | ((state: S) => Partial<S>);
 
-/** The store surface the stream needs (zustand's vanilla store fits it). */
 export interface StoreApi<S> {
   getState(): S;
   setState(patch: StatePatch<S>): void;
   subscribe(listener: (state: S, previous: S) => void): () => void;
 }
 
-export type AppStoreApi = StoreApi<StreamAppState>;
-
-/** Ids of the perps and spot markets the reference data knows. */
-export function knownMarketIds(state: StreamAppState): Set<number> {
-  const ids = new Set<number>();
-  for (const k of Object.keys(state.perpsOrderBookMetas)) ids.add(Number(k));
-  for (const k of Object.keys(state.spotOrderBookMetas)) ids.add(Number(k));
-  return ids;
-}
+export type AppStoreApi = StoreApi<AppState>;
 
 /** Ids of the assets the reference data knows. */
-export function knownAssetIds(state: StreamAppState): Set<number> {
+export function knownAssetIds(state: AppState): Set<number> {
   return new Set(Object.keys(state.assetMetas).map(Number));
+}
+
+/** The binary-option market on screen, if any. */
+export function currentBoMarketId(state: AppState): number | undefined {
+  const m = state.currentBOMarket as { market_index?: unknown; market_id?: unknown } | null | undefined;
+  const id = m?.market_index ?? m?.market_id;
+  return typeof id === 'number' ? id : undefined;
 }

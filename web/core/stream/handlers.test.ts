@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addTxListener, removeTxListener } from './tx_listeners';
-import { connect, streamHarness, type FakeSocket, type StreamHarness } from './testing/fakes';
+import type { RfqRecord } from '../state/types';
+import { connect, marketMeta, streamHarness, type FakeSocket, type StreamHarness } from './testing/fakes';
 
 let h: StreamHarness;
 let s: FakeSocket;
@@ -180,7 +181,7 @@ describe('account channels', () => {
     [1, 0],
     [2, 1],
   ])('a cross position without its own margin setting takes the market default (flags %i -> mode %i)', (flags, mode) => {
-    h.app.setState({ perpsOrderBookMetas: { 0: { market_flags: flags } } });
+    h.app.setState({ perpsOrderBookMetas: { 0: marketMeta({ market_id: 0, market_flags: flags }) } });
     feed('account_all_positions_fe/3', { type: 'subscribed/account_all_positions_fe', positions: { 0: position({ margin_set_flag: 0 }) } });
     vi.advanceTimersByTime(50);
     expect(account(3).positions![0].margin_mode).toBe(mode);
@@ -197,11 +198,13 @@ describe('account channels', () => {
 });
 
 describe('requests for quote', () => {
+  const rfq = (f: Partial<RfqRecord>) => ({ account_index: 3, status: 'opened', ...f }) as RfqRecord;
+
   it('removes requests that became orders, ignores unknown closed ones and clears their current ids', () => {
     h.app.setState({
       accountIndex: 3,
-      accounts: { 3: { rfqs: { 0: { [-1]: { id: -1, account_index: 3, market_index: 0, status: 'opened' } }, 1: { 5: { id: 5, account_index: 3, market_index: 1, status: 'opened' } } } } },
-      preferences: { showRawPrices: false, showMarkPriceCandles: false, currentRfqIds: { 3: { 1: 5, 0: -1 } } },
+      accounts: { 3: { rfqs: { 0: { [-1]: rfq({ id: -1, market_index: 0 }) }, 1: { 5: rfq({ id: 5, market_index: 1 }) } } } },
+      preferences: { ...h.app.getState().preferences, currentRfqIds: { 3: { 1: 5, 0: -1 } } },
     });
     feed('rfq', {
       type: 'subscribed/rfq',

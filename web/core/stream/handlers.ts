@@ -16,11 +16,12 @@ import {
   type PositionsUpdate,
 } from './account_reducers';
 import { failAllPending, failExchange, isAgentErrorCode, isAgentUnauthorizedCode, newExchangeId, threadFromSnapshot, updatePending, type AgentThreads } from './agent_threads';
-import { knownAssetIds, type AppStoreApi, type StreamAppState } from './app_store';
+import { currentBoMarketId, knownAssetIds, type AppStoreApi, type StreamAppState } from './app_store';
 import { channelAccount, channelPart } from './channels';
 import type { StreamMessage } from './connection';
 import { addPendingLevels, applyPendingBook, bookFromSnapshot, emptyPendingBook, isPendingBookEmpty, type PendingBook } from './order_book';
-import type { AccountEntry, AccountsMap, BookLevel, ChartCandle, StatsRecord, StreamNotice, StreamPoolInfo, StreamRfq, StreamTrade, StreamTransaction, UpDownCandle } from './records';
+import type { AssetStats, MarketStats } from '../state/types';
+import type { AccountEntry, AccountsMap, BookLevel, LiveCandle, StreamNotice, StreamPoolInfo, StreamRfq, StreamTrade, StreamTransaction, UpDownCandle } from './records';
 import { notifyTxListeners } from './tx_listeners';
 
 export const MARKET_TRADES_KEPT = 100;
@@ -53,7 +54,7 @@ interface AccountUpdate {
 
 type Obj = Record<string, unknown>;
 
-function toChartCandle(c: Obj, marketId: number, resolution: string, mark: boolean, raw: boolean): ChartCandle {
+function toLiveCandle(c: Obj, marketId: number, resolution: string, mark: boolean, raw: boolean): LiveCandle {
   if (mark) {
     return { time: c.t as number, open: c.o as number, high: c.h as number, low: c.l as number, close: c.c as number, volume: 0, volumeBase: 0, lastTradeId: 0, marketId, resolution };
   }
@@ -106,11 +107,11 @@ export class ChannelHandlers {
   private book: PendingBook = emptyPendingBook();
   private trades: StreamTrade[] = [];
   private liquidations: StreamTrade[] = [];
-  private candles = new Map<string, Map<number, ChartCandle>>();
-  private perpsStats = new Map<number, StatsRecord>();
-  private spotStats = new Map<number, StatsRecord>();
-  private boStats = new Map<number, StatsRecord>();
-  private assetStats = new Map<number, StatsRecord>();
+  private candles = new Map<string, Map<number, LiveCandle>>();
+  private perpsStats = new Map<number, MarketStats>();
+  private spotStats = new Map<number, MarketStats>();
+  private boStats = new Map<number, MarketStats>();
+  private assetStats = new Map<number, AssetStats>();
   private poolInfo = new Map<number, StreamPoolInfo>();
   private livePoints = new Map<number, number>();
   private height: number | null = null;
@@ -176,15 +177,15 @@ export class ChannelHandlers {
       case 'mark_price_candle':
         return this.onCandles(msg, channel, kind === 'mark_price_candle');
       case 'market_stats':
-        return this.onListStats(msg.market_stats as Record<string, StatsRecord>, snapshot, 'perps', msg.timestamp as number);
+        return this.onListStats(msg.market_stats as Record<string, MarketStats>, snapshot, 'perps', msg.timestamp as number);
       case 'spot_market_stats':
-        return this.onListStats(msg.spot_market_stats as Record<string, StatsRecord>, snapshot, 'spot', msg.timestamp as number);
+        return this.onListStats(msg.spot_market_stats as Record<string, MarketStats>, snapshot, 'spot', msg.timestamp as number);
       case 'bo_market_stats':
-        return this.onBoStats(msg.bo_market_stats as Record<string, StatsRecord>);
+        return this.onBoStats(msg.bo_market_stats as Record<string, MarketStats>);
       case 'up_down_candle':
         return this.onUpDown(msg, channel, snapshot);
       case 'asset_stats':
-        return this.onAssetStats(msg.asset_stats as Record<string, StatsRecord>, snapshot);
+        return this.onAssetStats(msg.asset_stats as Record<string, AssetStats>, snapshot);
       case 'account_all_trades':
         return this.enqueue(channelAccount(channel), snapshot ? tradesSnapshot(msg.total_volume) : tradesUpdate(msg.trades as Record<string, StreamTrade[]>));
       case 'account_all_positions_fe':
@@ -262,13 +263,13 @@ export class ChannelHandlers {
     let series = this.candles.get(key);
     if (!series) this.candles.set(key, (series = new Map()));
     for (const c of (msg.candles as Obj[] | undefined) ?? []) {
-      const bar = toChartCandle(c, market, resolution, mark, prefs.showRawPrices);
+      const bar = toLiveCandle(c, market, resolution, mark, prefs.showRawPrices);
       series.set(bar.time, bar);
     }
     this.touch();
   }
 
-  private onListStats(stats: Record<string, StatsRecord> | undefined, snapshot: boolean, which: 'perps' | 'spot', timestamp: number): void {
+  private onListStats(stats: Record<string, MarketStats> | undefined, snapshot: boolean, which: 'perps' | 'spot', timestamp: number): void {
     const buffer = which === 'perps' ? this.perpsStats : this.spotStats;
     if (which === 'perps') this.lastPerpsStatsTime = timestamp;
     else this.lastSpotStatsTime = timestamp;
@@ -286,7 +287,7 @@ export class ChannelHandlers {
     this.touch();
   }
 
-  private onBoStats(stats: Record<string, StatsRecord> | undefined): void {
+  private onBoStats(stats: Record<string, MarketStats> | undefined): void {
     const now = this.now();
     for (const k in stats ?? {}) {
       const id = Number(k);
@@ -296,7 +297,7 @@ export class ChannelHandlers {
     this.touch();
   }
 
-  private onAssetStats(stats: Record<string, StatsRecord> | undefined, snapshot: boolean): void {
+  private onAssetStats(stats: Record<string, AssetStats> | undefined, snapshot: boolean): void {
     const known = knownAssetIds(this.state());
     if (snapshot) {
       this.assetStats.clear();
@@ -382,10 +383,10 @@ export class ChannelHandlers {
     this.marketWrites++;
   }
 
-  private foldBoStats(s: StreamAppState): Record<number, StatsRecord> | null {
+  private foldBoStats(s: StreamAppState): Record<number, MarketStats> | null {
     const now = this.now();
-    const current = s.currentBOMarket?.market_index ?? s.currentBOMarket?.market_id;
-    let next: Record<number, StatsRecord> | null = this.boStats.size > 0 ? { ...s.boMarketsStats, ...Object.fromEntries(this.boStats) } : null;
+    const current = currentBoMarketId(s);
+    let next: Record<number, MarketStats> | null = this.boStats.size > 0 ? { ...s.boMarketsStats, ...Object.fromEntries(this.boStats) } : null;
     const source = next ?? s.boMarketsStats;
     for (const k in source) {
       const id = Number(k);
@@ -549,7 +550,7 @@ export class ChannelHandlers {
   }
 }
 
-function mergeStats(stored: Record<number, StatsRecord>, pending: Map<number, StatsRecord>): Record<number, StatsRecord> {
+function mergeStats(stored: Record<number, MarketStats>, pending: Map<number, MarketStats>): Record<number, MarketStats> {
   const next = { ...stored };
   for (const [id, p] of pending) next[id] = { ...stored[id], ...p };
   return next;

@@ -104,6 +104,7 @@ function positions(msg: Obj, snapshot: boolean): void {
   if (msg.bo_positions === undefined || msg.bo_positions === null) msg.bo_positions = {};
   eachValue(msg.bo_positions, (p) => fields(p, ['entry_quote', 'sign', 'size', 'avg_entry_price'], toNum));
   eachOf(msg.shares, (s) => {
+    toNum(s, 'shares_amount');
     toNum(s, 'principal_amount');
     toNumOr0(s, 'entry_timestamp');
   });

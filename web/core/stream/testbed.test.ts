@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
 import type { SocketLike, StreamEncoding, StreamMessage } from './connection';
-import { createAppStore } from './testing/fakes';
+import { assetMeta, createAppStore } from './testing/fakes';
 import { createWebSocketStore, type WebSocketStore } from './store';
 
 interface TestbedHandle {
@@ -43,7 +43,8 @@ const lv = (price: string, size: string) => ({ price, size });
 
 describe.each(['json', 'msgpack'] as StreamEncoding[])('against the testbed (%s)', (encoding) => {
   let store: WebSocketStore;
-  const app = createAppStore();
+  // the testbed's assets 1 ETH, 2 QRV and 3 USDC are known to the page
+  const app = createAppStore({ assetMetas: { 1: assetMeta({ asset_id: 1 }), 2: assetMeta({ asset_id: 2 }), 3: assetMeta({ asset_id: 3 }) } });
   const received: StreamMessage[] = [];
 
   beforeAll(async () => {

@@ -1,6 +1,7 @@
 // Test doubles for the stream: a socket driven by the test and a small global store.
 import { pack } from 'msgpackr';
-import { createStore } from 'zustand/vanilla';
+import { createAppStore as createGlobalStore } from '../../state/store';
+import type { AssetMeta, PerpsMarketMeta } from '../../state/types';
 import type { AppStoreApi, StreamAppState } from '../app_store';
 import type { SocketLike } from '../connection';
 import { createWebSocketStore, type StreamSettings, type StreamStoreDeps, type WebSocketStore } from '../store';
@@ -56,39 +57,10 @@ export class FakeSocket implements SocketLike {
   }
 }
 
-export function initialAppState(over: Partial<StreamAppState> = {}): StreamAppState {
-  return {
-    accounts: {},
-    agentThreads: {},
-    accountIndex: 0,
-    perpsMarketsStats: {},
-    spotMarketsStats: {},
-    boMarketsStats: {},
-    assetsStats: {},
-    upDownCandles: {},
-    newCandlesticksByKey: {},
-    trades: null,
-    liquidationTrades: null,
-    orderBook: null,
-    orderBookStale: false,
-    height: null,
-    currentMarketId: -1,
-    currentBOMarket: null,
-    perpsOrderBookMetas: { 0: { market_flags: 0 }, 1: { market_flags: 0 } },
-    spotOrderBookMetas: { 2048: {} },
-    assetMetas: { 1: {}, 3: {} },
-    preferences: { showRawPrices: false, showMarkPriceCandles: false, currentRfqIds: {} },
-    setPreference: () => {},
-    ...over,
-  };
-}
-
-/** A global store that counts its writes. */
+/** The page's global store (a fresh instance) that counts its writes. */
 export function createAppStore(over: Partial<StreamAppState> = {}): AppStoreApi & { writes: number } {
-  const store = createStore<StreamAppState>()((set, get) => ({
-    ...initialAppState(over),
-    setPreference: (key, value) => set({ preferences: { ...get().preferences, [key]: value } }),
-  }));
+  const store = createGlobalStore();
+  store.setState(over);
   const api = {
     writes: 0,
     getState: store.getState,
@@ -96,10 +68,14 @@ export function createAppStore(over: Partial<StreamAppState> = {}): AppStoreApi 
       api.writes++;
       store.setState(patch);
     },
-    subscribe: store.subscribe,
+    subscribe: (listener: (state: StreamAppState, previous: StreamAppState) => void) => store.subscribe(listener),
   };
   return api;
 }
+
+/** A market's reference record reduced to what a test sets. */
+export const marketMeta = (fields: Record<string, unknown>) => fields as unknown as PerpsMarketMeta;
+export const assetMeta = (fields: Record<string, unknown>) => fields as unknown as AssetMeta;
 
 export interface StreamHarness {
   store: WebSocketStore;
@@ -111,7 +87,11 @@ export interface StreamHarness {
 }
 
 export function streamHarness(options: { app?: Partial<StreamAppState>; settings?: Partial<StreamSettings>; deps?: Partial<StreamStoreDeps> } = {}): StreamHarness {
-  const app = createAppStore(options.app);
+  const app = createAppStore({
+    perpsOrderBookMetas: { 0: marketMeta({ market_id: 0, market_flags: 0 }), 1: marketMeta({ market_id: 1, market_flags: 0 }) },
+    assetMetas: { 1: assetMeta({ asset_id: 1 }), 3: assetMeta({ asset_id: 3 }) },
+    ...options.app,
+  });
   const sockets: FakeSocket[] = [];
   const captured: StreamHarness['captured'] = [];
   const settings: StreamSettings = { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50, boEnabled: false, ...options.settings };
