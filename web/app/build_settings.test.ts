@@ -12,6 +12,16 @@ describe('readBuildSettings', () => {
       'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
       expect(s[key], key).toBe('');
     }
+    expect(s.selectorDiagnostics).toBe(false);
+  });
+
+  it.each([
+    ['true', true],
+    [' true ', true],
+    ['1', false],
+    ['TRUE', false],
+  ])('turns selector diagnostics on only for "true" (%j)', (value, on) => {
+    expect(readBuildSettings({ QUARVEL_SELECTOR_DIAGNOSTICS: value }).selectorDiagnostics).toBe(on);
   });
 
   it('derives a secure stream address from an https exchange and trims trailing slashes', () => {

@@ -25,6 +25,8 @@ export interface BuildSettings {
   chartingLibraryHost: string;
   /** Layer-2 chain id that signing keys are created for. */
   l2ChainId: number;
+  /** Timing of memoised selectors (window.getSelectorStats); only the exact text "true" turns it on. */
+  selectorDiagnostics: boolean;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -61,6 +63,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
     chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
     l2ChainId: chainId(env, 'QUARVEL_L2_CHAIN_ID', TESTBED_L2_CHAIN_ID),
+    selectorDiagnostics: text(env, 'QUARVEL_SELECTOR_DIAGNOSTICS', '') === 'true',
   };
 }
 
