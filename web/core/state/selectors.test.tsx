@@ -9,6 +9,7 @@ import {
   clearSelectorStats,
   createAppSelector,
   createDeepEqualSelector,
+  fieldSelector,
   getSelectorStats,
   setSelectorDiagnostics,
   type SelectorStat,
@@ -93,6 +94,16 @@ describe('memoised selectors', () => {
     expect(selectDeep(store.getState())).toEqual({ 0: 3001, 1: 90000 });
   });
 
+  it('give the named price maps the deep-equality flavour by name', () => {
+    const store = createAppStore();
+    const prices = (all: Record<number, MarketStats>) => Object.values(all).map((s) => s.mark_price);
+    const selectNamed = createAppSelector('selectPositionsMarkPrices', [(s) => s.perpsMarketsStats], (all) => prices(all));
+    store.setState({ perpsMarketsStats: stats([[0, 3000]]) });
+    const first = selectNamed(store.getState());
+    store.setState({ perpsMarketsStats: stats([[0, 3000]]) });
+    expect(selectNamed(store.getState())).toBe(first);
+  });
+
   it('answer the one empty constant while an account part is absent', () => {
     const store = createAppStore();
     const selectActiveOrders = createAppSelector(
@@ -106,6 +117,13 @@ describe('memoised selectors', () => {
     expect(first).toBe(EMPTY_MAP);
     expect(selectActiveOrders(store.getState())).toBe(first);
     expect(selectActiveOrders(store.getState(), { accountIndex: 8 })).toBe(first);
+  });
+
+  it('field selectors read one field and are one function per field', () => {
+    const store = createAppStore();
+    store.setState({ height: 42 });
+    expect(fieldSelector('height')(store.getState())).toBe(42);
+    expect(fieldSelector('height')).toBe(fieldSelector('height'));
   });
 
   it('must be named "select..."', () => {

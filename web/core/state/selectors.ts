@@ -2,6 +2,7 @@
 //
 //   export const selectFoo = createAppSelector('selectFoo', [inputA, inputB], (a, b) => ...);
 //   export const selectPrices = createDeepEqualSelector('selectPrices', [...], (...) => priceMap);
+//   (the eleven price maps of DEEP_EQUAL_SELECTOR_NAMES get that flavour from createAppSelector too)
 //   selectFoo(state, { marketId: 3 })      // overrides by name; a missing one falls back to the store
 //
 // Both the (state, arguments) pair and the input values are memoised in least-recently-used caches
@@ -73,6 +74,18 @@ export function override<K extends keyof SelectorArgs, T>(
 export const argMarketId = override('marketId', (state) => state.currentMarketId);
 export const argAccountIndex = override('accountIndex', (state) => state.accountIndex);
 export const argDirection = override('direction', (state) => state.preferences.orderDirection);
+
+const fieldSelectors = new Map<keyof AppState, (state: AppState) => unknown>();
+
+/** The one-line selector of a plain field (no memo; the same function for a field every time). */
+export function fieldSelector<K extends keyof AppState>(field: K): (state: AppState) => AppState[K] {
+  let selector = fieldSelectors.get(field);
+  if (!selector) {
+    selector = (state) => state[field];
+    fieldSelectors.set(field, selector);
+  }
+  return selector as (state: AppState) => AppState[K];
+}
 
 // ---- memoisation ---------------------------------------------------------------------------
 
@@ -222,13 +235,34 @@ function build<I extends readonly InputSelector[], R>(
   });
 }
 
-/** A memoised selector (five-entry caches of calls and of input values). */
+/**
+ * The price maps derived from the statistics: their inputs change on every statistics flush while
+ * their values usually do not, so they always take the deep-equality flavour.
+ */
+export const DEEP_EQUAL_SELECTOR_NAMES: ReadonlySet<string> = new Set([
+  'selectAssetIndexPrices',
+  'selectPositionsMarkPrices',
+  'selectPositionsMidPrices',
+  'selectPositionsClosePrices',
+  'selectActiveOrdersMarkPrices',
+  'selectActiveOrdersSpotIndexPrices',
+  'selectOrderMarginMarkPrices',
+  'selectSpotMarketsTvl',
+  'selectMaxLeverageMarketUpdates',
+  'selectUpdatedPositionsMarkPrices',
+  'selectCloseAllFilteredPositions',
+]);
+
+/**
+ * A memoised selector (five-entry caches of calls and of input values); the price maps named in
+ * DEEP_EQUAL_SELECTOR_NAMES get the deep-equality flavour.
+ */
 export function createAppSelector<I extends readonly InputSelector[], R>(
   name: string,
   inputs: readonly [...I],
   combiner: (...values: InputValues<I>) => R,
 ): AppSelector<R> {
-  return build(name, inputs, combiner, false);
+  return build(name, inputs, combiner, DEEP_EQUAL_SELECTOR_NAMES.has(name));
 }
 
 /** A memoised selector that also keeps its previous result when a recomputation is deep-equal to it. */

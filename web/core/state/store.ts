@@ -1,6 +1,7 @@
 // The global store and how to use it.
 //
-//   const store = createAppStore();         // a new instance (the strategy worker builds its own)
+//   const store = createAppStore();         // a new instance (the strategy worker builds its own;
+//                                            // import it from './store', which carries no React)
 //   useAppState                              // the page's instance: useAppState(selector) in components,
 //                                            // useAppState.getState() / setState() / subscribe() elsewhere
 //   store.subscribe(selector, listener, { equalityFn, fireImmediately })
