@@ -2,9 +2,9 @@
 // passkey-guarded copy (the one handed to initCommonPackage), the vault, the passkey keys, the
 // remembered-signer operations and the key check.
 import type { CaptureContext } from '../errors/error_services';
-import { PasskeyKeys, type KeyPair, type PasskeyStorage } from './passkey_keys';
+import { PasskeyKeys, passkeyLabelFor, type KeyPair, type PasskeyStorage } from './passkey_keys';
 import { createPasskeyGuard, type PasskeyGuard } from './passkey_guard';
-import { PasskeyPromptChannel } from './passkey_prompt_channel';
+import { PasskeyPromptChannel, type PasskeyPromptOutcome } from './passkey_prompt_channel';
 import { createRememberedSigners, showSignerStorageWarning, type RememberedSigners } from './remembered_signers';
 import { createSigners, type Signers } from './signer_facade';
 import { checkSignerIntegrity } from './signer_integrity';
@@ -72,6 +72,11 @@ export interface PageSigning {
   verifyRememberedKey(accountIndex: number, force?: boolean): Promise<KeyVerification>;
   /** Unlocks the pair's envelope through the unlock prompt (directly when no prompt is mounted). */
   unlockWithPrompt(pair: KeyPair, options?: { subAccount?: boolean }): Promise<Signer>;
+  /**
+   * After a new key was remembered: offers to protect it with the wallet's passkey (reuse) or a
+   * new one (save). "Continue this session" removes any envelope of the pair.
+   */
+  offerPasskeyProtection(pair: KeyPair, signer: Signer, replacing: Signer | null, owner: string): Promise<PasskeyPromptOutcome>;
 }
 
 export class PasskeyPromptClosedError extends Error {
@@ -158,6 +163,21 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
     capture: deps.capture,
   });
 
+  async function offerPasskeyProtection(
+    pair: KeyPair,
+    signer: Signer,
+    replacing: Signer | null,
+    owner: string,
+  ): Promise<PasskeyPromptOutcome> {
+    const outcome = await prompts.open({
+      mode: passkeys.walletHasCredential(owner) ? 'reuse' : 'save',
+      run: (signal, { newCredential }) =>
+        passkeys.enable(pair, signer, replacing, signal, { label: passkeyLabelFor(owner), owner, newCredential }),
+    });
+    if (outcome === 'secondary') passkeys.remove(pair);
+    return outcome;
+  }
+
   return {
     loader,
     signers,
@@ -170,6 +190,7 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
     loadSignerModule: () => loader.load(),
     verifyRememberedKey,
     unlockWithPrompt,
+    offerPasskeyProtection,
   };
 }
 

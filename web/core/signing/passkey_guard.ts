@@ -5,6 +5,7 @@
 import { PasskeySigningRequiredError } from '../errors/errors';
 import type { KeyPair } from './passkey_keys';
 import type { Signers } from './signer_facade';
+import { translated } from './texts';
 
 export const GUARDED_OPERATIONS = [
   'signCreateOrder',
@@ -81,7 +82,7 @@ export function createPasskeyGuard(deps: PasskeyGuardDeps): PasskeyGuard {
     try {
       await unlock;
     } catch {
-      throw new PasskeySigningRequiredError();
+      throw new PasskeySigningRequiredError(translated('passkey_signing_required', 'Confirm with your passkey to continue.'));
     }
     if (deps.storedEnvelopeText(pair) === record) confirmed.set(key, { at: now(), record });
   }

@@ -1,6 +1,7 @@
 // The remembered-signer operations used by key checks, key creation and the API key page: each
 // chooses between the pair's passkey envelope and the vault.
 import { errorServices } from '../errors/error_services';
+import { translated } from './texts';
 import type { KeyPair, PasskeyKeys } from './passkey_keys';
 import { SignerStorageCancelledError, SignerStorageError, SignerStorageSupersededError } from '../errors/signer_storage_errors';
 import type { Signer, SignerVault } from './signer_vault';
@@ -14,8 +15,7 @@ const CLEANUP_WARNING_TEXT =
   'Saved login data could not be fully cleared. Clear this site’s browser data before leaving a shared device.';
 
 function persistentWarning(key: string, text: string): void {
-  const { t, toast } = errorServices();
-  toast.warning(t(key, { defaultValue: text }), { id: REMEMBERED_SIGNER_TOAST_ID, duration: Infinity });
+  errorServices().toast.warning(translated(key, text), { id: REMEMBERED_SIGNER_TOAST_ID, duration: Infinity });
 }
 
 /** The storage warning, for any storage failure but a cancellation. */

@@ -2,13 +2,13 @@
 // (something replaced the module's globals), and a secure random source replaced since the page
 // started. Both stay until the user closes them.
 import { errorServices } from '../errors/error_services';
+import { translated } from './texts';
 
 export const THIRD_PARTY_EXTENSION_TOAST_ID = 'third-party-extension-warning';
 export const SECURE_RANDOM_TOAST_ID = 'secure-random-changed';
 
 function persistentWarning(key: string, text: string, id: string): void {
-  const { t, toast } = errorServices();
-  toast.warning(t(key, { defaultValue: text }), { id, duration: Infinity });
+  errorServices().toast.warning(translated(key, text), { id, duration: Infinity });
 }
 
 /** After a key was installed in the module: warns when the module's `_quarvelTest` is missing. */
