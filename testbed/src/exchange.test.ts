@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { StreamClient, control, getJson, start } from './test-support.ts';
+import { StreamClient, control, getJson, start, testWallet, walletSign } from './test-support.ts';
 
 // Bookkeeping of accounts, keys, nonces, orders and outcomes. Signatures here come from the test
 // verifier ("good" is valid); the signer acceptance test covers real signatures and hashes.
@@ -15,7 +15,10 @@ function head(nonce: number, extra: Record<string, unknown> = {}, skip = false) 
   return { AccountIndex: ACCOUNT, ApiKeyIndex: KEY, ...extra, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: 'good', L2TxAttributes: skip ? { 4: 1 } : null };
 }
 
-const changePubKey = (nonce: number, sig = 'good') => ({ AccountIndex: ACCOUNT, ApiKeyIndex: KEY, PubKey: PUBKEY, L1Sig: '0xwallet', ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L2TxAttributes: null });
+async function changePubKey(nonce: number, chainId: number) {
+  const info = { AccountIndex: ACCOUNT, ApiKeyIndex: KEY, PubKey: PUBKEY, L1Sig: '', ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: 'good', L2TxAttributes: null };
+  return { ...info, L1Sig: await walletSign(8, info, chainId) };
+}
 const order = (coi: number) => ({ OrderInfo: { MarketIndex: 0, ClientOrderIndex: coi, BaseAmount: 100, Price: 320000, IsAsk: 0, Type: 0, TimeInForce: 1, ReduceOnly: 0, TriggerPrice: 0, OrderExpiry: Date.now() + 86_400_000 } });
 
 async function sendTx(tb: Testbed, txType: number, info: unknown) {
@@ -42,12 +45,12 @@ describe('accounts, keys, nonces and transactions', () => {
   });
   beforeEach(async () => {
     await control(tb, 'POST', '/reset');
-    await control(tb, 'POST', '/accounts', { l1_address: '0x' + '12'.repeat(20), index: ACCOUNT });
+    await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: ACCOUNT });
   });
   afterAll(() => tb.close());
 
   async function register() {
-    const r = await sendTx(tb, 8, changePubKey(0));
+    const r = await sendTx(tb, 8, await changePubKey(0, tb.chainId));
     expect(r.status).toBe(200);
     await waitTx(tb, r.body.tx_hash, 2);
   }

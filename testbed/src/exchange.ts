@@ -3,8 +3,12 @@ import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
 import { ASSETS, marketById } from './markets.ts';
-import { accountIndexOf, attributesOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
+import { recoverMessageAddress } from 'viem';
+import { privateKeyToAccount } from 'viem/accounts';
+import { checkAttributes, readTx } from './txfields.ts';
+import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
+import { walletText } from './wallet-texts.ts';
 
 /** Accounts, API keys, nonces, orders and transactions of the testbed exchange. */
 
@@ -100,6 +104,25 @@ export const NONCE_SKIP_WINDOW_MS = 3_600_000;
  * transactions signed in one order may arrive in another); each such nonce is accepted once.
  */
 export const NONCE_SKIP_BACK_MS = 600_000;
+/** the largest ExpiredAt a transaction may carry */
+const MAX_EXPIRED_AT = 281474976710655;
+/** kinds that carry a wallet signature (L1Sig) over their wallet text */
+const WALLET_SIGNED = new Set([8, 12, 45]);
+/**
+ * The wallet of the treasury account 0, a test key of the testbed, so that tests can register keys
+ * on the treasury and send what only it may send (creating the staking pool).
+ */
+export const TREASURY_WALLET_KEY = `0x${'7e'.repeat(32)}` as const;
+export const TREASURY_L1_ADDRESS = privateKeyToAccount(TREASURY_WALLET_KEY).address;
+
+/** A transaction read strictly, before the checks against the exchange's state. */
+interface ReadTx {
+  txType: number;
+  text: string;
+  info: TxInfo;
+  attributes: Map<number, bigint>;
+}
+
 /** first order index handed out (order indexes live above 2^48) */
 const ORDER_INDEX_BASE = 281474976710656n;
 
@@ -122,7 +145,13 @@ export class Exchange {
   private nextOrderIndex = ORDER_INDEX_BASE;
   private txSeq = 0;
   private timers = new Set<NodeJS.Timeout>();
-  constructor(private o: ExchangeOptions) {}
+  constructor(private o: ExchangeOptions) {
+    this.createTreasury();
+  }
+
+  private createTreasury(): void {
+    this.createAccount(TREASURY_L1_ADDRESS, { index: 0, collateral: '0' }, true);
+  }
 
   reset(): void {
     for (const t of this.timers) clearTimeout(t);
@@ -134,6 +163,7 @@ export class Exchange {
     this.nextAccountIndex = 1001;
     this.nextOrderIndex = ORDER_INDEX_BASE;
     this.txSeq = 0;
+    this.createTreasury();
   }
 
   close(): void {
@@ -145,10 +175,10 @@ export class Exchange {
     return this.o.verifier;
   }
 
-  createAccount(l1Address: string, options: { index?: number; collateral?: string; account_type?: number } = {}): AccountState {
+  createAccount(l1Address: string, options: { index?: number; collateral?: string; account_type?: number } = {}, treasury = false): AccountState {
     if (!/^0x[0-9a-fA-F]{40}$/.test(l1Address)) throw new ExchangeError(21131, 'invalid l1 address');
     const index = options.index ?? this.nextAccountIndex++;
-    if (!Number.isSafeInteger(index) || index < 1) throw new ExchangeError(21102);
+    if (!Number.isSafeInteger(index) || index < (treasury ? 0 : 1) || index > 281474976710654) throw new ExchangeError(21102);
     if (this.accounts.has(index)) throw new ExchangeError(21102, `account ${index} already exists`);
     const collateral = Math.round(Number(options.collateral ?? '10000') * 1e6);
     if (!Number.isFinite(collateral) || collateral < 0) throw new ExchangeError(20001, 'collateral must be a non-negative decimal');
@@ -221,53 +251,72 @@ export class Exchange {
     return s;
   }
 
-  private parse(txTypeText: string, txInfoText: string): { txType: number; info: TxInfo } {
+  /** Reads one transaction strictly: its type, its JSON and every member against the kind's widths. */
+  private parse(txTypeText: string, txInfoText: string): ReadTx {
     const txType = Number(txTypeText);
-    if (!/^\d+$/.test(txTypeText.trim()) || !TX_TYPES.includes(txType)) throw new ExchangeError(21505, `unsupported tx type: ${txTypeText}`);
-    let info: unknown;
+    if (!/^\d{1,3}$/.test(txTypeText.trim()) || !TX_TYPES.includes(txType)) throw new ExchangeError(21505, `unsupported tx type: ${txTypeText.slice(0, 40)}`);
+    let json: unknown;
     try {
-      info = parseJsonBig(txInfoText);
+      json = parseJsonBig(txInfoText);
     } catch (e) {
       throw new ExchangeError(21501, `invalid tx info: ${e instanceof JsonSyntaxError ? e.message : 'not JSON'}`);
     }
-    if (info === null || typeof info !== 'object' || Array.isArray(info)) throw new ExchangeError(21501, 'invalid tx info: not an object');
-    return { txType, info: info as TxInfo };
+    const { info, attributes } = readTx(txType, json as TxInfo);
+    return { txType, text: txInfoText, info, attributes };
   }
 
-  /** Checks one transaction and answers what accepting it needs; throws an ExchangeError on refusal. */
-  private check(txType: number, info: TxInfo, pendingNonces: Map<string, number>) {
+  /**
+   * The checks that need no state of the exchange, in the order the exchange makes them: the
+   * attributes, then the signer module's validation of every member; and the wallet signature of the
+   * kinds that carry one, whose result the state checks report after the layer-2 signature.
+   */
+  private async prepare(tx: ReadTx): Promise<{ walletSigned: boolean }> {
+    checkAttributes(tx.attributes);
+    const v = this.o.verifier;
+    if (!v.available) throw new ExchangeError(29500, `transaction verification unavailable: ${v.reason}`, 503);
+    const refusal = await v.validate(tx.txType, tx.info, tx.attributes, this.o.chainId);
+    if (refusal !== undefined) throw new ExchangeError(21501, refusal);
+    let walletSigned = false;
+    if (WALLET_SIGNED.has(tx.txType)) {
+      const acc = this.accounts.get(Number(accountIndexOf(tx.txType, tx.info)));
+      const signature = tx.info.L1Sig;
+      if (acc && typeof signature === 'string' && /^0x[0-9a-fA-F]{130}$/.test(signature)) {
+        try {
+          const signer = await recoverMessageAddress({ message: walletText(tx.txType, tx.info, this.o.chainId)!, signature: signature as `0x${string}` });
+          walletSigned = signer.toLowerCase() === acc.l1_address.toLowerCase();
+        } catch {
+          walletSigned = false;
+        }
+      }
+    }
+    return { walletSigned };
+  }
+
+  /** Checks one read transaction against the exchange's state; throws an ExchangeError on refusal. */
+  private check(tx: ReadTx, walletSigned: boolean, pendingNonces: Map<string, number>) {
+    const { txType, info } = tx;
     const num = (name: string): number => {
       const v = info[name];
       if (typeof v !== 'bigint' || v > BigInt(Number.MAX_SAFE_INTEGER) || v < BigInt(Number.MIN_SAFE_INTEGER)) {
-        throw new ExchangeError(21501, `invalid tx info: ${name} is missing or not an integer`);
+        throw new ExchangeError(21501, `invalid tx info: ${name} is out of range`);
       }
       return Number(v);
     };
-    let accountIndex: number;
-    try {
-      accountIndex = Number(accountIndexOf(txType, info));
-    } catch {
-      throw new ExchangeError(21501, 'invalid tx info: account index is missing');
-    }
+    const accountIndex = num(txType === 12 || txType === 13 ? 'FromAccountIndex' : 'AccountIndex');
     const apiKeyIndex = num('ApiKeyIndex');
     const nonce = num('Nonce');
     const expiredAt = num('ExpiredAt');
     const acc = this.account(accountIndex);
     if (apiKeyIndex < 0 || apiKeyIndex > 254) throw new ExchangeError(21110);
-    let attrs: Map<number, bigint>;
-    try {
-      attrs = attributesOf(info);
-    } catch (e) {
-      throw new ExchangeError(21518, `invalid transaction attributes: ${(e as Error).message}`);
-    }
     if (expiredAt <= this.o.clock.nowMs()) throw new ExchangeError(20011, 'invalid expired time: the transaction has expired');
+    if (expiredAt > MAX_EXPIRED_AT) throw new ExchangeError(20011, 'invalid expired time: ExpiredAt is invalid');
 
     // signature and hash, with the signer build
     const v = this.o.verifier;
     if (!v.available) throw new ExchangeError(29500, `transaction verification unavailable: ${v.reason}`, 503);
     let publicKey: string;
     if (txType === 8) {
-      publicKey = typeof info.PubKey === 'string' ? base64ToHex(info.PubKey) : '';
+      publicKey = base64ToHex(info.PubKey as string);
       if (publicKey.length !== 80) throw new ExchangeError(21501, 'invalid tx info: PubKey is invalid');
     } else {
       const key = acc.keys.get(apiKeyIndex);
@@ -290,10 +339,11 @@ export class Exchange {
     } else if (typeof sig !== 'string' || !v.verify(publicKey, hash, sig)) {
       throw new ExchangeError(21120);
     }
+    if (WALLET_SIGNED.has(txType) && !walletSigned) throw new ExchangeError(21504);
 
     // nonce
     const slot = `${accountIndex}:${apiKeyIndex}`;
-    const skip = attrs.get(4) === 1n;
+    const skip = tx.attributes.get(4) === 1n;
     const expected = pendingNonces.get(slot) ?? acc.keys.get(apiKeyIndex)?.nonce ?? 0;
     if (skip) {
       const used = acc.usedNonces.get(apiKeyIndex);
@@ -344,24 +394,19 @@ export class Exchange {
   }
 
   /** sendTx: answers the hash or throws the refusal. */
-  submit(txTypeText: string, txInfoText: string): string {
-    const { txType, info } = this.parse(txTypeText, txInfoText);
-    const accountGuess = (() => {
-      try {
-        return Number(accountIndexOf(txType, info));
-      } catch {
-        return -1;
-      }
-    })();
-    const scripted = this.takeOutcome(txType, accountGuess);
+  async submit(txTypeText: string, txInfoText: string): Promise<string> {
+    const tx = this.parse(txTypeText, txInfoText);
+    const scripted = this.takeOutcome(tx.txType, Number(accountIndexOf(tx.txType, tx.info)));
     if (scripted?.kind === 'reject') throw new ExchangeError(scripted.code ?? 21104, scripted.message);
-    const c = this.check(txType, info, new Map());
-    this.accept(txType, txInfoText, info, c, scripted);
+    const { walletSigned } = await this.prepare(tx);
+    // from here on nothing awaits: the state checks and the acceptance happen as one step
+    const c = this.check(tx, walletSigned, new Map());
+    this.accept(tx.txType, tx.text, tx.info, c, scripted);
     return c.hash;
   }
 
   /** sendTxBatch: all or nothing; answers the hashes in order. */
-  submitBatch(txTypesText: string, txInfosText: string): string[] {
+  async submitBatch(txTypesText: string, txInfosText: string): Promise<string[]> {
     let types: unknown;
     let infos: unknown;
     try {
@@ -374,28 +419,30 @@ export class Exchange {
     if (types.length !== infos.length) throw new ExchangeError(21513);
     if (types.length === 0) throw new ExchangeError(21501, 'invalid tx info: empty batch');
     if (types.length > 50) throw new ExchangeError(21514);
-    const pendingNonces = new Map<string, number>();
-    const checked: { txType: number; text: string; info: TxInfo; c: ReturnType<Exchange['check']>; scripted?: ScriptedOutcome }[] = [];
+    const read: { tx: ReadTx; scripted?: ScriptedOutcome }[] = [];
     for (let k = 0; k < types.length; k++) {
       const text = infos[k];
       if (typeof text !== 'string') throw new ExchangeError(21501, 'invalid tx info: every tx_infos entry must be a JSON text');
-      const { txType, info } = this.parse(String(types[k]), text);
-      let accountGuess = -1;
-      try {
-        accountGuess = Number(accountIndexOf(txType, info));
-      } catch {
-        /* checked below */
-      }
-      const scripted = this.takeOutcome(txType, accountGuess);
+      const type = types[k];
+      if (typeof type !== 'number' && typeof type !== 'string') throw new ExchangeError(21505, 'unsupported tx type');
+      const tx = this.parse(String(type), text);
+      const scripted = this.takeOutcome(tx.txType, Number(accountIndexOf(tx.txType, tx.info)));
       if (scripted?.kind === 'reject') throw new ExchangeError(scripted.code ?? 21104, scripted.message);
-      const c = this.check(txType, info, pendingNonces);
+      read.push({ tx, scripted });
+    }
+    const prepared: boolean[] = [];
+    for (const r of read) prepared.push((await this.prepare(r.tx)).walletSigned);
+    // from here on nothing awaits: the state checks and the acceptance happen as one step
+    const pendingNonces = new Map<string, number>();
+    const checked = read.map((r, k) => {
+      const c = this.check(r.tx, prepared[k], pendingNonces);
       const prev = pendingNonces.get(c.slot);
       if (prev !== undefined && c.nonce < prev) throw new ExchangeError(21105);
       pendingNonces.set(c.slot, c.nonce + 1);
-      checked.push({ txType, text, info, c, scripted });
-    }
+      return { ...r, c };
+    });
     return checked.map((x) => {
-      this.accept(x.txType, x.text, x.info, x.c, x.scripted);
+      this.accept(x.tx.txType, x.tx.text, x.tx.info, x.c, x.scripted);
       return x.c.hash;
     });
   }

@@ -6,6 +6,8 @@ export type JsonValue = null | boolean | number | bigint | string | JsonValue[] 
 
 export class JsonSyntaxError extends Error {}
 
+const NUMBER = /-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?/y;
+
 export function parseJsonBig(text: string): JsonValue {
   let i = 0;
   const ws = () => {
@@ -33,7 +35,9 @@ export function parseJsonBig(text: string): JsonValue {
         ws();
         if (text[i] !== ':') fail('expected ":"');
         i++;
-        out[key] = value(depth + 1);
+        if (Object.hasOwn(out, key)) fail(`duplicate member ${JSON.stringify(key.slice(0, 40))}`);
+        // an own member even for "__proto__", as JSON.parse makes it
+        Object.defineProperty(out, key, { value: value(depth + 1), enumerable: true, writable: true, configurable: true });
         ws();
         if (text[i] === ',') {
           i++;
@@ -81,8 +85,10 @@ export function parseJsonBig(text: string): JsonValue {
       i += 4;
       return null;
     }
-    const m = /^-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?/.exec(text.slice(i, i + 400));
+    NUMBER.lastIndex = i;
+    const m = NUMBER.exec(text);
     if (!m) return fail('unexpected character');
+    if (m[0].length > 400) return fail('number too long');
     i += m[0].length;
     if (m[2] === undefined && m[3] === undefined) return BigInt(m[0]);
     return Number(m[0]);

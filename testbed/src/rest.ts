@@ -175,12 +175,12 @@ const ROUTES: Record<string, Handler> = {
     const key = int(p, 'api_key_index', { required: true, min: 0, max: 255 });
     return ok({ nonce: ctx.exchange.nextNonce(account, key) });
   },
-  'POST /api/v1/sendTx': (p, ctx) => {
-    const hash = ctx.exchange.submit(required(p, 'tx_type'), required(p, 'tx_info'));
+  'POST /api/v1/sendTx': async (p, ctx) => {
+    const hash = await ctx.exchange.submit(required(p, 'tx_type'), required(p, 'tx_info'));
     return ok({ tx_hash: hash, predicted_execution_time_ms: ctx.clock.nowMs() + 50, volume_quota_remaining: 1000000, remaining_send_tx: 1000 });
   },
-  'POST /api/v1/sendTxBatch': (p, ctx) => {
-    const hashes = ctx.exchange.submitBatch(required(p, 'tx_types'), required(p, 'tx_infos'));
+  'POST /api/v1/sendTxBatch': async (p, ctx) => {
+    const hashes = await ctx.exchange.submitBatch(required(p, 'tx_types'), required(p, 'tx_infos'));
     return ok({ tx_hash: hashes, predicted_execution_time_ms: ctx.clock.nowMs() + 50, volume_quota_remaining: 1000000, remaining_send_tx: 1000 });
   },
   'GET /api/v1/tx': (p, ctx) => {
@@ -277,14 +277,14 @@ const ROUTES: Record<string, Handler> = {
 };
 
 
-export function handleRest(req: ParsedRequest, ctx: RestContext): Answer | undefined {
+export async function handleRest(req: ParsedRequest, ctx: RestContext): Promise<Answer | undefined> {
   const handler = ROUTES[`${req.method} ${req.path}`];
   if (!handler) {
     if (ROUTES[`GET ${req.path}`] || ROUTES[`POST ${req.path}`]) return { status: 405, body: { code: 20001, message: `method ${req.method} not allowed` } };
     return undefined;
   }
   try {
-    return { status: 200, body: handler(new Params(req), ctx, req) };
+    return { status: 200, body: await handler(new Params(req), ctx, req) };
   } catch (e) {
     if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
     return { status: 500, body: { code: 29500, message: `internal server error: ${(e as Error).message}` } };

@@ -140,7 +140,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       sendJson(req, res, fault.status, fault.body ?? { code: fault.status, message: 'injected fault' });
       return;
     }
-    const a = handleRest(parsed, { exchange, feed, clock, chainId });
+    const a = await handleRest(parsed, { exchange, feed, clock, chainId });
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
       return;

@@ -2,7 +2,7 @@ import { access } from 'node:fs/promises';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startTestbed, type Testbed } from './server.ts';
-import { StreamClient, control, getJson } from './test-support.ts';
+import { StreamClient, control, getJson, testWallet } from './test-support.ts';
 import { call, loadSigner, type SignerFunctions } from './signer-client.ts';
 import { DEFAULT_SIGNER_DIR } from './verify.ts';
 
@@ -50,13 +50,14 @@ describe.skipIf(!built)('transactions verified with the signer build', () => {
     expect(tb.exchange.verifier.reason).toBe('');
     signer = await loadSigner(dir);
     foreign = await loadSigner(dir);
-    await control(tb, 'POST', '/accounts', { l1_address: '0x' + '42'.repeat(20), index: ACCOUNT });
+    await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: ACCOUNT });
     await control(tb, 'POST', '/accounts', { l1_address: '0x' + '43'.repeat(20), index: ACCOUNT + 1 });
     const nonce = (await getJson(tb, `/api/v1/nextNonce?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.nonce;
     const client = await call(signer, '_createClient', SEED, tb.chainId, ACCOUNT, nonce, KEY, true);
     await call(foreign, '_createClient', FOREIGN_SEED, tb.chainId, ACCOUNT, nonce, KEY, true);
-    // register the key with a key change signed by the new key
-    const change = await call(signer, '_signChangePubKey', ACCOUNT, '0x' + 'aa'.repeat(65), nonce, KEY);
+    // register the key with a key change signed by the new key and by the account's wallet
+    const l1Sig = await testWallet.signMessage({ message: client.body as string });
+    const change = await call(signer, '_signChangePubKey', ACCOUNT, l1Sig, nonce, KEY);
     const r = await sendTx(tb, 8, change.txInfo);
     expect(r.body.tx_hash).toBe(change.txHash);
     expect((await waitExecuted(tb, change.txHash)).status).toBe(2);
@@ -107,7 +108,8 @@ describe.skipIf(!built)('transactions verified with the signer build', () => {
   it('verifies a grouped order, a transfer and a cancel by their recomputed hashes', async () => {
     const n = Date.now() + 3000;
     const grouped = await call(signer, '_signCreateGroupedOrders', ACCOUNT, 1, 2, 0, 20, '100', '320000', 0, 0, 1, 0, '0', -1, 0, 0, '0', '310000', 1, 2, 0, 1, '310000', -1, n);
-    const transfer = await call(signer, '_signTransfer', ACCOUNT, '0xwallet', n + 1, KEY, ACCOUNT + 1, 3, 0, 0, 2 ** 32 + 5, 0, [1, 2, 3]);
+    const transferText = (await call(signer, '_getTransferTransaction', ACCOUNT, n + 1, KEY, ACCOUNT + 1, 3, 0, 0, 2 ** 32 + 5, 0, [1, 2, 3])).body as string;
+    const transfer = await call(signer, '_signTransfer', ACCOUNT, await testWallet.signMessage({ message: transferText }), n + 1, KEY, ACCOUNT + 1, 3, 0, 0, 2 ** 32 + 5, 0, [1, 2, 3]);
     const cancel = await call(signer, '_signCancelOrder', ACCOUNT, 0, '12', n + 2);
     for (const [type, s] of [[28, grouped], [12, transfer], [15, cancel]] as const) {
       const r = await sendTx(tb, type, s.txInfo);
@@ -136,7 +138,8 @@ describe.skipIf(!built)('transactions verified with the signer build', () => {
 
   it('revokes the key with a key change signed by it, after which its transactions are refused', async () => {
     const nonce = Date.now() + 10_000;
-    const revoke = await call(signer, '_signRevokePubKey', ACCOUNT, '0x' + 'bb'.repeat(65), nonce, KEY);
+    const revokeText = (await call(signer, '_getRevokePubKeyTransaction', ACCOUNT, nonce, KEY)).body as string;
+    const revoke = await call(signer, '_signRevokePubKey', ACCOUNT, await testWallet.signMessage({ message: revokeText }), nonce, KEY);
     expect((await sendTx(tb, 8, revoke.txInfo)).body.tx_hash).toBe(revoke.txHash);
     expect((await waitExecuted(tb, revoke.txHash)).status).toBe(2);
     const keys = (await getJson(tb, `/api/v1/apikeys?account_index=${ACCOUNT}&api_key_index=${KEY}`)).body.api_keys;

@@ -1,7 +1,10 @@
+import { privateKeyToAccount } from 'viem/accounts';
 import { WebSocket } from 'ws';
 import { fromMsgpack } from './wire.ts';
 import { startTestbed, type Testbed, type TestbedOptions } from './server.ts';
+import type { TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
+import { walletText } from './wallet-texts.ts';
 
 /** Helpers for the testbed's own tests: a testbed on an ephemeral port and a stream client. */
 
@@ -16,7 +19,16 @@ export const fakeVerifier: Verifier = {
   txHash: (txType, info) => `${txType}-${String(info.AccountIndex ?? info.FromAccountIndex)}-${String(info.ApiKeyIndex)}-${String(info.Nonce)}`.padEnd(80, '0'),
   verify: (_pk, _hash, sig) => sig === 'good' || sig === 'f'.repeat(160),
   messageHash: (m) => m,
+  validate: () => Promise.resolve(undefined),
 };
+
+/** The layer-1 wallet of the tests' accounts: a fixed test key. */
+export const testWallet = privateKeyToAccount(`0x${'5c'.repeat(32)}`);
+
+/** The wallet signature (L1Sig) of a key registration, transfer or integrator approval. */
+export function walletSign(txType: number, info: Record<string, unknown>, chainId: number, wallet = testWallet): Promise<`0x${string}`> {
+  return wallet.signMessage({ message: walletText(txType, info as TxInfo, chainId)! });
+}
 
 export function start(options: TestbedOptions = {}): Promise<Testbed> {
   return startTestbed({ port: 0, tickMs: 0, verifier: fakeVerifier, ...options });

@@ -2,6 +2,7 @@ import { readFile, access } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { messageElements, txHash, type Hasher, type TxInfo } from './txhash.ts';
+import { validationCall } from './validation-call.ts';
 
 /**
  * Transaction and auth-token verification through the project's own signer build (signer.wasm and
@@ -19,6 +20,11 @@ export interface Verifier {
   verify(publicKeyHex: string, hashHex: string, signature: string): boolean;
   /** hash of an auth-token message (deadline:account:key) */
   messageHash(message: string): string;
+  /**
+   * The signer module's own validation of a strictly read transaction: its refusal text, or
+   * undefined when the module accepts it.
+   */
+  validate(txType: number, info: TxInfo, attributes: Map<number, bigint>, chainId: number): Promise<string | undefined>;
 }
 
 // Node has WebAssembly at run time; the ES library typings leave it out.
@@ -29,6 +35,7 @@ const Wasm = (globalThis as unknown as { WebAssembly: { instantiate(bytes: Uint8
 
 interface SignerRuntimeLike {
   importObject: object;
+  target: Record<string, (...args: unknown[]) => Promise<Record<string, unknown>>>;
   run(instance: WasmInstance): unknown;
   hashToQuinticExtension(elements: bigint[]): string;
   verifySignature(publicKeyHex: string, hashHex: string, signature: string): boolean;
@@ -48,7 +55,16 @@ class Unavailable implements Verifier {
   messageHash(): string {
     throw new Error(`transaction verification unavailable: ${this.reason}`);
   }
+  validate(): Promise<string | undefined> {
+    return Promise.reject(new Error(`transaction verification unavailable: ${this.reason}`));
+  }
 }
+
+/**
+ * Seed of the throwaway client that validation signs with; its key is never registered anywhere and
+ * its signatures are thrown away.
+ */
+const VALIDATION_SEED = '76'.repeat(32);
 
 class SignerVerifier implements Verifier {
   readonly available = true;
@@ -65,6 +81,33 @@ class SignerVerifier implements Verifier {
   }
   messageHash(message: string): string {
     return this.runtime.hashToQuinticExtension(messageElements(message));
+  }
+
+  // The module keeps one current client per account, so validations run one after another.
+  private queue: Promise<unknown> = Promise.resolve();
+
+  validate(txType: number, info: TxInfo, attributes: Map<number, bigint>, chainId: number): Promise<string | undefined> {
+    const run = this.queue.then(() => this.validateNow(txType, info, attributes, chainId));
+    this.queue = run.catch(() => undefined);
+    return run;
+  }
+
+  /**
+   * The module has no validate-only entry: the transaction's members are handed to the signing
+   * function of its kind, for a client of the transaction's account and API key, and the module's
+   * refusal is the answer (a successful signature is discarded).
+   */
+  private async validateNow(txType: number, info: TxInfo, attributes: Map<number, bigint>, chainId: number): Promise<string | undefined> {
+    const f = this.runtime.target;
+    const call = validationCall(txType, info, attributes);
+    try {
+      const client = await f._createClient(VALIDATION_SEED, chainId, call.account, 0, call.apiKeyIndex, call.skipNonce);
+      if (typeof client.error === 'string') return client.error;
+      const r = await f[call.fn](...call.args);
+      return typeof r.error === 'string' ? r.error : undefined;
+    } finally {
+      await f._resetClients();
+    }
   }
 }
 

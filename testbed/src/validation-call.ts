@@ -1,0 +1,103 @@
+import type { JsonValue } from './jsonbig.ts';
+import { accountIndexOf, type TxInfo } from './txhash.ts';
+
+/**
+ * How a strictly read transaction is handed to the signer module's signing function of its kind so
+ * that the module's validation judges it. The functions read 64-bit members either as decimal texts
+ * (exact) or as JavaScript numbers; a number beyond 2^53 - 1 in magnitude is passed as +-(2^53 - 1),
+ * which lies on the same side of every bound the module checks those members against, except the
+ * 2^60 - 1 ceiling of transfer and margin amounts (such amounts are far beyond any balance here).
+ * An order expiry of -1, which the module would replace by its default, is passed as -2: both are
+ * negative and refused with the same text.
+ */
+
+export interface ValidationCall {
+  fn: string;
+  account: number;
+  apiKeyIndex: number;
+  skipNonce: boolean;
+  args: unknown[];
+}
+
+const SAFE = BigInt(Number.MAX_SAFE_INTEGER);
+
+/** A 64-bit member read as a JavaScript number by the module. */
+function num(v: JsonValue | undefined): number {
+  const b = v as bigint;
+  return Number(b > SAFE ? SAFE : b < -SAFE ? -SAFE : b);
+}
+
+/** A member the module reads as a decimal text. */
+function txt(v: JsonValue | undefined): string {
+  return (v as bigint).toString();
+}
+
+/** A member of 32 bits or less. */
+function small(v: JsonValue | undefined): number {
+  return Number(v as bigint);
+}
+
+function orderArgs(o: JsonValue): unknown[] {
+  const m = o as TxInfo;
+  const expiry = m.OrderExpiry === -1n ? -2 : num(m.OrderExpiry);
+  return [num(m.MarketIndex), num(m.ClientOrderIndex), txt(m.BaseAmount), txt(m.Price), small(m.IsAsk), small(m.Type), small(m.TimeInForce), small(m.ReduceOnly), txt(m.TriggerPrice), expiry];
+}
+
+export function validationCall(txType: number, t: TxInfo, attributes: Map<number, bigint>): ValidationCall {
+  const account = num(accountIndexOf(txType, t));
+  const apiKeyIndex = small(t.ApiKeyIndex);
+  const nonce = num(t.Nonce);
+  const call = (fn: string, ...args: unknown[]): ValidationCall => ({ fn, account, apiKeyIndex, skipNonce: attributes.get(4) === 1n, args: [account, ...args] });
+  switch (txType) {
+    case 8:
+      // the key itself is checked with the hash (40 bytes, canonical); the rest as the module sees it
+      return call('_signChangePubKey', '', nonce, apiKeyIndex);
+    case 9:
+      return call('_signCreateSubAccount', nonce);
+    case 10:
+      return call('_signCreatePublicPool', num(t.OperatorFee), num(t.InitialTotalShares), small(t.MinOperatorShareRate), nonce);
+    case 11:
+      return call('_signUpdatePublicPool', num(t.PublicPoolIndex), small(t.Status), num(t.OperatorFee), small(t.MinOperatorShareRate), nonce);
+    case 12:
+      return call('_signTransfer', '', nonce, apiKeyIndex, num(t.ToAccountIndex), small(t.AssetIndex), small(t.FromRouteType), small(t.ToRouteType), num(t.Amount), num(t.USDCFee), []);
+    case 13:
+      return call('_signWithdraw', small(t.AssetIndex), small(t.RouteType), txt(t.Amount), nonce);
+    case 14:
+      return call('_signCreateOrder', ...orderArgs(t.OrderInfo), nonce);
+    case 15:
+      return call('_signCancelOrder', num(t.MarketIndex), txt(t.Index), nonce);
+    case 16: {
+      const market = attributes.get(5);
+      return call('_signCancelAllOrders', small(t.TimeInForce), num(t.Time), nonce, market === undefined ? undefined : num(market));
+    }
+    case 17:
+      return call('_signModifyOrder', num(t.MarketIndex), txt(t.Index), num(t.BaseAmount), small(t.Price), small(t.TriggerPrice), nonce);
+    case 18:
+      return call('_signMintShares', num(t.PublicPoolIndex), txt(t.ShareAmount), nonce);
+    case 19:
+      return call('_signBurnShares', num(t.PublicPoolIndex), txt(t.ShareAmount), nonce);
+    case 20:
+      return call('_signUpdateLeverage', num(t.MarketIndex), small(t.InitialMarginFraction), small(t.MarginMode), nonce);
+    case 28: {
+      // more than three orders are refused by their count; four are enough to show it
+      const orders = (t.Orders as JsonValue[]).slice(0, 4);
+      return call('_signCreateGroupedOrders', small(t.GroupingType), orders.length, ...orders.flatMap(orderArgs), nonce);
+    }
+    case 29:
+      return call('_signUpdateMargin', num(t.MarketIndex), num(t.USDCAmount), small(t.Direction), nonce);
+    case 33:
+      return call('_signCreateStakingPool', num(t.InitialTotalShares), small(t.MinOperatorShareRate), nonce);
+    case 35:
+      return call('_signStakeAssets', num(t.StakingPoolIndex), txt(t.ShareAmount), nonce);
+    case 36:
+      return call('_signUnstakeAssets', num(t.StakingPoolIndex), txt(t.ShareAmount), nonce);
+    case 41:
+      return call('_signUpdateAccountConfig', small(t.AccountTradingMode), nonce);
+    case 42:
+      return call('_signUpdateAccountAssetConfig', small(t.AssetIndex), small(t.AssetMarginMode), nonce);
+    case 45:
+      return call('_signApproveIntegrator', '', nonce, apiKeyIndex, num(t.IntegratorAccountIndex), small(t.MaxPerpsTakerFee), small(t.MaxPerpsMakerFee), small(t.MaxSpotTakerFee), small(t.MaxSpotMakerFee), num(t.ApprovalExpiry));
+    default:
+      throw new Error(`no validation call for tx type ${txType}`);
+  }
+}
