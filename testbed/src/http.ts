@@ -33,15 +33,37 @@ function headerRecord(req: http.IncomingMessage): Record<string, string> {
   return out;
 }
 
-async function readBody(req: http.IncomingMessage): Promise<Buffer> {
-  const chunks: Buffer[] = [];
-  let size = 0;
-  for await (const chunk of req) {
-    size += (chunk as Buffer).length;
-    if (size > MAX_BODY_BYTES) throw new BodyError(413, `request body larger than ${MAX_BODY_BYTES} bytes`);
-    chunks.push(chunk as Buffer);
-  }
-  return Buffer.concat(chunks);
+/**
+ * Reads the body up to the limit. Past the limit it stops reading, leaves the stream paused and
+ * refuses with 413; the caller answers and drains (refuseBody), the connection is not torn down here.
+ */
+function readBody(req: http.IncomingMessage): Promise<Buffer> {
+  const declared = req.headers['content-length'];
+  if (declared !== undefined && Number(declared) > MAX_BODY_BYTES) return Promise.reject(new BodyError(413, `request body larger than ${MAX_BODY_BYTES} bytes`));
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    let settled = false;
+    const settle = (f: () => void) => {
+      if (settled) return;
+      settled = true;
+      req.off('data', onData);
+      f();
+    };
+    const onData = (chunk: Buffer) => {
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        req.pause();
+        settle(() => reject(new BodyError(413, `request body larger than ${MAX_BODY_BYTES} bytes`)));
+        return;
+      }
+      chunks.push(chunk);
+    };
+    req.on('data', onData);
+    req.once('end', () => settle(() => resolve(Buffer.concat(chunks))));
+    req.once('error', (e) => settle(() => reject(e)));
+    req.once('close', () => settle(() => reject(new Error('the client closed the connection before the body ended'))));
+  });
 }
 
 export async function parseRequest(req: http.IncomingMessage): Promise<ParsedRequest> {
@@ -83,6 +105,61 @@ export function corsHeaders(req: http.IncomingMessage): Record<string, string> {
     'access-control-allow-headers': CORS_ALLOWED_HEADERS.join(', '),
     'access-control-max-age': '600',
   };
+}
+
+const REASONS: Record<number, string> = { 400: 'Bad Request', 408: 'Request Timeout', 413: 'Payload Too Large', 431: 'Request Header Fields Too Large' };
+
+/** A complete JSON answer written straight to a socket, for answers the HTTP layer cannot send. */
+export function rawJsonAnswer(status: number, body: { code: number; message: string }, extraHeaders: Record<string, string> = {}): string {
+  const text = JSON.stringify(body);
+  const headers = { 'content-type': 'application/json; charset=utf-8', 'content-length': String(Buffer.byteLength(text)), connection: 'close', ...extraHeaders };
+  return `HTTP/1.1 ${status} ${REASONS[status] ?? 'Error'}\r\n${Object.entries(headers).map(([k, v]) => `${k}: ${v}`).join('\r\n')}\r\n\r\n${text}`;
+}
+
+/** How long, and how many bytes, a refused body is still read (and thrown away) after the answer. */
+const DRAIN_MS = 10_000;
+const DRAIN_BYTES = 64 * 1024 * 1024;
+
+/**
+ * Answers a body over the limit with 413 and `Connection: close`, then goes on reading what the
+ * client still sends and throws it away until it closes (or a time or byte cap passes): closing a
+ * socket with unread bytes would reset the connection, and a client that writes its whole body
+ * before reading would see the reset instead of the answer.
+ */
+export function refuseBody(req: http.IncomingMessage, message: string): void {
+  const socket = req.socket;
+  socket.write(rawJsonAnswer(413, { code: 20001, message }, corsHeaders(req)));
+  socket.end();
+  let drained = 0;
+  const timer = setTimeout(() => socket.destroy(), DRAIN_MS);
+  timer.unref();
+  socket.once('close', () => clearTimeout(timer));
+  req.on('data', (chunk: Buffer) => {
+    drained += chunk.length;
+    if (drained > DRAIN_BYTES) socket.destroy();
+  });
+  req.on('error', () => socket.destroy());
+  req.resume();
+}
+
+/** The answer to a request the HTTP parser refused (bad request line, bad Content-Length, huge head). */
+export function clientErrorAnswer(err: Error & { code?: string }): string {
+  switch (err.code) {
+    case 'HPE_HEADER_OVERFLOW':
+      return rawJsonAnswer(431, { code: 20001, message: 'request headers too large' });
+    case 'HPE_INVALID_CONTENT_LENGTH':
+    case 'HPE_UNEXPECTED_CONTENT_LENGTH':
+      return rawJsonAnswer(400, { code: 20001, message: 'bad request: invalid Content-Length' });
+    case 'HPE_INVALID_METHOD':
+    case 'HPE_INVALID_URL':
+    case 'HPE_INVALID_VERSION':
+    case 'HPE_INVALID_CONSTANT':
+      return rawJsonAnswer(400, { code: 20001, message: 'bad request: malformed request line' });
+    case 'ERR_HTTP_REQUEST_TIMEOUT':
+      return rawJsonAnswer(408, { code: 20001, message: 'request timeout' });
+    default:
+      return rawJsonAnswer(400, { code: 20001, message: `bad request${err.code ? ` (${err.code})` : ''}` });
+  }
 }
 
 export function sendJson(req: http.IncomingMessage, res: http.ServerResponse, status: number, body: unknown): void {

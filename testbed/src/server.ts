@@ -5,7 +5,7 @@ import { Faults, Journal } from './control-state.ts';
 import { handleControl, type ControlContext } from './control.ts';
 import { Exchange } from './exchange.ts';
 import { MarketFeed } from './feed.ts';
-import { BodyError, corsHeaders, parseRequest, sendJson } from './http.ts';
+import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, sendJson } from './http.ts';
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
 import { StreamServer } from './stream.ts';
@@ -109,12 +109,16 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       res.end();
       return;
     }
+    const refuse = (e: unknown) => {
+      if (e instanceof BodyError && e.status === 413) refuseBody(req, e.message);
+      else sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
+    };
     if (path.startsWith('/__testbed/')) {
       let parsed;
       try {
         parsed = await parseRequest(req);
       } catch (e) {
-        sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
+        refuse(e);
         return;
       }
       const a = handleControl(parsed, control);
@@ -125,7 +129,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     try {
       parsed = await parseRequest(req);
     } catch (e) {
-      sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
+      refuse(e);
       return;
     }
     journal.add(parsed);
@@ -147,6 +151,15 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     }
     sendJson(req, res, a.status, a.body);
   }
+
+  // requests the HTTP parser refuses get the same JSON {code, message} answer as every other error
+  server.on('clientError', (err: Error & { code?: string }, socket) => {
+    if (err.code === 'ECONNRESET' || !socket.writable) {
+      socket.destroy();
+      return;
+    }
+    socket.end(clientErrorAnswer(err));
+  });
 
   server.on('upgrade', (req, socket, head) => {
     const url = new URL(req.url ?? '/', 'http://testbed');
