@@ -1,8 +1,8 @@
-import { privateKeyToAccount } from 'viem/accounts';
 import { WebSocket } from 'ws';
 import { fromMsgpack } from './wire.ts';
 import { startTestbed, type Testbed, type TestbedOptions } from './server.ts';
 import type { TxInfo } from './txhash.ts';
+import { caseWallet } from './tx-cases.ts';
 import type { Verifier } from './verify.ts';
 import { walletText } from './wallet-texts.ts';
 
@@ -23,7 +23,7 @@ export const fakeVerifier: Verifier = {
 };
 
 /** The layer-1 wallet of the tests' accounts: a fixed test key. */
-export const testWallet = privateKeyToAccount(`0x${'5c'.repeat(32)}`);
+export const testWallet = caseWallet;
 
 /** The wallet signature (L1Sig) of a key registration, transfer or integrator approval. */
 export function walletSign(txType: number, info: Record<string, unknown>, chainId: number, wallet = testWallet): Promise<`0x${string}`> {
