@@ -317,7 +317,7 @@ export class Exchange {
     let publicKey: string;
     if (txType === 8) {
       publicKey = base64ToHex(info.PubKey as string);
-      if (publicKey.length !== 80) throw new ExchangeError(21501, 'invalid tx info: PubKey is invalid');
+      if (publicKey.length !== 80) throw new ExchangeError(21501, 'PubKey is invalid');
     } else {
       const key = acc.keys.get(apiKeyIndex);
       if (!key || /^0*$/.test(key.public_key)) throw new ExchangeError(21109);
@@ -327,7 +327,8 @@ export class Exchange {
     try {
       hash = v.txHash(txType, info, this.o.chainId);
     } catch (e) {
-      if (e instanceof TxFieldError) throw new ExchangeError(21501, `invalid tx info: ${e.message}`);
+      // a key that is not a canonical field element is refused with the module's text
+      if (e instanceof TxFieldError) throw new ExchangeError(21501, e.message === 'PubKey is invalid' ? e.message : `invalid tx info: ${e.message}`);
       throw e;
     }
     const sig = info.Sig;

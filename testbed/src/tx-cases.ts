@@ -187,6 +187,13 @@ export async function refusedTxCases(c: TxCaseContext): Promise<RefusedTx[]> {
     ['a memo byte of 256', mutate(t, (i) => (i.Memo[0] = 256)), /Memo is out of range for u8/],
   ]);
 
+  const pubKey = await call(c.signer, '_signChangePubKey', c.account, '', c.next(), c.key);
+  add('strict', 21501, 8, [
+    ['a key of 39 bytes', mutate(pubKey as Signed, (i) => (i.PubKey = Buffer.alloc(39, 1).toString('base64'))), 'PubKey is invalid'],
+    ['a key that is not a canonical field element', mutate(pubKey as Signed, (i) => (i.PubKey = Buffer.alloc(40, 0xff).toString('base64'))), 'PubKey is invalid'],
+    ['a key that is not Base64', mutate(pubKey as Signed, (i) => (i.PubKey = '%%%%')), /PubKey is not Base64/],
+  ]);
+
   // wallet signatures: a key registration on an account of another wallet, transfers and approvals
   // not signed by the account's wallet
   const client = await call(c.signer, '_createClient', '9e'.repeat(32), c.chainId, c.other, 0, c.key, true);

@@ -121,9 +121,11 @@ function readObject(v: JsonValue | undefined, name: string, members: [string, Me
 function readMember(value: JsonValue, name: string, type: Member): void {
   switch (type) {
     case 'sig':
-    case 'pubkey':
     case 'text':
       if (typeof value !== 'string') invalid(`${name} is not a text`);
+      return;
+    case 'pubkey':
+      if (typeof value !== 'string' || !/^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/.test(value)) invalid(`${name} is not Base64`);
       return;
     case 'memo':
       if (!Array.isArray(value) || value.length !== 32) invalid('Memo is not an array of 32 bytes');
