@@ -3,8 +3,6 @@ import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
 import { ASSETS, marketById } from './markets.ts';
-import { recoverMessageAddress } from 'viem';
-import { privateKeyToAccount } from 'viem/accounts';
 import { checkAttributes, readTx } from './txfields.ts';
 import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
@@ -113,7 +111,15 @@ const WALLET_SIGNED = new Set([8, 12, 45]);
  * on the treasury and send what only it may send (creating the staking pool).
  */
 export const TREASURY_WALLET_KEY = `0x${'7e'.repeat(32)}` as const;
-export const TREASURY_L1_ADDRESS = privateKeyToAccount(TREASURY_WALLET_KEY).address;
+/** the address of TREASURY_WALLET_KEY */
+export const TREASURY_L1_ADDRESS = '0x3C6E03FB0CAE74925098CfbfB09e173ee9a54B68';
+
+/** The wallet-signature recovery, loaded on first use (the library takes seconds to load under load). */
+let recoverMessage: Promise<typeof import('viem/utils').recoverMessageAddress> | undefined;
+function recoverMessageAddress(...args: Parameters<typeof import('viem/utils').recoverMessageAddress>) {
+  recoverMessage ??= import('viem/utils').then((m) => m.recoverMessageAddress);
+  return recoverMessage.then((f) => f(...args));
+}
 
 /** A transaction read strictly, before the checks against the exchange's state. */
 interface ReadTx {

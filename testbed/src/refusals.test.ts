@@ -2,7 +2,7 @@ import { access } from 'node:fs/promises';
 import path from 'node:path';
 import { privateKeyToAccount } from 'viem/accounts';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { TREASURY_WALLET_KEY } from './exchange.ts';
+import { TREASURY_L1_ADDRESS, TREASURY_WALLET_KEY } from './exchange.ts';
 import { startTestbed, type Testbed } from './server.ts';
 import { call, loadSigner, type SignerFunctions } from './signer-client.ts';
 import { control, getJson } from './test-support.ts';
@@ -121,6 +121,7 @@ describe.skipIf(!built)('transactions the exchange accepts and refuses', () => {
 
   it('has the treasury account 0, which alone creates the staking pool, also after a reset', async () => {
     const treasury = privateKeyToAccount(TREASURY_WALLET_KEY);
+    expect(TREASURY_L1_ADDRESS).toBe(treasury.address);
     expect((await getJson(tb, '/api/v1/account?by=index&value=0')).body.accounts[0]).toMatchObject({ index: 0, l1_address: treasury.address });
     const s = await loadSigner(dir);
     await register(tb, s, 0, '4f'.repeat(32), treasury);
