@@ -172,3 +172,41 @@ describe('pools', () => {
     expect(h.store.getState().publicPoolIndex).toBe(0);
   });
 });
+
+describe('follow-ups and the assistant channel', () => {
+  it('a market change while disconnected resets the followed market so that the next subscribe starts clean', async () => {
+    h = streamHarness();
+    const s = await connect(h);
+    h.store.getState().subscribeMarket(0);
+    s.receive({ type: 'subscribed/order_book', channel: 'order_book@tier2:0', order_book: { asks: [{ price: '1', size: '1' }], bids: [] } });
+    s.drop();
+    h.app.setState({ currentMarketId: 1 });
+    expect(h.store.getState().marketId).toBeNull();
+    expect(h.app.getState().orderBook).toBeNull();
+    expect(h.store.handlers.followedMarket).toBe(1);
+  });
+
+  it('a question without a connection fails at once; unsubscribing drops the thread and sends only for a known channel', async () => {
+    h = streamHarness();
+    h.store.getState().askAgent(4, 'tok', 'hello');
+    expect(h.app.getState().agentThreads[4].exchanges[0]).toMatchObject({ question: 'hello', status: 'failed', error: null });
+    const s = await connect(h);
+    h.store.getState().unsubscribeAgent(4);
+    expect(h.app.getState().agentThreads[4]).toBeUndefined();
+    expect(s.unsubscribed()).toEqual([]);
+    h.store.getState().subscribeAgent(4, 'tok');
+    expect(s.sent.at(-1)).toEqual({ type: 'subscribe', channel: 'agent/4', auth: 'tok' });
+    h.store.getState().unsubscribeAgent(4);
+    expect(s.unsubscribed()).toEqual(['agent/4']);
+  });
+
+  it('a staking pool that is the own signed-in account subscribes only its pool information', async () => {
+    h = streamHarness();
+    const s = await connect(h);
+    h.store.setState({ accountIndex: 9, isAuthenticated: true });
+    s.sent = [];
+    h.store.getState().subscribeStakingPool(9);
+    h.store.getState().subscribeStakingPool(12);
+    expect(s.subscribed()).toEqual(['pool_info/9', 'pool_info/12', 'account_all_assets/12']);
+  });
+});
