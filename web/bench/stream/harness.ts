@@ -15,6 +15,7 @@ const pool = Number(params.get('pool') ?? '0');
 let measuring = false;
 let handlingMs = 0;
 let flushMs = 0;
+let longestCallMs = 0;
 let frames = 0;
 const marketWriteTimes: number[] = [];
 const accountWriteTimes: number[] = [];
@@ -38,6 +39,7 @@ function timed<T>(f: () => T, isFlush = false): T {
     if (measuring) {
       const ms = performance.now() - t0;
       handlingMs += ms;
+      longestCallMs = Math.max(longestCallMs, ms);
       if (isFlush) flushMs += ms;
     }
   }
@@ -138,6 +140,7 @@ window.bench = {
       accountWritesPer50msMax: maxPerWindow(accountWriteTimes, 50),
       handlingMsPerSecond: handlingMs / seconds,
       flushMsPerSecond: flushMs / seconds,
+      longestCallMs,
       longestTaskMs: longestTask,
       longTasks,
       perpsMarketsWithStats: Object.keys(app.getState().perpsMarketsStats).length,

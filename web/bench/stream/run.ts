@@ -4,7 +4,8 @@
  * account balance updates of a public pool at 100/s; the harness page (harness.ts) folds them into
  * a global store. Printed per encoding: market store writes per 500 ms (at most two expected),
  * account writes per 50 ms (at most one), main-thread ms per second spent in stream handling, and
- * the longest task (target under 50 ms).
+ * the longest task (target under 50 ms) beside the longest single stream handling call, which tells
+ * the page's own work apart from a busy machine.
  *
  *   npx tsx web/bench/stream/run.ts
  *   BENCH_SECONDS=10 BENCH_ENCODINGS=json npx tsx web/bench/stream/run.ts
@@ -144,7 +145,7 @@ try {
     const f = (x: number, d = 1) => x.toFixed(d);
     console.log(
       `stream ${encoding.padEnd(7)} ${f(r.seconds)} s: ${f(r.framesPerSecond, 0)} frames/s; market writes ${r.marketWrites} (max ${r.marketWritesPer500msMax} per 500 ms); ` +
-        `account writes ${r.accountWrites} (max ${r.accountWritesPer50msMax} per 50 ms); stream handling ${f(r.handlingMsPerSecond)} ms/s (flushes ${f(r.flushMsPerSecond)}); ` +
+        `account writes ${r.accountWrites} (max ${r.accountWritesPer50msMax} per 50 ms); stream handling ${f(r.handlingMsPerSecond)} ms/s (flushes ${f(r.flushMsPerSecond)}, longest call ${f(r.longestCallMs)} ms); ` +
         `longest task ${f(r.longestTaskMs)} ms (${r.longTasks} over 50 ms); ${r.perpsMarketsWithStats} markets with statistics, ${r.bookLevels} book levels`,
     );
   }
