@@ -14,7 +14,6 @@ import { MemoryStorage } from './testing/doubles';
 const wasmDir = new URL('../../../build/signer/wasm/', import.meta.url);
 const haveModule = existsSync(new URL('signer.wasm', wasmDir));
 const KEY = 4;
-const WALLET_SIGNATURE = '0x' + 'aa'.repeat(65);
 
 interface Testbed {
   url: string;
@@ -25,12 +24,16 @@ interface Testbed {
 let testbed: Testbed;
 let bytes: Buffer;
 let SignerRuntime: new (o: object) => SignerRuntimeLike & { target: object };
+/** The testbed's layer-1 test wallet, which signs key registrations. */
+let wallet: { address: string; signMessage(o: { message: string }): Promise<string> };
 
 beforeAll(async () => {
   if (!haveModule) return;
   const server = fileURLToPath(new URL('../../../testbed/src/server.ts', import.meta.url));
   const { startTestbed } = (await import(/* @vite-ignore */ server)) as { startTestbed: (o: object) => Promise<Testbed> };
   testbed = await startTestbed({ port: 0, tickMs: 0 });
+  const cases = fileURLToPath(new URL('../../../testbed/src/tx-cases.ts', import.meta.url));
+  ({ caseWallet: wallet } = (await import(/* @vite-ignore */ cases)) as { caseWallet: typeof wallet });
   bytes = await readFile(new URL('signer.wasm', wasmDir));
   ({ SignerRuntime } = await import(/* @vite-ignore */ new URL('signer-runtime.js', wasmDir).href));
 });
@@ -79,12 +82,12 @@ function page(overrides: Partial<PageSigningDeps> = {}) {
 
 /** An exchange account whose key KEY is registered from the seed; answers the account and the key. */
 async function registeredAccount(seed: string) {
-  const address = '0x' + Math.floor(Math.random() * 2 ** 48).toString(16).padStart(40, '0');
-  const account: number = (await post('/__testbed/accounts', { l1_address: address })).account.index;
+  const account: number = (await post('/__testbed/accounts', { l1_address: wallet.address })).account.index;
   const { signing } = page();
   await signing.loadSignerModule();
   const client = await signing.signers.createClient({ seed, chainId: testbed.chainId, accountIndex: account, nonce: 0, apiKeyIndex: KEY, skipNonce: true });
-  const change = await signing.signers.signChangePubKey({ accountIndex: account, signature: WALLET_SIGNATURE, nonce: 0, apiKeyIndex: KEY });
+  const signature = await wallet.signMessage({ message: client.body! });
+  const change = await signing.signers.signChangePubKey({ accountIndex: account, signature, nonce: 0, apiKeyIndex: KEY });
   const form = new FormData();
   form.append('tx_type', '8');
   form.append('tx_info', change.txInfo);
