@@ -4,6 +4,7 @@ import { core } from '../init/init_common_package';
 import { isWendmarkEdition } from '../editions/edition';
 import { useAppState } from '../state/app_state';
 import { browserSocketFactory } from './connection';
+import { useStreamKeepAliveOn, type KeepAliveOptions } from './keep_alive';
 import { createWebSocketStore } from './store';
 
 export * from './app_store';
@@ -27,3 +28,13 @@ export const useWebSocketState = createWebSocketStore({
   isWendmark: () => isWendmarkEdition(core.env),
   log: (text) => console.info(text),
 });
+
+/**
+ * The page's hook that owns the stream connection (mounted once by the application shell) for the
+ * selected account of the global store.
+ */
+export function useStreamKeepAlive(options: KeepAliveOptions): void {
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const accountExists = useAppState((s) => s.accountExistence === 'Exists');
+  useStreamKeepAliveOn(useWebSocketState, options, accountIndex, accountExists);
+}

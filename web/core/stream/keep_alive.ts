@@ -85,10 +85,10 @@ export function startKeepAlive(store: WebSocketStore, options: KeepAliveOptions,
 }
 
 /**
- * The page's hook that owns the connection (mounted once by the application shell) for the selected
- * account and whether it exists.
+ * Keeps `store`'s connection for the given account and whether it exists. The callbacks of `options`
+ * are expected to keep their identity; a new one restarts the keep-alive.
  */
-export function useStreamKeepAlive(store: WebSocketStore, options: KeepAliveOptions, accountIndex: number, accountExists: boolean): void {
+export function useStreamKeepAliveOn(store: WebSocketStore, options: KeepAliveOptions, accountIndex: number, accountExists: boolean): void {
   const keepAlive = useRef<KeepAlive | null>(null);
   const latest = useRef({ accountIndex, accountExists });
   latest.current = { accountIndex, accountExists };

@@ -1,6 +1,6 @@
 import { renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useStreamKeepAlive, type KeepAliveOptions } from './keep_alive';
+import { useStreamKeepAliveOn, type KeepAliveOptions } from './keep_alive';
 import { streamHarness, type StreamHarness } from './testing/fakes';
 
 let h: StreamHarness;
@@ -13,7 +13,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('useStreamKeepAlive', () => {
+describe('useStreamKeepAliveOn', () => {
   it('opens the stream on mount, follows the selected account and stops its timers on unmount', async () => {
     const options: KeepAliveOptions = {
       url: 'wss://x/stream',
@@ -23,7 +23,7 @@ describe('useStreamKeepAlive', () => {
       getAuthToken: async (a) => `t${a}`,
       waitForWasm: async () => undefined,
     };
-    const { rerender, unmount } = renderHook(({ account, exists }) => useStreamKeepAlive(h.store, options, account, exists), {
+    const { rerender, unmount } = renderHook(({ account, exists }) => useStreamKeepAliveOn(h.store, options, account, exists), {
       initialProps: { account: 0, exists: false },
     });
     await vi.advanceTimersByTimeAsync(0);
