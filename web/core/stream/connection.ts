@@ -101,10 +101,6 @@ export class StreamConnection {
     };
   }
 
-  get isOpen(): boolean {
-    return this.socket !== null && this.socket.readyState === SOCKET_OPEN;
-  }
-
   private receive(data: unknown): void {
     const message = decodeFrame(data);
     if (message === undefined) return;
