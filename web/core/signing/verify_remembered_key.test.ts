@@ -110,7 +110,8 @@ describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
     const toast = { error: vi.fn(), warning: vi.fn() };
     configureErrorServices({ toast });
 
-    expect(await signing.verifyRememberedKey(account)).toBe('verified');
+    // two checks before the module is loaded share one load
+    expect(await Promise.all([signing.verifyRememberedKey(account), signing.verifyRememberedKey(account)])).toEqual(['verified', 'verified']);
     expect(fetches).toHaveLength(1);
     expect(capture).not.toHaveBeenCalled();
     // the module's self-test global is there: no extension warning
