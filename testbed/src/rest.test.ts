@@ -135,4 +135,23 @@ describe('REST', () => {
     const err = await fetch(`${tb.url}/api/v1/nothing`, { headers: { origin: 'http://localhost:1430' } });
     expect(err.headers.get('access-control-allow-origin')).toBe('http://localhost:1430');
   });
+
+  it('lists pool accounts below an index, highest first, by filter', async () => {
+    const operator = '0x' + 'cd'.repeat(20);
+    await control(tb, 'POST', '/accounts', { l1_address: operator, index: 2001 });
+    for (const [index, type] of [[2002, 2], [2003, 2], [2004, 3], [2005, 4]]) {
+      await control(tb, 'POST', '/accounts', { l1_address: operator, index, account_type: type });
+    }
+    const list = async (query: string) =>
+      (await getJson(tb, `/api/v1/publicPoolsMetadata?${query}`)).body.public_pools.map((p: any) => p.account_index);
+    expect(await list('index=281474976710655&limit=100&filter=all')).toEqual([2005, 2004, 2003, 2002]);
+    expect(await list('index=2004&limit=1&filter=all')).toEqual([2003]);
+    expect(await list('index=281474976710655&limit=100&filter=stake')).toEqual([2005]);
+    expect(await list('index=281474976710655&limit=100&filter=account_index&account_index=1001')).toEqual([]);
+    expect(await list('index=281474976710655&limit=100&filter=account_index&account_index=2001')).toEqual([2005, 2004, 2003, 2002]);
+    const pool = (await getJson(tb, '/api/v1/publicPoolsMetadata?index=2003&limit=1')).body.public_pools[0];
+    expect(pool).toMatchObject({ account_index: 2002, master_account_index: 2001, account_type: 2, total_asset_value: '10000.000000' });
+    expect((await getJson(tb, '/api/v1/publicPoolsMetadata?index=1&limit=1&filter=nope')).status).toBe(400);
+    expect((await getJson(tb, '/api/v1/publicPoolsMetadata?limit=1')).status).toBe(400);
+  });
 });

@@ -1,6 +1,7 @@
 import type { Clock } from './clock.ts';
 import { ExchangeError } from './errors.ts';
-import { accountRecord, accountSummary, apiKeyRecord, isLive, orderRecord, type Exchange } from './exchange.ts';
+import { accountAssets, accountRecord, accountSummary, apiKeyRecord, isLive, orderRecord, type AccountState, type Exchange } from './exchange.ts';
+import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
@@ -71,6 +72,57 @@ function orderBookDetails(p: Params, ctx: RestContext) {
   });
 }
 
+const POOL_FILTERS: Record<string, (a: AccountState) => boolean> = {
+  all: (a) => a.account_type >= 2 && a.account_type <= 4,
+  user: (a) => a.account_type === 2,
+  protocol: (a) => a.account_type === 3,
+  stake: (a) => a.account_type === 4,
+  account_index: (a) => a.account_type >= 2 && a.account_type <= 4,
+};
+
+/**
+ * Pool accounts (public pools 2, insurance funds 3, staking pools 4) below `index`, highest first.
+ * With `filter=account_index` only the pools operated by that account's wallet.
+ */
+function publicPoolsMetadata(p: Params, ctx: RestContext) {
+  const filter = p.get('filter') || 'all';
+  const accept = POOL_FILTERS[filter];
+  if (!accept) throw new ExchangeError(20001, 'invalid param: filter');
+  const below = int(p, 'index', { required: true, min: 0 });
+  const limit = int(p, 'limit', { required: true, min: 1, max: 100 });
+  const accountText = p.get('account_index');
+  const viewer = accountText !== undefined && accountText !== '' ? ctx.exchange.account(int(p, 'account_index', { min: 0 })) : undefined;
+  if (filter === 'account_index' && !viewer) throw new ExchangeError(20001, 'invalid param: account_index is required');
+  const pools = [...ctx.exchange.accounts.values()]
+    .filter((a) => accept(a) && a.index < below)
+    .filter((a) => filter !== 'account_index' || a.l1_address.toLowerCase() === viewer?.l1_address.toLowerCase())
+    .sort((a, b) => b.index - a.index)
+    .slice(0, limit);
+  return ok({
+    public_pools: pools.map((a) => {
+      const master = ctx.exchange.accountsByAddress(a.l1_address).find((m) => m.account_type === 0);
+      return {
+        code: 200,
+        account_index: a.index,
+        created_at: a.created_at,
+        master_account_index: master?.index ?? a.index,
+        account_type: a.account_type,
+        name: '',
+        l1_address: a.l1_address,
+        annual_percentage_yield: '0.0000',
+        sharpe_ratio: '0.0000',
+        status: 0,
+        operator_fee: '0.0000',
+        total_asset_value: fmt(a.collateral, 6),
+        total_spot_value: '0.000000',
+        total_perps_value: fmt(a.collateral, 6),
+        total_shares: '0',
+        assets: accountAssets(a),
+      };
+    }),
+  });
+}
+
 function accountByParam(p: Params, ctx: RestContext) {
   const by = required(p, 'by');
   const value = required(p, 'value');
@@ -138,6 +190,7 @@ const ROUTES: Record<string, Handler> = {
     if (accs.length === 0) throw new ExchangeError(21100);
     return ok({ l1_address: accs[0].l1_address, sub_accounts: accs.map(accountSummary) });
   },
+  'GET /api/v1/publicPoolsMetadata': publicPoolsMetadata,
   'GET /api/v1/accountLimits': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
     ctx.exchange.account(index);

@@ -1,6 +1,9 @@
 // Addresses of the exchange and of every outside service, fixed at build time from QUARVEL_*
 // environment variables. The default build talks only to the local testbed exchange and leaves
 // every outside service off, so nothing leaves the machine unless a build is configured for it.
+import { isEnvironmentName, type EnvironmentName } from '../core/editions/edition';
+import type { DepositNetworkConfig } from '../core/init/init_common_package';
+import { CHAIN_KEYS } from '../core/state/constants/chains';
 
 export const TESTBED_DEFAULT_ORIGIN = 'http://127.0.0.1:8790';
 /** The testbed exchange's layer-2 chain id. */
@@ -25,6 +28,12 @@ export interface BuildSettings {
   chartingLibraryHost: string;
   /** Layer-2 chain id that signing keys are created for. */
   l2ChainId: number;
+  /** The edition and network this build is for. */
+  env: EnvironmentName;
+  /** Base address of the token images; empty: no images. */
+  tokenImageBase: string;
+  /** USDC addresses and explorer bases of the deposit networks (JSON by chain key); none by default. */
+  depositNetworks: DepositNetworkConfig;
   /** Timing of memoised selectors (window.getSelectorStats); only the exact text "true" turns it on. */
   selectorDiagnostics: boolean;
 }
@@ -42,6 +51,74 @@ function chainId(env: Env, key: string, fallback: number): number {
   if (raw === '') return fallback;
   if (!/^\d{1,10}$/.test(raw) || Number(raw) > 0xffffffff) throw new Error(`${key} must be a chain id (0 to 4294967295), got "${raw}"`);
   return Number(raw);
+}
+
+function environment(env: Env): EnvironmentName {
+  const raw = text(env, 'QUARVEL_ENV', 'mainnet');
+  if (!isEnvironmentName(raw)) throw new Error(`QUARVEL_ENV must name an environment (mainnet, testnet, staging, local, wendmark-mainnet, wendmark-testnet, pexa-mainnet, pexa-testnet), got "${raw}"`);
+  return raw;
+}
+
+const EVM_ADDRESS = /^0x[0-9a-fA-F]{40}$/;
+const SOLANA_ADDRESS = /^[1-9A-HJ-NP-Za-km-z]{32,44}$/;
+
+/** A secure absolute address without credentials, or the setting is refused. */
+function httpsBase(key: string, value: string): string {
+  let url: URL;
+  try {
+    url = new URL(value);
+  } catch {
+    throw new Error(`${key}: "${value}" is not an address`);
+  }
+  if (url.protocol !== 'https:' || url.username || url.password) throw new Error(`${key}: "${value}" must be an https address without credentials`);
+  return value.replace(/\/+$/, '');
+}
+
+/** The deposit networks' configuration: {chain key: {usdcAddress?, explorerBase?}}; anything malformed is a broken build. */
+function depositNetworks(env: Env): DepositNetworkConfig {
+  const key = 'QUARVEL_DEPOSIT_NETWORKS';
+  const raw = text(env, key, '');
+  if (raw === '') return {};
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    throw new Error(`${key} must be JSON`);
+  }
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) throw new Error(`${key} must be an object by chain key`);
+  const config: Record<string, { usdcAddress?: string; explorerBase?: string }> = {};
+  for (const [chain, value] of Object.entries(parsed)) {
+    if (!(CHAIN_KEYS as readonly string[]).includes(chain)) throw new Error(`${key}: unknown chain "${chain}"`);
+    const { usdcAddress, explorerBase, ...rest } = (value ?? {}) as Record<string, unknown>;
+    if (Object.keys(rest).length > 0) throw new Error(`${key}: unknown field of ${chain}: ${Object.keys(rest).join(', ')}`);
+    const entry: { usdcAddress?: string; explorerBase?: string } = {};
+    if (usdcAddress !== undefined) {
+      const pattern = chain === 'solana' ? SOLANA_ADDRESS : EVM_ADDRESS;
+      if (typeof usdcAddress !== 'string' || !pattern.test(usdcAddress)) throw new Error(`${key}: the USDC address of ${chain} is malformed`);
+      entry.usdcAddress = usdcAddress;
+    }
+    if (explorerBase !== undefined) {
+      if (typeof explorerBase !== 'string') throw new Error(`${key}: the explorer of ${chain} must be text`);
+      entry.explorerBase = httpsBase(`${key} ${chain}`, explorerBase);
+    }
+    config[chain] = entry;
+  }
+  return config;
+}
+
+/** An image host: https, or http on loopback (the testbed); without credentials. */
+function httpsOrLoopback(key: string, value: string): string {
+  let url: URL;
+  try {
+    url = new URL(value);
+  } catch {
+    throw new Error(`${key}: "${value}" is not an address`);
+  }
+  const loopback = url.protocol === 'http:' && (url.hostname === '127.0.0.1' || url.hostname === 'localhost');
+  if ((url.protocol !== 'https:' && !loopback) || url.username || url.password) {
+    throw new Error(`${key}: "${value}" must be an https (or loopback http) address without credentials`);
+  }
+  return value.replace(/\/+$/, '');
 }
 
 function streamFromRest(rest: string): string {
@@ -63,6 +140,12 @@ export function readBuildSettings(env: Env): BuildSettings {
     marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
     chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
     l2ChainId: chainId(env, 'QUARVEL_L2_CHAIN_ID', TESTBED_L2_CHAIN_ID),
+    env: environment(env),
+    tokenImageBase: (() => {
+      const base = text(env, 'QUARVEL_TOKEN_IMAGE_BASE', '');
+      return base === '' ? '' : httpsOrLoopback('QUARVEL_TOKEN_IMAGE_BASE', base);
+    })(),
+    depositNetworks: depositNetworks(env),
     selectorDiagnostics: text(env, 'QUARVEL_SELECTOR_DIAGNOSTICS', '') === 'true',
   };
 }

@@ -5,7 +5,7 @@
 import type { API_GROUPS } from '../rest';
 import { API_GROUP_ORDER, type ApiGroupName } from '../rest/setup/registry';
 import type { CaptureContext } from '../errors/error_services';
-import { isMainEdition } from '../editions/edition';
+import { keepsBuiltInReferenceData, setEnvironmentName } from '../editions/edition';
 
 export const Platform = { PlatformWeb: 0, PlatformMobileApp: 1, PlatformMobileBrowser: 2 } as const;
 export type Platform = (typeof Platform)[keyof typeof Platform];
@@ -52,7 +52,14 @@ export interface CommonPackageOptions {
   rpcToken: string | null;
   restApiBase?: string | null;
   skipNonce?: boolean;
+  /** Base address of the token images; null or empty: no image addresses. */
+  tokenImageBase?: string | null;
+  /** USDC addresses and explorer bases of the deposit networks. */
+  depositNetworkConfig?: DepositNetworkConfig;
 }
+
+/** Per chain key ("arbitrum", "base" ...): the USDC token address and the block-explorer base. */
+export type DepositNetworkConfig = Readonly<Record<string, { usdcAddress?: string; explorerBase?: string }>>;
 
 export interface CoreSlots {
   setItem: (key: string, value: string) => void;
@@ -71,6 +78,8 @@ export interface CoreSlots {
   getPlatform: (() => Platform) | null;
   isRegistered: ((accountIndex: number) => boolean) | null;
   skipNonce: boolean;
+  tokenImageBase: string | null;
+  depositNetworkConfig: DepositNetworkConfig;
 }
 
 export const SHA256_NOT_INITIALIZED = 'sha256 not initialized — call initCommonPackage with sha256';
@@ -98,6 +107,8 @@ function defaultSlots(): CoreSlots {
     getPlatform: null,
     isRegistered: null,
     skipNonce: false,
+    tokenImageBase: null,
+    depositNetworkConfig: {},
   };
 }
 
@@ -146,8 +157,11 @@ export function initCommonPackage(options: CommonPackageOptions): void {
   slots.getPlatform = options.getPlatform;
   slots.isRegistered = options.isRegistered;
   slots.skipNonce = options.skipNonce ?? false;
+  slots.tokenImageBase = options.tokenImageBase ? options.tokenImageBase.replace(/\/+$/, '') : null;
+  slots.depositNetworkConfig = options.depositNetworkConfig ?? {};
+  setEnvironmentName(options.env);
 
-  if (!isMainEdition(options.env)) {
+  if (!keepsBuiltInReferenceData(options.env)) {
     // a partner edition shows only what its own server reports
     if (resetReferenceSnapshots) resetReferenceSnapshots();
     else resetPending = true;
@@ -160,4 +174,5 @@ export function resetCommonPackageForTests(): void {
   for (const name of API_GROUP_ORDER) (slots.apiClients as Record<ApiGroupName, unknown>)[name] = null;
   resetReferenceSnapshots = null;
   resetPending = false;
+  setEnvironmentName(null);
 }

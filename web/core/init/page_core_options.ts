@@ -8,6 +8,7 @@ import {
   type ApiClientRegistry,
   type CommonPackageOptions,
   type CoreShowToastFromError,
+  type DepositNetworkConfig,
   type SigningFacade,
 } from './init_common_package';
 import { webCryptoSha256 } from './web_crypto_sha256';
@@ -33,6 +34,10 @@ export interface PageCoreDeps {
   getCachedQueryData: (key: readonly unknown[]) => unknown;
   /** The page's toast for an error (its view lives with the page, not in the core). */
   showToastFromError: CoreShowToastFromError;
+  /** Base address of the token images (empty or absent: no images). */
+  tokenImageBase?: string;
+  /** USDC addresses and explorer bases of the deposit networks. */
+  depositNetworkConfig?: DepositNetworkConfig;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
   crypto?: () => Crypto | undefined;
   viewportWidthAtLoad?: number;
@@ -98,5 +103,7 @@ export function createPageCoreOptions(deps: PageCoreDeps): CommonPackageOptions 
     isRegistered,
     rpcToken: null,
     skipNonce: true,
+    tokenImageBase: deps.tokenImageBase || null,
+    depositNetworkConfig: deps.depositNetworkConfig ?? {},
   };
 }

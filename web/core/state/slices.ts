@@ -18,6 +18,7 @@ import {
   systemConfigSnapshot,
   tokenListSnapshot,
 } from './snapshots';
+import { normalizeAssetDetails, normalizeOrderBookDetails, withBackendSymbols } from './reference_data';
 import type {
   AccountEntry,
   AccountExistence,
@@ -37,7 +38,6 @@ import type {
   StoredTrade,
   SystemConfig,
   Token,
-  TokenListEntry,
   UpDownPoint,
   UserTier,
   WalletProof,
@@ -271,23 +271,16 @@ export function keyBy<T, K extends keyof T>(records: readonly T[], key: K): IdMa
   return map;
 }
 
-function withoutSlot<T extends { marketSlotId?: number }>(record: T): Omit<T, 'marketSlotId'> {
-  const { marketSlotId: _slot, ...rest } = record;
-  return rest;
-}
-
-/** The built-in market and asset collections, freshly keyed. */
+/** The built-in market and asset collections, normalised like the exchange's answers. */
 export function builtInReferenceData(): Pick<
   MarketDataSlice,
   'perpsOrderBookMetas' | 'spotOrderBookMetas' | 'assetMetas'
 > {
+  // copies, so that no store shares a nested record (market_config) with another
+  const tokens = tokenListSnapshot.tokens;
   return {
-    perpsOrderBookMetas: keyBy(orderBookDetailsSnapshot.order_book_details.map(withoutSlot), 'market_id'),
-    spotOrderBookMetas: keyBy(orderBookDetailsSnapshot.spot_order_book_details.map(withoutSlot), 'market_id'),
-    assetMetas: keyBy(
-      assetDetailsSnapshot.asset_details.map(({ decimals, ...asset }) => ({ ...asset, size_decimals: decimals })),
-      'asset_id',
-    ),
+    ...normalizeOrderBookDetails(structuredClone(orderBookDetailsSnapshot), tokens),
+    assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens),
   };
 }
 
@@ -449,13 +442,8 @@ export const tableFiltersSlice: SliceCreator<TableFiltersSlice> = (set) => {
   };
 };
 
-/** Every token with `backend_symbol` set (the display symbol when the list leaves it out). */
-export function withBackendSymbols(tokens: readonly TokenListEntry[]): Token[] {
-  return tokens.map((token) => ({ ...token, backend_symbol: token.backend_symbol || token.symbol }));
-}
-
 export const tokensSlice: SliceCreator<TokensSlice> = () => ({
-  tokens: withBackendSymbols(tokenListSnapshot.tokens),
+  tokens: withBackendSymbols(structuredClone(tokenListSnapshot.tokens)),
   urlEnabledMarketIds: new Set(),
   urlEnabledAssetIds: new Set(),
 });

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetCommonPackageForTests } from '../init/init_common_package';
-import { SLICES, defaultTableFilters, withBackendSymbols, type AppState } from './slices';
+import { SLICES, defaultTableFilters, type AppState } from './slices';
+import { withBackendSymbols } from './reference_data';
 import { bindReferenceSnapshotReset, createAppStore, type AppStore } from './store';
 import { initCoreForTest } from './testing/core_services';
 import type { PerpsMarketMeta, Token } from './types';

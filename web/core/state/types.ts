@@ -189,24 +189,76 @@ export interface UpDownPoint {
   [field: string]: unknown;
 }
 
-export type PerpsMarketMeta = Omit<PerpsOrderBookDetail, 'marketSlotId'> & {
-  display_size_decimals?: number;
-  display_price_decimals?: number;
-  backend_symbol?: string;
-};
+interface DisplayFields {
+  display_size_decimals: number;
+  display_price_decimals: number;
+  /** The exchange's symbol; `symbol` holds the display symbol from the token list. */
+  backend_symbol: string;
+}
 
-export type SpotMarketMeta = Omit<SpotOrderBookDetail, 'marketSlotId'> & {
-  display_size_decimals?: number;
-  display_price_decimals?: number;
-  backend_symbol?: string;
-};
+type SpotKept =
+  | 'symbol'
+  | 'market_id'
+  | 'market_type'
+  | 'base_asset_id'
+  | 'quote_asset_id'
+  | 'status'
+  | 'taker_fee'
+  | 'is_taker_fee_enabled'
+  | 'maker_fee'
+  | 'is_maker_fee_enabled'
+  | 'liquidation_fee'
+  | 'min_base_amount'
+  | 'min_quote_amount'
+  | 'order_quote_limit'
+  | 'supported_size_decimals'
+  | 'supported_price_decimals'
+  | 'supported_quote_decimals'
+  | 'size_decimals'
+  | 'price_decimals'
+  | 'created_at'
+  | 'multiplier';
 
-export type AssetMeta = Omit<AssetDetail, 'decimals'> & {
-  size_decimals: number;
-  display_size_decimals?: number;
-  display_price_decimals?: number;
-  backend_symbol?: string;
-};
+type PerpsKept =
+  | SpotKept
+  | 'quote_multiplier'
+  | 'default_initial_margin_fraction'
+  | 'min_initial_margin_fraction'
+  | 'maintenance_margin_fraction'
+  | 'closeout_margin_fraction'
+  | 'market_config'
+  | 'market_flags'
+  | 'strategy_index'
+  | 'funding_clamp_small'
+  | 'funding_clamp_big'
+  | 'funding_premium_multiplier'
+  | 'base_interest_rate';
+
+type AssetKept =
+  | 'asset_id'
+  | 'symbol'
+  | 'l1_decimals'
+  | 'min_transfer_amount'
+  | 'min_withdrawal_amount'
+  | 'margin_mode'
+  | 'price_decimals'
+  | 'l1_address'
+  | 'loan_to_value'
+  | 'liquidation_threshold'
+  | 'liquidation_factor'
+  | 'liquidation_fee'
+  | 'global_supply_cap'
+  | 'user_supply_cap'
+  | 'multiplier';
+
+/** A perpetual market as the store keeps it: the fields the page uses, display decimals and symbols. */
+export type PerpsMarketMeta = Pick<PerpsOrderBookDetail, PerpsKept> & DisplayFields;
+
+/** A spot market as the store keeps it. */
+export type SpotMarketMeta = Pick<SpotOrderBookDetail, SpotKept> & DisplayFields;
+
+/** An asset as the store keeps it (the wire's `decimals` is `size_decimals`). */
+export type AssetMeta = Pick<AssetDetail, AssetKept> & DisplayFields & { size_decimals: number };
 
 export type SystemConfig = SystemConfigResult;
 export type L1Info = Layer1BasicInfoResult;
