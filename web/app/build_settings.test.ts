@@ -53,4 +53,39 @@ describe('readBuildSettings', () => {
       expect(() => readBuildSettings({ QUARVEL_L2_CHAIN_ID: bad }), bad).toThrow('QUARVEL_L2_CHAIN_ID');
     }
   });
+
+  it('names the environment, "mainnet" by default, and refuses an unknown one', () => {
+    expect(readBuildSettings({}).env).toBe('mainnet');
+    expect(readBuildSettings({ QUARVEL_ENV: ' pexa-testnet ' }).env).toBe('pexa-testnet');
+    expect(() => readBuildSettings({ QUARVEL_ENV: 'prod' })).toThrow('QUARVEL_ENV');
+  });
+
+  it('leaves token images off by default and takes only https (or loopback) image hosts', () => {
+    expect(readBuildSettings({}).tokenImageBase).toBe('');
+    expect(readBuildSettings({ QUARVEL_TOKEN_IMAGE_BASE: 'https://img.example/tokens/' }).tokenImageBase).toBe('https://img.example/tokens');
+    expect(readBuildSettings({ QUARVEL_TOKEN_IMAGE_BASE: 'http://127.0.0.1:8790/img' }).tokenImageBase).toBe('http://127.0.0.1:8790/img');
+    for (const bad of ['http://img.example', 'https://user:pw@img.example', 'img.example']) {
+      expect(() => readBuildSettings({ QUARVEL_TOKEN_IMAGE_BASE: bad }), bad).toThrow('QUARVEL_TOKEN_IMAGE_BASE');
+    }
+  });
+
+  it('reads the deposit networks\' addresses and explorers, none by default, and refuses malformed ones', () => {
+    expect(readBuildSettings({}).depositNetworks).toEqual({});
+    const usdc = '0x' + 'ab'.repeat(20);
+    const config = { base: { usdcAddress: usdc, explorerBase: 'https://scan.example/' }, solana: { usdcAddress: 'EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v' } };
+    expect(readBuildSettings({ QUARVEL_DEPOSIT_NETWORKS: JSON.stringify(config) }).depositNetworks).toEqual({
+      base: { usdcAddress: usdc, explorerBase: 'https://scan.example' },
+      solana: { usdcAddress: 'EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v' },
+    });
+    for (const bad of [
+      '{',
+      '[]',
+      JSON.stringify({ moon: {} }),
+      JSON.stringify({ base: { usdcAddress: '0x12' } }),
+      JSON.stringify({ base: { explorerBase: 'javascript:alert(1)' } }),
+      JSON.stringify({ base: { explorer: 'https://scan.example' } }),
+    ]) {
+      expect(() => readBuildSettings({ QUARVEL_DEPOSIT_NETWORKS: bad }), bad).toThrow('QUARVEL_DEPOSIT_NETWORKS');
+    }
+  });
 });
