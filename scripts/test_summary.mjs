@@ -33,6 +33,10 @@ const parsers = {
     const s = j.stats;
     return { passed: s.expected + s.flaky, failed: s.unexpected, skipped: s.skipped };
   },
+  lint(log) {
+    const m = /^lint: (\d+) passed, (\d+) failed/m.exec(log);
+    return m ? { passed: +m[1], failed: +m[2], skipped: 0 } : null;
+  },
   'shell-e2e'(log) {
     const lines = [...log.matchAll(/^shell-e2e: (\d+) passed, (\d+) failed/gm)];
     const m = lines.at(-1);

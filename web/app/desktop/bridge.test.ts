@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ErrorReporter } from '../../core/errors/error_services';
 
 // A stand-in for the shell's injected bridge object: records calls and lets the test answer them.
 function installFakeBridge() {
@@ -54,7 +55,7 @@ describe('desktop bridge client', () => {
     vi.resetModules();
     const outside = await import('./bridge');
     expect(outside.isDesktop).toBe(false);
-    await expect(() => outside.invoke('plugin:updater|check')).toThrow('the desktop bridge is not available');
+    expect(() => outside.invoke('plugin:updater|check')).toThrow('the desktop bridge is not available');
   });
 
   it('channels deliver in index order, end only after every message, and survive a throwing handler', async () => {
@@ -126,6 +127,25 @@ describe('desktop bridge client', () => {
     fake.run(handler, { event: 'desktop://close-requested', id: 1, payload: null });
     await new Promise((r) => setTimeout(r, 0));
     expect(fake.calls.at(-1)).toEqual({ cmd: 'plugin:window|destroy', payload: { label: 'main' } });
+  });
+
+  it('reports a failing close handler and keeps the window', async () => {
+    // the bridge module is loaded afresh for every test, and with it the error services it reports to
+    const { configureErrorServices, resetErrorServices } = await import('../../core/errors/error_services');
+    const report = vi.fn<ErrorReporter>(() => 'id');
+    configureErrorServices({ report });
+    try {
+      await bridge.onCloseRequested(async () => {
+        throw new Error('could not save the layout');
+      });
+      const handler = (fake.calls[0].payload as { handler: number }).handler;
+      fake.run(handler, { event: 'desktop://close-requested', id: 1, payload: null });
+      await new Promise((r) => setTimeout(r, 0));
+      expect(report).toHaveBeenCalledWith(new Error('could not save the layout'), undefined);
+      expect(fake.calls.some((c) => c.cmd === 'plugin:window|destroy')).toBe(false);
+    } finally {
+      resetErrorServices();
+    }
   });
 
   it('resources close through the shell', async () => {

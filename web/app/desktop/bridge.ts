@@ -1,6 +1,7 @@
 // The page's client of the desktop shell's command bridge. Every wire name the page uses lives
 // here; the rest of the page calls only these functions. Outside the shell (a browser), the
 // bridge object is absent and `isDesktop` is false.
+import { captureException } from '../../core/errors/capture_exception';
 
 type CallbackId = number;
 
@@ -154,7 +155,7 @@ const MAIN_WINDOW: EventTarget = { kind: 'Window', label: 'main' };
  * window is then destroyed without asking again.
  */
 export function onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn> {
-  return listen<null>(CLOSE_REQUESTED_EVENT, async () => {
+  const answer = async () => {
     let prevented = false;
     const event: CloseRequestedEvent = {
       preventDefault: () => {
@@ -164,5 +165,9 @@ export function onCloseRequested(handler: (event: CloseRequestedEvent) => void |
     };
     await handler(event);
     if (!prevented) await invoke<void>('plugin:window|destroy', { label: 'main' });
+  };
+  // the shell does not wait for the answer, so a failure is reported here instead of going unhandled
+  return listen<null>(CLOSE_REQUESTED_EVENT, () => {
+    answer().catch((error: unknown) => captureException(error));
   }, MAIN_WINDOW);
 }

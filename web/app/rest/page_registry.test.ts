@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { useJournalServer } from '../../core/rest/testing/journalServer';
+import { setupJournalServer } from '../../core/rest/testing/journalServer';
 
-const server = useJournalServer();
+const server = setupJournalServer();
 
 describe('page registry', () => {
   it('builds every group once on the build address and reads links at request time', async () => {

@@ -12,9 +12,9 @@ import {
   TransactionApi,
   toMultipartBody,
 } from './index';
-import { useJournalServer } from './testing/journalServer';
+import { setupJournalServer } from './testing/journalServer';
 
-const server = useJournalServer();
+const server = setupJournalServer();
 
 const config = () => new ClientConfiguration({ basePath: server.origin });
 

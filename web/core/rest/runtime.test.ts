@@ -15,7 +15,7 @@ import {
   type Middleware,
   type RequestOpts,
 } from './runtime';
-import { useJournalServer } from './testing/journalServer';
+import { setupJournalServer } from './testing/journalServer';
 
 class Probe extends BaseApi {
   async send(opts: RequestOpts, init?: InitOverrides): Promise<Response> {
@@ -26,7 +26,7 @@ class Probe extends BaseApi {
   }
 }
 
-const server = useJournalServer();
+const server = setupJournalServer();
 
 const probe = (extra: ConstructorParameters<typeof ClientConfiguration>[0] = {}) =>
   new Probe(new ClientConfiguration({ basePath: server.origin, ...extra }));

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { InvalidParameterError, RequiredError } from '../../core/rest/runtime';
-import { useJournalServer } from '../../core/rest/testing/journalServer';
+import { setupJournalServer } from '../../core/rest/testing/journalServer';
 import {
   ExplorerBlocksApi,
   ExplorerConfiguration,
@@ -11,7 +11,7 @@ import {
   readExplorerSearchResult,
 } from './index';
 
-const server = useJournalServer({ json: [] });
+const server = setupJournalServer({ json: [] });
 
 const clients = () => createExplorerClients(server.origin + '/');
 

@@ -298,7 +298,7 @@ function main() {
     }
     for (const [file, content] of Object.entries(files)) {
       const path = outputPath(target, file);
-      let current = null;
+      let current;
       try {
         current = readFileSync(path, 'utf8');
       } catch {

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FetchError, ResponseError } from '../runtime';
-import { useJournalServer, type Reply } from '../testing/journalServer';
+import { setupJournalServer, type Reply } from '../testing/journalServer';
 import {
   AuthTokenProvider,
   createPageApiClient,
@@ -17,7 +17,7 @@ import {
 const T0 = Date.UTC(2026, 11, 13, 12, 0, 0);
 const SIG = 'ab'.repeat(80);
 
-const server = useJournalServer();
+const server = setupJournalServer();
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(T0);

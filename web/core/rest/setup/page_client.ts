@@ -103,7 +103,7 @@ export function createPageApiClient(deps: PageApiClientDeps): PageApiClient {
       const headers = headerRecord(init.headers);
       const server = readCustomServer(getItem);
       if (server) next.setQuery('server', server);
-      let cookies = '';
+      let cookies: string;
       try {
         cookies = getCookies();
       } catch {

@@ -80,7 +80,7 @@ export async function startJournalServer(): Promise<JournalServer> {
  * test, closed after the last, and before every test its journal is emptied and its reply reset
  * to `defaultReply`.
  */
-export function useJournalServer(defaultReply: Reply = { json: { code: 200 } }): JournalServer {
+export function setupJournalServer(defaultReply: Reply = { json: { code: 200 } }): JournalServer {
   let started: JournalServer | undefined;
   const live = (): JournalServer => {
     if (!started) throw new Error('the journal server is started before the first test');

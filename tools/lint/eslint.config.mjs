@@ -1,0 +1,86 @@
+// Lint rules for web/ and testbed/: only rules that catch faults. Layout and wording are the
+// formatter's business, so no stylistic rule is enabled here.
+import { fileURLToPath } from 'node:url';
+import js from '@eslint/js';
+import reactHooks from 'eslint-plugin-react-hooks';
+import globals from 'globals';
+import tseslint from 'typescript-eslint';
+import { defineConfig } from 'eslint/config';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+
+/** Type-aware rules about promises: a forgotten await or a promise where none belongs is a fault. */
+const promiseRules = {
+  '@typescript-eslint/no-floating-promises': 'error',
+  '@typescript-eslint/no-misused-promises': 'error',
+  '@typescript-eslint/await-thenable': 'error',
+};
+
+export default defineConfig(
+  {
+    basePath: root,
+    ignores: [
+      '**/node_modules/**',
+      '**/dist/**',
+      'web/public/**',
+      'web/test-results/**',
+      'web/playwright-report/**',
+      '**/*.gen.ts',
+    ],
+  },
+  {
+    basePath: root,
+    files: ['web/**/*.{ts,tsx,mts,mjs}', 'testbed/**/*.{ts,mts,mjs}'],
+    extends: [js.configs.recommended, tseslint.configs.recommended],
+    linterOptions: { reportUnusedDisableDirectives: 'error' },
+    rules: {
+      // typing choices, not faults: `any` at a wire boundary and `let` where `const` would do
+      '@typescript-eslint/no-explicit-any': 'off',
+      'prefer-const': 'off',
+      // an unused name is often a half-finished change; a leading underscore marks a deliberate one
+      '@typescript-eslint/no-unused-vars': [
+        'error',
+        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', destructuredArrayIgnorePattern: '^_' },
+      ],
+    },
+  },
+  {
+    basePath: root,
+    files: ['web/**/*.{ts,tsx,mts}', 'testbed/**/*.{ts,mts}'],
+    languageOptions: {
+      parserOptions: { projectService: true, tsconfigRootDir: root },
+    },
+    rules: promiseRules,
+  },
+  {
+    basePath: root,
+    files: ['web/**/*.{mjs,js}', 'testbed/**/*.{mjs,js}'],
+    languageOptions: { globals: globals.node },
+  },
+  {
+    basePath: root,
+    files: ['web/**/*.{ts,tsx}'],
+    ignores: ['web/e2e/**', 'web/playwright.config.ts'],
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': 'error',
+    },
+  },
+  {
+    // the core is the layer below the page: it never reaches up into web/app or into a React view
+    basePath: root,
+    files: ['web/core/**/*.{ts,tsx,mts}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            { regex: '(^|/)app(/|$)', message: 'web/core never imports the page (web/app).' },
+            { regex: '\\.tsx$', message: 'web/core never imports a React view.' },
+          ],
+        },
+      ],
+    },
+  },
+);
