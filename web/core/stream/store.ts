@@ -3,7 +3,7 @@
 import { create, type StoreApi as ZustandStoreApi, type UseBoundStore } from 'zustand';
 import type { AppStoreApi } from './app_store';
 import { failExchange, newExchangeId, updatePending, appendExchange } from './agent_threads';
-import { channelKey, streamMessages, upDownChannel, type ClientMessage, type SubscribeMessage, type UnsubscribeMessage } from './channels';
+import { channelKey, streamMessages, upDownChannel, type SubscribeMessage, type UnsubscribeMessage } from './channels';
 import { buildStreamUrl, StreamConnection, type SocketFactory, type StreamEncoding, type StreamMessage } from './connection';
 import { ChannelHandlers, type NotificationHandler } from './handlers';
 import { normaliseMessage } from './normalise';
@@ -165,8 +165,6 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
   let switchRetry: ReturnType<typeof setTimeout> | null = null;
 
   const useStore = create<WebSocketState>()((set, get) => {
-    const send = (message: ClientMessage) => get().ws?.sendMessage(message);
-
     const clearSwitchRetry = () => {
       if (switchRetry) clearTimeout(switchRetry);
       switchRetry = null;
@@ -237,7 +235,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
       async init(url, onNotification, authProvider, encoding, customServer, onMessage) {
         if (get().ws || get().wsLoading) return;
         set({ wsLoading: true, channels: {} });
-        let token: string | null = null;
+        let token: string | null;
         let timer: ReturnType<typeof setTimeout> | undefined;
         try {
           const timeout = new Promise<null>((resolve) => {

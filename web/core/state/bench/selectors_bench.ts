@@ -118,6 +118,9 @@ function run(c: Case) {
 
 // warm the engine once, then measure fresh selectors
 for (const c of cases) run(c);
-for (const c of cases) c.selector.clearCache(), c.selector.resetRecomputations();
+for (const c of cases) {
+  c.selector.clearCache();
+  c.selector.resetRecomputations();
+}
 console.log(`${MARKETS} markets, ${CALLS} calls per selector, a statistics flush every ${FLUSH_EVERY} calls (the raw timing includes the same flushes)`);
 console.table(cases.map(run));
