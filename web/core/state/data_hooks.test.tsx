@@ -13,12 +13,17 @@ import { createQueryClient } from './query_client';
 import {
   accountPoolMetadataQuery,
   fetchAllPublicPoolsMetadata,
+  orderBookDetailsQuery,
   useAccountLimitsWriter,
   useAccountList,
+  useIsSelectedPoolFrozen,
+  useOrderBookDetailsWriter,
   useReferenceDataWriters,
   useSubAccountAllowance,
 } from './data_hooks';
 import { sessionTierFields } from './account_list';
+import { withBackendSymbols } from './reference_data';
+import { orderBookDetailsSnapshot, tokenListSnapshot } from './snapshots';
 
 interface TestbedHandle {
   url: string;
@@ -161,6 +166,22 @@ describe('reference data from the testbed', () => {
   });
 });
 
+describe('the market writer', () => {
+  it('maps display symbols again whenever the token list changes', async () => {
+    initWith({});
+    client = createQueryClient();
+    const market = { ...structuredClone(orderBookDetailsSnapshot.order_book_details[15]), market_id: 15, symbol: '1000BONK' };
+    client.setQueryData(orderBookDetailsQuery.queryKey, { code: 200, order_book_details: [market], spot_order_book_details: [] });
+    const store = createAppStore();
+    store.setState({ tokens: [] });
+    renderHook(() => useOrderBookDetailsWriter({ store }), { wrapper });
+    await waitFor(() => expect(store.getState().orderBookMetasLoaded).toBe(true));
+    expect(store.getState().perpsOrderBookMetas[15]).toMatchObject({ symbol: '1000BONK', backend_symbol: '1000BONK' });
+    act(() => store.setState({ tokens: withBackendSymbols([{ ...tokenListSnapshot.tokens[0], symbol: 'kBONK', backend_symbol: '1000BONK' }]) }));
+    expect(store.getState().perpsOrderBookMetas[15]).toMatchObject({ symbol: 'kBONK', backend_symbol: '1000BONK' });
+  });
+});
+
 // ---- account list ----------------------------------------------------------------------------
 
 const T0 = Date.UTC(2026, 11, 13, 12, 0, 0);
@@ -215,6 +236,17 @@ describe('the account list', () => {
     expect(r.accountsByIndex[3]).toMatchObject({ isMainAccount: false, isSubAccount: true, isPublicPoolAccount: true });
     expect(r.accountsByIndex[3].pool_info.operator_fee).toBe(0.1);
     expect(r.accountsByIndex[1]).toMatchObject({ isMainAccount: true, isSubAccount: false, isPublicPoolAccount: false });
+  });
+
+  it('tells whether the selected pool is frozen', async () => {
+    const frozen = { ...account({ index: 0 }).pool_info, status: 1 };
+    initWith({ accountApi: { account: async () => ({ code: 200, total: 2, accounts: [account({ index: 1 }), account({ index: 3, account_type: 2, pool_info: frozen })] }) } } as unknown as Partial<ApiClientRegistry>);
+    client = createQueryClient();
+    const store = accountStore({ accountIndex: 3 });
+    const view = renderHook(() => useIsSelectedPoolFrozen(store), { wrapper });
+    await waitFor(() => expect(view.result.current).toBe(true));
+    act(() => store.setState({ accountIndex: 1 }));
+    expect(view.result.current).toBe(false);
   });
 
   it('refreshes a minute before the earliest future unlock, then every 5 s', async () => {
@@ -274,6 +306,7 @@ describe('the account list', () => {
 const LIMITS = { code: 200, user_tier: 'plus', user_tier_name: 'premium_9', user_tier_last_update: '1765000000' } as unknown as AccountLimits;
 
 describe('the session tier from the account limits', () => {
+
   it.each([
     [{ user_tier: 'premium', user_tier_name: 'premium_3' }, false, ['premium', 'premium_3']],
     [{ user_tier: 'plus', user_tier_name: 'premium_9' }, false, ['plus', null]],

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { OUTPUT_DIR, generate } from './gen/generate_reference_data.mjs';
 import { readAssetDetailsResult, readOrderBookDetails, readTokenlistResult } from '../rest';
-import { assetDetailsSnapshot, feeTiersSnapshot, orderBookDetailsSnapshot, tokenListSnapshot, wendmarkFeeTiersSnapshot } from './snapshots';
+import { assetDetailsSnapshot, builtInFeeTiers, feeTiersSnapshot, orderBookDetailsSnapshot, tokenListSnapshot, wendmarkFeeTiersSnapshot } from './snapshots';
 import { BETA_BY_MARKET, DRIFT_BY_MARKET, VOLATILITY_BY_MARKET } from './constants/risk_parameters';
 import { builtInReferenceData } from './slices';
 
@@ -126,5 +126,11 @@ describe('the built-in fee tiers', () => {
     expect(wendmarkFeeTiersSnapshot.user_tiers.at(-1)).toMatchObject({ maker_fee_ticks: 84, taker_fee_ticks: 245, required_volume: '500000000' });
     expect(wendmarkFeeTiersSnapshot.user_tiers.every((t) => t.max_sub_accounts === 8)).toBe(true);
     expect([wendmarkFeeTiersSnapshot.bo_tiers, wendmarkFeeTiersSnapshot.staking_tiers]).toEqual([[], []]);
+  });
+
+  it('are chosen by edition: the volume table in wendmark only', () => {
+    expect(builtInFeeTiers('mainnet')).toBe(feeTiersSnapshot);
+    expect(builtInFeeTiers('pexa-testnet')).toBe(feeTiersSnapshot);
+    expect(builtInFeeTiers('wendmark-mainnet')).toBe(wendmarkFeeTiersSnapshot);
   });
 });
