@@ -194,7 +194,7 @@ function decimalsFor(price) {
 }
 
 /** The smallest order of about 10 USDC, in the market's size decimals (at least one lot). */
-function minBaseAmount(price, sizeDecimals, multiplier) {
+function minBaseAmount(price, sizeDecimals) {
   const lots = Math.max(1, Math.ceil((10 / price) * 10 ** sizeDecimals));
   return fixed(lots / 10 ** sizeDecimals, sizeDecimals);
 }
@@ -226,7 +226,7 @@ function marketCommon({ symbol, id, type, baseAsset, price, multiplier, createdA
     maker_fee: '0.0000',
     is_maker_fee_enabled: true,
     liquidation_fee: '1.0000',
-    min_base_amount: minBaseAmount(price, d.size, multiplier),
+    min_base_amount: minBaseAmount(price, d.size),
     min_quote_amount: '10.000000',
     order_quote_limit: '',
     supported_size_decimals: d.size,
