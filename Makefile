@@ -1,5 +1,5 @@
 # Thin entry points; the work is done by the scripts under scripts/.
-.PHONY: setup build run test
+.PHONY: setup build run test fuzz
 
 setup:
 	scripts/setup
@@ -12,3 +12,7 @@ run:
 
 test:
 	scripts/test
+
+# The shell's fuzz targets (clang, libFuzzer, sanitizers); not part of test. FUZZ_SECONDS per target.
+fuzz:
+	scripts/fuzz

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "command_permissions.h"
+#include "untrusted_json.h"
 
 namespace quarvel::shell {
 namespace {
@@ -149,7 +150,8 @@ std::variant<IpcCall, IpcRejection> parse_scheme_request(const IpcHttpRequest& r
   if (auto semi = content_type.find(';'); semi != std::string::npos) content_type.resize(semi);
   while (!content_type.empty() && content_type.back() == ' ') content_type.pop_back();
   if (content_type == "application/json") {
-    json parsed = json::parse(request.body.begin(), request.body.end(), nullptr, false);
+    json parsed = parse_untrusted_json(std::string_view(
+        reinterpret_cast<const char*>(request.body.data()), request.body.size()));
     if (parsed.is_discarded()) return IpcRejection{500, "the request body is not valid JSON"};
     call.payload = std::move(parsed);
   } else if (content_type == "application/octet-stream") {
@@ -162,7 +164,7 @@ std::variant<IpcCall, IpcRejection> parse_scheme_request(const IpcHttpRequest& r
 
 std::optional<IpcCall> parse_handler_message(std::string_view text, std::string_view invoke_key,
                                              std::string_view page_url) {
-  json message = json::parse(text, nullptr, false);
+  json message = parse_untrusted_json(text);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   auto key = message.find("__DESKTOP_INVOKE_KEY__");
   if (key == message.end() || !key->is_string() ||

@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,8 +21,6 @@
 namespace quarvel::shell {
 namespace {
 
-constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-constexpr std::size_t kMaxChunkedBodyBytes = 64 * 1024 * 1024;
 constexpr std::size_t kMaxConnections = 1024;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -89,19 +88,25 @@ std::optional<std::string_view> HttpRequest::header(std::string_view name) const
   return std::nullopt;
 }
 
-ParsedHead parse_request_head(std::string_view buf) {
+ParsedHead parse_request_head(std::string_view buf, std::size_t search_from) {
   ParsedHead out;
+  // Empty lines before the request line are ignored (RFC 9112 2.2); they count towards the head.
+  std::size_t start = 0;
+  while (start < buf.size() && (buf[start] == '\r' || buf[start] == '\n')) ++start;
   // Find the end of the head: an empty line (CRLF CRLF, or bare LF LF from lenient clients).
   std::size_t end = std::string_view::npos, end_len = 0;
-  for (std::size_t i = 0; i < buf.size(); ++i) {
+  for (std::size_t i = std::max(start, search_from); i < buf.size(); ++i) {
     if (buf[i] != '\n') continue;
     if (i + 1 < buf.size() && buf[i + 1] == '\n') { end = i + 1; end_len = 1; break; }
     if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') { end = i + 1; end_len = 2; break; }
   }
-  // Leading empty lines before a request line are allowed (RFC 9112 2.2).
-  std::size_t start = 0;
-  while (start < buf.size() && (buf[start] == '\r' || buf[start] == '\n')) ++start;
-  if (end == std::string_view::npos || end <= start) {
+  // The same limit whether the head is complete in this buffer or still arriving.
+  const std::size_t length = end == std::string_view::npos ? buf.size() : end + end_len;
+  if (length > kMaxRequestHeadBytes) {
+    out.status = HeadParse::kTooLarge;
+    return out;
+  }
+  if (end == std::string_view::npos) {
     out.status = HeadParse::kIncomplete;
     return out;
   }
@@ -171,44 +176,127 @@ ParsedHead parse_request_head(std::string_view buf) {
   return out;
 }
 
-std::optional<std::size_t> chunked_body_length(std::string_view buf) {
-  std::size_t pos = 0;
+void RequestFramer::feed(std::string_view bytes) {
+  // What was consumed goes once per read, so that consuming never moves the rest.
+  in_.erase(0, pos_);
+  pos_ = 0;
+  in_.append(bytes);
+}
+
+RequestFramer::Outcome RequestFramer::next() {
+  if (pending_) return body_step();
+  if (rest().empty()) return {};
+  ParsedHead head = parse_request_head(rest(), head_searched_);
+  switch (head.status) {
+    case HeadParse::kIncomplete:
+      // No end before the last two bytes: the end ("\n\n", "\n\r\n") may still start there.
+      head_searched_ = buffered() < 2 ? 0 : buffered() - 2;
+      return {};
+    case HeadParse::kTooLarge: return {Outcome::Kind::kRefuse, {}, 431};
+    case HeadParse::kBad: return {Outcome::Kind::kRefuse, {}, 400};
+    case HeadParse::kDone: break;
+  }
+  consume(head.head_length);
+  head_searched_ = 0;
+  if (!head.chunked && !head.content_length) return {Outcome::Kind::kRequest, std::move(head), 0};
+  bool expect_continue = false;
+  if (auto expect = head.request.header("Expect"))
+    expect_continue = iequals(*expect, "100-continue") && head.request.version_minor >= 1;
+  body_ = head.chunked ? Body::kChunkSize : Body::kLength;
+  remaining_ = head.content_length.value_or(0);
+  chunked_total_ = 0;
+  trailer_bytes_ = 0;
+  pending_ = std::move(head);
+  if (expect_continue && rest().empty()) return {Outcome::Kind::kContinue, {}, 0};
+  return body_step();
+}
+
+// Consumes what has arrived of the pending request's body, one complete piece at a time.
+RequestFramer::Outcome RequestFramer::body_step() {
+  auto refuse = [this](int status) {
+    pending_.reset();
+    body_ = Body::kNone;
+    return Outcome{Outcome::Kind::kRefuse, {}, status};
+  };
   for (;;) {
-    std::size_t nl = buf.find('\n', pos);
-    if (nl == std::string_view::npos) return buf.size() - pos > 1024 ? std::optional<std::size_t>(SIZE_MAX) : std::nullopt;
-    std::string_view size_line = buf.substr(pos, nl - pos);
-    if (!size_line.empty() && size_line.back() == '\r') size_line.remove_suffix(1);
-    size_line = size_line.substr(0, size_line.find(';'));  // chunk extensions
-    size_line = trim(size_line);
-    if (size_line.empty() || size_line.size() > 15) return SIZE_MAX;
-    std::size_t size = 0;
-    for (char c : size_line) {
-      int v = (c >= '0' && c <= '9') ? c - '0' : (lower(c) >= 'a' && lower(c) <= 'f') ? lower(c) - 'a' + 10 : -1;
-      if (v < 0) return SIZE_MAX;
-      size = size * 16 + static_cast<std::size_t>(v);
-    }
-    pos = nl + 1;
-    if (size == 0) {
-      // Trailer section: header lines up to an empty line.
-      for (;;) {
-        std::size_t tl = buf.find('\n', pos);
-        if (tl == std::string_view::npos) return std::nullopt;
-        std::string_view t = buf.substr(pos, tl - pos);
-        pos = tl + 1;
-        if (t.empty() || t == "\r") return pos;
+    switch (body_) {
+      case Body::kNone:
+      case Body::kLength: {
+        const std::size_t take = std::min(remaining_, buffered());
+        consume(take);
+        remaining_ -= take;
+        if (remaining_ > 0) return {};
+        Outcome done{Outcome::Kind::kRequest, std::move(*pending_), 0};
+        pending_.reset();
+        body_ = Body::kNone;
+        return done;
       }
-    }
-    if (size > kMaxChunkedBodyBytes || pos + size > kMaxChunkedBodyBytes) return SIZE_MAX;
-    if (buf.size() < pos + size + 1) return std::nullopt;
-    pos += size;
-    if (buf[pos] == '\r') {
-      if (buf.size() < pos + 2) return std::nullopt;
-      if (buf[pos + 1] != '\n') return SIZE_MAX;
-      pos += 2;
-    } else if (buf[pos] == '\n') {
-      pos += 1;
-    } else {
-      return SIZE_MAX;
+      case Body::kChunkSize: {
+        const std::string_view in = rest();
+        const std::size_t nl = in.find('\n');
+        const std::size_t line_length = nl == std::string_view::npos ? in.size() : nl;
+        if (line_length > kMaxChunkLineBytes) return refuse(400);
+        if (nl == std::string_view::npos) return {};
+        std::string_view line = in.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trim(line.substr(0, line.find(';')));  // chunk extensions
+        if (line.empty() || line.size() > 15) return refuse(400);
+        std::size_t size = 0;
+        for (char c : line) {
+          const char l = lower(c);
+          const int v = (c >= '0' && c <= '9') ? c - '0' : (l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
+          if (v < 0) return refuse(400);
+          size = size * 16 + static_cast<std::size_t>(v);
+        }
+        if (size > kMaxChunkedBodyBytes - chunked_total_) return refuse(400);
+        consume(nl + 1);
+        chunked_total_ += size;
+        remaining_ = size;
+        body_ = size == 0 ? Body::kTrailer : Body::kChunkData;
+        break;
+      }
+      case Body::kChunkData: {
+        const std::size_t take = std::min(remaining_, buffered());
+        consume(take);
+        remaining_ -= take;
+        if (remaining_ > 0) return {};
+        body_ = Body::kChunkEnd;
+        break;
+      }
+      case Body::kChunkEnd: {
+        const std::string_view in = rest();
+        if (in.empty()) return {};
+        if (in[0] == '\n') {
+          consume(1);
+        } else if (in[0] != '\r') {
+          return refuse(400);
+        } else if (in.size() < 2) {
+          return {};
+        } else if (in[1] != '\n') {
+          return refuse(400);
+        } else {
+          consume(2);
+        }
+        body_ = Body::kChunkSize;
+        break;
+      }
+      case Body::kTrailer: {
+        // Trailer fields count against the head limit, complete or still arriving.
+        const std::size_t budget = kMaxRequestHeadBytes - pending_->head_length;
+        const std::string_view in = rest();
+        const std::size_t nl = in.find('\n');
+        const std::size_t line_bytes = nl == std::string_view::npos ? in.size() : nl + 1;
+        if (line_bytes > budget - trailer_bytes_) return refuse(431);
+        if (nl == std::string_view::npos) return {};
+        trailer_bytes_ += line_bytes;
+        const bool last = nl == 0 || (nl == 1 && in[0] == '\r');
+        consume(nl + 1);
+        if (last) {
+          body_ = Body::kLength;  // nothing left: completes at once
+          remaining_ = 0;
+        }
+        break;
+      }
     }
   }
 }
@@ -271,14 +359,11 @@ std::string serialize_response_head(const HttpResponse& r, bool keep_alive, int 
 
 struct LoopbackHttpServer::Connection {
   int fd = -1;
-  std::string in;
+  RequestFramer framer;
   std::deque<std::string> out;     // pending response pieces
   std::size_t out_offset = 0;      // into out.front()
   bool peer_closed = false;
   bool close_after_write = false;
-  // A request whose body is still arriving.
-  std::optional<ParsedHead> pending;
-  std::size_t body_remaining = 0;
 };
 
 LoopbackHttpServer::LoopbackHttpServer(HttpHandler handler) : handler_(std::move(handler)) {
@@ -418,59 +503,22 @@ bool LoopbackHttpServer::flush(Connection& c) {
 // Queues the answer to at most one complete request. Returns kQueued when an answer (or an error
 // answer) was queued, kWaiting when more input is needed, kClose when the connection must end.
 LoopbackHttpServer::Step LoopbackHttpServer::step(Connection& c) {
-  if (c.pending) {
-    ParsedHead& head = *c.pending;
-    if (head.chunked) {
-      auto len = chunked_body_length(c.in);
-      if (!len) return c.peer_closed ? Step::kClose : Step::kWaiting;
-      if (*len == SIZE_MAX) {
-        c.pending.reset();
-        c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
-        c.close_after_write = true;
-        return Step::kQueued;
-      }
-      c.in.erase(0, *len);
-    } else {
-      std::size_t take = std::min(c.body_remaining, c.in.size());
-      c.in.erase(0, take);
-      c.body_remaining -= take;
-      if (c.body_remaining > 0) return c.peer_closed ? Step::kClose : Step::kWaiting;
-    }
-    ParsedHead done = std::move(*c.pending);
-    c.pending.reset();
-    dispatch(c, done);
-    return Step::kQueued;
-  }
-  if (c.in.empty()) return c.peer_closed ? Step::kClose : Step::kWaiting;
-  ParsedHead head = parse_request_head(c.in);
-  if (head.status == HeadParse::kIncomplete) {
-    if (c.in.size() > kMaxHeadBytes) {
-      c.out.push_back(serialize_response_head(HttpResponse{431, {}, {}}, false, 1));
-      c.close_after_write = true;
-      return Step::kQueued;
-    }
-    return c.peer_closed ? Step::kClose : Step::kWaiting;
-  }
-  if (head.status == HeadParse::kBad) {
-    c.out.push_back(serialize_response_head(HttpResponse{400, {}, {}}, false, 1));
-    c.close_after_write = true;
-    return Step::kQueued;
-  }
-  c.in.erase(0, head.head_length);
-  if (head.chunked || head.content_length) {
-    bool expect_continue = false;
-    if (auto expect = head.request.header("Expect"))
-      expect_continue = iequals(*expect, "100-continue") && head.request.version_minor >= 1;
-    c.body_remaining = head.content_length.value_or(0);
-    c.pending = std::move(head);
-    if (expect_continue && c.in.empty()) {
+  RequestFramer::Outcome o = c.framer.next();
+  switch (o.kind) {
+    case RequestFramer::Outcome::Kind::kNeedMore:
+      return c.peer_closed ? Step::kClose : Step::kWaiting;
+    case RequestFramer::Outcome::Kind::kContinue:
       c.out.push_back("HTTP/1.1 100 Continue\r\n\r\n");
       return Step::kQueued;
-    }
-    return step(c);
+    case RequestFramer::Outcome::Kind::kRefuse:
+      c.out.push_back(serialize_response_head(HttpResponse{o.status, {}, {}}, false, 1));
+      c.close_after_write = true;
+      return Step::kQueued;
+    case RequestFramer::Outcome::Kind::kRequest:
+      dispatch(c, o.head);
+      return Step::kQueued;
   }
-  dispatch(c, head);
-  return Step::kQueued;
+  return Step::kClose;
 }
 
 bool LoopbackHttpServer::pump(Connection& c) {
@@ -516,7 +564,7 @@ void LoopbackHttpServer::run() {
           for (;;) {
             ssize_t r = ::recv(c->fd, buf, sizeof buf, 0);
             if (r > 0) {
-              c->in.append(buf, static_cast<std::size_t>(r));
+              c->framer.feed(std::string_view(buf, static_cast<std::size_t>(r)));
               if (static_cast<std::size_t>(r) < sizeof buf) break;
               continue;
             }

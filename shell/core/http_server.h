@@ -44,7 +44,12 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // --- pieces of the protocol, exposed for tests ---------------------------------------------------
 
-enum class HeadParse { kIncomplete, kDone, kBad };
+// Limits every request is held to, however its bytes are split into reads.
+inline constexpr std::size_t kMaxRequestHeadBytes = 64 * 1024;  // head, plus a chunked trailer
+inline constexpr std::size_t kMaxChunkLineBytes = 1024;         // a chunk-size line, without LF
+inline constexpr std::size_t kMaxChunkedBodyBytes = 64 * 1024 * 1024;
+
+enum class HeadParse { kIncomplete, kDone, kBad, kTooLarge };
 
 struct ParsedHead {
   HeadParse status = HeadParse::kIncomplete;
@@ -55,11 +60,46 @@ struct ParsedHead {
   bool keep_alive = true;
 };
 
-ParsedHead parse_request_head(std::string_view buffer);
+// Empty lines before the request line are skipped (and count towards the head). kTooLarge when
+// the head (complete or not) is longer than kMaxRequestHeadBytes. `search_from`: where to resume
+// looking for the head's end, when the caller knows that none begins earlier.
+ParsedHead parse_request_head(std::string_view buffer, std::size_t search_from = 0);
 
-// For a chunked body at the start of `buffer`: nullopt while incomplete, SIZE_MAX if malformed,
-// otherwise the number of bytes the body (with its trailer) occupies.
-std::optional<std::size_t> chunked_body_length(std::string_view buffer);
+// Cuts one connection's incoming bytes into requests: heads, and bodies, which are read and
+// dropped as they arrive. The outcome never depends on how the bytes were split into reads.
+class RequestFramer {
+ public:
+  struct Outcome {
+    enum class Kind {
+      kNeedMore,  // nothing complete yet
+      kRequest,   // `head` is a complete request, its body consumed
+      kContinue,  // the head asked for "100-continue" and no body byte has come yet
+      kRefuse,    // answer `status` and close the connection
+    } kind = Kind::kNeedMore;
+    ParsedHead head;
+    int status = 0;
+  };
+
+  void feed(std::string_view bytes);
+  Outcome next();
+  // Bytes received and not yet consumed.
+  std::size_t buffered() const { return in_.size() - pos_; }
+
+ private:
+  enum class Body { kNone, kLength, kChunkSize, kChunkData, kChunkEnd, kTrailer };
+  Outcome body_step();
+  std::string_view rest() const { return std::string_view(in_).substr(pos_); }
+  void consume(std::size_t n) { pos_ += n; }
+
+  std::string in_;
+  std::size_t pos_ = 0;                // consumed bytes at the front of `in_`
+  std::optional<ParsedHead> pending_;  // a request whose body is still arriving
+  Body body_ = Body::kNone;
+  std::size_t remaining_ = 0;          // of the body (kLength) or of the chunk (kChunkData)
+  std::size_t chunked_total_ = 0;      // chunk data so far
+  std::size_t trailer_bytes_ = 0;      // trailer lines so far
+  std::size_t head_searched_ = 0;      // no head end begins before this offset of `in_`
+};
 
 std::string_view http_reason_phrase(int status);
 

@@ -4,6 +4,7 @@
 
 #include "updater_error.h"
 #include "updater_minisign.h"
+#include "untrusted_json.h"
 
 namespace quarvel::updater {
 namespace {
@@ -169,7 +170,7 @@ CommandResult Updater::check(const json& raw_args) {
       }
       if (status == 204) return CommandResult::success(nullptr);
       if (!is_success(status)) continue;
-      const json document = json::parse(body, nullptr, false);
+      const json document = shell::parse_untrusted_json(body);
       if (document.is_discarded()) {
         last_error = "the update manifest from " + url + " is not valid JSON";
         continue;
@@ -286,7 +287,7 @@ CommandResult Updater::install(const json& raw_args) {
       updates_.erase(u);
       packages_.erase(b);
     }
-    install_package(*bytes, env_);
+    install_package(*bytes, env_, nullptr, config_.max_download_bytes);
     return CommandResult::success(nullptr);
   } catch (const UpdaterError& e) {
     return CommandResult::failure(e.what());
@@ -302,7 +303,7 @@ CommandResult Updater::download_and_install(const json& raw_args, const Progress
     const RequestOptions options = request_options(args, "download_and_install");
     const auto update = find_update(update_rid);
     const std::vector<std::uint8_t> bytes = fetch_package(*update, options, on_event);
-    install_package(bytes, env_);
+    install_package(bytes, env_, nullptr, config_.max_download_bytes);
     return CommandResult::success(nullptr);
   } catch (const UpdaterError& e) {
     return CommandResult::failure(e.what());

@@ -154,43 +154,6 @@ struct ArchiveFree {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// Streams the first regular "*.AppImage" entry of a gzip-compressed tar into `out`. Links and
-// other non-regular entries are skipped; the entry's name is only matched, never used as a path.
-void extract_image(std::span<const std::uint8_t> package, NewImageFile& out) {
-  std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
-  if (!a) throw UpdaterError("failed to unpack the update archive: out of memory");
-  auto fail = [&](const char* what) {
-    const char* detail = archive_error_string(a.get());
-    throw UpdaterError(std::string("failed to unpack the update archive: ") +
-                       (detail ? detail : what));
-  };
-  if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
-      archive_read_open_memory(a.get(), package.data(), package.size()) != ARCHIVE_OK) {
-    fail("not a gzip-compressed tar archive");
-  }
-  while (true) {
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail("unreadable entry");
-    const char* name = archive_entry_pathname(entry);
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
-        archive_entry_symlink(entry) != nullptr || name == nullptr ||
-        !has_appimage_extension(name)) {
-      continue;  // the next header call skips the entry's data
-    }
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-      const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
-      if (n == 0) return;
-      if (n < 0) fail("unreadable entry data");
-      out.write_all(buffer.data(), static_cast<std::size_t>(n));
-    }
-  }
-  throw UpdaterError("binary for the current target not found in the archive");
-}
-
 }  // namespace
 
 InstallEnvironment InstallEnvironment::from_process() {
@@ -208,6 +171,68 @@ InstallEnvironment InstallEnvironment::from_process() {
     env.cache_dir = fs::path(*home) / ".cache";
   }
   return env;
+}
+
+void unpack_image(std::span<const std::uint8_t> package,
+                  const std::function<void(const char*, std::size_t)>& write,
+                  std::uint64_t max_bytes) {
+  std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
+  if (!a) throw UpdaterError("failed to unpack the update archive: out of memory");
+  auto fail = [&](const char* what) {
+    const char* detail = archive_error_string(a.get());
+    throw UpdaterError(std::string("failed to unpack the update archive: ") +
+                       (detail ? detail : what));
+  };
+  auto too_large = [max_bytes]() {
+    throw UpdaterError("failed to unpack the update archive: the application image is larger "
+                       "than the limit of " + std::to_string(max_bytes) + " bytes");
+  };
+  if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
+      archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
+      archive_read_open_memory(a.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    fail("not a gzip-compressed tar archive");
+  }
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a.get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail("unreadable entry");
+    const char* name = archive_entry_pathname(entry);
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+        archive_entry_symlink(entry) != nullptr || name == nullptr ||
+        !has_appimage_extension(name)) {
+      continue;  // the next header call skips the entry's data
+    }
+    // A sparse entry's apparent size can be any number of times its stored bytes: a few hundred
+    // bytes of archive would write a file until the disk is full. An image is never sparse.
+    const std::string entry_name = name;
+    auto sparse = [&entry_name]() {
+      throw UpdaterError("failed to unpack the update archive: the application image " +
+                         entry_name + " is a sparse file");
+    };
+    if (archive_entry_sparse_count(entry) > 0) sparse();
+    const bool size_set = archive_entry_size_is_set(entry) != 0;
+    const la_int64_t declared = archive_entry_size(entry);
+    if (size_set && (declared < 0 || static_cast<std::uint64_t>(declared) > max_bytes)) too_large();
+    // Blocks as stored: a block that does not start where the previous one ended is a hole
+    // (some sparse forms keep their map in the entry's data, so this is where they show).
+    std::uint64_t written = 0;
+    while (true) {
+      const void* block = nullptr;
+      std::size_t length = 0;
+      la_int64_t offset = 0;
+      const int rc = archive_read_data_block(a.get(), &block, &length, &offset);
+      if (rc == ARCHIVE_EOF) break;
+      if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) fail("unreadable entry data");
+      if (offset < 0 || static_cast<std::uint64_t>(offset) != written) sparse();
+      if (length > max_bytes - written) too_large();
+      written += length;
+      if (length > 0) write(static_cast<const char*>(block), length);
+    }
+    if (size_set && static_cast<std::uint64_t>(declared) != written) sparse();  // a trailing hole
+    return;
+  }
+  throw UpdaterError("binary for the current target not found in the archive");
 }
 
 fs::path resolve_image_path(const InstallEnvironment& env) {
@@ -239,7 +264,7 @@ PackageKind classify_package(std::span<const std::uint8_t> p) {
 }
 
 void install_package(std::span<const std::uint8_t> package, const InstallEnvironment& env,
-                     InstallTrace* trace) {
+                     InstallTrace* trace, std::uint64_t max_bytes) {
   const PackageKind kind = classify_package(package);
   const fs::path image = resolve_image_path(env);
   if (trace) trace->image = image;
@@ -262,9 +287,15 @@ void install_package(std::span<const std::uint8_t> package, const InstallEnviron
   // Everything that can fail slowly happens before the image is touched.
   NewImageFile fresh(image);
   if (kind == PackageKind::BareImage) {
+    if (package.size() > max_bytes) {
+      throw UpdaterError("the application image is larger than the limit of " +
+                         std::to_string(max_bytes) + " bytes");
+    }
     fresh.write_all(package.data(), package.size());
   } else {
-    extract_image(package, fresh);
+    unpack_image(package,
+                 [&fresh](const char* data, std::size_t length) { fresh.write_all(data, length); },
+                 max_bytes);
   }
   fresh.finish(mode);
 

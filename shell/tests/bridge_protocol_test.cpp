@@ -89,6 +89,38 @@ TEST(BridgeProtocol, HandlerMessagesNeedThisRunsKey) {
   EXPECT_FALSE(parse_handler_message(R"({"cmd":"x","callback":1,"error":2})", "k1", "u"));
 }
 
+// A page script can post a payload nested far deeper than any command needs; copying or printing
+// such a value recurses once per level and would overflow the GUI thread's stack. Both transports
+// refuse it as they refuse malformed JSON.
+TEST(BridgeProtocol, DeeplyNestedPayloadsAreRefusedLikeMalformedOnes) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  for (const std::size_t depth : {std::size_t{128}, std::size_t{129}, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    const bool accepted = depth <= 128;
+
+    auto request = good_request();
+    const std::string body = nested(depth);
+    request.body.assign(body.begin(), body.end());
+    auto parsed = parse_scheme_request(request, "k1");
+    if (accepted) {
+      ASSERT_TRUE(std::holds_alternative<IpcCall>(parsed));
+      EXPECT_EQ(std::get<json>(std::get<IpcCall>(parsed).payload).dump(), body);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<IpcRejection>(parsed));
+      EXPECT_EQ(std::get<IpcRejection>(parsed).status, 500);
+      EXPECT_EQ(std::get<IpcRejection>(parsed).text, "the request body is not valid JSON");
+    }
+
+    // The handler message's own object is one more level.
+    const std::string message = R"({"cmd":"plugin:event|emit","callback":1,"error":2,"payload":)" +
+                                nested(depth - 1) + R"(,"__DESKTOP_INVOKE_KEY__":"k1"})";
+    auto call = parse_handler_message(message, "k1", "http://localhost:1430/");
+    EXPECT_EQ(call.has_value(), accepted);
+  }
+}
+
 TEST(BridgeProtocol, AnswersAndScriptsAreJsonEncoded) {
   auto answer = IpcAnswer::text("Command plugin:window|close not allowed by ACL");
   EXPECT_FALSE(answer.ok);

@@ -208,6 +208,35 @@ TEST_F(ServerFixture, OversizedHeadGets431) {
   EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 431");
 }
 
+TEST_F(ServerFixture, LeadingEmptyLinesAreIgnored) {
+  std::string r = exchange("\r\n\r\nGET /after-blanks HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(r.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(body_of(r), "GET /after-blanks");
+}
+
+TEST_F(ServerFixture, AnEndlessChunkedTrailerIsRefusedAndTheConnectionClosed) {
+  int fd = connect_client();
+  // Trailer lines past the head limit: refused, not buffered while the client waits for ever.
+  std::string trailer;
+  while (trailer.size() < 70'000) trailer += "X-Trailer: " + std::string(100, 't') + "\r\n";
+  send_all(fd, "POST /t HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + trailer);
+  std::string r = read_all(fd);
+  ::close(fd);
+  EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 431") << r;
+  EXPECT_NE(r.find("Connection: close\r\n"), std::string::npos);
+  EXPECT_EQ(handled_.load(), 0);
+}
+
+// The limits of the framing table above, through a socket, with each request in one write.
+TEST_F(ServerFixture, LimitsHoldWhenAWholeRequestArrivesAtOnce) {
+  const std::string long_head = "GET /x HTTP/1.1\r\nX: " + std::string(70'000, 'a') + "\r\n\r\n";
+  EXPECT_EQ(exchange(long_head).substr(0, 12), "HTTP/1.1 431");
+  const std::string long_chunk_line = "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
+                                      std::string(2000, 'e') + "\r\nx\r\n0\r\n\r\n";
+  EXPECT_EQ(exchange(long_chunk_line).substr(0, 12), "HTTP/1.1 400");
+  EXPECT_EQ(handled_.load(), 0);
+}
+
 TEST_F(ServerFixture, RawTargetsReachTheHandlerUnchanged) {
   EXPECT_EQ(body_of(exchange("GET /%ZZ HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /%ZZ");
   EXPECT_EQ(body_of(exchange("GET /a/../b HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /a/../b");
@@ -306,12 +335,77 @@ TEST(HttpParsing, RequestHeads) {
   EXPECT_TRUE(h.chunked);
 }
 
-TEST(HttpParsing, ChunkedLengths) {
-  EXPECT_EQ(chunked_body_length("0\r\n\r\n"), 5u);
-  EXPECT_EQ(chunked_body_length("3\r\nabc\r\n0\r\n\r\nNEXT"), 13u);
-  EXPECT_EQ(chunked_body_length("3\r\nab"), std::nullopt);
-  EXPECT_EQ(chunked_body_length("zz\r\n"), SIZE_MAX);
-  EXPECT_EQ(chunked_body_length("3\r\nabcX\r\n"), SIZE_MAX);
+// What a framer makes of `input`: requests as "METHOD target", refusals as their status.
+std::vector<std::string> frame(const std::string& input, std::size_t piece) {
+  RequestFramer framer;
+  std::vector<std::string> seen;
+  for (std::size_t at = 0; at < input.size(); at += piece) {
+    framer.feed(std::string_view(input).substr(at, piece));
+    for (;;) {
+      RequestFramer::Outcome o = framer.next();
+      using Kind = RequestFramer::Outcome::Kind;
+      if (o.kind == Kind::kNeedMore) break;
+      if (o.kind == Kind::kRequest) seen.push_back(o.head.request.method + " " + o.head.request.target);
+      if (o.kind == Kind::kRefuse) {
+        seen.push_back(std::to_string(o.status));
+        return seen;
+      }
+    }
+  }
+  return seen;
+}
+
+// Each limit holds the same whether the bytes come in one read, in two, or one at a time.
+TEST(HttpParsing, FramingDoesNotDependOnHowTheBytesArrive) {
+  const std::string chunked = "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string next = "GET /next HTTP/1.1\r\n\r\n";
+  const auto head_of = [](std::size_t length) {  // a complete head of exactly `length` bytes
+    const std::string start = "GET /h HTTP/1.1\r\nX: ";
+    return start + std::string(length - start.size() - 4, 'a') + "\r\n\r\n";
+  };
+  // Trailer lines of `total` bytes.
+  const auto trailer_of = [](std::size_t total) {
+    std::string t;
+    while (t.size() + 16 <= total) t += "X-T: " + std::string(5, 't') + "\r\n";
+    if (t.size() < total) t += "Y:" + std::string(total - t.size() - 4, 'y') + "\r\n";
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"two requests", "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + next,
+       {"GET /a", "POST /b", "GET /next"}},
+      {"leading empty lines", "\r\n\r\n\nGET /blank HTTP/1.1\r\n\r\n" + next, {"GET /blank", "GET /next"}},
+      {"head at the limit", head_of(kMaxRequestHeadBytes) + next, {"GET /h", "GET /next"}},
+      {"head one byte over", head_of(kMaxRequestHeadBytes + 1) + next, {"431"}},
+      {"head never ends", "GET /h HTTP/1.1\r\nX: " + std::string(kMaxRequestHeadBytes, 'a'), {"431"}},
+      {"empty lines never end", std::string(kMaxRequestHeadBytes + 2, '\n'), {"431"}},
+      {"chunks", chunked + "5\r\nhello\r\n3;ext=1\r\nabc\n0\r\nX-Trailer: 1\r\n\r\n" + next,
+       {"POST /c", "GET /next"}},
+      {"chunk-size line at the limit",
+       chunked + "1;" + std::string(kMaxChunkLineBytes - 3, 'e') + "\r\nx\r\n0\r\n\r\n" + next,
+       {"POST /c", "GET /next"}},
+      {"chunk-size line one byte over",
+       chunked + "1;" + std::string(kMaxChunkLineBytes - 2, 'e') + "\r\nx\r\n0\r\n\r\n" + next, {"400"}},
+      {"trailer filling the head limit",
+       chunked + "0\r\n" + trailer_of(kMaxRequestHeadBytes - chunked.size() - 2) + "\r\n" + next,
+       {"POST /c", "GET /next"}},
+      {"trailer one byte over the head limit",
+       chunked + "0\r\n" + trailer_of(kMaxRequestHeadBytes - chunked.size() - 1) + "\r\n" + next, {"431"}},
+      {"endless trailer", chunked + "0\r\n" + trailer_of(1 << 20), {"431"}},
+      {"bad chunk size", chunked + "zz\r\n", {"400"}},
+      {"data not followed by a line end", chunked + "3\r\nabcX\r\n", {"400"}},
+      {"incomplete chunk", chunked + "3\r\nab", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frame(c.input, c.input.size()), c.expected);
+    EXPECT_EQ(frame(c.input, 1), c.expected);
+    EXPECT_EQ(frame(c.input, 4093), c.expected);
+  }
 }
 
 TEST(HttpParsing, Responses) {

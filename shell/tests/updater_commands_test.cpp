@@ -201,6 +201,35 @@ TEST_F(UpdaterCommands, MetadataCarriesDateAndNotesOrNulls) {
   EXPECT_TRUE(r.value.at("body").is_null());
 }
 
+// The endpoint's answer is unsigned outside input: a manifest nested a hundred thousand levels
+// deep must not reach the copy of the document (which recurses per level on a worker thread).
+TEST_F(UpdaterCommands, DeeplyNestedManifestsAreRefusedLikeMalformedOnes) {
+  const std::string sig = publish("p.bin", sample_bytes(1000, 1, true));
+  const std::string head = manifest("6.0.76", server_.url("/files/x"), sig).dump();
+  const auto with_extra = [&](std::size_t arrays) {
+    // The manifest object is level 1; "extra" adds `arrays` levels below it.
+    return head.substr(0, head.size() - 1) + R"(,"extra":)" + std::string(arrays, '[') +
+           std::string(arrays, ']') + "}";
+  };
+  auto updater = updater_for(config_for(put("deep-127.json", with_extra(127))));
+  CommandResult r = updater->check(json::object());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.at("rawJson").at("extra").dump(),
+            std::string(127, '[') + std::string(127, ']'));
+
+  const std::string malformed_path = put("malformed.json", head.substr(0, head.size() - 1));
+  const std::string malformed_error = "the update manifest from " + server_.url(malformed_path) +
+                                      " is not valid JSON";
+  EXPECT_EQ(updater_for(config_for(malformed_path))->check(json::object()).error, malformed_error);
+  for (const std::size_t arrays : {std::size_t{128}, std::size_t{100'000}}) {
+    SCOPED_TRACE(arrays);
+    const std::string path = put("deep.json", with_extra(arrays));
+    r = updater_for(config_for(path))->check(json::object());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "the update manifest from " + server_.url(path) + " is not valid JSON");
+  }
+}
+
 TEST_F(UpdaterCommands, EndpointAnswersAndTransportFailures) {
   const std::string good =
       put("good.json", manifest("6.0.76", server_.url("/files/x"), "s").dump());

@@ -16,6 +16,7 @@ struct TarEntry {
   std::string name;
   std::string data;  // file contents or link target
   int mode = 0600;
+  std::vector<std::pair<la_int64_t, la_int64_t>> data_regions = {};  // offset, length: sparse
 };
 
 la_ssize_t append_to_string(archive*, void* out, const void* data, size_t length) {
@@ -39,6 +40,8 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries) {
       case TarEntry::File:
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_size(e, static_cast<la_int64_t>(t.data.size()));
+        for (const auto& [offset, length] : t.data_regions)
+          archive_entry_sparse_add_entry(e, offset, length);
         break;
       case TarEntry::Symlink:
         archive_entry_set_filetype(e, AE_IFLNK);
@@ -65,6 +68,63 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries) {
   if (archive_write_close(a) != ARCHIVE_OK) throw std::runtime_error("cannot finish a tar.gz");
   archive_write_free(a);
   return out;
+}
+
+// Compresses `data` as it is (no tar framing): for tar streams written by hand.
+std::string gzip(const std::string& data) {
+  std::string out;
+  archive* a = archive_write_new();
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, "raw");
+  archive_entry_set_filetype(e, AE_IFREG);
+  if (archive_write_add_filter_gzip(a) != ARCHIVE_OK ||
+      archive_write_set_format_raw(a) != ARCHIVE_OK ||
+      archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
+      archive_write_open(a, &out, nullptr, append_to_string, nullptr) != ARCHIVE_OK ||
+      archive_write_header(a, e) != ARCHIVE_OK ||
+      archive_write_data(a, data.data(), data.size()) < 0 || archive_write_close(a) != ARCHIVE_OK) {
+    throw std::runtime_error(archive_error_string(a));
+  }
+  archive_entry_free(e);
+  archive_write_free(a);
+  return out;
+}
+
+// One 512-byte tar header block; `edit` fills in what the type needs before the checksum.
+std::string tar_block(const std::string& name, char type, std::uint64_t size,
+                      const std::function<void(std::string&)>& edit = {}) {
+  std::string b(512, '\0');
+  auto octal = [&b](std::size_t at, std::size_t width, std::uint64_t value) {
+    std::snprintf(b.data() + at, width, "%0*llo", static_cast<int>(width - 1),
+                  static_cast<unsigned long long>(value));
+  };
+  b.replace(0, name.size(), name);
+  octal(100, 8, 0755);
+  octal(108, 8, 0);
+  octal(116, 8, 0);
+  octal(124, 12, size);
+  octal(136, 12, 0);
+  b[156] = type;
+  b.replace(257, 8, std::string("ustar\0" "00", 8));
+  if (edit) edit(b);
+  b.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : b) sum += c;
+  std::snprintf(b.data() + 148, 8, "%06o", sum);
+  b[155] = ' ';
+  return b;
+}
+
+std::string padded(std::string data) {
+  data.resize((data.size() + 511) / 512 * 512, '\0');
+  return data;
+}
+
+// A tar number too large for octal digits: base-256, as GNU tar writes it.
+void base256(std::string& b, std::size_t at, std::size_t width, std::uint64_t value) {
+  b[at] = static_cast<char>(0x80);
+  for (std::size_t i = 0; i < width - 1; ++i)
+    b[at + width - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -99,9 +159,10 @@ class UpdaterInstall : public ::testing::Test {
     env_.cache_dir = root_.path() / "cache";
   }
 
-  std::string install_error(const std::string& package, InstallTrace* trace = nullptr) {
+  std::string install_error(const std::string& package, InstallTrace* trace = nullptr,
+                            std::uint64_t max_bytes = kMaxImageBytes) {
     try {
-      install_package(bytes_of(package), env_, trace);
+      install_package(bytes_of(package), env_, trace, max_bytes);
       return "";
     } catch (const UpdaterError& e) {
       return e.what();
@@ -207,6 +268,66 @@ TEST_F(UpdaterInstall, CorruptArchivesFailAndKeepTheImage) {
     EXPECT_EQ(error.rfind("failed to unpack the update archive: ", 0), 0u) << error;
     expect_untouched();
   }
+}
+
+// A sparse entry declares an apparent size far beyond its stored bytes; unpacked naively, a few
+// hundred bytes of archive write out holes until the disk is full.
+TEST_F(UpdaterInstall, SparseAndOversizedImagesAreRefusedBeforeTheyAreWritten) {
+  constexpr std::uint64_t k100GiB = std::uint64_t{100} << 30;
+  // Old GNU sparse member: 512 stored bytes at offset 0, apparent size 100 GiB.
+  const std::string gnu_sparse = gzip(
+      tar_block("Quarvel.AppImage", 'S', 512,
+                [&](std::string& b) {
+                  b.replace(257, 8, std::string("ustar  \0", 8));
+                  std::snprintf(b.data() + 386, 12, "%011o", 0);    // first region: offset
+                  std::snprintf(b.data() + 398, 12, "%011o", 512);  // and length
+                  base256(b, 483, 12, k100GiB);                     // real size
+                }) +
+      std::string(512, 'x') + std::string(1024, '\0'));
+  EXPECT_LT(gnu_sparse.size(), 400u);
+  // PAX sparse member (the map travels in the entry's data): 4 KiB of data, then a hole.
+  const std::string pax_sparse = make_tar_gz(
+      {{TarEntry::File, "Quarvel.AppImage", sample_bytes(65536, 21, true), 0755, {{0, 4096}}}});
+  // A PAX size record of 100 GiB over a one-byte member.
+  const std::string record = " size=" + std::to_string(k100GiB) + "\n";
+  const std::string pax_record = std::to_string(record.size() + 2) + record;
+  ASSERT_EQ(pax_record.size(), record.size() + 2);
+  const std::string pax_oversized =
+      gzip(tar_block("PaxHeader/Quarvel.AppImage", 'x', pax_record.size()) + padded(pax_record) +
+           tar_block("Quarvel.AppImage", '0', 1) + padded("x") + std::string(1024, '\0'));
+
+  struct Row {
+    const char* name;
+    std::string package;
+    std::uint64_t cap;
+    std::string error;
+  };
+  const std::string image = sample_bytes(1000, 22, true);
+  const Row rows[] = {
+      {"GNU sparse", gnu_sparse, kMaxImageBytes,
+       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse "
+       "file"},
+      {"PAX sparse", pax_sparse, kMaxImageBytes,
+       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse "
+       "file"},
+      {"declared size over the cap", pax_oversized, kMaxImageBytes,
+       "failed to unpack the update archive: the application image is larger than the limit of "
+       "1073741824 bytes"},
+      {"one byte over a small cap", make_tar_gz({{TarEntry::File, "Quarvel.AppImage", image}}), 999,
+       "failed to unpack the update archive: the application image is larger than the limit of "
+       "999 bytes"},
+      {"bare image over a small cap", image, 999,
+       "the application image is larger than the limit of 999 bytes"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(install_error(r.package, nullptr, r.cap), r.error);
+    expect_untouched();
+  }
+  // Exactly at the cap is fine.
+  EXPECT_EQ(install_error(make_tar_gz({{TarEntry::File, "Quarvel.AppImage", image}}), nullptr, 1000),
+            "");
+  EXPECT_EQ(read_file(image_), image);
 }
 
 TEST_F(UpdaterInstall, AFailedPlacementPutsThePreviousImageBack) {
