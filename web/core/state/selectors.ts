@@ -40,7 +40,8 @@ export interface SelectorArgs {
   limitPriceInputValue?: string;
   assetId?: number;
   count?: number;
-  percentageRange?: readonly number[];
+  /** A fraction of the best price: levels beyond best ask x (1 + range) or best bid x (1 - range) are left out. */
+  percentageRange?: number;
   currentMarketOrderBookMultiplier?: number;
   side?: string;
   isShort?: boolean;
