@@ -23,6 +23,8 @@ import {
   selectSpotMarketsTvl,
   selectSpread,
   selectSyntheticOrderBookMetas,
+  tokenImageAddress,
+  tokenSmallImageAddress,
 } from './market_selectors';
 import { EMPTY_LIST } from './selectors';
 import { asset, order, perpsMarket, position, spotMarket, stateWith, token } from './testing/fixtures';
@@ -67,6 +69,14 @@ describe('visible markets and assets', () => {
 
   it('shows assets that are not tokens, allowed or URL-enabled', () => {
     expect([...selectAllowedAssetIds(state)].sort()).toEqual([3, 8, 9]);
+  });
+
+  it('builds image addresses from the image base, small ones as SVG or the 64-pixel WebP copy', () => {
+    expect(tokenImageAddress({ logo: 'btc', logo_extension: 'png' }, 'https://img')).toBe('https://img/btc.png');
+    expect(tokenSmallImageAddress({ logo: 'btc', logo_extension: 'png' }, 'https://img')).toBe('https://img/64/btc.webp');
+    expect(tokenSmallImageAddress({ logo: 'eth', logo_extension: 'svg' }, 'https://img')).toBe('https://img/eth.svg');
+    expect(tokenImageAddress({ logo: '../x?y', logo_extension: 'png' }, 'https://img')).toBe('https://img/..%2Fx%3Fy.png');
+    expect(tokenImageAddress({ logo: 'btc', logo_extension: 'png' }, null)).toBeNull();
   });
 
   it('maps display symbols to backend symbols without letting a renamed token replace one present', () => {

@@ -12,6 +12,7 @@ import {
   trimmedPriceDecimals,
   type DisplayBook,
 } from './calc/order_book';
+import { core } from '../init/init_common_package';
 import { OrderDirection } from './preferences';
 import { EMPTY_LIST, EMPTY_MAP, argAccountIndex, argDirection, argMarketId, createAppSelector, override, type InputSelector } from './selectors';
 import type { AppState } from './slices';
@@ -57,6 +58,38 @@ export const selectDefaultOrderBookGroupBySymbol = tokenMap('selectDefaultOrderB
 export const selectGeckoIds = tokenMap('selectGeckoIds', (t) => t.gecko_id);
 export const selectPaprikaIds = tokenMap('selectPaprikaIds', (t) => t.paprika_id);
 export const selectDescriptionKeys = tokenMap('selectDescriptionKeys', (t) => t.description_key);
+
+const imageBase = () => core.tokenImageBase;
+
+/** base + "/" + logo + "." + extension; null without an image base or a logo. */
+export function tokenImageAddress(token: Pick<Token, 'logo' | 'logo_extension'>, base: string | null): string | null {
+  if (!base || !token.logo) return null;
+  return `${base}/${encodeURIComponent(token.logo)}.${encodeURIComponent(token.logo_extension)}`;
+}
+
+/** The SVG itself, else the 64-pixel WebP copy. */
+export function tokenSmallImageAddress(token: Pick<Token, 'logo' | 'logo_extension'>, base: string | null): string | null {
+  if (!base || !token.logo) return null;
+  if (token.logo_extension === 'svg') return tokenImageAddress(token, base);
+  return `${base}/64/${encodeURIComponent(token.logo)}.webp`;
+}
+
+function imageMap(name: string, address: typeof tokenImageAddress, key: (token: Token) => string) {
+  return createAppSelector(name, [tokens, imageBase], (list, base): Readonly<Record<string, string>> => {
+    const map: Record<string, string> = {};
+    if (!base) return map;
+    for (const token of list) {
+      const url = address(token, base);
+      if (url !== null) map[key(token)] = url;
+    }
+    return map;
+  });
+}
+
+export const selectTokenImageUrls = imageMap('selectTokenImageUrls', tokenImageAddress, (t) => t.backend_symbol);
+export const selectTokenSmallSizeImageUrls = imageMap('selectTokenSmallSizeImageUrls', tokenSmallImageAddress, (t) => t.backend_symbol);
+export const selectTokenIconMap = imageMap('selectTokenIconMap', tokenImageAddress, (t) => t.logo);
+export const selectTokenSmallSizeIconMap = imageMap('selectTokenSmallSizeIconMap', tokenSmallImageAddress, (t) => t.logo);
 
 /** Display symbol -> backend symbol; a renamed token never replaces an entry already present. */
 export const selectRawAssetSymbolMap = createAppSelector('selectRawAssetSymbolMap', [tokens], (list) => {
