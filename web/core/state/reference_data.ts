@@ -95,12 +95,6 @@ export function displayDecimals(record: DecimalsSource, displayMultiplier = '1')
   };
 }
 
-function pick<T>(record: Record<string, unknown>, fields: readonly string[]): T {
-  const out: Record<string, unknown> = {};
-  for (const field of fields) if (record[field] !== undefined) out[field] = record[field];
-  return out as T;
-}
-
 /** Exchange symbol -> display symbol, from the token list. */
 export function displaySymbolMap(tokens: readonly Pick<TokenListEntry, 'symbol' | 'backend_symbol'>[]): ReadonlyMap<string, string> {
   const map = new Map<string, string>();
@@ -111,21 +105,36 @@ export function displaySymbolMap(tokens: readonly Pick<TokenListEntry, 'symbol' 
   return map;
 }
 
-function withDisplaySymbol<T extends { symbol: string }>(record: T, symbols: ReadonlyMap<string, string>): T & { backend_symbol: string } {
-  return { ...record, symbol: symbols.get(record.symbol) ?? record.symbol, backend_symbol: record.symbol };
-}
-
+/**
+ * The kept fields of each record, with the display decimals, keyed by id and under its display
+ * symbol. `sizeField` names the wire field that holds the size decimals (assets say `decimals`).
+ */
 function normalizeRecords<T extends { symbol: string }>(
-  records: readonly DecimalsSource[],
+  records: readonly object[],
   fields: readonly string[],
   key: 'market_id' | 'asset_id',
   symbols: ReadonlyMap<string, string>,
   displayMultiplier: string,
+  sizeField: 'size_decimals' | 'decimals' = 'size_decimals',
 ): IdMap<T & { backend_symbol: string }> {
   const map: IdMap<T & { backend_symbol: string }> = {};
   for (const record of records) {
-    const picked = pick<T>({ ...record, ...displayDecimals(record, displayMultiplier) }, fields);
-    map[(record as unknown as Record<typeof key, number>)[key]] = withDisplaySymbol(picked, symbols);
+    const source = record as Record<string, unknown>;
+    const sizeDecimals = source[sizeField] as number;
+    const display: Record<string, number> = {
+      size_decimals: sizeDecimals,
+      ...displayDecimals({ size_decimals: sizeDecimals, price_decimals: source.price_decimals as number, multiplier: source.multiplier as string | undefined }, displayMultiplier),
+    };
+    // field by field: copying whole wire records first costs far more than the fields kept
+    const out: Record<string, unknown> = {};
+    for (const field of fields) {
+      const value = field in display ? display[field] : source[field];
+      if (value !== undefined) out[field] = value;
+    }
+    const backend = source.symbol as string;
+    out.symbol = symbols.get(backend) ?? backend;
+    out.backend_symbol = backend;
+    map[source[key] as number] = out as T & { backend_symbol: string };
   }
   return map;
 }
@@ -154,8 +163,7 @@ export function normalizeAssetDetails(
   tokens: readonly Pick<TokenListEntry, 'symbol' | 'backend_symbol'>[],
   displayMultiplier = '1',
 ): IdMap<AssetMeta> {
-  const renamed = assets.map(({ decimals, ...asset }) => ({ ...asset, size_decimals: decimals }));
-  return normalizeRecords<AssetMeta>(renamed, ASSET_FIELDS, 'asset_id', displaySymbolMap(tokens), displayMultiplier);
+  return normalizeRecords<AssetMeta>(assets, ASSET_FIELDS, 'asset_id', displaySymbolMap(tokens), displayMultiplier, 'decimals');
 }
 
 /** Every token with `backend_symbol` set (the display symbol when the list leaves it out). */

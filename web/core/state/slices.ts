@@ -276,12 +276,11 @@ export function builtInReferenceData(): Pick<
   MarketDataSlice,
   'perpsOrderBookMetas' | 'spotOrderBookMetas' | 'assetMetas'
 > {
-  // copies, so that no store shares a nested record (market_config) with another
   const tokens = tokenListSnapshot.tokens;
-  return {
-    ...normalizeOrderBookDetails(structuredClone(orderBookDetailsSnapshot), tokens),
-    assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens),
-  };
+  const markets = normalizeOrderBookDetails(orderBookDetailsSnapshot, tokens);
+  // the one nested record, copied so that no store shares an object with another
+  for (const market of Object.values(markets.perpsOrderBookMetas)) market.market_config = { ...market.market_config };
+  return { ...markets, assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens) };
 }
 
 export const marketDataSlice: SliceCreator<MarketDataSlice> = () => ({
@@ -443,7 +442,7 @@ export const tableFiltersSlice: SliceCreator<TableFiltersSlice> = (set) => {
 };
 
 export const tokensSlice: SliceCreator<TokensSlice> = () => ({
-  tokens: withBackendSymbols(structuredClone(tokenListSnapshot.tokens)),
+  tokens: withBackendSymbols(tokenListSnapshot.tokens).map((token) => ({ ...token, categories: [...token.categories] })),
   urlEnabledMarketIds: new Set(),
   urlEnabledAssetIds: new Set(),
 });
