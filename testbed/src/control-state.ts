@@ -50,6 +50,11 @@ export interface Fault {
   /** destroy the connection without an answer */
   drop?: boolean;
   delay_ms?: number;
+  /**
+   * after the exchange has handled the request: it acts (a transaction is accepted and executed),
+   * then its answer is delayed, replaced by status and body, or dropped
+   */
+  after?: boolean;
   /** how many requests it still applies to; Infinity when unlimited */
   remaining: number;
 }

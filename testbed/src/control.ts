@@ -118,6 +118,7 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         ...(b.body !== undefined ? { body: b.body } : {}),
         drop,
         ...(delay !== undefined ? { delay_ms: delay } : {}),
+        ...(optBool(b, 'after') ? { after: true } : {}),
         remaining: count === 0 ? Infinity : count,
       });
       return { fault: { ...fault, remaining: count === 0 ? null : count } };

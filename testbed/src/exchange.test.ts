@@ -197,6 +197,75 @@ describe('accounts, keys, nonces and transactions', () => {
     });
   });
 
+  describe('answers that fail after the exchange acted', () => {
+    it.each([
+      ['delayed', { delay_ms: 300 }, 200, /"tx_hash"/],
+      ['replaced', { status: 504, body: 'Gateway Timeout' }, 504, /^Gateway Timeout$/],
+    ])('executes a transaction whose answer is %s', async (_name, fault, status, text) => {
+      await register();
+      await control(tb, 'POST', '/faults', { method: 'POST', path: '/api/v1/sendTx', after: true, ...fault });
+      const t0 = Date.now();
+      const form = new FormData();
+      form.append('tx_type', '14');
+      form.append('tx_info', JSON.stringify(head(1, order(7))));
+      const res = await fetch(`${tb.url}/api/v1/sendTx`, { method: 'POST', body: form });
+      expect(res.status).toBe(status);
+      expect(await res.text()).toMatch(text);
+      const tx = [...tb.exchange.txs.values()].find((t) => t.nonce === 1 && t.type === 14)!;
+      expect((await waitTx(tb, tx.hash, 2)).type).toBe(14);
+      if ('delay_ms' in fault) expect(Date.now() - t0).toBeGreaterThanOrEqual(280);
+    });
+
+    it('executes a transaction whose connection is dropped after it was accepted', async () => {
+      await register();
+      await control(tb, 'POST', '/faults', { method: 'POST', path: '/api/v1/sendTx', after: true, drop: true });
+      await expect(sendTx(tb, 14, head(1, order(8)))).rejects.toThrow();
+      const tx = [...tb.exchange.txs.values()].find((t) => t.nonce === 1 && t.type === 14)!;
+      expect((await waitTx(tb, tx.hash, 2)).nonce).toBe(1);
+    });
+  });
+
+  describe('transfers to the bridge and leases, and account metadata', () => {
+    async function transfer(nonce: number, sig = 'good') {
+      const info = {
+        FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ToAccountIndex: 0, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0,
+        Amount: 1_000_000, USDCFee: 0, Memo: new Array(32).fill(0), ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L1Sig: '', L2TxAttributes: null,
+      };
+      return JSON.stringify({ ...info, L1Sig: await walletSign(12, info, tb.chainId) });
+    }
+    const post = (path: string, fields: Record<string, string>) => {
+      const form = new FormData();
+      for (const [k, v] of Object.entries(fields)) form.append(k, v);
+      return getJson(tb, path, { method: 'POST', body: form });
+    };
+
+    it('takes a fast withdrawal and a lease only with a transfer that sendTx would take', async () => {
+      await register();
+      const address = '0x' + '12'.repeat(20);
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'bad'), to_address: address })).toMatchObject({ status: 400, body: { code: 21120 } });
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: 'nowhere' })).toMatchObject({ status: 400, body: { code: 20001 } });
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: address })).toMatchObject({ status: 200, body: { code: 200 } });
+      const lease = await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' });
+      expect(lease).toMatchObject({ status: 200, body: { code: 200 } });
+      expect((await waitTx(tb, lease.body.tx_hash, 2)).type).toBe(12);
+      // the same nonce again is refused as by sendTx
+      expect(await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' })).toMatchObject({ body: { code: 21104 } });
+      expect(await post('/api/v1/qrvLease', { tx_info: await transfer(3), lease_amount: '0', duration_days: '30' })).toMatchObject({ body: { code: 20001 } });
+    });
+
+    it('names an account of the same wallet and refuses another wallet\'s', async () => {
+      await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: 1002 });
+      await control(tb, 'POST', '/accounts', { l1_address: '0x' + '34'.repeat(20), index: 1003 });
+      const metadata = JSON.stringify({ name: 'Hedges', description: 'the hedge book', instance: 2, metadata: { color: '#ff0000' } });
+      const fields = { target_account_index: '1002', master_account_index: String(ACCOUNT), api_key_index: String(KEY), metadata };
+      expect(await post('/api/v1/setAccountMetadata', fields)).toMatchObject({ status: 200, body: { code: 200 } });
+      const account = (await getJson(tb, '/api/v1/account?by=index&value=1002')).body.accounts[0];
+      expect(account).toMatchObject({ name: 'Hedges', description: 'the hedge book', instance: 2, metadata: { color: '#ff0000' } });
+      expect(await post('/api/v1/setAccountMetadata', { ...fields, target_account_index: '1003' })).toMatchObject({ body: { code: 21100 } });
+      expect(await post('/api/v1/setAccountMetadata', { ...fields, metadata: '{"name":1}' })).toMatchObject({ body: { code: 20001 } });
+    });
+  });
+
   describe('auth tokens', () => {
     const now = () => Math.floor(Date.now() / 1000);
     it.each([

@@ -50,6 +50,14 @@ export interface AccountState {
   /** nonces already used with the nonce-skip attribute, per key */
   usedNonces: Map<number, Set<number>>;
   orders: Map<string, OrderState>;
+  metadata: AccountMetadata;
+}
+
+export interface AccountMetadata {
+  name: string;
+  description: string;
+  instance: number;
+  color: string;
 }
 
 export interface TxRecord {
@@ -197,6 +205,7 @@ export class Exchange {
       keys: new Map(),
       usedNonces: new Map(),
       orders: new Map(),
+      metadata: { name: '', description: '', instance: 0, color: '' },
     };
     this.accounts.set(index, acc);
     return acc;
@@ -211,6 +220,14 @@ export class Exchange {
   accountsByAddress(l1Address: string): AccountState[] {
     const want = l1Address.toLowerCase();
     return [...this.accounts.values()].filter((a) => a.l1_address.toLowerCase() === want).sort((a, b) => a.index - b.index);
+  }
+
+  /** Names an account: itself, or a sub-account of the same wallet. */
+  setMetadata(masterIndex: number, targetIndex: number, metadata: AccountMetadata): void {
+    const master = this.account(masterIndex);
+    const target = this.account(targetIndex);
+    if (target.l1_address.toLowerCase() !== master.l1_address.toLowerCase()) throw new ExchangeError(21100, 'target account is not an account of the master');
+    target.metadata = { ...metadata };
   }
 
   nextNonce(accountIndex: number, apiKeyIndex: number): number {
@@ -722,16 +739,16 @@ export function accountRecord(a: AccountState): Record<string, unknown> {
   return {
     ...base,
     account_index: a.index,
-    name: '',
-    description: '',
+    name: a.metadata.name,
+    description: a.metadata.description,
     can_invite: true,
     referral_points_percentage: '0',
     can_rfq: false,
     can_rfq_market_ids: [],
     agent_enabled: false,
     created_at: a.created_at,
-    metadata: { color: '' },
-    instance: 0,
+    metadata: { color: a.metadata.color },
+    instance: a.metadata.instance,
     positions: [],
     bo_positions: [],
     assets: accountAssets(a),

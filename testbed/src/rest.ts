@@ -8,6 +8,8 @@ import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, layer1Info, orderBookDetail, tokenList } from './records.ts';
 import { hashUnit } from './rng.ts';
 
+const TRANSFER_TX_TYPE = 12;
+
 export interface RestContext {
   exchange: Exchange;
   feed: MarketFeed;
@@ -235,6 +237,43 @@ const ROUTES: Record<string, Handler> = {
   'POST /api/v1/sendTxBatch': async (p, ctx) => {
     const hashes = await ctx.exchange.submitBatch(required(p, 'tx_types'), required(p, 'tx_infos'));
     return ok({ tx_hash: hashes, predicted_execution_time_ms: ctx.clock.nowMs() + 50, volume_quota_remaining: 1000000, remaining_send_tx: 1000 });
+  },
+  'POST /api/v1/fastwithdraw': async (p, ctx) => {
+    const to = required(p, 'to_address');
+    if (!/^0x[0-9a-fA-F]{40}$/.test(to)) throw new ExchangeError(20001, 'invalid param: to_address must be an address');
+    // the bridge takes the transfer exactly as sendTx does
+    await ctx.exchange.submit(String(TRANSFER_TX_TYPE), required(p, 'tx_info'));
+    return ok({});
+  },
+  'POST /api/v1/qrvLease': async (p, ctx) => {
+    int(p, 'lease_amount', { required: true, min: 1 });
+    int(p, 'duration_days', { required: true, min: 1, max: 3650 });
+    const hash = await ctx.exchange.submit(String(TRANSFER_TX_TYPE), required(p, 'tx_info'));
+    return ok({ tx_hash: hash });
+  },
+  'POST /api/v1/setAccountMetadata': (p, ctx, req) => {
+    const master = int(p, 'master_account_index', { required: true, min: 0 });
+    const target = int(p, 'target_account_index', { required: true, min: 0 });
+    int(p, 'api_key_index', { required: true, min: 0, max: 254 });
+    ctx.exchange.account(master);
+    checkOptionalAuth(p, req, ctx, master);
+    let metadata: unknown;
+    try {
+      metadata = JSON.parse(required(p, 'metadata'));
+    } catch {
+      throw new ExchangeError(20001, 'invalid param: metadata must be JSON');
+    }
+    const m = metadata as { name?: unknown; description?: unknown; instance?: unknown; metadata?: { color?: unknown } };
+    if (typeof metadata !== 'object' || metadata === null || typeof m.name !== 'string' || typeof m.description !== 'string') {
+      throw new ExchangeError(20001, 'invalid param: metadata needs a name and a description');
+    }
+    ctx.exchange.setMetadata(master, target, {
+      name: m.name,
+      description: m.description,
+      instance: typeof m.instance === 'number' ? m.instance : 0,
+      color: typeof m.metadata?.color === 'string' ? m.metadata.color : '',
+    });
+    return ok({});
   },
   'GET /api/v1/tx': (p, ctx) => {
     const by = required(p, 'by');

@@ -1,7 +1,7 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { Clock } from './clock.ts';
-import { Faults, Journal } from './control-state.ts';
+import { Faults, Journal, type Fault } from './control-state.ts';
 import { handleControl, type ControlContext } from './control.ts';
 import { Exchange } from './exchange.ts';
 import { MarketFeed } from './feed.ts';
@@ -135,21 +135,31 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     journal.add(parsed);
     if (options.log) console.log(`testbed: ${parsed.method} ${req.url}`);
     const fault = faults.take(parsed.method, parsed.path);
-    if (fault?.delay_ms) await new Promise((r) => setTimeout(r, fault.delay_ms));
-    if (fault?.drop) {
-      req.socket.destroy();
-      return;
-    }
-    if (fault?.status !== undefined) {
-      sendJson(req, res, fault.status, fault.body ?? { code: fault.status, message: 'injected fault' });
-      return;
-    }
+    // a fault acts before the exchange sees the request, or (after) on the exchange's answer
+    const before = fault && !fault.after ? fault : undefined;
+    const after = fault?.after ? fault : undefined;
+    if (before && (await applyFault(before, req, res))) return;
     const a = await handleRest(parsed, { exchange, feed, clock, chainId });
+    if (after && (await applyFault(after, req, res))) return;
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
       return;
     }
     sendJson(req, res, a.status, a.body);
+  }
+
+  /** Delays, then drops or answers for the fault; true when the request has been answered. */
+  async function applyFault(fault: Fault, req: http.IncomingMessage, res: http.ServerResponse): Promise<boolean> {
+    if (fault.delay_ms) await new Promise((r) => setTimeout(r, fault.delay_ms));
+    if (fault.drop) {
+      req.socket.destroy();
+      return true;
+    }
+    if (fault.status !== undefined) {
+      sendJson(req, res, fault.status, fault.body ?? { code: fault.status, message: 'injected fault' });
+      return true;
+    }
+    return false;
   }
 
   // requests the HTTP parser refuses get the same JSON {code, message} answer as every other error
