@@ -69,14 +69,21 @@ function txHeadTags(txInfo: string | undefined): Record<string, TagValue> {
 /**
  * Reports a failed transaction with its hash and, where known, the exchange's message and code
  * (plus the transaction head for signature failures). A text is reported as an error with that
- * message.
+ * message. The order-count limit rejections are never sent, whichever capture entry is given (the
+ * strategy worker passes its own).
  */
-export function reportTxError(failure: unknown, report: TxErrorReport): string {
+export function reportTxError(
+  failure: unknown,
+  report: TxErrorReport,
+  capture: (value: unknown, context?: CaptureContext) => string = captureException,
+): string {
+  const error = typeof failure === 'string' ? new Error(failure) : failure;
+  if (isUncapturedOrderLimitError(error)) return '';
   const tags: Record<string, TagValue> = { txHash: report.txHash };
   if (report.message !== undefined) tags.message = report.message;
   if (report.code !== undefined) {
     tags.code = report.code;
     if (HEAD_TAGGED_CODES.has(report.code)) Object.assign(tags, txHeadTags(report.txInfo));
   }
-  return captureException(typeof failure === 'string' ? new Error(failure) : failure, { tags });
+  return capture(error, { tags });
 }
