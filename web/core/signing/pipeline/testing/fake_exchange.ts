@@ -1,5 +1,6 @@
 // A scripted exchange for the pipeline's fake-clock tests: the REST client's fetch, answering each
 // path from a script, a signing facade that signs nothing, and the stream's transaction channel.
+import { sha256 } from '@noble/hashes/sha2';
 import { vi } from 'vitest';
 import { initCommonPackage, Platform } from '../../../init/init_common_package';
 import { buildApiClients, type FetchAPI, type Middleware, type Transaction } from '../../../rest';
@@ -120,7 +121,8 @@ export class FakeExchange {
       setItem: (k, v) => this.storage.setItem(k, v),
       getItem: (k) => this.storage.getItem(k),
       env: 'mainnet',
-      sha256: overrides.sha256 ?? { digest: async (d) => new Uint8Array(await crypto.subtle.digest('SHA-256', new Uint8Array(d))) },
+      // a digest that settles within the fake clock's microtasks (Web Crypto answers from another thread)
+      sha256: overrides.sha256 ?? { digest: async (d) => sha256(d) },
       apiClients: buildApiClients('http://exchange.test', overrides.middleware ?? [], { fetchApi: this.fetch, requestTimeoutMs: 0 }),
       websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
       captureException: this.capture,
