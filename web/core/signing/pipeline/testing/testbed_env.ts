@@ -50,6 +50,8 @@ export interface PipelineTestbed {
   stream: WebSocketStore;
   capture: ReturnType<typeof vi.fn>;
   storage: MemoryStorage;
+  /** the layer-1 wallet of the account */
+  wallet: { address: string; signMessage(o: { message: string }): Promise<string> };
   control(method: string, path: string, body?: unknown): Promise<any>;
   /** the form fields of the submissions to a path since the journal mark */
   submissions(path: string, since?: number): Record<string, string>[];
@@ -161,6 +163,7 @@ export async function openPipelineTestbed(): Promise<PipelineTestbed> {
     stream,
     capture,
     storage,
+    wallet: caseWallet,
     control,
     journalMark: () => entries().at(-1)?.seq ?? 0,
     submissions: (path, since = 0) =>
