@@ -88,7 +88,10 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('reference data from the testbed', () => {
+// the testbed runs in another process, and the suite may share the machine with other work
+const SLOW = { timeout: 10_000 };
+
+describe('reference data from the testbed', { timeout: 30_000 }, () => {
   let tb: TestbedHandle;
   beforeAll(async () => {
     tb = await startTestbedProcess();
@@ -105,8 +108,8 @@ describe('reference data from the testbed', () => {
     const store = createAppStore();
     const before = store.getState();
     mountWriters(store);
-    await waitFor(() => expect(client.getQueryState(['orderBookDetails'])?.status).toBe('error'));
-    await waitFor(() => expect(client.getQueryState(['tokenList'])?.status).toBe('error'));
+    await waitFor(() => expect(client.getQueryState(['orderBookDetails'])?.status).toBe('error'), SLOW);
+    await waitFor(() => expect(client.getQueryState(['tokenList'])?.status).toBe('error'), SLOW);
     const after = store.getState();
     expect(Object.keys(after.perpsOrderBookMetas)).toHaveLength(244);
     expect([after.orderBookMetasLoaded, after.assetMetasLoaded, after.feeTiers]).toEqual([false, false, null]);
@@ -122,15 +125,15 @@ describe('reference data from the testbed', () => {
     initWith(buildApiClients(tb.url, []));
     const store = createAppStore();
     mountWriters(store);
-    await waitFor(() => expect(store.getState().orderBookMetasLoaded && store.getState().assetMetasLoaded).toBe(true));
-    await waitFor(() => expect(store.getState().feeTiers).not.toBeNull());
+    await waitFor(() => expect(store.getState().orderBookMetasLoaded && store.getState().assetMetasLoaded).toBe(true), SLOW);
+    await waitFor(() => expect(store.getState().feeTiers).not.toBeNull(), SLOW);
     const state = store.getState();
     expect(Object.keys(state.perpsOrderBookMetas)).toEqual(['0', '1', '2']);
     expect(Object.keys(state.spotOrderBookMetas)).toEqual(['2048']);
     expect(Object.keys(state.assetMetas)).toEqual(['1', '2', '3']);
     expect(state.perpsOrderBookMetas[0]).toMatchObject({ symbol: 'ETH', backend_symbol: 'ETH', display_price_decimals: 2 });
     // the live list first, then the built-ins it lacks (main edition)
-    await waitFor(() => expect(store.getState().tokens.length).toBeGreaterThan(4));
+    await waitFor(() => expect(store.getState().tokens.length).toBeGreaterThan(4), SLOW);
     expect(store.getState().tokens.slice(0, 4).map((t) => t.symbol)).toEqual(['ETH', 'BTC', 'SOL', 'ETH']);
     expect(store.getState().tokens.some((t) => t.symbol === 'kBONK')).toBe(true);
 
