@@ -54,7 +54,7 @@ async function signBatch(accountIndex: number, requests: readonly BatchRequest[]
 }
 
 async function sendAndConfirmBatch(batch: SignedBatch): Promise<BatchResult[]> {
-  const post = () => multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) });
+  const post = async () => multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) });
   const outcomes = await trackConfirmations(batch.hashes, post, JSON.stringify(batch.hashes));
   return batch.hashes.map((hash) => {
     const outcome = outcomes.get(hash) ?? { kind: 'unconfirmed' };

@@ -207,7 +207,8 @@ export function trackConfirmations(
   });
 }
 
-function postTx(txType: number, txInfo: string): Promise<SendTxResult> {
+/** Posts one transaction; a missing service fails the returned promise, never the caller. */
+async function postTx(txType: number, txInfo: string): Promise<SendTxResult> {
   return multipart().sendTx({ tx_type: txType, tx_info: txInfo, price_protection: 'false' });
 }
 
