@@ -5,7 +5,6 @@ import Decimal from 'decimal.js';
 import { TxTimeoutError } from '../../errors/errors';
 import type { Order } from '../../rest';
 import type { StoreApi } from 'zustand/vanilla';
-import { useAppState } from '../../state/app_state';
 import type { AppState } from '../../state/slices';
 import { sendOrderBatch, type BatchResult } from './batch';
 import { findOrderByClientOrderIndex } from './operations';
@@ -136,14 +135,14 @@ export async function recreateOrderWithExpiry({
   market,
   order,
   orderExpiry,
-  store = useAppState,
+  store,
 }: {
   accountIndex: number;
   market: MarketDecimals;
   order: OrderLike;
   orderExpiry: number;
-  /** The store that follows the account's orders (the page's by default). */
-  store?: StoreApi<AppState>;
+  /** The global store that follows the account's orders (the page's, or the strategy worker's own). */
+  store: StoreApi<AppState>;
 }): Promise<RecreateOutcome> {
   if (recreateEligibility(order) !== 'eligible') {
     const failure = new Error(CANNOT_BE_EXTENDED);
