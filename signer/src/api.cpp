@@ -10,6 +10,7 @@
 #include "json_writer.h"
 #include "keys.h"
 #include "schnorr.h"
+#include "secure_wipe.h"
 #include "texts.h"
 #include "tx_info.h"
 
@@ -288,7 +289,7 @@ struct Module::State {
     const std::string pk = HexLower(client->keyManager->PubKeyBytes());
     auto prvBytes = client->keyManager->PrvKeyBytes();
     std::string prv = HexLower(prvBytes);
-    prvBytes.fill(0);
+    SecureWipe(prvBytes);
 
     // A client registered before under the same identity is dropped with its key.
     QuarvelClient* raw = client.get();
@@ -304,7 +305,7 @@ struct Module::State {
         .member("pubKeySuccess", true)
         .member("body", body)
         .end_object();
-    wipe(prv);
+    SecureWipe(prv);
     return w.take();
   }
 
@@ -316,11 +317,11 @@ struct Module::State {
     const std::uint8_t apiKeyIndex = r.u8();
     const bool skipNonce = r.boolean();
     if (r.failed()) {
-      wipe(seed);
+      SecureWipe(seed);
       return error_json(r.error());
     }
     auto key = NewKeyManagerFromSeed(seed);
-    wipe(seed);
+    SecureWipe(seed);
     if (!key) {
       if (key.error().rfind("failed to decode seed hex string", 0) == 0) return error_json("seed must be hexadecimal");
       return error_json(key.error());
@@ -336,20 +337,20 @@ struct Module::State {
     const std::uint8_t apiKeyIndex = r.u8();
     const bool skipNonce = r.boolean();
     if (r.failed()) {
-      wipe(prv);
+      SecureWipe(prv);
       return error_json(r.error());
     }
     auto bytes = DecodeHex(prv);
-    wipe(prv);
+    SecureWipe(prv);
     if (!bytes) return error_json("failed to decode private key hex string: " + bytes.error());
     std::vector<std::uint8_t>& b = bytes.value();
     if (b.size() != kPrivateKeySize) {
       const std::size_t n = b.size();
-      std::fill(b.begin(), b.end(), 0);
+      SecureWipe(b);
       return error_json("private key length is not 40 bytes, length: " + std::to_string(n));
     }
     auto key = NewKeyManager(b);
-    std::fill(b.begin(), b.end(), 0);
+    SecureWipe(b);
     if (!key) return error_json("private key must be a nonzero canonical scalar");
     return create_client_common(std::move(key.value()), chainId, account, nonce, apiKeyIndex, skipNonce);
   }

@@ -75,12 +75,6 @@ std::optional<std::vector<JsArg>> decode_args(const std::uint8_t* data, std::siz
   return args;
 }
 
-void wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
 void ArgReader::fail(std::string_view reason) {
   if (failed_) return;
   failed_ = true;

@@ -55,9 +55,6 @@ struct JsArg {
 // Decodes the host runtime's encoding. Returns nothing when the buffer is malformed.
 std::optional<std::vector<JsArg>> decode_args(const std::uint8_t* data, std::size_t size);
 
-// Overwrites the bytes of a text argument that held key material.
-void wipe(std::string& s);
-
 // Reads positional arguments in order. The first failure is kept and every later read is ignored,
 // so a handler reads everything it needs and then asks failed() once.
 class ArgReader {

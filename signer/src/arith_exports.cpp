@@ -13,6 +13,7 @@
 #include "keys.h"
 #include "poseidon2.h"
 #include "schnorr.h"
+#include "secure_wipe.h"
 
 #define QV_ARITH_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -27,11 +28,6 @@ bool ReadElement(const uint8_t* p, Gfp5& out) {
   if (!r) return false;
   out = r.value();
   return true;
-}
-
-void Wipe(Scalar& s) {
-  volatile uint64_t* p = s.l.data();
-  for (int i = 0; i < 5; ++i) p[i] = 0;
 }
 
 }  // namespace
@@ -55,7 +51,7 @@ QV_ARITH_EXPORT(qv_arith_mul_generator) int qv_arith_mul_generator(const uint8_t
   if (!ReadScalar(k, s)) return 0;
   const auto w = Gfp5ToBytes(MulGenerator(s).Encode());
   std::memcpy(out, w.data(), w.size());
-  Wipe(s);
+  SecureWipe(s);
   return 1;
 }
 
@@ -89,7 +85,7 @@ QV_ARITH_EXPORT(qv_arith_sign) int qv_arith_sign(const uint8_t* sk, const uint8_
   Gfp5 m;
   if (!ReadScalar(sk, s) || s.IsZero() || !ReadElement(msg, m)) return 0;
   const Result<Signature> sig = Sign(s, m);
-  Wipe(s);
+  SecureWipe(s);
   if (!sig) return 0;
   const auto bytes = SignatureToBytes(sig.value());
   std::memcpy(out, bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #include "curve.h"
 
+#include "secure_wipe.h"
+
 #include <cstddef>
 
 namespace quarvel::signer {
@@ -251,8 +253,7 @@ Point ScalarMul(const Point& p, const Scalar& k) {
     q = q.DoubleN(kWindow);
     q = q.Add(Lookup(table, digits[i]));
   }
-  volatile int8_t* wipe = digits;
-  for (int i = 0; i < kDigits; ++i) wipe[i] = 0;
+  SecureWipe(digits);
   return q;
 }
 
@@ -271,8 +272,7 @@ Point MulGenerator(const Scalar& k) {
       q = q.Add(Lookup(tables.t[t], digits[kCombDigitsPerTable * t + i]));
     }
   }
-  volatile int8_t* wipe = digits;
-  for (int i = 0; i < kDigits; ++i) wipe[i] = 0;
+  SecureWipe(digits);
   return q;
 }
 

@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "secure_wipe.h"
 #include "sha256.h"
 
 namespace quarvel::signer {
 namespace {
-
-void WipeBytes(uint8_t* p, std::size_t n) {
-  volatile uint8_t* v = p;
-  for (std::size_t i = 0; i < n; ++i) v[i] = 0;
-}
 
 int HexNibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,7 +27,7 @@ Result<std::vector<uint8_t>> DecodeHex(std::string_view text) {
     const int hi = HexNibble(text[2 * i]);
     const int lo = HexNibble(text[2 * i + 1]);
     if (hi < 0 || lo < 0) {
-      WipeBytes(out.data(), out.size());
+      SecureWipe(out);
       return R::Err("invalid byte in hex string");
     }
     out[i] = static_cast<uint8_t>(hi << 4 | lo);
@@ -47,7 +43,7 @@ Result<Scalar> GetScalarFromSeed(std::string_view seedHex) {
   if (!seed) return Result<Scalar>::Err("failed to decode seed hex string: " + seed.error());
   std::vector<uint8_t>& bytes = seed.value();
   if (bytes.size() < 32) {
-    WipeBytes(bytes.data(), bytes.size());
+    SecureWipe(bytes);
     return Result<Scalar>::Err("seed too short, should be at least 32 bytes");
   }
   static constexpr uint8_t kOne[1] = {0x01};
@@ -60,20 +56,16 @@ Result<Scalar> GetScalarFromSeed(std::string_view seedHex) {
   second.Update(kTwo);
   second.Update(bytes);
   std::array<uint8_t, 32> h2 = second.Finish();
-  WipeBytes(bytes.data(), bytes.size());
+  SecureWipe(bytes);
 
   std::array<uint8_t, 40> wide{};
   for (int i = 0; i < 32; ++i) wide[i] = h1[i];
   for (int i = 0; i < 8; ++i) wide[32 + i] = h2[i];
   const Scalar sk = ScalarFromBigEndianReduce(wide);
-  WipeBytes(wide.data(), wide.size());
-  WipeBytes(h1.data(), h1.size());
-  WipeBytes(h2.data(), h2.size());
+  SecureWipe(wide);
+  SecureWipe(h1);
+  SecureWipe(h2);
   return Result<Scalar>::Ok(sk);
-}
-
-Scalar FromGfp5(const Gfp5& e) {
-  return Scalar::Reduce320({e.c[0].v, e.c[1].v, e.c[2].v, e.c[3].v, e.c[4].v});
 }
 
 std::array<uint8_t, kPublicKeySize> PublicKeyBytes(const Scalar& sk) {
@@ -84,10 +76,7 @@ seedKeyManager::seedKeyManager(const Scalar& sk) : sk_(sk), pk_(MulGenerator(sk)
   pkBytes_ = Gfp5ToBytes(pk_.Encode());
 }
 
-seedKeyManager::~seedKeyManager() {
-  volatile uint64_t* p = sk_.l.data();
-  for (int i = 0; i < 5; ++i) p[i] = 0;
-}
+seedKeyManager::~seedKeyManager() { SecureWipe(sk_); }
 
 std::array<uint8_t, kPrivateKeySize> seedKeyManager::PrvKeyBytes() const { return ScalarToBytes(sk_); }
 
@@ -115,13 +104,11 @@ Result<std::unique_ptr<KeyManager>> NewKeyManager(std::span<const uint8_t> priva
   Scalar sk;
   const bool canonical = ScalarFromBytes(privateKey, sk);
   if (!canonical || sk.IsZero()) {
-    volatile uint64_t* p = sk.l.data();
-    for (int i = 0; i < 5; ++i) p[i] = 0;
+    SecureWipe(sk);
     return R::Err(kBadPrivateKey);
   }
   R r = R::Ok(std::make_unique<seedKeyManager>(sk));
-  volatile uint64_t* p = sk.l.data();
-  for (int i = 0; i < 5; ++i) p[i] = 0;
+  SecureWipe(sk);
   return r;
 }
 
@@ -131,8 +118,7 @@ Result<std::unique_ptr<KeyManager>> NewKeyManagerFromSeed(std::string_view seedH
   if (!sk) return R::Err(sk.error());
   if (sk.value().IsZero()) return R::Err(kBadPrivateKey);
   R r = R::Ok(std::make_unique<seedKeyManager>(sk.value()));
-  volatile uint64_t* p = sk.value().l.data();
-  for (int i = 0; i < 5; ++i) p[i] = 0;
+  SecureWipe(sk.value());
   return r;
 }
 

@@ -30,9 +30,6 @@ Result<std::vector<uint8_t>> DecodeHex(std::string_view text);
 // "seed too short, should be at least 32 bytes".
 Result<Scalar> GetScalarFromSeed(std::string_view seedHex);
 
-// The integer e0 + e1 2^64 + e2 2^128 + e3 2^192 + e4 2^256 of the limbs, reduced modulo n.
-Scalar FromGfp5(const Gfp5& e);
-
 // The public key of a private scalar: Encode(sk G), 40 bytes.
 std::array<uint8_t, kPublicKeySize> PublicKeyBytes(const Scalar& sk);
 

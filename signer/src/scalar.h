@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "gfp5.h"
 #include "goldilocks.h"
 
 namespace quarvel::signer {
@@ -37,6 +38,8 @@ inline constexpr std::array<uint64_t, 5> kScalarN = {0xE80FD996948BFFE1ull, 0xE8
 std::array<uint8_t, 40> ScalarToBytes(const Scalar& s);
 // Reads 40 little-endian bytes; false unless exactly 40 bytes holding a value below n.
 bool ScalarFromBytes(std::span<const uint8_t> bytes, Scalar& out);
+// The integer e0 + e1 2^64 + e2 2^128 + e3 2^192 + e4 2^256 of the limbs, reduced modulo n.
+Scalar FromGfp5(const Gfp5& e);
 // Reads up to 40 big-endian bytes (of a longer input only the last 40) and reduces modulo n.
 Scalar ScalarFromBigEndianReduce(std::span<const uint8_t> bytes);
 

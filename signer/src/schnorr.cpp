@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "keys.h"
 #include "poseidon2.h"
 #include "random.h"
+#include "secure_wipe.h"
 
 namespace quarvel::signer {
 namespace {
@@ -21,14 +21,8 @@ bool RandomScalar(Scalar& out) {
     buf[39] &= 0x7F;
     done = ScalarFromBytes(buf, out);
   }
-  volatile uint8_t* wipe = buf.data();
-  for (std::size_t i = 0; i < buf.size(); ++i) wipe[i] = 0;
+  SecureWipe(buf);
   return done;
-}
-
-void Wipe(Scalar& s) {
-  volatile uint64_t* p = s.l.data();
-  for (int i = 0; i < 5; ++i) p[i] = 0;
 }
 
 }  // namespace
@@ -68,7 +62,7 @@ Result<Signature> Sign(const Scalar& sk, const Gfp5& m) {
   Scalar k;
   if (!RandomScalar(k)) return Result<Signature>::Err("failed to read random bytes into buffer");
   const Signature sig = SignWithNonce(sk, m, k);
-  Wipe(k);
+  SecureWipe(k);
   return Result<Signature>::Ok(sig);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "secure_wipe.h"
+
 namespace quarvel::signer {
 namespace {
 
@@ -24,8 +26,7 @@ Sha256::Sha256()
     : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 Sha256::~Sha256() {
-  volatile uint8_t* p = buf_.data();
-  for (std::size_t i = 0; i < buf_.size(); ++i) p[i] = 0;
+  SecureWipe(buf_);
 }
 
 void Sha256::Block(const uint8_t* p) {
@@ -60,8 +61,7 @@ void Sha256::Block(const uint8_t* p) {
   h_[5] += f;
   h_[6] += g;
   h_[7] += h;
-  volatile uint32_t* vw = w;
-  for (int i = 0; i < 64; ++i) vw[i] = 0;
+  SecureWipe(w);
 }
 
 void Sha256::Update(std::span<const uint8_t> data) {

@@ -13,6 +13,7 @@
 #include "gfp5.h"
 #include "poseidon2.h"
 #include "schnorr.h"
+#include "secure_wipe.h"
 
 #define QV_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -54,8 +55,8 @@ std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8
   std::string json = g_module->call(std::string_view(name, name_len), *decoded);
   std::uint8_t* out = to_result_buffer(json);
   // The result may hold key material (client creation answers with the private key).
-  wipe(json);
-  for (auto& a : *decoded) wipe(a.text);
+  quarvel::signer::SecureWipe(json);
+  for (auto& a : *decoded) quarvel::signer::SecureWipe(a.text);
   return out;
 }
 
