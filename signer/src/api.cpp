@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::int64_t kDefaultExpiryMs = 599000;              // a transaction lives ten minutes less one second
 constexpr std::int64_t kDefaultOrderExpiryMs = 2419200000;     // 28 days
-constexpr std::uint64_t kMaxUint32 = 4294967295u;
 
 struct QuarvelClient {
   std::uint32_t chainId = 0;
@@ -63,90 +62,6 @@ std::string client_missing(std::int64_t account) {
   return error_json("client is not created for the account index " + std::to_string(account));
 }
 
-// Decimal text readers of the order and pool arguments. Out-of-range values are argument errors.
-std::int64_t read_i64_text(ArgReader& r, const char* name) {
-  const std::string text = r.text();
-  if (r.failed()) return 0;
-  std::int64_t v = 0;
-  switch (parse_i64_decimal(text, v)) {
-    case DecimalError::None:
-      return v;
-    case DecimalError::NotInteger:
-      r.fail_text(std::string(name) + " is not an integer");
-      return 0;
-    case DecimalError::OutOfRange:
-      r.fail("int64 overflow");
-      return 0;
-  }
-  return 0;
-}
-
-std::uint32_t read_u32_text(ArgReader& r, const char* name) {
-  const std::string text = r.text();
-  if (r.failed()) return 0;
-  std::int64_t v = 0;
-  switch (parse_i64_decimal(text, v)) {
-    case DecimalError::None:
-      if (v < 0 || static_cast<std::uint64_t>(v) > kMaxUint32) {
-        r.fail("uint32 overflow");
-        return 0;
-      }
-      return static_cast<std::uint32_t>(v);
-    case DecimalError::NotInteger:
-      r.fail_text(std::string(name) + " is not an integer");
-      return 0;
-    case DecimalError::OutOfRange:
-      r.fail("uint32 overflow");
-      return 0;
-  }
-  return 0;
-}
-
-// A canonical positive unsigned 64-bit decimal: 1 to 20 digits, no leading zero.
-std::uint64_t read_asset_amount(ArgReader& r) {
-  const std::string text = r.text();
-  if (r.failed()) return 0;
-  bool canonical = !text.empty() && text.size() <= 20 && text[0] != '0';
-  for (char c : text) canonical = canonical && c >= '0' && c <= '9';
-  if (!canonical) {
-    r.fail_text("assetAmount must be a canonical positive uint64");
-    return 0;
-  }
-  std::uint64_t v = 0;
-  for (char c : text) {
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) {
-      r.fail_text("assetAmount exceeds uint64");
-      return 0;
-    }
-    v = v * 10 + d;
-  }
-  return v;
-}
-
-// The ten order arguments: marketIndex ... orderExpiry.
-OrderInfo read_order(ArgReader& r) {
-  OrderInfo o;
-  o.MarketIndex = r.integer();
-  o.ClientOrderIndex = r.integer();
-  o.BaseAmount = read_i64_text(r, "baseAmount");
-  o.Price = read_u32_text(r, "price");
-  o.IsAsk = r.u8();
-  o.Type = r.u8();
-  o.TimeInForce = r.u8();
-  o.ReduceOnly = r.u8();
-  o.TriggerPrice = read_u32_text(r, "triggerPrice");
-  o.OrderExpiry = r.integer();
-  return o;
-}
-
-// The optional integrator triple after the nonce.
-void read_integrator(ArgReader& r, TransactOpts& opts) {
-  if (r.has_optional()) opts.IntegratorAccountIndex = r.integer(); else r.skip();
-  if (r.has_optional()) opts.IntegratorTakerFee = r.u32(); else r.skip();
-  if (r.has_optional()) opts.IntegratorMakerFee = r.u32(); else r.skip();
-}
-
 }  // namespace
 
 struct Module::State {
@@ -163,7 +78,8 @@ struct Module::State {
     return it == current.end() ? nullptr : it->second;
   }
 
-  // Step 4 of the signing flow: defaults of the per-call options.
+  // The per-call defaults: an expiry ten minutes less one second from now, the client's account
+  // and API key, and the nonce skip of a client that skips nonces.
   void fill_defaults(const QuarvelClient& c, TransactOpts& opts) const {
     if (opts.ExpiredAt == 0) opts.ExpiredAt = now_ms() + kDefaultExpiryMs;
     if (!opts.FromAccountIndex) opts.FromAccountIndex = c.accountIndex;
@@ -184,9 +100,11 @@ struct Module::State {
     if (opts.IntegratorMakerFee) tx.L2TxAttributes[AttrIntegratorMakerFee] = *opts.IntegratorMakerFee;
   }
 
-  // Steps 4 to 7: options, validation, hash, signature. Returns an error text, empty on success.
-  template <typename T>
-  std::string build(const QuarvelClient& c, TransactOpts opts, T& tx) {
+  // Defaults, attributes, validation, hash and signature of a transaction whose arguments are
+  // read. A key registration with a public key checks the fresh signature against the client's key.
+  // Returns an error text, empty on success.
+  template <TxRecord R>
+  std::string build(const QuarvelClient& c, TransactOpts opts, R& tx) {
     fill_defaults(c, opts);
     apply_opts(opts, tx);
     if (Status s = Validate(tx); !s) return s.error;
@@ -197,7 +115,7 @@ struct Module::State {
     if (!sig) return sig.error();
     tx.Sig.assign(sig.value().begin(), sig.value().end());
     tx.SignedHash = HexLower(hashBytes);
-    if constexpr (std::is_same_v<T, L2ChangePubKeyTxInfo>) {
+    if constexpr (std::is_same_v<R, L2ChangePubKeyTxInfo>) {
       bool zero = true;
       for (std::uint8_t b : tx.PubKey) zero = zero && b == 0;
       if (!zero) {
@@ -208,43 +126,7 @@ struct Module::State {
     return {};
   }
 
-  template <typename T>
-  std::string sign(const QuarvelClient& c, const TransactOpts& opts, T& tx) {
-    if (std::string e = build(c, opts, tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object().member("txHash", tx.SignedHash).member("txInfo", ToJson(tx)).end_object();
-    return w.take();
-  }
-
-  // The common shape of a signing call: the account's client, the kind's own arguments (`read`),
-  // the nonce, then validation, hash and signature.
-  template <typename T, typename Read>
-  std::string sign_simple(ArgReader& r, Read read) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    T tx;
-    read(tx);
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
-  }
-
-  // The unsigned transaction's wallet-signature body (the "get...Transaction" calls).
-  template <typename T>
-  std::string l1_body(const QuarvelClient& c, const TransactOpts& opts, T& tx) {
-    if (std::string e = build(c, opts, tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object()
-        .member("success", true)
-        .member("pubKeySuccess", true)
-        .member("body", GetL1SignatureBody(tx, c.chainId))
-        .end_object();
-    return w.take();
-  }
-
-  // Reads the account index and finds its current client (step 1 of the signing flow).
+  // Reads the account index and finds its current client.
   QuarvelClient* begin(ArgReader& r, std::string& error) {
     const std::int64_t account = r.integer();
     if (r.failed()) {
@@ -256,20 +138,173 @@ struct Module::State {
     return c;
   }
 
-  // Key registration (kind 8) of a client: the client's key, or 40 zero bytes for a revocation.
-  std::string change_pub_key(const QuarvelClient& c, std::int64_t nonce, std::uint8_t apiKeyIndex, bool revoke,
-                             const std::string& l1Sig, L2ChangePubKeyTxInfo& tx) {
-    TransactOpts opts;
-    opts.Nonce = nonce;
-    opts.ApiKeyIndex = apiKeyIndex;
-    if (revoke) {
+  // ---- arguments, read as the kinds' tables say ----
+
+  // One order's ten arguments; an order expiry of -1 becomes 28 days from now.
+  OrderInfo read_order(ArgReader& r) const {
+    OrderInfo o;
+    read_fields(r, o);
+    if (o.OrderExpiry == -1) o.OrderExpiry = now_ms() + kDefaultOrderExpiryMs;
+    return o;
+  }
+
+  // An integer argument, as its reader returns it (an unsigned 64-bit amount as its bit pattern).
+  static std::int64_t read_integer(ArgReader& r, const Arg& arg) {
+    switch (arg.as) {
+      case ArgU8:
+        return r.u8();
+      case ArgU16:
+        return r.u16();
+      case ArgU32:
+        return r.u32();
+      case ArgI16:
+        return r.i16();
+      case ArgIntegerText:
+        return r.integer_text(arg.name);
+      case ArgU32Text:
+        return r.u32_text(arg.name);
+      case ArgAssetAmount:
+        return static_cast<std::int64_t>(r.asset_amount());
+      default:
+        return r.integer();
+    }
+  }
+
+  template <typename T, typename M>
+  void read_field(ArgReader& r, T& v, const Field<T, M>& f) const {
+    M& x = v.*f.member;
+    if constexpr (std::is_integral_v<M>) {
+      x = static_cast<M>(read_integer(r, f.arg));
+    } else if constexpr (std::is_same_v<M, std::array<std::uint8_t, 32>>) {
+      const std::vector<std::uint8_t> memo = r.memo();
+      std::copy(memo.begin(), memo.end(), x.begin());
+    } else if constexpr (std::is_same_v<M, OrderInfo>) {
+      x = read_order(r);
+    } else if constexpr (std::is_same_v<M, std::vector<OrderInfo>>) {
+      const std::uint8_t count = r.u8();
+      for (int i = 0; i < count && !r.failed(); ++i) x.push_back(read_order(r));
+    }
+    // Byte strings and texts are filled in by the call (a public key, the wallet's signature).
+  }
+
+  template <typename T>
+  void read_fields(ArgReader& r, T& v) const {
+    ForEachEntry<T>([&](const auto& entry) {
+      if constexpr (requires { entry.hash; }) read_field(r, v, entry);
+    });
+  }
+
+  // The wallet's signature, stored unchanged in the record's L1Sig.
+  template <typename R>
+  static void read_wallet_signature(ArgReader& r, R& tx) {
+    if constexpr (requires { tx.L1Sig; }) tx.L1Sig = r.text();
+  }
+
+  // An optional argument: read when present and neither undefined nor null, else passed over.
+  template <typename V, typename Read>
+  static void read_optional(ArgReader& r, std::optional<V>& into, Read read) {
+    if (r.has_optional())
+      into = (r.*read)();
+    else
+      r.skip();
+  }
+
+  static void read_extra(ArgReader& r, Extra extra, TransactOpts& opts) {
+    switch (extra) {
+      case Extra::None:
+        break;
+      case Extra::Integrator:
+        read_optional(r, opts.IntegratorAccountIndex, &ArgReader::integer);
+        read_optional(r, opts.IntegratorTakerFee, &ArgReader::u32);
+        read_optional(r, opts.IntegratorMakerFee, &ArgReader::u32);
+        break;
+      case Extra::CancelAllMarket:
+        // A market index that is present must be a number: anything else is refused rather than
+        // read as "all markets".
+        if (r.has_optional()) opts.CancelAllPublicMarketIndex = r.integer();
+        break;
+    }
+  }
+
+  // The arguments after the account index, in the order the kind's head gives.
+  template <TxRecord R>
+  void read_arguments(ArgReader& r, bool withWalletSignature, R& tx, TransactOpts& opts) const {
+    constexpr const Head& head = Table<R>::head;
+    if constexpr (head.walletSigned) {
+      if (withWalletSignature) read_wallet_signature(r, tx);
+      opts.Nonce = r.integer();
+      opts.ApiKeyIndex = r.u8();
+      read_fields(r, tx);
+    } else {
+      read_fields(r, tx);
+      opts.Nonce = r.integer();
+      read_extra(r, head.extra, opts);
+    }
+  }
+
+  // ---- transactions ----
+
+  // The public key a key registration carries: the client's own, or 40 zero bytes to revoke.
+  enum class Key { Own, Revoked };
+
+  static void set_pub_key(const QuarvelClient& c, Key key, L2ChangePubKeyTxInfo& tx) {
+    if (key == Key::Revoked) {
       tx.PubKey.assign(kPublicKeySize, 0);
     } else {
       const auto pk = c.keyManager->PubKeyBytes();
       tx.PubKey.assign(pk.begin(), pk.end());
     }
-    tx.L1Sig = l1Sig;
-    return build(c, opts, tx);
+  }
+
+  // The account's client and the kind's arguments, then defaults, validation, hash and signature.
+  // Returns the client, or nothing with the error answer in `error`.
+  template <TxRecord R, Key key>
+  const QuarvelClient* build_from_arguments(ArgReader& r, bool withWalletSignature, R& tx,
+                                            std::string& error) {
+    const QuarvelClient* c = begin(r, error);
+    if (!c) return nullptr;
+    TransactOpts opts;
+    read_arguments(r, withWalletSignature, tx, opts);
+    if (r.failed()) {
+      error = error_json(r.error());
+      return nullptr;
+    }
+    if constexpr (std::is_same_v<R, L2ChangePubKeyTxInfo>) set_pub_key(*c, key, tx);
+    if (std::string e = build(*c, opts, tx); !e.empty()) {
+      error = error_json(e);
+      return nullptr;
+    }
+    return c;
+  }
+
+  // "_sign" + kind: answers {txHash, txInfo}.
+  template <TxRecord R, Key key = Key::Own>
+  std::string sign(ArgReader& r) {
+    R tx;
+    std::string error;
+    if (!build_from_arguments<R, key>(r, true, tx, error)) return error;
+    JsonWriter w;
+    w.begin_object().member("txHash", tx.SignedHash).member("txInfo", ToJson(tx)).end_object();
+    return w.take();
+  }
+
+  // "_get" + kind + "Transaction" of the kinds the wallet signs too: the same transaction without
+  // the wallet's signature, built and signed, answered with the text the wallet is asked to sign
+  // (and, for a key registration, the public key it carries).
+  template <TxRecord R, Key key = Key::Own>
+  std::string wallet_text(ArgReader& r) {
+    R tx;
+    std::string error;
+    const QuarvelClient* c = build_from_arguments<R, key>(r, false, tx, error);
+    if (!c) return error;
+    JsonWriter w;
+    w.begin_object().member("success", true).member("pubKeySuccess", true);
+    if constexpr (std::is_same_v<R, L2ChangePubKeyTxInfo>)
+      w.member("pk", HexLower(tx.PubKey)).member("body", GetL1SignatureBody(tx));
+    else
+      w.member("body", GetL1SignatureBody(tx, c->chainId));
+    w.end_object();
+    return w.take();
   }
 
   // ---- clients ----
@@ -283,8 +318,13 @@ struct Module::State {
     client->keyManager = std::move(key);
     client->skipNonce = skipNonce;
 
+    // The key-registration text of the new key for the given nonce.
     L2ChangePubKeyTxInfo tx;
-    if (std::string e = change_pub_key(*client, nonce, apiKeyIndex, false, "", tx); !e.empty()) return error_json(e);
+    set_pub_key(*client, Key::Own, tx);
+    TransactOpts opts;
+    opts.Nonce = nonce;
+    opts.ApiKeyIndex = apiKeyIndex;
+    if (std::string e = build(*client, opts, tx); !e.empty()) return error_json(e);
     const std::string body = GetL1SignatureBody(tx);
     const std::string pk = HexLower(client->keyManager->PubKeyBytes());
     auto prvBytes = client->keyManager->PrvKeyBytes();
@@ -309,50 +349,52 @@ struct Module::State {
     return w.take();
   }
 
-  std::string createClient(ArgReader& r) {
-    std::string seed = r.text();
+  // _createClient and _createClientByPrv: the key text (wiped once read), then the identity and
+  // the client's options; `make_key` turns the text into a key manager.
+  template <typename MakeKey>
+  std::string create_client(ArgReader& r, MakeKey make_key) {
+    std::string keyText = r.text();
     const std::uint32_t chainId = r.u32();
     const std::int64_t account = r.integer();
     const std::int64_t nonce = r.integer();
     const std::uint8_t apiKeyIndex = r.u8();
     const bool skipNonce = r.boolean();
     if (r.failed()) {
-      SecureWipe(seed);
+      SecureWipe(keyText);
       return error_json(r.error());
     }
-    auto key = NewKeyManagerFromSeed(seed);
-    SecureWipe(seed);
-    if (!key) {
-      if (key.error().rfind("failed to decode seed hex string", 0) == 0) return error_json("seed must be hexadecimal");
-      return error_json(key.error());
-    }
-    return create_client_common(std::move(key.value()), chainId, account, nonce, apiKeyIndex, skipNonce);
+    Result<std::unique_ptr<KeyManager>> key = make_key(keyText);
+    SecureWipe(keyText);
+    if (!key) return error_json(key.error());
+    return create_client_common(std::move(key.value()), chainId, account, nonce, apiKeyIndex,
+                                skipNonce);
+  }
+
+  std::string createClient(ArgReader& r) {
+    return create_client(r, [](const std::string& seed) {
+      auto key = NewKeyManagerFromSeed(seed);
+      if (!key && key.error().rfind("failed to decode seed hex string", 0) == 0)
+        return Result<std::unique_ptr<KeyManager>>::Err("seed must be hexadecimal");
+      return key;
+    });
   }
 
   std::string createClientByPrv(ArgReader& r) {
-    std::string prv = r.text();
-    const std::uint32_t chainId = r.u32();
-    const std::int64_t account = r.integer();
-    const std::int64_t nonce = r.integer();
-    const std::uint8_t apiKeyIndex = r.u8();
-    const bool skipNonce = r.boolean();
-    if (r.failed()) {
-      SecureWipe(prv);
-      return error_json(r.error());
-    }
-    auto bytes = DecodeHex(prv);
-    SecureWipe(prv);
-    if (!bytes) return error_json("failed to decode private key hex string: " + bytes.error());
-    std::vector<std::uint8_t>& b = bytes.value();
-    if (b.size() != kPrivateKeySize) {
-      const std::size_t n = b.size();
+    return create_client(r, [](const std::string& prv) {
+      using R = Result<std::unique_ptr<KeyManager>>;
+      auto bytes = DecodeHex(prv);
+      if (!bytes) return R::Err("failed to decode private key hex string: " + bytes.error());
+      std::vector<std::uint8_t>& b = bytes.value();
+      if (b.size() != kPrivateKeySize) {
+        const std::size_t n = b.size();
+        SecureWipe(b);
+        return R::Err("private key length is not 40 bytes, length: " + std::to_string(n));
+      }
+      auto key = NewKeyManager(b);
       SecureWipe(b);
-      return error_json("private key length is not 40 bytes, length: " + std::to_string(n));
-    }
-    auto key = NewKeyManager(b);
-    SecureWipe(b);
-    if (!key) return error_json("private key must be a nonzero canonical scalar");
-    return create_client_common(std::move(key.value()), chainId, account, nonce, apiKeyIndex, skipNonce);
+      if (!key) return R::Err("private key must be a nonzero canonical scalar");
+      return key;
+    });
   }
 
   std::string selectClient(ArgReader& r) {
@@ -398,257 +440,6 @@ struct Module::State {
     return w.take();
   }
 
-  // ---- key registration ----
-
-  std::string pub_key_message(ArgReader& r, bool revoke) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    const std::int64_t nonce = r.integer();
-    const std::uint8_t apiKeyIndex = r.u8();
-    if (r.failed()) return error_json(r.error());
-    L2ChangePubKeyTxInfo tx;
-    if (std::string e = change_pub_key(*c, nonce, apiKeyIndex, revoke, "", tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object()
-        .member("success", true)
-        .member("pubKeySuccess", true)
-        .member("pk", HexLower(tx.PubKey))
-        .member("body", GetL1SignatureBody(tx))
-        .end_object();
-    return w.take();
-  }
-
-  std::string getChangePubKeyTransaction(ArgReader& r) { return pub_key_message(r, false); }
-  std::string getRevokePubKeyTransaction(ArgReader& r) { return pub_key_message(r, true); }
-
-  std::string sign_pub_key(ArgReader& r, bool revoke) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    const std::string l1Sig = r.text();
-    const std::int64_t nonce = r.integer();
-    const std::uint8_t apiKeyIndex = r.u8();
-    if (r.failed()) return error_json(r.error());
-    L2ChangePubKeyTxInfo tx;
-    if (std::string e = change_pub_key(*c, nonce, apiKeyIndex, revoke, l1Sig, tx); !e.empty()) return error_json(e);
-    JsonWriter w;
-    w.begin_object().member("txHash", tx.SignedHash).member("txInfo", ToJson(tx)).end_object();
-    return w.take();
-  }
-
-  std::string signChangePubKey(ArgReader& r) { return sign_pub_key(r, false); }
-  std::string signRevokePubKey(ArgReader& r) { return sign_pub_key(r, true); }
-
-  // ---- accounts and pools ----
-
-  std::string signCreateSubAccount(ArgReader& r) {
-    return sign_simple<L2CreateSubAccountTxInfo>(r, [](auto&) {});
-  }
-
-  std::string signCreatePublicPool(ArgReader& r) {
-    return sign_simple<L2CreatePublicPoolTxInfo>(r, [&](auto& tx) {
-        tx.OperatorFee = r.integer();
-        tx.InitialTotalShares = r.integer();
-        tx.MinOperatorShareRate = r.u16();
-    });
-  }
-
-  std::string signUpdatePublicPool(ArgReader& r) {
-    return sign_simple<L2UpdatePublicPoolTxInfo>(r, [&](auto& tx) {
-        tx.PublicPoolIndex = r.integer();
-        tx.Status = r.u8();
-        tx.OperatorFee = r.integer();
-        tx.MinOperatorShareRate = r.u16();
-    });
-  }
-
-  // ---- transfers and withdrawals ----
-
-  // The transfer arguments after the account index, with or without the wallet signature.
-  std::string transfer(ArgReader& r, bool withSignature) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2TransferTxInfo tx;
-    if (withSignature) tx.L1Sig = r.text();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    opts.ApiKeyIndex = r.u8();
-    tx.ToAccountIndex = r.integer();
-    tx.AssetIndex = r.i16();
-    tx.FromRouteType = r.u8();
-    tx.ToRouteType = r.u8();
-    tx.Amount = r.integer();
-    tx.USDCFee = r.integer();
-    const auto memo = r.memo();
-    if (r.failed()) return error_json(r.error());
-    std::copy(memo.begin(), memo.end(), tx.Memo.begin());
-    if (withSignature) return sign(*c, opts, tx);
-    return l1_body(*c, opts, tx);
-  }
-
-  std::string getTransferTransaction(ArgReader& r) { return transfer(r, false); }
-  std::string signTransfer(ArgReader& r) { return transfer(r, true); }
-
-  std::string signWithdraw(ArgReader& r) {
-    return sign_simple<L2WithdrawTxInfo>(r, [&](auto& tx) {
-        tx.AssetIndex = r.i16();
-        tx.RouteType = r.u8();
-        tx.Amount = read_asset_amount(r);
-    });
-  }
-
-  // ---- orders ----
-
-  void default_order_expiry(OrderInfo& o) const {
-    if (o.OrderExpiry == -1) o.OrderExpiry = now_ms() + kDefaultOrderExpiryMs;
-  }
-
-  std::string signCreateOrder(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CreateOrderTxInfo tx;
-    tx.OrderInfo = read_order(r);
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    read_integrator(r, opts);
-    if (r.failed()) return error_json(r.error());
-    default_order_expiry(tx.OrderInfo);
-    return sign(*c, opts, tx);
-  }
-
-  std::string signCreateGroupedOrders(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CreateGroupedOrdersTxInfo tx;
-    tx.GroupingType = r.u8();
-    const std::uint8_t count = r.u8();
-    for (int i = 0; i < count && !r.failed(); ++i) tx.Orders.push_back(read_order(r));
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    read_integrator(r, opts);
-    if (r.failed()) return error_json(r.error());
-    for (auto& o : tx.Orders) default_order_expiry(o);
-    return sign(*c, opts, tx);
-  }
-
-  std::string signCancelOrder(ArgReader& r) {
-    return sign_simple<L2CancelOrderTxInfo>(r, [&](auto& tx) {
-        tx.MarketIndex = r.integer();
-        tx.Index = read_i64_text(r, "orderIndex");
-    });
-  }
-
-  std::string signCancelAllOrders(ArgReader& r) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2CancelAllOrdersTxInfo tx;
-    tx.TimeInForce = r.u8();
-    tx.Time = r.integer();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    // A market index that is present must be a number: anything else is refused rather than read
-    // as "all markets".
-    if (r.has_optional()) opts.CancelAllPublicMarketIndex = r.integer();
-    if (r.failed()) return error_json(r.error());
-    return sign(*c, opts, tx);
-  }
-
-  std::string signModifyOrder(ArgReader& r) {
-    return sign_simple<L2ModifyOrderTxInfo>(r, [&](auto& tx) {
-        tx.MarketIndex = r.integer();
-        tx.Index = read_i64_text(r, "orderIndex");
-        tx.BaseAmount = r.integer();
-        tx.Price = r.u32();
-        tx.TriggerPrice = r.u32();
-    });
-  }
-
-  // ---- shares, leverage, margin, staking, account configuration ----
-
-  template <typename T>
-  std::string pool_shares(ArgReader& r) {
-    return sign_simple<T>(r, [&](T& tx) {
-      std::int64_t pool = r.integer();
-      std::int64_t amount = read_i64_text(r, "shareAmount");
-      if constexpr (requires { tx.StakingPoolIndex; })
-        tx.StakingPoolIndex = pool;
-      else
-        tx.PublicPoolIndex = pool;
-      tx.ShareAmount = amount;
-    });
-  }
-
-  std::string signMintShares(ArgReader& r) { return pool_shares<L2MintSharesTxInfo>(r); }
-  std::string signBurnShares(ArgReader& r) { return pool_shares<L2BurnSharesTxInfo>(r); }
-  std::string signStakeAssets(ArgReader& r) { return pool_shares<L2StakeAssetsTxInfo>(r); }
-  std::string signUnstakeAssets(ArgReader& r) { return pool_shares<L2UnstakeAssetsTxInfo>(r); }
-
-  std::string signUpdateLeverage(ArgReader& r) {
-    return sign_simple<L2UpdateLeverageTxInfo>(r, [&](auto& tx) {
-        tx.MarketIndex = r.integer();
-        tx.InitialMarginFraction = r.u16();
-        tx.MarginMode = r.u8();
-    });
-  }
-
-  std::string signUpdateMargin(ArgReader& r) {
-    return sign_simple<L2UpdateMarginTxInfo>(r, [&](auto& tx) {
-        tx.MarketIndex = r.integer();
-        tx.USDCAmount = r.integer();
-        tx.Direction = r.u8();
-    });
-  }
-
-  std::string signCreateStakingPool(ArgReader& r) {
-    return sign_simple<L2CreateStakingPoolTxInfo>(r, [&](auto& tx) {
-        tx.InitialTotalShares = r.integer();
-        tx.MinOperatorShareRate = r.u16();
-    });
-  }
-
-  std::string signUpdateAccountConfig(ArgReader& r) {
-    return sign_simple<L2UpdateAccountConfigTxInfo>(r, [&](auto& tx) {
-        tx.AccountTradingMode = r.u8();
-    });
-  }
-
-  std::string signUpdateAccountAssetConfig(ArgReader& r) {
-    return sign_simple<L2UpdateAccountAssetConfigTxInfo>(r, [&](auto& tx) {
-        tx.AssetIndex = r.i16();
-        tx.AssetMarginMode = r.u8();
-    });
-  }
-
-  // ---- integrator approval ----
-
-  std::string approve_integrator(ArgReader& r, bool withSignature) {
-    std::string error;
-    QuarvelClient* c = begin(r, error);
-    if (!c) return error;
-    L2ApproveIntegratorTxInfo tx;
-    if (withSignature) tx.L1Sig = r.text();
-    TransactOpts opts;
-    opts.Nonce = r.integer();
-    opts.ApiKeyIndex = r.u8();
-    tx.IntegratorAccountIndex = r.integer();
-    tx.MaxPerpsTakerFee = r.u32();
-    tx.MaxPerpsMakerFee = r.u32();
-    tx.MaxSpotTakerFee = r.u32();
-    tx.MaxSpotMakerFee = r.u32();
-    tx.ApprovalExpiry = r.integer();
-    if (r.failed()) return error_json(r.error());
-    if (withSignature) return sign(*c, opts, tx);
-    return l1_body(*c, opts, tx);
-  }
-
-  std::string getApproveIntegratorTransaction(ArgReader& r) { return approve_integrator(r, false); }
-  std::string signApproveIntegrator(ArgReader& r) { return approve_integrator(r, true); }
-
   std::string getAirdropAllocationMessage(ArgReader& r) {
     std::string error;
     QuarvelClient* c = begin(r, error);
@@ -665,57 +456,77 @@ struct Module::State {
     w.value("Hello, World!");
     return w.take();
   }
-
-  static const std::map<std::string_view, Handler>& handlers() {
-    static const std::map<std::string_view, Handler> table = {
-        {"_createClient", &State::createClient},
-        {"_createClientByPrv", &State::createClientByPrv},
-        {"_selectClient", &State::selectClient},
-        {"_resetClients", &State::resetClients},
-        {"_createAuthToken", &State::createAuthToken},
-        {"_getChangePubKeyTransaction", &State::getChangePubKeyTransaction},
-        {"_getRevokePubKeyTransaction", &State::getRevokePubKeyTransaction},
-        {"_signChangePubKey", &State::signChangePubKey},
-        {"_signRevokePubKey", &State::signRevokePubKey},
-        {"_signCreateSubAccount", &State::signCreateSubAccount},
-        {"_signCreatePublicPool", &State::signCreatePublicPool},
-        {"_signUpdatePublicPool", &State::signUpdatePublicPool},
-        {"_getTransferTransaction", &State::getTransferTransaction},
-        {"_signTransfer", &State::signTransfer},
-        {"_signWithdraw", &State::signWithdraw},
-        {"_signCreateOrder", &State::signCreateOrder},
-        {"_signCancelOrder", &State::signCancelOrder},
-        {"_signCancelAllOrders", &State::signCancelAllOrders},
-        {"_signModifyOrder", &State::signModifyOrder},
-        {"_signMintShares", &State::signMintShares},
-        {"_signBurnShares", &State::signBurnShares},
-        {"_signUpdateLeverage", &State::signUpdateLeverage},
-        {"_signCreateGroupedOrders", &State::signCreateGroupedOrders},
-        {"_signUpdateMargin", &State::signUpdateMargin},
-        {"_signCreateStakingPool", &State::signCreateStakingPool},
-        {"_signStakeAssets", &State::signStakeAssets},
-        {"_signUnstakeAssets", &State::signUnstakeAssets},
-        {"_signUpdateAccountConfig", &State::signUpdateAccountConfig},
-        {"_signUpdateAccountAssetConfig", &State::signUpdateAccountAssetConfig},
-        {"_getApproveIntegratorTransaction", &State::getApproveIntegratorTransaction},
-        {"_signApproveIntegrator", &State::signApproveIntegrator},
-        {"_getAirdropAllocationMessage", &State::getAirdropAllocationMessage},
-        {"_quarvelTest", &State::quarvelTest},
-    };
-    return table;
-  }
 };
+
+namespace {
+
+struct Function {
+  std::string_view name;
+  Module::State::Handler handler;
+};
+
+using S = Module::State;
+
+// The module's global functions: the one list of their names, in the order the host runtime
+// defines them.
+constexpr Function kFunctions[] = {
+    {"_createClient", &S::createClient},
+    {"_createClientByPrv", &S::createClientByPrv},
+    {"_selectClient", &S::selectClient},
+    {"_resetClients", &S::resetClients},
+    {"_createAuthToken", &S::createAuthToken},
+    {"_getChangePubKeyTransaction", &S::wallet_text<L2ChangePubKeyTxInfo>},
+    {"_getRevokePubKeyTransaction", &S::wallet_text<L2ChangePubKeyTxInfo, S::Key::Revoked>},
+    {"_signChangePubKey", &S::sign<L2ChangePubKeyTxInfo>},
+    {"_signRevokePubKey", &S::sign<L2ChangePubKeyTxInfo, S::Key::Revoked>},
+    {"_signCreateSubAccount", &S::sign<L2CreateSubAccountTxInfo>},
+    {"_signCreatePublicPool", &S::sign<L2CreatePublicPoolTxInfo>},
+    {"_signUpdatePublicPool", &S::sign<L2UpdatePublicPoolTxInfo>},
+    {"_getTransferTransaction", &S::wallet_text<L2TransferTxInfo>},
+    {"_signTransfer", &S::sign<L2TransferTxInfo>},
+    {"_signWithdraw", &S::sign<L2WithdrawTxInfo>},
+    {"_signCreateOrder", &S::sign<L2CreateOrderTxInfo>},
+    {"_signCancelOrder", &S::sign<L2CancelOrderTxInfo>},
+    {"_signCancelAllOrders", &S::sign<L2CancelAllOrdersTxInfo>},
+    {"_signModifyOrder", &S::sign<L2ModifyOrderTxInfo>},
+    {"_signMintShares", &S::sign<L2MintSharesTxInfo>},
+    {"_signBurnShares", &S::sign<L2BurnSharesTxInfo>},
+    {"_signUpdateLeverage", &S::sign<L2UpdateLeverageTxInfo>},
+    {"_signCreateGroupedOrders", &S::sign<L2CreateGroupedOrdersTxInfo>},
+    {"_signUpdateMargin", &S::sign<L2UpdateMarginTxInfo>},
+    {"_signCreateStakingPool", &S::sign<L2CreateStakingPoolTxInfo>},
+    {"_signStakeAssets", &S::sign<L2StakeAssetsTxInfo>},
+    {"_signUnstakeAssets", &S::sign<L2UnstakeAssetsTxInfo>},
+    {"_signUpdateAccountConfig", &S::sign<L2UpdateAccountConfigTxInfo>},
+    {"_signUpdateAccountAssetConfig", &S::sign<L2UpdateAccountAssetConfigTxInfo>},
+    {"_getApproveIntegratorTransaction", &S::wallet_text<L2ApproveIntegratorTxInfo>},
+    {"_signApproveIntegrator", &S::sign<L2ApproveIntegratorTxInfo>},
+    {"_getAirdropAllocationMessage", &S::getAirdropAllocationMessage},
+    {"_quarvelTest", &S::quarvelTest},
+};
+
+}  // namespace
+
+const std::vector<std::string_view>& FunctionNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    for (const Function& f : kFunctions) out.push_back(f.name);
+    return out;
+  }();
+  return names;
+}
 
 Module::Module(Clock clock) : state_(new State{clock, {}, {}}) {}
 
 Module::~Module() { delete state_; }
 
 std::string Module::call(std::string_view function, const std::vector<JsArg>& args) {
-  const auto& table = State::handlers();
-  auto it = table.find(function);
-  if (it == table.end()) return error_json("signer operation failed");
-  ArgReader reader(args);
-  return (state_->*(it->second))(reader);
+  for (const Function& f : kFunctions) {
+    if (f.name != function) continue;
+    ArgReader reader(args);
+    return (state_->*f.handler)(reader);
+  }
+  return error_json("signer operation failed");
 }
 
 }  // namespace quarvel::signer::api

@@ -15,41 +15,8 @@ namespace quarvel::signer::api {
 inline constexpr int kSignerVersion = 2;
 inline constexpr const char* kStartupLine = "Webassembly Started";
 
-inline constexpr std::array<const char*, 33> kFunctionNames = {
-    "_createClient",
-    "_createClientByPrv",
-    "_selectClient",
-    "_resetClients",
-    "_createAuthToken",
-    "_getChangePubKeyTransaction",
-    "_getRevokePubKeyTransaction",
-    "_signChangePubKey",
-    "_signRevokePubKey",
-    "_signCreateSubAccount",
-    "_signCreatePublicPool",
-    "_signUpdatePublicPool",
-    "_getTransferTransaction",
-    "_signTransfer",
-    "_signWithdraw",
-    "_signCreateOrder",
-    "_signCancelOrder",
-    "_signCancelAllOrders",
-    "_signModifyOrder",
-    "_signMintShares",
-    "_signBurnShares",
-    "_signUpdateLeverage",
-    "_signCreateGroupedOrders",
-    "_signUpdateMargin",
-    "_signCreateStakingPool",
-    "_signStakeAssets",
-    "_signUnstakeAssets",
-    "_signUpdateAccountConfig",
-    "_signUpdateAccountAssetConfig",
-    "_getApproveIntegratorTransaction",
-    "_signApproveIntegrator",
-    "_getAirdropAllocationMessage",
-    "_quarvelTest",
-};
+// The names of the module's global functions, in the order the host runtime defines them.
+const std::vector<std::string_view>& FunctionNames();
 
 // Unix time in milliseconds.
 using Clock = std::int64_t (*)();
@@ -66,8 +33,9 @@ class Module {
   // an object {"error": text}.
   std::string call(std::string_view function, const std::vector<JsArg>& args);
 
- private:
   struct State;
+
+ private:
   State* state_;
 };
 

@@ -190,6 +190,65 @@ std::vector<std::uint8_t> ArgReader::memo() {
   return out;
 }
 
+std::int64_t ArgReader::integer_text(const char* name) {
+  const std::string t = text();
+  if (failed_) return 0;
+  std::int64_t v = 0;
+  switch (parse_i64_decimal(t, v)) {
+    case DecimalError::None:
+      return v;
+    case DecimalError::NotInteger:
+      fail_text(std::string(name) + " is not an integer");
+      return 0;
+    case DecimalError::OutOfRange:
+      fail("int64 overflow");
+      return 0;
+  }
+  return 0;
+}
+
+std::uint32_t ArgReader::u32_text(const char* name) {
+  const std::string t = text();
+  if (failed_) return 0;
+  std::int64_t v = 0;
+  switch (parse_i64_decimal(t, v)) {
+    case DecimalError::None:
+      if (v < 0 || v > 4294967295LL) {
+        fail("uint32 overflow");
+        return 0;
+      }
+      return static_cast<std::uint32_t>(v);
+    case DecimalError::NotInteger:
+      fail_text(std::string(name) + " is not an integer");
+      return 0;
+    case DecimalError::OutOfRange:
+      fail("uint32 overflow");
+      return 0;
+  }
+  return 0;
+}
+
+std::uint64_t ArgReader::asset_amount() {
+  const std::string t = text();
+  if (failed_) return 0;
+  bool canonical = !t.empty() && t.size() <= 20 && t[0] != '0';
+  for (char c : t) canonical = canonical && c >= '0' && c <= '9';
+  if (!canonical) {
+    fail_text("assetAmount must be a canonical positive uint64");
+    return 0;
+  }
+  std::uint64_t v = 0;
+  for (char c : t) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) {
+      fail_text("assetAmount exceeds uint64");
+      return 0;
+    }
+    v = v * 10 + d;
+  }
+  return v;
+}
+
 bool ArgReader::has_optional() const {
   return !failed_ && pos_ < args_.size() && !args_[pos_].is_nullish();
 }

@@ -69,6 +69,12 @@ class ArgReader {
   bool boolean();
   std::string text();
   std::vector<std::uint8_t> memo();  // 32 bytes, zero-filled at the end
+  // Decimal texts: "<name> is not an integer" when the text is no integer, an argument error when
+  // it is out of range.
+  std::int64_t integer_text(const char* name);
+  std::uint32_t u32_text(const char* name);
+  // A canonical positive unsigned 64-bit decimal: 1 to 20 digits, no leading zero.
+  std::uint64_t asset_amount();
 
   // The optional trailing arguments: present means present and neither undefined nor null.
   bool has_optional() const;

@@ -76,7 +76,9 @@ seedKeyManager::seedKeyManager(const Scalar& sk) : sk_(sk), pk_(MulGenerator(sk)
   pkBytes_ = Gfp5ToBytes(pk_.Encode());
 }
 
-seedKeyManager::~seedKeyManager() { SecureWipe(sk_); }
+seedKeyManager::~seedKeyManager() {
+  SecureWipe(sk_);
+}
 
 std::array<uint8_t, kPrivateKeySize> seedKeyManager::PrvKeyBytes() const { return ScalarToBytes(sk_); }
 

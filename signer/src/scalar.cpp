@@ -121,7 +121,9 @@ bool ScalarFromBytes(std::span<const uint8_t> bytes, Scalar& out) {
   return canonical != 0;
 }
 
-Scalar FromGfp5(const Gfp5& e) { return Scalar::Reduce320({e.c[0].v, e.c[1].v, e.c[2].v, e.c[3].v, e.c[4].v}); }
+Scalar FromGfp5(const Gfp5& e) {
+  return Scalar::Reduce320({e.c[0].v, e.c[1].v, e.c[2].v, e.c[3].v, e.c[4].v});
+}
 
 Scalar ScalarFromBigEndianReduce(std::span<const uint8_t> bytes) {
   Limbs v{};

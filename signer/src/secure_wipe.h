@@ -14,13 +14,13 @@ void SecureWipe(void* data, std::size_t size);
 
 // Any object that is plain bytes: a scalar, an array of limbs, digits or bytes.
 template <typename T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 void SecureWipe(T& object) {
   SecureWipe(&object, sizeof object);
 }
 
 template <typename T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 void SecureWipe(std::vector<T>& v) {
   SecureWipe(v.data(), v.size() * sizeof(T));
 }

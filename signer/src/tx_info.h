@@ -1,279 +1,124 @@
-// The layer-2 transaction-info records: fields in declaration (and JSON) order, validation with the
-// exchange's texts, the field elements of the signed hash, and the tx_info JSON text.
+// The layer-2 transaction-info records and what is done with them: validation with the exchange's
+// texts, the field elements of the signed hash, and the tx_info JSON text. Each is written once
+// and walks the kind's table (tx_kinds.h).
 #pragma once
 
-#include <array>
+#include <concepts>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "gfp5.h"
 #include "goldilocks.h"
+#include "json_writer.h"
+#include "tx_kinds.h"
+#include "tx_records.h"
 
 namespace quarvel::signer::tx {
 
-enum TxType : std::uint8_t {
-  TxTypeL2ChangePubKey = 8,
-  TxTypeL2CreateSubAccount = 9,
-  TxTypeL2CreatePublicPool = 10,
-  TxTypeL2UpdatePublicPool = 11,
-  TxTypeL2Transfer = 12,
-  TxTypeL2Withdraw = 13,
-  TxTypeL2CreateOrder = 14,
-  TxTypeL2CancelOrder = 15,
-  TxTypeL2CancelAllOrders = 16,
-  TxTypeL2ModifyOrder = 17,
-  TxTypeL2MintShares = 18,
-  TxTypeL2BurnShares = 19,
-  TxTypeL2UpdateLeverage = 20,
-  TxTypeL2CreateGroupedOrders = 28,
-  TxTypeL2UpdateMargin = 29,
-  TxTypeL2CreateStakingPool = 33,
-  TxTypeL2StakeAssets = 35,
-  TxTypeL2UnstakeAssets = 36,
-  TxTypeL2UpdateAccountConfig = 41,
-  TxTypeL2UpdateAccountAssetConfig = 42,
-  TxTypeL2ApproveIntegrator = 45,
+template <typename R>
+concept TxRecord = std::is_base_of_v<TxBase, R> && requires {
+  { R::kType } -> std::convertible_to<TxType>;
+  Table<R>::head;
+  Table<R>::fields;
 };
 
-// Attribute ids of L2TxAttributes.
-enum AttributeId : std::uint8_t {
-  AttrIntegratorAccountIndex = 1,
-  AttrIntegratorTakerFee = 2,
-  AttrIntegratorMakerFee = 3,
-  AttrSkipNonce = 4,
-  AttrCancelAllMarketIndex = 5,
-  AttrSelfTradeBehaviorMode = 6,
-  AttrSelfTradeEqualityMode = 7,
-  AttrOrderVersion = 8,
+// The number of members of an aggregate (a base class counts as one).
+struct AnyMember {
+  template <typename T>
+  operator T() const;
 };
+template <typename T, typename... Members>
+constexpr std::size_t MemberCount() {
+  if constexpr (requires { T{Members{}..., AnyMember{}}; })
+    return MemberCount<T, Members..., AnyMember>();
+  else
+    return sizeof...(Members);
+}
 
-// Id -> value; iteration is in ascending id order, which is also the JSON key order.
-using L2TxAttributes = std::map<std::uint8_t, std::int64_t>;
+// Whether T's table describes every member T declares (besides those of TxBase).
+template <typename T>
+constexpr bool DescribesEveryMember() {
+  std::size_t described = 0;
+  std::apply([&](const auto&... entry) { ((described += requires { entry.name; } ? 1 : 0), ...); },
+             Table<T>::fields);
+  return MemberCount<T>() == described + (std::is_base_of_v<TxBase, T> ? 1 : 0);
+}
 
-inline constexpr std::int64_t kNilCancelAllMarketIndex = 255;
+// Calls f with every entry of T's table, in order.
+template <typename T, typename F>
+void ForEachEntry(F&& f) {
+  static_assert(DescribesEveryMember<T>(), "a member of the record is missing from its table");
+  std::apply([&](const auto&... entry) { (f(entry), ...); }, Table<T>::fields);
+}
 
-enum OrderType : std::uint8_t {
-  LimitOrder = 0,
-  MarketOrder = 1,
-  StopLossOrder = 2,
-  StopLossLimitOrder = 3,
-  TakeProfitOrder = 4,
-  TakeProfitLimitOrder = 5,
-  TWAPOrder = 6,
-};
+// Calls f with every entry of T's table, in order, until one returns a failure.
+template <typename T, typename F>
+Status ForEachEntryUntilFailure(F&& f) {
+  static_assert(DescribesEveryMember<T>(), "a member of the record is missing from its table");
+  Status s;
+  std::apply([&](const auto&... entry) { static_cast<void>((... && (s = f(entry)).ok())); },
+             Table<T>::fields);
+  return s;
+}
 
-enum TimeInForce : std::uint8_t {
-  ImmediateOrCancel = 0,
-  GoodTillTime = 1,
-  PostOnly = 2,
-};
+// ---- validation ----
 
-enum GroupingType : std::uint8_t {
-  GroupingOTO = 1,
-  GroupingOCO = 2,
-  GroupingOTOCO = 3,
-};
-
-struct OrderInfo {
-  std::int64_t MarketIndex = 0;
-  std::int64_t ClientOrderIndex = 0;
-  std::int64_t BaseAmount = 0;
-  std::uint32_t Price = 0;
-  std::uint8_t IsAsk = 0;
-  std::uint8_t Type = 0;
-  std::uint8_t TimeInForce = 0;
-  std::uint8_t ReduceOnly = 0;
-  std::uint32_t TriggerPrice = 0;
-  std::int64_t OrderExpiry = 0;
-};
-
-// Members every record carries. AccountIndex is named FromAccountIndex in the JSON of transfers
-// and withdrawals; L1Sig is serialised only by the kinds that carry a wallet signature.
-struct TxBase {
-  std::int64_t AccountIndex = 0;
-  std::uint8_t ApiKeyIndex = 0;
-  std::int64_t ExpiredAt = 0;
-  std::int64_t Nonce = 0;
-  std::vector<std::uint8_t> Sig;  // 80 bytes once signed
-  std::string SignedHash;         // lowercase hex of the signed hash; never serialised
-  tx::L2TxAttributes L2TxAttributes;
-};
-
-struct L2ChangePubKeyTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2ChangePubKey;
-  std::vector<std::uint8_t> PubKey;
-  std::string L1Sig;
-};
-
-struct L2CreateSubAccountTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CreateSubAccount;
-};
-
-struct L2CreatePublicPoolTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CreatePublicPool;
-  std::int64_t OperatorFee = 0;
-  std::int64_t InitialTotalShares = 0;
-  std::uint16_t MinOperatorShareRate = 0;
-};
-
-struct L2UpdatePublicPoolTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UpdatePublicPool;
-  std::int64_t PublicPoolIndex = 0;
-  std::uint8_t Status = 0;
-  std::int64_t OperatorFee = 0;
-  std::uint16_t MinOperatorShareRate = 0;
-};
-
-struct L2TransferTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2Transfer;
-  std::int64_t ToAccountIndex = 0;
-  std::int16_t AssetIndex = 0;
-  std::uint8_t FromRouteType = 0;
-  std::uint8_t ToRouteType = 0;
-  std::int64_t Amount = 0;
-  std::int64_t USDCFee = 0;
-  std::array<std::uint8_t, 32> Memo{};
-  std::string L1Sig;
-};
-
-struct L2WithdrawTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2Withdraw;
-  std::int16_t AssetIndex = 0;
-  std::uint8_t RouteType = 0;
-  std::uint64_t Amount = 0;
-};
-
-struct L2CreateOrderTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CreateOrder;
-  tx::OrderInfo OrderInfo;
-};
-
-struct L2CancelOrderTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CancelOrder;
-  std::int64_t MarketIndex = 0;
-  std::int64_t Index = 0;
-};
-
-struct L2CancelAllOrdersTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CancelAllOrders;
-  std::uint8_t TimeInForce = 0;
-  std::int64_t Time = 0;
-};
-
-struct L2ModifyOrderTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2ModifyOrder;
-  std::int64_t MarketIndex = 0;
-  std::int64_t Index = 0;
-  std::int64_t BaseAmount = 0;
-  std::uint32_t Price = 0;
-  std::uint32_t TriggerPrice = 0;
-};
-
-struct L2MintSharesTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2MintShares;
-  std::int64_t PublicPoolIndex = 0;
-  std::int64_t ShareAmount = 0;
-};
-
-struct L2BurnSharesTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2BurnShares;
-  std::int64_t PublicPoolIndex = 0;
-  std::int64_t ShareAmount = 0;
-};
-
-struct L2UpdateLeverageTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UpdateLeverage;
-  std::int64_t MarketIndex = 0;
-  std::uint16_t InitialMarginFraction = 0;
-  std::uint8_t MarginMode = 0;
-};
-
-struct L2CreateGroupedOrdersTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CreateGroupedOrders;
-  std::uint8_t GroupingType = 0;
-  std::vector<tx::OrderInfo> Orders;
-};
-
-struct L2UpdateMarginTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UpdateMargin;
-  std::int64_t MarketIndex = 0;
-  std::int64_t USDCAmount = 0;
-  std::uint8_t Direction = 0;
-};
-
-struct L2CreateStakingPoolTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2CreateStakingPool;
-  std::int64_t InitialTotalShares = 0;
-  std::uint16_t MinOperatorShareRate = 0;
-};
-
-struct L2StakeAssetsTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2StakeAssets;
-  std::int64_t StakingPoolIndex = 0;
-  std::int64_t ShareAmount = 0;
-};
-
-struct L2UnstakeAssetsTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UnstakeAssets;
-  std::int64_t StakingPoolIndex = 0;
-  std::int64_t ShareAmount = 0;
-};
-
-struct L2UpdateAccountConfigTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UpdateAccountConfig;
-  std::uint8_t AccountTradingMode = 0;
-};
-
-struct L2UpdateAccountAssetConfigTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2UpdateAccountAssetConfig;
-  std::int16_t AssetIndex = 0;
-  std::uint8_t AssetMarginMode = 0;
-};
-
-struct L2ApproveIntegratorTxInfo : TxBase {
-  static constexpr TxType kType = TxTypeL2ApproveIntegrator;
-  std::int64_t IntegratorAccountIndex = 0;
-  std::uint32_t MaxPerpsTakerFee = 0;
-  std::uint32_t MaxPerpsMakerFee = 0;
-  std::uint32_t MaxSpotTakerFee = 0;
-  std::uint32_t MaxSpotMakerFee = 0;
-  std::int64_t ApprovalExpiry = 0;
-  std::string L1Sig;
-};
-
-// Validation of the attribute map alone (the first step of every kind's validation).
+// Validation of the attribute map alone (the first check of every kind).
 Status ValidateAttributes(const L2TxAttributes& attrs);
+// Attributes, account index and API key index as the head says, then (for noncesFirst) nonce and
+// expiry.
+Status ValidateHead(const TxBase& tx, const Head& head);
+Status ValidateNonceAndExpiry(const TxBase& tx);
+Status CheckRule(const Rule& rule, std::int64_t value);
+Status CheckRule(const Rule& rule, std::uint64_t value);
 
-// Per kind: validation (stops at the first failure), the kind's own hash elements (after the six
-// common ones), and the JSON text of the record.
-#define QUARVEL_TX_KIND(T)                                          \
-  Status Validate(const T& tx);                                     \
-  Status AppendOwnElements(const T& tx, std::vector<Fp>& elements); \
-  std::string ToJson(const T& tx);
-QUARVEL_TX_KIND(L2ChangePubKeyTxInfo)
-QUARVEL_TX_KIND(L2CreateSubAccountTxInfo)
-QUARVEL_TX_KIND(L2CreatePublicPoolTxInfo)
-QUARVEL_TX_KIND(L2UpdatePublicPoolTxInfo)
-QUARVEL_TX_KIND(L2TransferTxInfo)
-QUARVEL_TX_KIND(L2WithdrawTxInfo)
-QUARVEL_TX_KIND(L2CreateOrderTxInfo)
-QUARVEL_TX_KIND(L2CancelOrderTxInfo)
-QUARVEL_TX_KIND(L2CancelAllOrdersTxInfo)
-QUARVEL_TX_KIND(L2ModifyOrderTxInfo)
-QUARVEL_TX_KIND(L2MintSharesTxInfo)
-QUARVEL_TX_KIND(L2BurnSharesTxInfo)
-QUARVEL_TX_KIND(L2UpdateLeverageTxInfo)
-QUARVEL_TX_KIND(L2CreateGroupedOrdersTxInfo)
-QUARVEL_TX_KIND(L2UpdateMarginTxInfo)
-QUARVEL_TX_KIND(L2CreateStakingPoolTxInfo)
-QUARVEL_TX_KIND(L2StakeAssetsTxInfo)
-QUARVEL_TX_KIND(L2UnstakeAssetsTxInfo)
-QUARVEL_TX_KIND(L2UpdateAccountConfigTxInfo)
-QUARVEL_TX_KIND(L2UpdateAccountAssetConfigTxInfo)
-QUARVEL_TX_KIND(L2ApproveIntegratorTxInfo)
-#undef QUARVEL_TX_KIND
+template <typename V>
+Status CheckValue(const Rule& rule, const V& value) {
+  if constexpr (std::is_integral_v<V>) {
+    if constexpr (std::is_signed_v<V>)
+      return CheckRule(rule, static_cast<std::int64_t>(value));
+    else
+      return CheckRule(rule, static_cast<std::uint64_t>(value));
+  } else {
+    return Status::Ok();  // byte strings, texts and orders have record checks instead
+  }
+}
+
+template <typename R, typename M>
+Status CheckEntry(const R& tx, const Field<R, M>& f) {
+  return CheckValue(f.rule, tx.*f.member);
+}
+template <typename R, typename M>
+Status CheckEntry(const R& tx, const Checked<R, M>& c) {
+  return CheckValue(c.rule, tx.*c.member);
+}
+template <typename R>
+Status CheckEntry(const R& tx, const Check<R>& c) {
+  return c.run(tx);
+}
+template <typename R, typename M>
+Status CheckEntry(const R&, const TailField<R, M>&) {
+  return Status::Ok();
+}
+
+// Attributes, account and API key indexes, own fields in table order, then nonce and expiry
+// (before the own fields for kinds whose head says so); stops at the first failure.
+template <TxRecord R>
+Status Validate(const R& tx) {
+  constexpr const Head& head = Table<R>::head;
+  if (Status s = ValidateHead(tx, head); !s) return s;
+  if (Status s =
+          ForEachEntryUntilFailure<R>([&](const auto& entry) { return CheckEntry(tx, entry); });
+      !s)
+    return s;
+  if constexpr (!head.noncesFirst) return ValidateNonceAndExpiry(tx);
+  return Status::Ok();
+}
+
+// ---- hash ----
 
 // A 64-bit value as a field element: its two's-complement bit pattern, reduced modulo p.
 inline Fp Element(std::uint64_t v) { return Fp::FromU64(v); }
@@ -290,14 +135,83 @@ Result<Gfp5> AttributesHash(const L2TxAttributes& attrs);
 // attribute hash ("failed to compute attributes hash. error: " and the cause on failure).
 Result<Gfp5> FinishHash(const std::vector<Fp>& elements, const L2TxAttributes& attrs);
 
+// The orders digest of grouped orders: each order's HashNoPad, folded with HashNToOne.
+void AppendOrdersDigest(const std::vector<OrderInfo>& orders, std::vector<Fp>& elements);
+// 40 bytes as the five limbs of a GF(p^5) element; "<name> is invalid" when not canonical.
+Status AppendLimbs(const std::vector<std::uint8_t>& bytes, const char* name,
+                   std::vector<Fp>& elements);
+
+template <typename V>
+void AppendValue(V v, std::vector<Fp>& e) {
+  static_assert(std::is_integral_v<V>);
+  if constexpr (std::is_signed_v<V>)
+    e.push_back(Element(static_cast<std::int64_t>(v)));
+  else
+    e.push_back(Element(static_cast<std::uint64_t>(v)));
+}
+
+// The elements of a record's fields (or an order's), in table order.
+template <typename T>
+Status AppendOwnElements(const T& v, std::vector<Fp>& e);
+
+template <typename T, typename M>
+Status AppendField(const T& v, const Field<T, M>& f, std::vector<Fp>& e) {
+  const M& x = v.*f.member;
+  switch (f.hash) {
+    case HashNone:
+      return Status::Ok();
+    case HashValue:
+      if constexpr (std::is_integral_v<M>) AppendValue(x, e);
+      break;
+    case HashSplit:
+      if constexpr (std::is_integral_v<M>) {
+        const auto u = static_cast<std::uint64_t>(x);
+        e.push_back(Element(u & 0xFFFFFFFFu));
+        e.push_back(Element(u >> 32));
+      }
+      break;
+    case HashSplitSigned:
+      if constexpr (std::is_integral_v<M>) {
+        const auto s = static_cast<std::int64_t>(x);
+        e.push_back(Element(static_cast<std::uint64_t>(s) & 0xFFFFFFFFu));
+        e.push_back(Element(s >> 32));
+      }
+      break;
+    case HashLimbs:
+      if constexpr (std::is_same_v<M, std::vector<std::uint8_t>>) return AppendLimbs(x, f.name, e);
+      break;
+    case HashOrder:
+      if constexpr (std::is_same_v<M, OrderInfo>) return AppendOwnElements(x, e);
+      break;
+    case HashOrdersDigest:
+      if constexpr (std::is_same_v<M, std::vector<OrderInfo>>) AppendOrdersDigest(x, e);
+      break;
+  }
+  return Status::Ok();
+}
+
+template <typename T, typename E>
+Status AppendEntry(const T&, const E&, std::vector<Fp>&) {
+  return Status::Ok();  // checks and fields written after the signature add no element
+}
+template <typename T, typename M>
+Status AppendEntry(const T& v, const Field<T, M>& f, std::vector<Fp>& e) {
+  return AppendField(v, f, e);
+}
+
+template <typename T>
+Status AppendOwnElements(const T& v, std::vector<Fp>& e) {
+  return ForEachEntryUntilFailure<T>([&](const auto& entry) { return AppendEntry(v, entry, e); });
+}
+
 // The hash elements of a transaction: chain id, tx_type, Nonce, ExpiredAt, the account index and
 // the API key index, then the kind's own elements.
-template <typename T>
-Result<std::vector<Fp>> Elements(const T& tx, std::uint32_t chainId) {
+template <TxRecord R>
+Result<std::vector<Fp>> Elements(const R& tx, std::uint32_t chainId) {
   std::vector<Fp> elements;
   elements.reserve(24);
   elements.push_back(Element(static_cast<std::uint64_t>(chainId)));
-  elements.push_back(Element(static_cast<std::uint64_t>(T::kType)));
+  elements.push_back(Element(static_cast<std::uint64_t>(R::kType)));
   elements.push_back(Element(tx.Nonce));
   elements.push_back(Element(tx.ExpiredAt));
   elements.push_back(Element(tx.AccountIndex));
@@ -307,11 +221,92 @@ Result<std::vector<Fp>> Elements(const T& tx, std::uint32_t chainId) {
   return Result<std::vector<Fp>>::Ok(std::move(elements));
 }
 
-template <typename T>
-Result<Gfp5> Hash(const T& tx, std::uint32_t chainId) {
+template <TxRecord R>
+Result<Gfp5> Hash(const R& tx, std::uint32_t chainId) {
   Result<std::vector<Fp>> elements = Elements(tx, chainId);
   if (!elements) return Result<Gfp5>::Err(elements.error());
   return FinishHash(elements.value(), tx.L2TxAttributes);
+}
+
+// ---- JSON ----
+
+// Byte slices as Base64 (null when empty), the memo as an array of numbers.
+void WriteBytes(JsonWriter& w, const std::vector<std::uint8_t>& bytes);
+void WriteMemo(JsonWriter& w, const std::array<std::uint8_t, 32>& memo);
+// The attribute map keyed by decimal ids in ascending order, null when empty.
+void WriteAttributes(JsonWriter& w, const L2TxAttributes& attrs);
+
+template <typename T>
+void WriteObject(JsonWriter& w, const T& v);
+
+template <typename M>
+void WriteValue(JsonWriter& w, const M& x) {
+  if constexpr (std::is_integral_v<M> && std::is_signed_v<M>)
+    w.value(static_cast<std::int64_t>(x));
+  else if constexpr (std::is_integral_v<M>)
+    w.value(static_cast<std::uint64_t>(x));
+  else if constexpr (std::is_same_v<M, std::vector<std::uint8_t>>)
+    WriteBytes(w, x);
+  else if constexpr (std::is_same_v<M, std::array<std::uint8_t, 32>>)
+    WriteMemo(w, x);
+  else if constexpr (std::is_same_v<M, std::string>)
+    w.value(x);
+  else if constexpr (std::is_same_v<M, OrderInfo>)
+    WriteObject(w, x);
+  else {
+    static_assert(std::is_same_v<M, std::vector<OrderInfo>>);
+    w.begin_array();
+    for (const OrderInfo& o : x) WriteObject(w, o);
+    w.end_array();
+  }
+}
+
+template <typename T, typename E>
+void WriteEntry(JsonWriter&, const T&, const E&, bool) {}  // checks write nothing
+template <typename T, typename M>
+void WriteEntry(JsonWriter& w, const T& v, const Field<T, M>& f, bool afterSignature) {
+  if (afterSignature) return;
+  w.key(f.name);
+  WriteValue(w, v.*f.member);
+}
+template <typename T, typename M>
+void WriteEntry(JsonWriter& w, const T& v, const TailField<T, M>& f, bool afterSignature) {
+  if (!afterSignature) return;
+  w.key(f.name);
+  WriteValue(w, v.*f.member);
+}
+
+// The members of T's fields (or of its fields written after the signature), in table order.
+template <typename T>
+void WriteMembers(JsonWriter& w, const T& v, bool afterSignature) {
+  ForEachEntry<T>([&](const auto& entry) { WriteEntry(w, v, entry, afterSignature); });
+}
+
+template <typename T>
+void WriteObject(JsonWriter& w, const T& v) {
+  w.begin_object();
+  WriteMembers(w, v, false);
+  w.end_object();
+}
+
+// The tx_info text: the account and API key indexes, the own fields, ExpiredAt, Nonce, Sig, the
+// fields written after the signature and L2TxAttributes; SignedHash is never serialised.
+template <TxRecord R>
+std::string ToJson(const R& tx) {
+  JsonWriter w;
+  w.begin_object();
+  w.member(Table<R>::head.accountName, tx.AccountIndex);
+  w.member("ApiKeyIndex", static_cast<std::uint32_t>(tx.ApiKeyIndex));
+  WriteMembers(w, tx, false);
+  w.member("ExpiredAt", tx.ExpiredAt);
+  w.member("Nonce", tx.Nonce);
+  w.key("Sig");
+  WriteBytes(w, tx.Sig);
+  WriteMembers(w, tx, true);
+  w.key("L2TxAttributes");
+  WriteAttributes(w, tx.L2TxAttributes);
+  w.end_object();
+  return w.take();
 }
 
 }  // namespace quarvel::signer::tx

@@ -1,6 +1,6 @@
-// Validation of the transaction-info records. Every kind checks its attributes, its account and API
-// key indexes, its own fields, then its nonce and expiry (kinds 8 and 16 check those two before
-// their own fields), and stops at the first failure with the exchange's own text.
+// The pieces of validation the kinds' tables (tx_kinds.h) name: the checks of the members every
+// record carries, the value rules, and the record checks of orders, order groups, cancel-all,
+// key registration and integrator revocation. Texts are the exchange's own.
 #include <set>
 #include <string>
 
@@ -10,16 +10,8 @@ namespace quarvel::signer::tx {
 
 namespace {
 
-constexpr std::int64_t kMaxAccountIndex = 281474976710654;         // 2^48 - 2
-constexpr std::int64_t kMaxSubAccountCreatorIndex = 140737488355327;  // 2^47 - 1
-constexpr std::int64_t kMinPoolIndex = 140737488355328;             // 2^47
-constexpr std::uint64_t kMax48 = 281474976710655;                   // 2^48 - 1
-constexpr std::int64_t kMaxOrderIndex = 1152921504606846975;        // 2^60 - 1
-constexpr std::int64_t kMaxAmount = 1152921504606846975;
-constexpr std::int64_t kMaxBaseAmount = 281474976710655;
 constexpr std::int64_t kMaxClientOrderIndex = 281474976710655;
 constexpr std::int64_t kMaxExpiredAt = 281474976710655;
-constexpr std::int64_t kMaxFee = 1000000;
 
 struct AttributeConfig {
   std::int64_t min;
@@ -53,79 +45,12 @@ bool non_nil(const L2TxAttributes& attrs, std::uint8_t id, std::int64_t* value =
   return true;
 }
 
-enum class IndexName { Account, FromAccount };
-
-Status validate_account(std::int64_t index, IndexName name, std::int64_t max = kMaxAccountIndex) {
-  const bool from = name == IndexName::FromAccount;
-  if (index < -1) return err(from ? "FromAccountIndex should not be less than -1" : "AccountIndex should not be less than -1");
-  if (index > max)
-    return err(from ? "FromAccountIndex should not be larger than 281474976710654"
-                    : "AccountIndex should not be larger than 281474976710654");
-  return Status::Ok();
-}
-
-Status validate_api_key(std::uint8_t index) {
-  if (index == 255) return err("ApiKeyIndex should not be larger than 254");
-  return Status::Ok();
-}
-
-Status validate_nonce_expiry(const TxBase& tx) {
-  if (tx.Nonce < 0) return err("AccountNonce should not be less than 0");
-  if (tx.ExpiredAt < 0 || tx.ExpiredAt > kMaxExpiredAt) return err("ExpiredAt is invalid");
-  return Status::Ok();
-}
-
-// Attributes, account index and API key index: the head every kind checks first.
-Status validate_head(const TxBase& tx, IndexName name, std::int64_t maxAccount = kMaxAccountIndex,
-                     bool checkApiKey = true) {
-  if (Status s = ValidateAttributes(tx.L2TxAttributes); !s) return s;
-  if (Status s = validate_account(tx.AccountIndex, name, maxAccount); !s) return s;
-  if (checkApiKey) {
-    if (Status s = validate_api_key(tx.ApiKeyIndex); !s) return s;
-  }
-  return Status::Ok();
-}
-
 Status validate_market(std::int64_t market) {
-  if (static_cast<std::uint64_t>(market) > kMax48 || market == 255) return err("MarketIndex is not valid");
-  return Status::Ok();
+  return CheckRule(kMarketRule, static_cast<std::uint64_t>(market));
 }
 
-Status validate_asset(std::int16_t asset) {
-  if (asset < 1) return err("AssetIndex should not be less than 1");
-  if (asset > 62) return err("AssetIndex should not be larger than 62");
-  return Status::Ok();
-}
-
-Status validate_route(std::uint8_t route) {
-  if (route > 1) return err("RouteType is invalid");
-  return Status::Ok();
-}
-
-Status validate_operator_fee(std::int64_t fee) {
-  if (static_cast<std::uint64_t>(fee) > static_cast<std::uint64_t>(kMaxFee))
-    return err("PoolOperatorFee should be larger than 0 and not larger than 1000000");
-  return Status::Ok();
-}
-
-Status validate_share_rate(std::uint16_t rate) {
-  if (rate > 10000) return err("PoolMinOperatorShareRate should not be larger than 10000");
-  return Status::Ok();
-}
-
-Status validate_pool_index(std::int64_t index, const char* low, const char* high) {
-  if (index < kMinPoolIndex) return err(low);
-  if (index > kMaxAccountIndex) return err(high);
-  return Status::Ok();
-}
-
-Status validate_share_amount(std::int64_t amount, const char* low, const char* high) {
-  if (amount < 1) return err(low);
-  if (amount > kMaxAmount) return err(high);
-  return Status::Ok();
-}
-
-// Rules 1 to 4 of an order (rule 1, the market, only when asked).
+// The rules of one order's own fields: market (only when asked), client order index, base amount
+// against reduce-only, price, side, time in force, reduce-only and expiry.
 Status validate_order_fields(const OrderInfo& o, bool checkMarket) {
   if (checkMarket) {
     if (Status s = validate_market(o.MarketIndex); !s) return s;
@@ -138,7 +63,7 @@ Status validate_order_fields(const OrderInfo& o, bool checkMarket) {
     if (o.ReduceOnly != 1) return err("BaseAmount should not be less than 1");
   } else {
     if (o.BaseAmount < 1) return err("BaseAmount should not be less than 1");
-    if (o.BaseAmount > kMaxBaseAmount) return err("BaseAmount should not be larger than 281474976710655");
+    if (o.BaseAmount > kMax48) return err("BaseAmount should not be larger than 281474976710655");
   }
   if (o.Price < 1) return err("OrderPrice should not be less than 1");
   if (o.IsAsk > 1) return err("IsAsk should be 0 or 1");
@@ -273,8 +198,7 @@ Status ValidateAttributes(const L2TxAttributes& attrs) {
   if (fees && !non_nil(attrs, AttrIntegratorAccountIndex))
     return err("IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero");
   const bool selfTrade = non_nil(attrs, AttrSelfTradeBehaviorMode) || non_nil(attrs, AttrSelfTradeEqualityMode);
-  // The exchange's text, split only so that the commit checks do not mistake it for a document name.
-  if (selfTrade && fees) return err("Self-trade specifi" "cation isn't allowed with integrator fees");
+  if (selfTrade && fees) return err("Self-trade specification isn't allowed with integrator fees");
   std::int64_t behavior = 0;
   std::int64_t equality = 0;
   if (non_nil(attrs, AttrSelfTradeBehaviorMode, &behavior) && non_nil(attrs, AttrSelfTradeEqualityMode, &equality) &&
@@ -283,80 +207,101 @@ Status ValidateAttributes(const L2TxAttributes& attrs) {
   return Status::Ok();
 }
 
-Status Validate(const L2ChangePubKeyTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_nonce_expiry(tx); !s) return s;
+Status CheckRule(const Rule& rule, std::int64_t v) {
+  switch (rule.kind) {
+    case Rule::None:
+      return Status::Ok();
+    case Rule::Range:
+      if (rule.below && v < rule.min) return err(rule.below);
+      if (rule.above && v > rule.max) return err(rule.above);
+      return Status::Ok();
+    case Rule::ZeroOrRange:
+      if (v == 0) return Status::Ok();
+      if (v < rule.min) return err(rule.below);
+      if (v > rule.max) return err(rule.above);
+      return Status::Ok();
+    case Rule::NonZeroAtMost:
+      if (v == 0) return err(rule.below);
+      if (v > rule.max) return err(rule.above);
+      return Status::Ok();
+    case Rule::AtMostUnsigned:
+    case Rule::Market:
+      return CheckRule(rule, static_cast<std::uint64_t>(v));
+  }
+  return Status::Ok();
+}
+
+Status CheckRule(const Rule& rule, std::uint64_t v) {
+  const auto max = static_cast<std::uint64_t>(rule.max);
+  switch (rule.kind) {
+    case Rule::None:
+      return Status::Ok();
+    case Rule::Range:
+      if (rule.below && v < static_cast<std::uint64_t>(rule.min)) return err(rule.below);
+      if (rule.above && v > max) return err(rule.above);
+      return Status::Ok();
+    case Rule::ZeroOrRange:
+    case Rule::NonZeroAtMost:
+      if (v == 0) return rule.kind == Rule::ZeroOrRange ? Status::Ok() : err(rule.below);
+      if (v < static_cast<std::uint64_t>(rule.min)) return err(rule.below);
+      if (v > max) return err(rule.above);
+      return Status::Ok();
+    case Rule::AtMostUnsigned:
+      if (v > max) return err(rule.above);
+      return Status::Ok();
+    case Rule::Market:
+      if (v > max || v == 255) return err(rule.above);
+      return Status::Ok();
+  }
+  return Status::Ok();
+}
+
+Status ValidateNonceAndExpiry(const TxBase& tx) {
+  if (tx.Nonce < 0) return err("AccountNonce should not be less than 0");
+  if (tx.ExpiredAt < 0 || tx.ExpiredAt > kMaxExpiredAt) return err("ExpiredAt is invalid");
+  return Status::Ok();
+}
+
+Status ValidateHead(const TxBase& tx, const Head& head) {
+  if (Status s = ValidateAttributes(tx.L2TxAttributes); !s) return s;
+  const std::int64_t account = tx.AccountIndex;
+  switch (head.account) {
+    case AccountRule::Account:
+      if (account < -1) return err("AccountIndex should not be less than -1");
+      if (account > kMaxAccountIndex)
+        return err("AccountIndex should not be larger than 281474976710654");
+      break;
+    case AccountRule::FromAccount:
+    case AccountRule::SubAccountCreator: {
+      // Sub-account and pool creators stop at 2^47 - 1, with the same text.
+      const std::int64_t max =
+          head.account == AccountRule::FromAccount ? kMaxAccountIndex : kMaxSubAccountCreatorIndex;
+      if (account < -1) return err("FromAccountIndex should not be less than -1");
+      if (account > max) return err("FromAccountIndex should not be larger than 281474976710654");
+      break;
+    }
+    case AccountRule::Treasury:
+      if (account != 0) return err("AccountIndex must be the treasury account index 0");
+      break;
+  }
+  if (head.checksApiKey && tx.ApiKeyIndex == 255)
+    return err("ApiKeyIndex should not be larger than 254");
+  if (head.noncesFirst) return ValidateNonceAndExpiry(tx);
+  return Status::Ok();
+}
+
+Status CheckPubKey(const L2ChangePubKeyTxInfo& tx) {
   if (tx.PubKey.size() != 40) return err("PubKey is invalid");
   return Status::Ok();
 }
 
-Status Validate(const L2CreateSubAccountTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount, kMaxSubAccountCreatorIndex); !s) return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2CreatePublicPoolTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount, kMaxSubAccountCreatorIndex); !s) return s;
-  if (Status s = validate_operator_fee(tx.OperatorFee); !s) return s;
-  // The page never seeds a pool with less than 1,000,000 shares; anything below is refused.
-  if (tx.InitialTotalShares < 1000000) return err("PoolInitialTotalShares should be larger than 1000000");
-  if (tx.InitialTotalShares > 1000000000000) return err("PoolInitialTotalShares should not be larger than 1000000000000");
-  if (Status s = validate_share_rate(tx.MinOperatorShareRate); !s) return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UpdatePublicPoolTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (tx.PublicPoolIndex < -1) return err("PublicPoolIndex should not be less than -1");
-  if (tx.PublicPoolIndex > kMaxAccountIndex) return err("PublicPoolIndex should not be larger than 281474976710654");
-  if (tx.Status > 1) return err("PoolStatus should be either 0 or 1");
-  if (Status s = validate_operator_fee(tx.OperatorFee); !s) return s;
-  if (Status s = validate_share_rate(tx.MinOperatorShareRate); !s) return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2TransferTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (tx.ToAccountIndex < -1) return err("ToAccountIndex should not be less than -1");
-  if (tx.ToAccountIndex > kMaxAccountIndex) return err("ToAccountIndex should not be larger than 281474976710654");
-  if (Status s = validate_asset(tx.AssetIndex); !s) return s;
-  if (Status s = validate_route(tx.FromRouteType); !s) return s;
-  if (Status s = validate_route(tx.ToRouteType); !s) return s;
-  if (tx.Amount < 1) return err("TransferAmount should be larger than 1");
-  if (tx.Amount > kMaxAmount) return err("TransferAmount should not be larger than 1152921504606846975");
-  if (tx.USDCFee < 0) return err("TransferFee should not be negative");
-  if (tx.USDCFee > kMaxAmount) return err("TransferFee should not be larger than 1152921504606846975");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2WithdrawTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_asset(tx.AssetIndex); !s) return s;
-  if (Status s = validate_route(tx.RouteType); !s) return s;
-  if (tx.Amount == 0) return err("WithdrawalAmount should be larger than 1");
-  if (tx.Amount > static_cast<std::uint64_t>(kMaxAmount))
-    return err("WithdrawalAmount should not be larger than 1152921504606846975");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2CreateOrderTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account); !s) return s;
+Status CheckCreateOrder(const L2CreateOrderTxInfo& tx) {
   if (Status s = validate_order_fields(tx.OrderInfo, true); !s) return s;
-  if (Status s = validate_order_type(tx.OrderInfo); !s) return s;
-  return validate_nonce_expiry(tx);
+  return validate_order_type(tx.OrderInfo);
 }
 
-Status Validate(const L2CancelOrderTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account); !s) return s;
-  if (Status s = validate_market(tx.MarketIndex); !s) return s;
-  if (tx.Index < 1) return err("OrderIndex should not be less than 281474976710656");
-  if (tx.Index > kMaxOrderIndex) return err("OrderIndex should not be larger than 1152921504606846975");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2CancelAllOrdersTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account, kMaxAccountIndex, false); !s) return s;
-  if (Status s = validate_nonce_expiry(tx); !s) return s;
+// A cancel-all for one market is immediate; scheduled ones carry a time, the others none.
+Status CheckCancelAll(const L2CancelAllOrdersTxInfo& tx) {
   if (non_nil(tx.L2TxAttributes, AttrCancelAllMarketIndex) && tx.TimeInForce != 0)
     return err("Cancel all for market index can't be scheduled, TimeInforce must be ImmediateCancelAll");
   switch (tx.TimeInForce) {
@@ -372,128 +317,15 @@ Status Validate(const L2CancelAllOrdersTxInfo& tx) {
   }
 }
 
-Status Validate(const L2ModifyOrderTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account); !s) return s;
-  if (Status s = validate_market(tx.MarketIndex); !s) return s;
-  if (tx.Index < 1) return err("ClientOrderIndex should not be less than 1");
-  if (tx.Index > kMaxOrderIndex) return err("ClientOrderIndex should not be larger than 281474976710655");
-  if (tx.BaseAmount != 0) {
-    if (tx.BaseAmount < 1) return err("BaseAmount should not be less than 1");
-    if (tx.BaseAmount > kMaxBaseAmount) return err("BaseAmount should not be larger than 281474976710655");
-  }
-  if (tx.Price < 1) return err("OrderPrice should not be less than 1");
-  return validate_nonce_expiry(tx);
+Status CheckGroupedOrders(const L2CreateGroupedOrdersTxInfo& tx) {
+  return validate_group(tx.GroupingType, tx.Orders);
 }
 
-Status Validate(const L2MintSharesTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_pool_index(tx.PublicPoolIndex, "PublicPoolIndex should not be less than -1",
-                                     "PublicPoolIndex should not be larger than 281474976710654");
-      !s)
-    return s;
-  if (Status s = validate_share_amount(tx.ShareAmount, "PoolMintShareAmount should be larger than 1",
-                                       "PoolMintShareAmount should not be larger than 1152921504606846975");
-      !s)
-    return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2BurnSharesTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_pool_index(tx.PublicPoolIndex, "PublicPoolIndex should not be less than -1",
-                                     "PublicPoolIndex should not be larger than 281474976710654");
-      !s)
-    return s;
-  if (Status s = validate_share_amount(tx.ShareAmount, "PoolBurnShareAmount should be larger than 1",
-                                       "PoolBurnShareAmount should not be larger than 1152921504606846975");
-      !s)
-    return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UpdateLeverageTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_market(tx.MarketIndex); !s) return s;
-  if (tx.MarginMode > 1) return err("MarginMode is not valid");
-  if (tx.InitialMarginFraction == 0) return err("InitialMarginFraction should not be less than 0");
-  if (tx.InitialMarginFraction > 10000) return err("InitialMarginFraction should not be larger than 10000");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2CreateGroupedOrdersTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account); !s) return s;
-  if (Status s = validate_group(tx.GroupingType, tx.Orders); !s) return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UpdateMarginTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_market(tx.MarketIndex); !s) return s;
-  if (tx.USDCAmount == 0) return err("TransferAmount should be larger than 1");
-  if (tx.USDCAmount > kMaxAmount) return err("TransferAmount should not be larger than 1152921504606846975");
-  if (tx.Direction > 1) return err("Margin movement direction is not valid");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2CreateStakingPoolTxInfo& tx) {
-  if (Status s = ValidateAttributes(tx.L2TxAttributes); !s) return s;
-  if (tx.AccountIndex != 0) return err("AccountIndex must be the treasury account index 0");
-  if (Status s = validate_api_key(tx.ApiKeyIndex); !s) return s;
-  if (tx.InitialTotalShares < 10000000000) return err("PoolInitialTotalShares should be larger than 10000000000");
-  if (tx.InitialTotalShares > 100000000000000) return err("PoolInitialTotalShares should not be larger than 100000000000000");
-  if (Status s = validate_share_rate(tx.MinOperatorShareRate); !s) return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2StakeAssetsTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_pool_index(tx.StakingPoolIndex, "StakingPoolIndex should not be less than 140737488355328",
-                                     "StakingPoolIndex should not be larger than 281474976710654");
-      !s)
-    return s;
-  if (Status s = validate_share_amount(tx.ShareAmount, "StakeAssetsAmount should be larger than 1",
-                                       "StakeAssetsAmount should not be larger than 1152921504606846975");
-      !s)
-    return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UnstakeAssetsTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_pool_index(tx.StakingPoolIndex, "PublicPoolIndex should not be less than -1",
-                                     "PublicPoolIndex should not be larger than 281474976710654");
-      !s)
-    return s;
-  if (Status s = validate_share_amount(tx.ShareAmount, "UnstakeAssetsAmount should be larger than 1",
-                                       "UnstakeAssetsAmount should not be larger than 1152921504606846975");
-      !s)
-    return s;
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UpdateAccountConfigTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (tx.AccountTradingMode > 1) return err("AccountTradingMode is invalid");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2UpdateAccountAssetConfigTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::FromAccount); !s) return s;
-  if (Status s = validate_asset(tx.AssetIndex); !s) return s;
-  if (tx.AssetMarginMode > 1) return err("MarginMode is not valid");
-  return validate_nonce_expiry(tx);
-}
-
-Status Validate(const L2ApproveIntegratorTxInfo& tx) {
-  if (Status s = validate_head(tx, IndexName::Account); !s) return s;
-  if (tx.IntegratorAccountIndex < -1) return err("IntegratorAccountIndex should not be less than -1");
-  if (tx.IntegratorAccountIndex > kMaxAccountIndex) return err("IntegratorAccountIndex should not be larger than 281474976710654");
-  for (std::uint32_t fee : {tx.MaxPerpsTakerFee, tx.MaxPerpsMakerFee, tx.MaxSpotTakerFee, tx.MaxSpotMakerFee})
-    if (fee > kMaxFee) return err("MarketFee should not be larger than 1000000");
+// Revoking an approval (every fee 0) carries no expiry.
+Status CheckIntegratorRevocation(const L2ApproveIntegratorTxInfo& tx) {
   const bool revoking = (tx.MaxPerpsTakerFee | tx.MaxPerpsMakerFee | tx.MaxSpotTakerFee | tx.MaxSpotMakerFee) == 0;
   if (revoking && tx.ApprovalExpiry != 0) return err("ApprovalExpiry should be zero when revoking integrator approval");
-  if (static_cast<std::uint64_t>(tx.ApprovalExpiry) > kMax48) return err("ApprovalExpiry is invalid");
-  return validate_nonce_expiry(tx);
+  return Status::Ok();
 }
 
 }  // namespace quarvel::signer::tx

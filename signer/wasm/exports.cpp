@@ -11,6 +11,7 @@
 
 #include "api.h"
 #include "gfp5.h"
+#include "json_writer.h"
 #include "poseidon2.h"
 #include "schnorr.h"
 #include "secure_wipe.h"
@@ -40,6 +41,16 @@ QV_EXPORT(qv_start) int qv_start() {
   std::puts(quarvel::signer::api::kStartupLine);
   std::fflush(stdout);
   return quarvel::signer::api::kSignerVersion;
+}
+
+// The names of the global functions the runtime defines, as a JSON array (same buffer layout as
+// qv_call's result).
+QV_EXPORT(qv_functions) std::uint8_t* qv_functions() {
+  quarvel::signer::JsonWriter w;
+  w.begin_array();
+  for (std::string_view name : quarvel::signer::api::FunctionNames()) w.value(name);
+  w.end_array();
+  return to_result_buffer(w.str());
 }
 
 QV_EXPORT(qv_alloc) void* qv_alloc(std::uint32_t size) { return std::malloc(size ? size : 1); }

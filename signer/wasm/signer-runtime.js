@@ -42,41 +42,9 @@
 //   runtime.run((await WebAssembly.instantiate(bytes, runtime.importObject)).instance);
 //   const signer = runtime.target;                   // the object holding the 33 functions
 
-export const SIGNER_FUNCTIONS = Object.freeze([
-  '_createClient',
-  '_createClientByPrv',
-  '_selectClient',
-  '_resetClients',
-  '_createAuthToken',
-  '_getChangePubKeyTransaction',
-  '_getRevokePubKeyTransaction',
-  '_signChangePubKey',
-  '_signRevokePubKey',
-  '_signCreateSubAccount',
-  '_signCreatePublicPool',
-  '_signUpdatePublicPool',
-  '_getTransferTransaction',
-  '_signTransfer',
-  '_signWithdraw',
-  '_signCreateOrder',
-  '_signCancelOrder',
-  '_signCancelAllOrders',
-  '_signModifyOrder',
-  '_signMintShares',
-  '_signBurnShares',
-  '_signUpdateLeverage',
-  '_signCreateGroupedOrders',
-  '_signUpdateMargin',
-  '_signCreateStakingPool',
-  '_signStakeAssets',
-  '_signUnstakeAssets',
-  '_signUpdateAccountConfig',
-  '_signUpdateAccountAssetConfig',
-  '_getApproveIntegratorTransaction',
-  '_signApproveIntegrator',
-  '_getAirdropAllocationMessage',
-  '_quarvelTest',
-]);
+// The names of the module's global functions, as the module lists them (its qv_functions export);
+// filled in when a runtime starts a module.
+export let SIGNER_FUNCTIONS = Object.freeze([]);
 
 const FAILED = 'signer operation failed';
 
@@ -221,11 +189,13 @@ export class SignerRuntime {
     this.#exports = exports;
     exports._initialize();
     const version = exports.qv_start();
+    const names = this.#functionNames();
+    SIGNER_FUNCTIONS = names;
     const target = this.#target;
     const define = (name, value) =>
       Object.defineProperty(target, name, { value, writable: false, configurable: false, enumerable: true });
     define('_signerVersion', version);
-    for (const name of SIGNER_FUNCTIONS) {
+    for (const name of names) {
       const fn = (...args) => {
         let result;
         try {
@@ -283,6 +253,21 @@ export class SignerRuntime {
   #started() {
     if (!this.#exports) throw new Error('signer runtime not started');
     return this.#exports;
+  }
+
+  // The module's function names, read from the JSON array its qv_functions export answers.
+  #functionNames() {
+    const ex = this.#exports;
+    const ptr = ex.qv_functions();
+    if (!ptr) throw new Error(FAILED);
+    try {
+      const length = new DataView(ex.memory.buffer).getUint32(ptr, true);
+      const names = JSON.parse(decoder.decode(new Uint8Array(ex.memory.buffer, ptr + 4, length)));
+      if (!Array.isArray(names) || !names.every((n) => typeof n === 'string' && n.startsWith('_'))) throw new Error(FAILED);
+      return Object.freeze(names);
+    } finally {
+      ex.qv_free(ptr);
+    }
   }
 
   #call(name, args) {
