@@ -121,8 +121,12 @@ Status Validate(const R& tx) {
 // ---- hash ----
 
 // A 64-bit value as a field element: its two's-complement bit pattern, reduced modulo p.
-inline Fp Element(std::uint64_t v) { return Fp::FromU64(v); }
-inline Fp Element(std::int64_t v) { return Fp::FromU64(static_cast<std::uint64_t>(v)); }
+inline Fp Element(std::uint64_t v) {
+  return Fp::FromU64(v);
+}
+inline Fp Element(std::int64_t v) {
+  return Fp::FromU64(static_cast<std::uint64_t>(v));
+}
 
 // Whether an attribute holds its id's nil value (absent ids count as nil).
 bool IsNilAttribute(std::uint8_t id, std::int64_t value);

@@ -62,7 +62,8 @@ void ScalarOperations() {
   Expect(Public(-a) == -kA, "scalar negation");
   Expect(Public(a * b) == kA * kB, "scalar multiplication");
   const std::array<uint64_t, 5> wide = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
-  Expect(Public(Scalar::Reduce320(Secret(wide))) == Scalar::Reduce320(wide), "reduction below 2^320");
+  Expect(Public(Scalar::Reduce320(Secret(wide))) == Scalar::Reduce320(wide),
+         "reduction below 2^320");
   const Gfp5 e = Gfp5::FromLimbs(kGoldilocksP - 1, 7, kGoldilocksP - 2, 9, kGoldilocksP - 3);
   Expect(Public(FromGfp5(Secret(e))) == FromGfp5(e), "scalar from a GF(p^5) element");
   Expect(Public(ScalarToBytes(a)) == ScalarToBytes(kA), "scalar to bytes");
@@ -71,7 +72,8 @@ void ScalarOperations() {
   const bool canonical = Public(ScalarFromBytes(Secret(bytes), read));
   Expect(canonical && Public(read) == kB, "scalar from bytes");
   std::array<uint8_t, 40> seedDigest{};
-  for (std::size_t i = 0; i < seedDigest.size(); ++i) seedDigest[i] = static_cast<uint8_t>(0xA5 ^ i);
+  for (std::size_t i = 0; i < seedDigest.size(); ++i)
+    seedDigest[i] = static_cast<uint8_t>(0xA5 ^ i);
   Expect(Public(ScalarFromBigEndianReduce(Secret(seedDigest))) ==
              ScalarFromBigEndianReduce(seedDigest),
          "scalar from a big-endian digest");
@@ -95,7 +97,8 @@ void GeneratorMultiplication() {
   Expect(Public(MulGenerator(k).Encode()) == MulGenerator(kA).Encode(), "k G with the comb tables");
   Expect(Public(MulGenerator(Secret(Scalar::Zero())).Encode()) == Gfp5::Zero(), "0 G");
   const Point p = MulGenerator(kB);
-  Expect(Public(ScalarMul(p, k).Encode()) == ScalarMul(p, kA).Encode(), "k P with the window method");
+  Expect(Public(ScalarMul(p, k).Encode()) == ScalarMul(p, kA).Encode(),
+         "k P with the window method");
 }
 
 void Signing() {
@@ -121,7 +124,8 @@ void Signing() {
 
 int main() {
   using namespace quarvel::signer;
-  if (!RUNNING_ON_VALGRIND) std::printf("note: not under valgrind, so nothing is checked for timing\n");
+  if (!RUNNING_ON_VALGRIND)
+    std::printf("note: not under valgrind, so nothing is checked for timing\n");
   ScalarOperations();
   SeedDigests();
   GeneratorMultiplication();
