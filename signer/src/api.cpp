@@ -87,7 +87,9 @@ struct Module::State {
     if (c.skipNonce) opts.SkipNonce = true;
   }
 
-  static void apply_opts(const TransactOpts& opts, TxBase& tx) {
+  // The options, with their defaults, into the members every record carries and its attributes.
+  void apply_opts(const QuarvelClient& c, TransactOpts opts, TxBase& tx) const {
+    fill_defaults(c, opts);
     tx.AccountIndex = *opts.FromAccountIndex;
     tx.ApiKeyIndex = *opts.ApiKeyIndex;
     tx.ExpiredAt = opts.ExpiredAt;
@@ -101,27 +103,32 @@ struct Module::State {
   }
 
   // Defaults, attributes, validation, hash and signature of a transaction whose arguments are
-  // read. A key registration with a public key checks the fresh signature against the client's key.
-  // Returns an error text, empty on success.
+  // read. Returns an error text, empty on success.
   template <TxRecord R>
   std::string build(const QuarvelClient& c, TransactOpts opts, R& tx) {
-    fill_defaults(c, opts);
-    apply_opts(opts, tx);
+    apply_opts(c, opts, tx);
     if (Status s = Validate(tx); !s) return s.error;
     Result<Gfp5> hash = Hash(tx, c.chainId);
     if (!hash) return hash.error();
-    const auto hashBytes = Gfp5ToBytes(hash.value());
+    // A key registration with a public key checks the fresh signature against the client's key.
+    bool verify = false;
+    if constexpr (std::is_same_v<R, L2ChangePubKeyTxInfo>) {
+      for (std::uint8_t b : tx.PubKey) verify = verify || b != 0;
+    }
+    return sign_hash(c, hash.value(), verify, tx);
+  }
+
+  // Signs the transaction's hash with the client's key and stores the signature and the hash.
+  static std::string sign_hash(const QuarvelClient& c, const Gfp5& hash, bool verify, TxBase& tx) {
+    const auto hashBytes = Gfp5ToBytes(hash);
     auto sig = c.keyManager->Sign(hashBytes);
     if (!sig) return sig.error();
     tx.Sig.assign(sig.value().begin(), sig.value().end());
     tx.SignedHash = HexLower(hashBytes);
-    if constexpr (std::is_same_v<R, L2ChangePubKeyTxInfo>) {
-      bool zero = true;
-      for (std::uint8_t b : tx.PubKey) zero = zero && b == 0;
-      if (!zero) {
-        const auto pk = c.keyManager->PubKeyBytes();
-        if (Status v = VerifyBytes(pk, hashBytes, tx.Sig); !v) return "failed to validate signature. error: " + v.error;
-      }
+    if (verify) {
+      const auto pk = c.keyManager->PubKeyBytes();
+      if (Status v = VerifyBytes(pk, hashBytes, tx.Sig); !v)
+        return "failed to validate signature. error: " + v.error;
     }
     return {};
   }

@@ -35,6 +35,37 @@ Result<Gfp5> FinishHash(const std::vector<Fp>& elements, const L2TxAttributes& a
   return Result<Gfp5>::Ok(HashToQuinticExtension(both));
 }
 
+void AppendInteger(HashAs hash, std::int64_t bits, std::vector<Fp>& e) {
+  const auto u = static_cast<std::uint64_t>(bits);
+  switch (hash) {
+    case HashSplit:
+      e.push_back(Element(u & 0xFFFFFFFFu));
+      e.push_back(Element(u >> 32));
+      return;
+    case HashSplitSigned:
+      e.push_back(Element(u & 0xFFFFFFFFu));
+      e.push_back(Element(bits >> 32));
+      return;
+    case HashValue:
+      e.push_back(Element(u));
+      return;
+    default:
+      return;
+  }
+}
+
+std::vector<Fp> CommonElements(std::uint32_t chainId, TxType type, const TxBase& tx) {
+  std::vector<Fp> e;
+  e.reserve(24);
+  e.push_back(Element(static_cast<std::uint64_t>(chainId)));
+  e.push_back(Element(static_cast<std::uint64_t>(type)));
+  e.push_back(Element(tx.Nonce));
+  e.push_back(Element(tx.ExpiredAt));
+  e.push_back(Element(tx.AccountIndex));
+  e.push_back(Element(static_cast<std::uint64_t>(tx.ApiKeyIndex)));
+  return e;
+}
+
 Status AppendLimbs(const std::vector<std::uint8_t>& bytes, const char* name, std::vector<Fp>& e) {
   Result<Gfp5> value = Gfp5FromBytes(bytes);
   if (!value) return Status::Err(std::string(name) + " is invalid");

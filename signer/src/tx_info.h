@@ -145,53 +145,23 @@ void AppendOrdersDigest(const std::vector<OrderInfo>& orders, std::vector<Fp>& e
 Status AppendLimbs(const std::vector<std::uint8_t>& bytes, const char* name,
                    std::vector<Fp>& elements);
 
-template <typename V>
-void AppendValue(V v, std::vector<Fp>& e) {
-  static_assert(std::is_integral_v<V>);
-  if constexpr (std::is_signed_v<V>)
-    e.push_back(Element(static_cast<std::int64_t>(v)));
-  else
-    e.push_back(Element(static_cast<std::uint64_t>(v)));
-}
-
-// The elements of a record's fields (or an order's), in table order.
-template <typename T>
-Status AppendOwnElements(const T& v, std::vector<Fp>& e);
+// The elements of an integer field from its 64-bit two's-complement pattern (an unsigned value
+// zero-extended, a signed one sign-extended): HashValue, HashSplit or HashSplitSigned.
+void AppendInteger(HashAs hash, std::int64_t bits, std::vector<Fp>& elements);
 
 template <typename T, typename M>
 Status AppendField(const T& v, const Field<T, M>& f, std::vector<Fp>& e) {
   const M& x = v.*f.member;
-  switch (f.hash) {
-    case HashNone:
-      return Status::Ok();
-    case HashValue:
-      if constexpr (std::is_integral_v<M>) AppendValue(x, e);
-      break;
-    case HashSplit:
-      if constexpr (std::is_integral_v<M>) {
-        const auto u = static_cast<std::uint64_t>(x);
-        e.push_back(Element(u & 0xFFFFFFFFu));
-        e.push_back(Element(u >> 32));
-      }
-      break;
-    case HashSplitSigned:
-      if constexpr (std::is_integral_v<M>) {
-        const auto s = static_cast<std::int64_t>(x);
-        e.push_back(Element(static_cast<std::uint64_t>(s) & 0xFFFFFFFFu));
-        e.push_back(Element(s >> 32));
-      }
-      break;
-    case HashLimbs:
-      if constexpr (std::is_same_v<M, std::vector<std::uint8_t>>) return AppendLimbs(x, f.name, e);
-      break;
-    case HashOrder:
-      if constexpr (std::is_same_v<M, OrderInfo>) return AppendOwnElements(x, e);
-      break;
-    case HashOrdersDigest:
-      if constexpr (std::is_same_v<M, std::vector<OrderInfo>>) AppendOrdersDigest(x, e);
-      break;
+  if constexpr (std::is_integral_v<M>) {
+    AppendInteger(f.hash, static_cast<std::int64_t>(x), e);
+  } else if constexpr (std::is_same_v<M, std::vector<std::uint8_t>>) {
+    if (f.hash == HashLimbs) return AppendLimbs(x, f.name, e);
+  } else if constexpr (std::is_same_v<M, OrderInfo>) {
+    if (f.hash == HashOrder) return AppendOwnElements(x, e);
+  } else if constexpr (std::is_same_v<M, std::vector<OrderInfo>>) {
+    if (f.hash == HashOrdersDigest) AppendOrdersDigest(x, e);
   }
-  return Status::Ok();
+  return Status::Ok();  // the memo and texts are not hashed
 }
 
 template <typename T, typename E>
@@ -210,16 +180,11 @@ Status AppendOwnElements(const T& v, std::vector<Fp>& e) {
 
 // The hash elements of a transaction: chain id, tx_type, Nonce, ExpiredAt, the account index and
 // the API key index, then the kind's own elements.
+std::vector<Fp> CommonElements(std::uint32_t chainId, TxType type, const TxBase& tx);
+
 template <TxRecord R>
 Result<std::vector<Fp>> Elements(const R& tx, std::uint32_t chainId) {
-  std::vector<Fp> elements;
-  elements.reserve(24);
-  elements.push_back(Element(static_cast<std::uint64_t>(chainId)));
-  elements.push_back(Element(static_cast<std::uint64_t>(R::kType)));
-  elements.push_back(Element(tx.Nonce));
-  elements.push_back(Element(tx.ExpiredAt));
-  elements.push_back(Element(tx.AccountIndex));
-  elements.push_back(Element(static_cast<std::uint64_t>(tx.ApiKeyIndex)));
+  std::vector<Fp> elements = CommonElements(chainId, R::kType, tx);
   Status own = AppendOwnElements(tx, elements);
   if (!own) return Result<std::vector<Fp>>::Err(own.error);
   return Result<std::vector<Fp>>::Ok(std::move(elements));
