@@ -18,7 +18,6 @@ import {
   formatterCacheSize,
   numberFormatter,
   plainDuration,
-  shortAddress,
   timeAgoText,
 } from './format';
 
@@ -46,7 +45,6 @@ describe('number texts', () => {
     ['one-sided USD', () => formatTwoSidedUsd(1500, { oneSided: true }), '$1.50K'],
     ['basis points', () => formatBasisPoints(-12.5), '0.125%'],
     ['signed basis points', () => formatBasisPoints(12.5, true), '+0.125%'],
-    ['short address', () => shortAddress('0x1234567890abcdef1234'), '0x1234...1234'],
   ])('%s', (_name, format, expected) => {
     expect(format()).toBe(expected);
   });

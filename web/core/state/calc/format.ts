@@ -165,11 +165,6 @@ export function formatBasisPoints(bps: number, signed = false): string {
   return numberFormatter({ style: 'percent', ...digits(0, 3), signDisplay: 'always' }).format(bps / 10000);
 }
 
-/** The first 6 characters, "..." and the last 4. */
-export function shortAddress(address: string): string {
-  return address.length <= 10 ? address : `${address.slice(0, 6)}...${address.slice(-4)}`;
-}
-
 // ---- time texts ------------------------------------------------------------------------------
 
 /** The translation function the time texts use (keys of the `translations` namespace). */
