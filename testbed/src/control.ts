@@ -1,7 +1,12 @@
 import type { Clock } from './clock.ts';
 import type { Faults, Journal } from './control-state.ts';
 import { ExchangeError } from './errors.ts';
-import { accountRecord, type Exchange, type OutcomeKind, type ScriptedOutcome } from './exchange.ts';
+import { accountRecord, isLive, type AccountState, type Exchange, type OutcomeKind, type ScriptedOutcome } from './exchange.ts';
+import { fmt } from './decimal.ts';
+import { ASSETS, marketById } from './markets.ts';
+import { FEE_TIERS } from './records.ts';
+import { quoteOf } from './venue/ledger.ts';
+import { toUnits, type Venue } from './venue/venue.ts';
 import type { MarketFeed } from './feed.ts';
 import type { ParsedRequest } from './http.ts';
 import type { LoadGenerator } from './loadgen.ts';
@@ -55,6 +60,24 @@ function optString(b: Record<string, unknown>, name: string): string | undefined
   if (v === undefined || v === null) return undefined;
   if (typeof v !== 'string') throw new BadRequest(`${name} must be a string`);
   return v;
+}
+
+function reqInt(b: Record<string, unknown>, name: string, min: number, max: number): number {
+  const v = optInt(b, name, min, max);
+  if (v === undefined) throw new BadRequest(`${name} is required`);
+  return v;
+}
+
+function accountState(ctx: ControlContext, acc: AccountState) {
+  const v = ctx.exchange.venue;
+  return {
+    index: acc.index,
+    collateral: fmt(acc.collateral, 6),
+    tier: acc.ledger.tier,
+    assets: v.assetRecords(acc),
+    positions: v.positionRecords(acc),
+    open_orders: [...acc.orders.values()].filter((o) => isLive(o.status)).map((o) => v.orderRecord(o)),
+  };
 }
 
 const OUTCOMES: OutcomeKind[] = ['reject', 'never_publish', 'pending_then_executed', 'failed'];
@@ -183,6 +206,8 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
       if (offset === undefined) throw new BadRequest('offset_ms is required');
       ctx.clock.offsetMs = offset;
+      // expiries, TWAP slices and funding due at the new time happen now
+      ctx.exchange.venue.sweep();
       return { offset_ms: offset };
     }
     case 'POST /market/step': {
@@ -224,7 +249,102 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         ...(b.collateral !== undefined ? { collateral: optString(b, 'collateral') } : {}),
         ...(b.account_type !== undefined ? { account_type: optInt(b, 'account_type', 0, 5) } : {}),
       });
-      return { account: accountRecord(acc) };
+      return { account: accountRecord(acc, ctx.exchange.venue) };
+    }
+    case 'POST /fill': {
+      const b = body(req);
+      const market = reqInt(b, 'market_id', 0, 1_000_000);
+      const side = optString(b, 'side');
+      if (side !== 'buy' && side !== 'sell') throw new BadRequest('side must be "buy" or "sell"');
+      const size = reqInt(b, 'size', 1, Number.MAX_SAFE_INTEGER);
+      const price = optInt(b, 'price', 1, 2 ** 32 - 1);
+      return { filled: ctx.exchange.venue.controlFill(market, side, size, price) };
+    }
+    case 'POST /mark': {
+      const b = body(req);
+      const market = reqInt(b, 'market_id', 0, 1_000_000);
+      ctx.exchange.venue.setMark(market, reqInt(b, 'price', 1, 2 ** 32 - 1));
+      return { ok: true };
+    }
+    case 'POST /funding': {
+      const b = body(req);
+      const rates = new Map<number, string>();
+      const r = b.rates;
+      if (r !== undefined) {
+        if (r === null || typeof r !== 'object' || Array.isArray(r)) throw new BadRequest('rates is {market id: percentage text}');
+        for (const [k, v] of Object.entries(r)) {
+          if (!/^\d+$/.test(k) || typeof v !== 'string' || !/^-?\d+(\.\d{1,4})?$/.test(v)) throw new BadRequest('rates is {market id: percentage text with up to 4 decimals}');
+          rates.set(Number(k), v);
+        }
+      }
+      ctx.exchange.venue.funding(rates);
+      ctx.exchange.venue.flush();
+      return { ok: true };
+    }
+    case 'POST /trades': {
+      const b = body(req);
+      const type = optString(b, 'type');
+      if (type !== 'liquidation' && type !== 'deleverage' && type !== 'market-settlement') throw new BadRequest('type must be liquidation, deleverage or market-settlement');
+      const side = optString(b, 'side');
+      if (side !== 'buy' && side !== 'sell') throw new BadRequest('side must be "buy" or "sell"');
+      const trade = ctx.exchange.venue.controlTrade(
+        reqInt(b, 'account_index', 0, 281474976710654),
+        reqInt(b, 'market_id', 0, 1_000_000),
+        type,
+        side,
+        reqInt(b, 'size', 1, Number.MAX_SAFE_INTEGER),
+        optInt(b, 'price', 1, 2 ** 32 - 1),
+      );
+      return { trade };
+    }
+    case 'GET /accounts/state': {
+      const q = new URLSearchParams(req.query);
+      const index = q.get('index');
+      if (!index || !/^\d+$/.test(index)) throw new BadRequest('index is required');
+      return accountState(ctx, ctx.exchange.account(Number(index)));
+    }
+    case 'POST /accounts/state': {
+      const b = body(req);
+      const acc = ctx.exchange.account(reqInt(b, 'index', 0, 281474976710654));
+      const dec = (v: unknown, name: string, d: number) => {
+        if (typeof v !== 'string') throw new BadRequest(`${name} must be a decimal text`);
+        try {
+          return toUnits(v, d);
+        } catch {
+          throw new BadRequest(`${name} must be a decimal text with at most ${d} decimals`);
+        }
+      };
+      const state: Parameters<Venue['setState']>[1] = {};
+      if (b.collateral !== undefined) state.collateral = dec(b.collateral, 'collateral', 6);
+      if (b.assets !== undefined) {
+        if (b.assets === null || typeof b.assets !== 'object' || Array.isArray(b.assets)) throw new BadRequest('assets is {asset id: balance text}');
+        state.assets = new Map();
+        for (const [k, v] of Object.entries(b.assets)) {
+          const a = ASSETS.find((x) => String(x.asset_id) === k);
+          if (!a) throw new BadRequest(`unknown asset ${k}`);
+          state.assets.set(a.asset_id, dec(v, `assets.${k}`, a.decimals));
+        }
+      }
+      if (b.positions !== undefined) {
+        if (!Array.isArray(b.positions)) throw new BadRequest('positions is a list of {market_id, size, entry_price, margin_mode?, imf?}');
+        state.positions = b.positions.map((x: unknown) => {
+          const o = (x ?? {}) as Record<string, unknown>;
+          const def = marketById(reqInt(o, 'market_id', 0, 1_000_000));
+          if (!def || def.market_type !== 'perp') throw new BadRequest('positions name perpetual markets');
+          const size = dec(o.size, 'size', def.size_decimals);
+          const price = dec(o.entry_price ?? '0', 'entry_price', def.price_decimals);
+          return {
+            market: def.market_id,
+            size,
+            entryQuote: quoteOf(def, price, size < 0n ? -size : size),
+            ...(o.margin_mode !== undefined ? { marginMode: reqInt(o, 'margin_mode', 0, 1) as 0 | 1 } : {}),
+            ...(o.imf !== undefined ? { imf: reqInt(o, 'imf', 1, 10_000) } : {}),
+          };
+        });
+      }
+      if (b.tier !== undefined) state.tier = reqInt(b, 'tier', 0, FEE_TIERS.user_tiers.length - 1);
+      ctx.exchange.venue.setState(acc, state);
+      return accountState(ctx, acc);
     }
     default:
       return (() => {

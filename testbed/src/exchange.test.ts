@@ -77,7 +77,7 @@ describe('accounts, keys, nonces and transactions', () => {
     const r = await sendTx(tb, 14, head(1, order(77)));
     expect(r.body).toEqual({ code: 200, tx_hash: expect.any(String), predicted_execution_time_ms: expect.any(Number), volume_quota_remaining: expect.any(Number), remaining_send_tx: expect.any(Number) });
     const tx = (await c.next((m) => m.type === 'update/account_tx')).txs[0];
-    expect(tx).toMatchObject({ hash: r.body.tx_hash, type: 14, status: 2, account_index: ACCOUNT, nonce: 1, api_key_index: KEY, event_info: '{}' });
+    expect(tx).toMatchObject({ hash: r.body.tx_hash, type: 14, status: 2, account_index: ACCOUNT, nonce: 1, api_key_index: KEY, event_info: expect.stringMatching(/^\{"m":0,"to":\{"i":\d+,"a":1001\}\}$/) });
     expect(Object.keys(tx)).toEqual('hash type info event_info status transaction_index l1_address account_index nonce expire_at block_height queued_at executed_at sequence_index parent_hash api_key_index transaction_time'.split(' '));
     const placed = (await c.next((m) => m.type === 'update/account_all_orders')).orders['0'][0];
     expect(Object.keys(placed)).toEqual(ORDER_FIELDS.split(' '));

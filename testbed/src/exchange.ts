@@ -2,11 +2,13 @@ import type { Clock } from './clock.ts';
 import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
-import { ASSETS, marketById } from './markets.ts';
+import { marketById } from './markets.ts';
 import { checkAttributes, readTx } from './txfields.ts';
 import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
 import { walletText } from './wallet-texts.ts';
+import { emptyLedger, type Ledger } from './venue/ledger.ts';
+import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, toUnits, type Venue } from './venue/venue.ts';
 
 /** Accounts, API keys, nonces, orders and transactions of the testbed exchange. */
 
@@ -38,14 +40,21 @@ export interface OrderState {
   updated_at: number; // s
   timestamp: number; // ms
   block_height: number;
+  trigger_status: string;
+  trigger_time: number;
+  parent_order_index: bigint;
+  to_trigger: bigint[];
+  to_cancel: bigint;
 }
 
 export interface AccountState {
   index: number;
   l1_address: string;
   account_type: number;
-  collateral: number; // USDC micro-units
+  collateral: bigint; // USDC micro-units (perps)
   created_at: number;
+  account_trading_mode: number;
+  ledger: Ledger;
   keys: Map<number, ApiKeyState>;
   /** nonces already used with the nonce-skip attribute, per key */
   usedNonces: Map<number, Set<number>>;
@@ -163,8 +172,17 @@ export class Exchange {
     this.createTreasury();
   }
 
+  /** the venue that matches orders; set once the market feed exists */
+  venue!: Venue;
+
   private createTreasury(): void {
     this.createAccount(TREASURY_L1_ADDRESS, { index: 0, collateral: '0' }, true);
+    // the synthetic makers that hold the generator's levels
+    for (const index of [SYNTHETIC_ASKER, SYNTHETIC_BIDDER]) {
+      const acc = this.createAccount(`0x${'00'.repeat(19)}${index.toString(16).padStart(2, '0')}`, { index, collateral: '1000000000000' }, true);
+      acc.ledger.assets.set(1, { balance: 10n ** 15n, locked: 0n });
+      acc.ledger.assets.set(3, { balance: 10n ** 18n, locked: 0n });
+    }
   }
 
   reset(): void {
@@ -194,14 +212,21 @@ export class Exchange {
     const index = options.index ?? this.nextAccountIndex++;
     if (!Number.isSafeInteger(index) || index < (treasury ? 0 : 1) || index > 281474976710654) throw new ExchangeError(21102);
     if (this.accounts.has(index)) throw new ExchangeError(21102, `account ${index} already exists`);
-    const collateral = Math.round(Number(options.collateral ?? '10000') * 1e6);
-    if (!Number.isFinite(collateral) || collateral < 0) throw new ExchangeError(20001, 'collateral must be a non-negative decimal');
+    let collateral: bigint;
+    try {
+      collateral = toUnits(options.collateral ?? '10000', 6);
+    } catch {
+      throw new ExchangeError(20001, 'collateral must be a non-negative decimal');
+    }
+    if (collateral < 0n) throw new ExchangeError(20001, 'collateral must be a non-negative decimal');
     const acc: AccountState = {
       index,
       l1_address: l1Address,
       account_type: options.account_type ?? 0,
       collateral,
       created_at: this.o.clock.nowSec(),
+      account_trading_mode: 0,
+      ledger: emptyLedger(),
       keys: new Map(),
       usedNonces: new Map(),
       orders: new Map(),
@@ -377,7 +402,7 @@ export class Exchange {
     } else if (nonce !== expected) {
       throw new ExchangeError(21104, `invalid nonce: expected ${expected}, got ${nonce}`);
     }
-    return { accountIndex, apiKeyIndex, nonce, expiredAt, hash, skip, publicKey, acc, slot };
+    return { accountIndex, apiKeyIndex, nonce, expiredAt, hash, skip, publicKey, acc, slot, attributes: tx.attributes };
   }
 
   private record(txType: number, txInfoText: string, c: ReturnType<Exchange['check']>): TxRecord {
@@ -528,114 +553,61 @@ export class Exchange {
     }
   }
 
-  /** Effects of an executed transaction on the account. */
+  /** the next user order index (order indexes live above 2^48) */
+  takeOrderIndex(): bigint {
+    return this.nextOrderIndex++;
+  }
+
+  /** Effects of an executed transaction on the account, through the venue. */
   private apply(txType: number, info: TxInfo, c: ReturnType<Exchange['check']>, tx: TxRecord): void {
     const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
     const acc = c.acc;
     const now = this.o.clock.nowMs();
+    const venue = this.venue;
+    venue.sweep();
     switch (txType) {
       case 8: {
         const key = acc.keys.get(c.apiKeyIndex);
         acc.keys.set(c.apiKeyIndex, { public_key: c.publicKey, nonce: Math.max(key?.nonce ?? 0, c.nonce + 1), transaction_time: now * 1000 });
         return;
       }
-      case 14: {
-        const o = info.OrderInfo as TxInfo;
-        this.placeOrder(acc, o, c.nonce, tx);
+      case 12:
+        venue.transfer(acc, info, tx.hash);
         return;
-      }
-      case 28: {
-        for (const o of (info.Orders as TxInfo[]) ?? []) this.placeOrder(acc, o, c.nonce, tx);
+      case 14:
+        tx.event_info = venue.place(acc, info.OrderInfo as TxInfo, c.nonce, tx.hash);
         return;
-      }
-      case 15: {
-        const order = this.findOrder(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
-        if (!order || !isLive(order.status)) throw new ExchangeError(21700);
-        this.finishOrder(order, 'canceled', tx);
+      case 28:
+        tx.event_info = venue.placeGroup(acc, n(info.GroupingType), (info.Orders as TxInfo[]) ?? [], c.nonce, tx.hash);
         return;
-      }
+      case 15:
+        venue.cancel(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
+        return;
       case 16: {
-        for (const order of acc.orders.values()) if (isLive(order.status)) this.finishOrder(order, 'canceled', tx);
+        if (n(info.TimeInForce) !== 0) return;
+        // the cancel-all market-index attribute (5) keeps the cancel to one market; absent = all
+        const market = c.attributes.get(5);
+        venue.cancelAll(acc, market === undefined || market === 255n ? undefined : Number(market));
         return;
       }
-      case 17: {
-        const order = this.findOrder(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
-        if (!order || !isLive(order.status)) throw new ExchangeError(21700);
-        order.price = n(info.Price);
-        order.trigger_price = n(info.TriggerPrice);
-        const base = n(info.BaseAmount);
-        if (base > 0) {
-          order.initial_base_amount = base;
-          order.remaining_base_amount = base - order.filled_base_amount;
-        }
-        order.updated_at = Math.floor(now / 1000);
-        order.nonce = c.nonce;
-        this.publishOrders(acc, [order]);
+      case 17:
+        venue.modify(acc, n(info.MarketIndex), BigInt(info.Index as bigint), n(info.BaseAmount), n(info.Price), n(info.TriggerPrice), c.nonce);
         return;
-      }
+      case 20:
+        venue.updateLeverage(acc, n(info.MarketIndex), n(info.InitialMarginFraction), n(info.MarginMode));
+        return;
+      case 29:
+        venue.updateMargin(acc, n(info.MarketIndex), BigInt(info.USDCAmount as bigint), n(info.Direction));
+        return;
+      case 41:
+        venue.updateAccountConfig(acc, n(info.AccountTradingMode));
+        return;
+      case 42:
+        venue.updateAssetConfig(acc, n(info.AssetIndex), n(info.AssetMarginMode));
+        return;
       default:
         return;
     }
-  }
-
-  private findOrder(acc: AccountState, market: number, index: bigint): OrderState | undefined {
-    for (const o of acc.orders.values()) {
-      if (o.market_index !== market) continue;
-      if (o.order_index === index || BigInt(o.client_order_index) === index) return o;
-    }
-    return undefined;
-  }
-
-  private placeOrder(acc: AccountState, o: TxInfo, nonce: number, tx: TxRecord): void {
-    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
-    const market = n(o.MarketIndex);
-    if (!marketById(market)) throw new ExchangeError(21602, 'invalid market index');
-    const coi = n(o.ClientOrderIndex);
-    if (coi !== 0) {
-      for (const x of acc.orders.values()) if (x.client_order_index === coi && isLive(x.status)) throw new ExchangeError(21728);
-    }
-    const now = this.o.clock.nowMs();
-    const type = n(o.Type);
-    const tif = n(o.TimeInForce);
-    const base = n(o.BaseAmount);
-    const immediate = type === 1 || tif === 0;
-    const order: OrderState = {
-      order_index: this.nextOrderIndex++,
-      client_order_index: coi,
-      market_index: market,
-      owner_account_index: acc.index,
-      initial_base_amount: base,
-      remaining_base_amount: immediate ? 0 : base,
-      filled_base_amount: immediate ? base : 0,
-      price: n(o.Price),
-      trigger_price: n(o.TriggerPrice),
-      is_ask: n(o.IsAsk) === 1,
-      type,
-      time_in_force: tif,
-      reduce_only: n(o.ReduceOnly) === 1,
-      order_expiry: n(o.OrderExpiry),
-      nonce,
-      status: immediate ? 'filled' : type >= 2 && type <= 5 ? 'pending' : 'open',
-      created_at: Math.floor(now / 1000),
-      updated_at: Math.floor(now / 1000),
-      timestamp: now,
-      block_height: tx.block_height,
-    };
-    acc.orders.set(order.order_index.toString(), order);
-    this.publishOrders(acc, [order]);
-  }
-
-  private finishOrder(order: OrderState, status: string, tx: TxRecord): void {
-    order.status = status;
-    order.updated_at = Math.floor(this.o.clock.nowMs() / 1000);
-    order.block_height = tx.block_height;
-    this.publishOrders(this.account(order.owner_account_index), [order]);
-  }
-
-  private publishOrders(acc: AccountState, orders: OrderState[]): void {
-    const byMarket: Record<string, unknown[]> = {};
-    for (const o of orders) (byMarket[String(o.market_index)] ??= []).push(orderRecord(o));
-    this.o.publish(`account_all_orders/${acc.index}`, 'account_all_orders', { orders: byMarket });
   }
 
   txById(hash: string): TxRecord {
@@ -649,10 +621,10 @@ export function isLive(status: string): boolean {
   return status === 'open' || status === 'pending' || status === 'in-progress';
 }
 
-const ORDER_TYPES = ['limit', 'market', 'stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit', 'twap'];
+const ORDER_TYPES = ['limit', 'market', 'stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit', 'twap', 'twap-sub', 'liquidation'];
 const TIME_IN_FORCE = ['immediate-or-cancel', 'good-till-time', 'post-only'];
 
-export function orderRecord(o: OrderState): Record<string, unknown> {
+export function orderRecord(o: OrderState, filledQuote?: bigint): Record<string, unknown> {
   const m = marketById(o.market_index);
   const pd = m?.price_decimals ?? 0;
   const sd = m?.size_decimals ?? 0;
@@ -675,7 +647,7 @@ export function orderRecord(o: OrderState): Record<string, unknown> {
     base_size: o.initial_base_amount,
     base_price: o.price,
     filled_base_amount: fmt(o.filled_base_amount, sd),
-    filled_quote_amount: ((o.filled_base_amount / 10 ** sd) * (o.price / 10 ** pd)).toFixed(6),
+    filled_quote_amount: fmt(filledQuote ?? 0n, 6),
     side: o.is_ask ? 'ask' : 'bid',
     type: ORDER_TYPES[o.type] ?? 'limit',
     time_in_force: TIME_IN_FORCE[o.time_in_force] ?? 'Unknown',
@@ -683,13 +655,13 @@ export function orderRecord(o: OrderState): Record<string, unknown> {
     trigger_price: fmt(o.trigger_price, pd),
     order_expiry: o.order_expiry,
     status: o.status,
-    trigger_status: o.type >= 2 && o.type <= 5 ? 'mark-price' : 'na',
-    trigger_time: 0,
-    parent_order_index: 0,
-    parent_order_id: '0',
-    to_trigger_order_id_0: '0',
-    to_trigger_order_id_1: '0',
-    to_cancel_order_id_0: '0',
+    trigger_status: o.trigger_status,
+    trigger_time: o.trigger_time,
+    parent_order_index: num(o.parent_order_index),
+    parent_order_id: o.parent_order_index.toString(),
+    to_trigger_order_id_0: (o.to_trigger[0] ?? 0n).toString(),
+    to_trigger_order_id_1: (o.to_trigger[1] ?? 0n).toString(),
+    to_cancel_order_id_0: o.to_cancel.toString(),
     integrator_fee_collector_index: 0,
     integrator_taker_fee: '0',
     integrator_maker_fee: '0',
@@ -703,8 +675,9 @@ export function orderRecord(o: OrderState): Record<string, unknown> {
   };
 }
 
-export function accountSummary(a: AccountState): Record<string, unknown> {
+export function accountSummary(a: AccountState, v: Venue): Record<string, unknown> {
   const live = [...a.orders.values()].filter((o) => isLive(o.status));
+  const free = v.accountValue(a) - v.initialRequirement(a);
   return {
     code: 200,
     account_type: a.account_type,
@@ -714,28 +687,18 @@ export function accountSummary(a: AccountState): Record<string, unknown> {
     total_order_count: live.length,
     total_isolated_order_count: 0,
     pending_order_count: live.filter((o) => o.status === 'pending').length,
-    available_balance: fmt(a.collateral, 6),
+    available_balance: fmt(free > 0n ? free : 0n, 6),
     status: 1,
     collateral: fmt(a.collateral, 6),
     transaction_time: a.created_at * 1_000_000,
-    account_trading_mode: 0,
+    account_trading_mode: a.account_trading_mode,
   };
 }
 
-export function accountAssets(a: AccountState): Record<string, unknown>[] {
-  return ASSETS.filter((x) => x.symbol === 'USDC').map((x) => ({
-    symbol: x.symbol,
-    asset_id: x.asset_id,
-    balance: fmt(a.collateral, 6),
-    locked_balance: '0.000000',
-    margin_mode: x.margin_mode,
-    margin_balance: '0.000000',
-    multiplier: '1',
-  }));
-}
-
-export function accountRecord(a: AccountState): Record<string, unknown> {
-  const base = accountSummary(a);
+export function accountRecord(a: AccountState, v: Venue): Record<string, unknown> {
+  const base = accountSummary(a, v);
+  const value = v.accountValue(a);
+  const requirement = v.initialRequirement(a);
   return {
     ...base,
     account_index: a.index,
@@ -749,13 +712,13 @@ export function accountRecord(a: AccountState): Record<string, unknown> {
     created_at: a.created_at,
     metadata: { color: a.metadata.color },
     instance: a.metadata.instance,
-    positions: [],
+    positions: v.positionRecords(a),
     bo_positions: [],
-    assets: accountAssets(a),
-    total_asset_value: fmt(a.collateral, 6),
-    cross_asset_value: fmt(a.collateral, 6),
-    cross_initial_margin_requirement: '0.000000',
-    cross_maintenance_margin_requirement: '0.000000',
+    assets: v.assetRecords(a),
+    total_asset_value: fmt(value, 6),
+    cross_asset_value: fmt(value, 6),
+    cross_initial_margin_requirement: fmt(requirement, 6),
+    cross_maintenance_margin_requirement: fmt(v.maintenanceRequirement(a), 6),
     pool_info: {
       status: 0,
       operator_fee: '0',

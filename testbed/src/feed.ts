@@ -2,6 +2,7 @@ import type { Clock } from './clock.ts';
 import { MARKETS, MarketSim, ASSETS } from './markets.ts';
 import { tradeRecord } from './records.ts';
 import type { Publish } from './exchange.ts';
+import type { Venue } from './venue/venue.ts';
 
 /**
  * Deterministic market data: every market's simulator runs from the same seed, so a run with the
@@ -14,6 +15,8 @@ export class MarketFeed {
   private timer: NodeJS.Timeout | undefined;
   /** called after every step, for channels derived from the step (candles) */
   onStep: () => void = () => {};
+  /** the matching venue: the generator's levels and takes go through its books */
+  venue: Venue | undefined;
   constructor(
     private clock: Clock,
     private publish: Publish,
@@ -30,6 +33,32 @@ export class MarketFeed {
     this.sims = new Map(MARKETS.map((m) => [m.market_id, new MarketSim(m, seed)]));
     this.height = 1;
     this.tradeSeq = 0n;
+    if (this.venue) this.attach(this.venue);
+  }
+
+  /** Hands the generator's levels to the venue's books, as orders of the synthetic makers. */
+  attach(venue: Venue): void {
+    this.venue = venue;
+    venue.reset();
+    for (const sim of this.sims.values()) {
+      sim.tradeIdBase = this.tradeIdBase;
+      const id = sim.def.market_id;
+      const levels = [...[...sim.asks].map(([p, q]) => [true, p, q] as const), ...[...sim.bids].map(([p, q]) => [false, p, q] as const)];
+      for (const [isAsk, p, q] of levels) venue.setSynthetic(id, isAsk, p, q);
+      const book = venue.book(id);
+      sim.sink = {
+        setLevel: (isAsk, price, size) => venue.setSynthetic(id, isAsk, price, size),
+        take: (takerBuys, size) => void venue.syntheticTake(id, takerBuys, size),
+        bestPrice: (isAsk) => book.bestPrice(isAsk),
+        levels: (isAsk, depth) => book.levels(isAsk, depth),
+      };
+      book.drain();
+    }
+  }
+
+  /** the next trade id (shared by the generator's and the users' trades) */
+  nextTradeId(): bigint {
+    return this.tradeIdBase + ++this.tradeSeq;
   }
 
   /** runs `step` every `intervalMs` (0 stops) */
@@ -48,6 +77,7 @@ export class MarketFeed {
   }
 
   tradeRecord(sim: MarketSim, t: ReturnType<MarketSim['tick']>['trades'][number]): Record<string, unknown> {
+    if (t.record) return t.record;
     const id = this.tradeIdBase + BigInt(t.trade_id);
     const order = 281474976710656n + BigInt(t.trade_id) * 2n;
     return tradeRecord(sim, t, id, {
@@ -69,10 +99,21 @@ export class MarketFeed {
     for (const sim of this.sims.values()) {
       const { delta, trades } = sim.tick(now, () => Number(++this.tradeSeq));
       const id = sim.def.market_id;
-      this.publish(`order_book/${id}`, 'order_book', { timestamp: now, order_book: { code: 0, asks: delta.asks, bids: delta.bids, offset: sim.offset } });
-      if (trades.length > 0) {
-        this.publish(`trade_fe/${id}`, 'trade_fe', { trades: trades.map((t) => this.tradeRecord(sim, t)), liquidation_trades: [] });
+      if (!this.venue) {
+        this.publish(`order_book/${id}`, 'order_book', { timestamp: now, order_book: { code: 0, asks: delta.asks, bids: delta.bids, offset: sim.offset } });
+        if (trades.length > 0) {
+          this.publish(`trade_fe/${id}`, 'trade_fe', { trades: trades.map((t) => this.tradeRecord(sim, t)), liquidation_trades: [] });
+        }
       }
+    }
+    // the venue publishes the books' changes and the trades, then runs what the clock and the new
+    // marks set off (expiries, triggers, TWAP slices, funding)
+    if (this.venue) {
+      this.venue.sweep();
+      this.venue.flush();
+    }
+    for (const sim of this.sims.values()) {
+      const id = sim.def.market_id;
       (sim.def.market_type === 'perp' ? perps : spot)[String(id)] = sim.stats(now);
     }
     this.publish('market_stats/all', 'market_stats', { timestamp: now, market_stats: perps });

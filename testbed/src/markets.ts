@@ -82,6 +82,16 @@ export interface SimTrade {
   size: number; // lots
   is_maker_ask: boolean;
   timestamp: number;
+  /** the venue's full trade record */
+  record?: Record<string, unknown>;
+}
+
+/** Where a generator step sends its level changes and takes: the matching venue. */
+export interface LevelSink {
+  setLevel(isAsk: boolean, price: number, size: number): void;
+  take(takerBuys: boolean, size: number): void;
+  bestPrice(isAsk: boolean): number | undefined;
+  levels(isAsk: boolean, depth: number): [number, number][];
 }
 
 const BOOK_DEPTH = 40;
@@ -106,6 +116,11 @@ export class MarketSim {
   readonly openPrice: number;
   openInterest = 0; // lots
   recentTrades: SimTrade[] = [];
+  /** a mark price set by the control API (ticks); else the mark follows the index */
+  markOverride: number | undefined;
+  /** the venue's book, once attached: the levels, best prices and takes go through it */
+  sink: LevelSink | undefined;
+  tradeIdBase = 0n;
 
   constructor(def: MarketDef, seed: number) {
     this.def = def;
@@ -137,18 +152,24 @@ export class MarketSim {
   }
 
   bestAsk(): number | undefined {
+    if (this.sink) return this.sink.bestPrice(true);
     let best: number | undefined;
     for (const p of this.asks.keys()) if (best === undefined || p < best) best = p;
     return best;
   }
 
   bestBid(): number | undefined {
+    if (this.sink) return this.sink.bestPrice(false);
     let best: number | undefined;
     for (const p of this.bids.keys()) if (best === undefined || p > best) best = p;
     return best;
   }
 
   snapshot(depth = BOOK_DEPTH): BookDelta {
+    if (this.sink) {
+      const sink = this.sink;
+      return { asks: sink.levels(true, depth).map(([p, q]) => this.level(p, q)), bids: sink.levels(false, depth).map(([p, q]) => this.level(p, q)) };
+    }
     const asks = [...this.asks.entries()].sort((a, b) => a[0] - b[0]).slice(0, depth);
     const bids = [...this.bids.entries()].sort((a, b) => b[0] - a[0]).slice(0, depth);
     return { asks: asks.map(([p, s]) => this.level(p, s)), bids: bids.map(([p, s]) => this.level(p, s)) };
@@ -179,55 +200,56 @@ export class MarketSim {
    */
   tick(nowMs: number, nextTradeId: () => number): { delta: BookDelta; trades: SimTrade[] } {
     const delta: BookDelta = { asks: [], bids: [] };
+    const set = (isAsk: boolean, price: number, size: number) => {
+      if (this.sink) this.sink.setLevel(isAsk, price, size);
+      else if (size === 0) (isAsk ? this.asks : this.bids).delete(price);
+      else (isAsk ? this.asks : this.bids).set(price, size);
+      (isAsk ? delta.asks : delta.bids).push(this.level(price, size));
+    };
     const move = Math.round((this.rng.next() - 0.5) * 4) * this.step();
     this.mid = Math.max(this.step() * (BOOK_DEPTH + 2), this.mid + move);
-    for (const p of [...this.asks.keys()]) {
-      if (p <= this.mid) {
-        this.asks.delete(p);
-        delta.asks.push(this.level(p, 0));
-      }
-    }
-    for (const p of [...this.bids.keys()]) {
-      if (p >= this.mid) {
-        this.bids.delete(p);
-        delta.bids.push(this.level(p, 0));
-      }
-    }
+    // only the generator's own levels that crossed the mid are withdrawn; users' orders stay
+    for (const p of [...this.asks.keys()]) if (p <= this.mid) set(true, p, 0);
+    for (const p of [...this.bids.keys()]) if (p >= this.mid) set(false, p, 0);
     for (let i = 0; i < 4; i++) {
-      const d = this.bookDelta();
-      delta.asks.push(...d.asks);
-      delta.bids.push(...d.bids);
+      const isAsk = this.rng.chance(0.5);
+      const side = isAsk ? this.asks : this.bids;
+      const d = this.rng.int(1, BOOK_DEPTH);
+      const price = isAsk ? this.mid + d * this.step() : this.mid - d * this.step();
+      if (side.has(price) && this.rng.chance(0.25)) set(isAsk, price, 0);
+      else set(isAsk, price, this.randomSize());
     }
-    if (this.bestAsk() === undefined) {
-      const p = this.mid + this.step();
-      const s = this.randomSize();
-      this.asks.set(p, s);
-      delta.asks.push(this.level(p, s));
-    }
-    if (this.bestBid() === undefined) {
-      const p = this.mid - this.step();
-      const s = this.randomSize();
-      this.bids.set(p, s);
-      delta.bids.push(this.level(p, s));
-    }
+    if (this.asks.size === 0) set(true, this.mid + this.step(), this.randomSize());
+    if (this.bids.size === 0) set(false, this.mid - this.step(), this.randomSize());
     this.offset++;
     const trades: SimTrade[] = [];
     if (this.rng.chance(0.6)) {
       const takerBuys = this.rng.chance(0.5);
-      const price = (takerBuys ? this.bestAsk() : this.bestBid()) as number;
       const size = Math.max(1, Math.round(this.randomSize() * 0.05));
-      trades.push({ trade_id: nextTradeId(), price, size, is_maker_ask: takerBuys, timestamp: nowMs });
-      this.lastTradePrice = price;
-      this.dailyBase += size;
-      this.dailyQuote += (price / 10 ** this.def.price_decimals) * (size / 10 ** this.def.size_decimals);
-      this.dailyTrades++;
-      this.dailyHigh = Math.max(this.dailyHigh, price);
-      this.dailyLow = Math.min(this.dailyLow, price);
+      if (this.sink) {
+        // a synthetic take: it trades through whatever rests at the touch, users' orders included
+        this.sink.take(takerBuys, size);
+      } else {
+        const price = (takerBuys ? this.bestAsk() : this.bestBid()) as number;
+        const t = { trade_id: nextTradeId(), price, size, is_maker_ask: takerBuys, timestamp: nowMs };
+        this.recordTrade(t);
+        trades.push(t);
+      }
       this.openInterest += this.rng.chance(0.5) ? size : -Math.min(size, this.openInterest);
-      this.recentTrades.unshift(trades[0]);
-      if (this.recentTrades.length > 200) this.recentTrades.length = 200;
     }
     return { delta, trades };
+  }
+
+  /** counts a trade into the daily figures and the recent trades */
+  recordTrade(t: SimTrade): void {
+    this.lastTradePrice = t.price;
+    this.dailyBase += t.size;
+    this.dailyQuote += (t.price / 10 ** this.def.price_decimals) * (t.size / 10 ** this.def.size_decimals);
+    this.dailyTrades++;
+    this.dailyHigh = Math.max(this.dailyHigh, t.price);
+    this.dailyLow = Math.min(this.dailyLow, t.price);
+    this.recentTrades.unshift(t);
+    if (this.recentTrades.length > 200) this.recentTrades.length = 200;
   }
 
   priceText(ticks: number): string {
@@ -257,7 +279,7 @@ export class MarketSim {
     if (this.def.market_type === 'perp') {
       const hour = Math.floor(nowMs / 3600000);
       Object.assign(common, {
-        mark_price: fmt(this.mid, pd),
+        mark_price: fmt(this.markOverride ?? this.mid, pd),
         open_interest: fmt(this.openInterest, this.def.size_decimals),
         open_interest_limit: '100000000.000000',
         current_funding_rate: fixed((hashUnit(this.def.market_id, hour) - 0.5) * 0.002, 4),

@@ -1,6 +1,6 @@
 import type { Clock } from './clock.ts';
 import { ExchangeError } from './errors.ts';
-import { accountAssets, accountRecord, accountSummary, apiKeyRecord, isLive, orderRecord, type AccountState, type Exchange } from './exchange.ts';
+import { accountRecord, accountSummary, apiKeyRecord, isLive, type AccountState, type Exchange, type OrderState } from './exchange.ts';
 import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
@@ -53,6 +53,29 @@ function authToken(p: Params, req: ParsedRequest): string | undefined {
 function checkOptionalAuth(p: Params, req: ParsedRequest, ctx: RestContext, account: number): void {
   const token = authToken(p, req);
   if (token !== undefined) ctx.exchange.checkAuthToken(token, account);
+}
+
+/** a cursor: the id of the last record of the previous page */
+function cursorParam(p: Params): bigint | undefined {
+  const c = p.get('cursor');
+  if (c === undefined || c === '') return undefined;
+  if (!/^\d{1,20}$/.test(c)) throw new ExchangeError(20001, 'invalid param: cursor');
+  return BigInt(c);
+}
+
+/** market_id (255 = all), market_type (csv) and ask_filter (1 asks, 0 bids, -1 all) of order lists */
+function filterOrders(p: Params, orders: OrderState[]): OrderState[] {
+  const market = p.get('market_id');
+  if (market !== undefined && market !== '' && market !== '255') orders = orders.filter((o) => o.market_index === Number(market));
+  const types = p.get('market_type');
+  if (types && !types.split(',').includes('all')) {
+    const kinds = types.split(',');
+    orders = orders.filter((o) => kinds.includes(marketById(o.market_index)?.market_type ?? ''));
+  }
+  const ask = p.get('ask_filter');
+  if (ask === '1') orders = orders.filter((o) => o.is_ask);
+  if (ask === '0') orders = orders.filter((o) => !o.is_ask);
+  return orders;
 }
 
 const ok = <T extends object>(body: T) => ({ code: 200, ...body });
@@ -119,7 +142,7 @@ function publicPoolsMetadata(p: Params, ctx: RestContext) {
         total_spot_value: '0.000000',
         total_perps_value: fmt(a.collateral, 6),
         total_shares: '0',
-        assets: accountAssets(a),
+        assets: ctx.exchange.venue.assetRecords(a),
       };
     }),
   });
@@ -131,12 +154,12 @@ function accountByParam(p: Params, ctx: RestContext) {
   if (by === 'index') {
     if (!/^\d+$/.test(value)) throw new ExchangeError(21102);
     const acc = ctx.exchange.account(Number(value));
-    return ok({ total: 1, accounts: [accountRecord(acc)] });
+    return ok({ total: 1, accounts: [accountRecord(acc, ctx.exchange.venue)] });
   }
   if (by === 'l1_address') {
     const accs = ctx.exchange.accountsByAddress(value);
     if (accs.length === 0) throw new ExchangeError(21100);
-    return ok({ total: accs.length, accounts: accs.map(accountRecord) });
+    return ok({ total: accs.length, accounts: accs.map((a) => accountRecord(a, ctx.exchange.venue)) });
   }
   throw new ExchangeError(20001, 'invalid param: by must be "index" or "l1_address"');
 }
@@ -190,7 +213,7 @@ const ROUTES: Record<string, Handler> = {
     const address = required(p, 'l1_address');
     const accs = ctx.exchange.accountsByAddress(address);
     if (accs.length === 0) throw new ExchangeError(21100);
-    return ok({ l1_address: accs[0].l1_address, sub_accounts: accs.map(accountSummary) });
+    return ok({ l1_address: accs[0].l1_address, sub_accounts: accs.map((a) => accountSummary(a, ctx.exchange.venue)) });
   },
   'GET /api/v1/publicPoolsMetadata': publicPoolsMetadata,
   'GET /api/v1/accountLimits': (p, ctx, req) => {
@@ -305,35 +328,134 @@ const ROUTES: Record<string, Handler> = {
     const want = new Set(indexes.map(Number));
     const orders = accounts.flatMap((a) => [...a.orders.values()]).filter((o) => want.has(o.client_order_index));
     orders.sort((a, b) => (a.order_index < b.order_index ? 1 : -1));
-    return ok({ orders: orders.map(orderRecord) });
+    return ok({ orders: orders.map((o) => ctx.exchange.venue.orderRecord(o)) });
+  },
+  'GET /api/v1/accountActiveOrders': (p, ctx, req) => {
+    const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    checkOptionalAuth(p, req, ctx, acc.index);
+    let orders = [...acc.orders.values()].filter((o) => isLive(o.status));
+    orders = filterOrders(p, orders);
+    orders.sort((a, b) => (a.order_index < b.order_index ? 1 : -1));
+    return ok({ orders: orders.map((o) => ctx.exchange.venue.orderRecord(o)) });
   },
   'GET /api/v1/accountInactiveOrders': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
     const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
     const acc = ctx.exchange.account(index);
     checkOptionalAuth(p, req, ctx, index);
-    const market = p.get('market_id');
-    const cursor = p.get('cursor');
-    let orders = [...acc.orders.values()].filter((o) => !isLive(o.status));
-    if (market !== undefined && market !== '' && market !== '255') orders = orders.filter((o) => o.market_index === Number(market));
+    let orders = filterOrders(p, [...acc.orders.values()].filter((o) => !isLive(o.status)));
+    const between = p.get('between_timestamps');
+    if (between) {
+      const m = /^(\d+)-(\d+)$/.exec(between);
+      if (!m) throw new ExchangeError(20001, 'invalid param: between_timestamps is "start-end" in seconds');
+      orders = orders.filter((o) => o.updated_at >= Number(m[1]) && o.updated_at <= Number(m[2]));
+    }
+    // newest first by order index; the cursor is the last index of the page, so pages stay put as
+    // orders are added
     orders.sort((a, b) => (a.order_index < b.order_index ? 1 : -1));
-    if (cursor) orders = orders.filter((o) => o.order_index < BigInt(/^\d+$/.test(cursor) ? cursor : '0'));
+    const cursor = cursorParam(p);
+    if (cursor !== undefined) orders = orders.filter((o) => o.order_index < cursor);
     const page = orders.slice(0, limit);
     const next = orders.length > limit ? page[page.length - 1].order_index.toString() : undefined;
-    return ok({ ...(next ? { next_cursor: next } : {}), orders: page.map(orderRecord) });
+    return ok({ ...(next ? { next_cursor: next } : {}), orders: page.map((o) => ctx.exchange.venue.orderRecord(o)) });
   },
   'GET /api/v1/trades': (p, ctx) => {
     required(p, 'sort_by');
     const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
     const market = p.get('market_id');
-    let sims = [...ctx.feed.sims.values()];
-    if (market !== undefined && market !== '' && market !== '255') sims = sims.filter((s) => s.def.market_id === Number(market));
-    const trades = sims
-      .flatMap((s) => s.recentTrades.map((t) => ({ s, t })))
-      .sort((a, b) => b.t.trade_id - a.t.trade_id)
-      .slice(0, limit)
-      .map(({ s, t }) => ctx.feed.tradeRecord(s, t));
-    return ok({ trades });
+    const accountText = p.get('account_index');
+    const asc = p.get('sort_dir') === 'asc';
+    let trades: Record<string, unknown>[];
+    if (accountText !== undefined && accountText !== '') {
+      const acc = ctx.exchange.account(int(p, 'account_index', { min: 0 }));
+      trades = [...acc.ledger.trades];
+      const a = acc.index;
+      const role = p.get('role') ?? 'all';
+      if (!['all', 'maker', 'taker'].includes(role)) throw new ExchangeError(20001, 'invalid param: role');
+      if (role !== 'all') trades = trades.filter((t) => ((t.ask_account_id === a) === t.is_maker_ask) === (role === 'maker'));
+      const askFilter = p.get('ask_filter');
+      if (askFilter === '1') trades = trades.filter((t) => t.ask_account_id === a);
+      if (askFilter === '0') trades = trades.filter((t) => t.bid_account_id === a);
+      if (p.get('aggregate') === 'true') {
+        // the order split across the previous page is not sent again
+        const skipAsk = p.get('skip_ask_order_id');
+        const skipBid = p.get('skip_bid_order_id');
+        if (skipAsk) trades = trades.filter((t) => !(t.ask_account_id === a && t.ask_id_str === skipAsk));
+        if (skipBid) trades = trades.filter((t) => !(t.bid_account_id === a && t.bid_id_str === skipBid));
+      }
+    } else {
+      trades = [...ctx.feed.sims.values()].flatMap((s) => s.recentTrades.map((t) => ctx.feed.tradeRecord(s, t)));
+    }
+    if (market !== undefined && market !== '' && market !== '255') trades = trades.filter((t) => t.market_id === Number(market));
+    const type = p.get('type') ?? 'all';
+    if (type !== 'all') trades = trades.filter((t) => t.type === type);
+    const marketTypes = p.get('market_type');
+    if (marketTypes && !marketTypes.split(',').includes('all')) {
+      const kinds = marketTypes.split(',').map((k) => (k === 'perp' ? 'perps' : k));
+      trades = trades.filter((t) => kinds.includes(String(t.market_kind)));
+    }
+    const id = (t: Record<string, unknown>) => BigInt(String(t.trade_id_str));
+    trades.sort((x, y) => (id(x) === id(y) ? 0 : (id(x) < id(y)) === asc ? -1 : 1));
+    const cursor = cursorParam(p);
+    if (cursor !== undefined) trades = trades.filter((t) => (asc ? id(t) > cursor : id(t) < cursor));
+    const page = trades.slice(0, limit);
+    const next = trades.length > limit ? String(page[page.length - 1].trade_id_str) : undefined;
+    return ok({ ...(next ? { next_cursor: next } : {}), trades: page });
+  },
+  'GET /api/v1/positionFunding': (p, ctx, req) => {
+    const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    checkOptionalAuth(p, req, ctx, acc.index);
+    const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
+    let list = [...acc.ledger.fundings].reverse();
+    const markets = [p.get('market_id'), ...(p.get('market_ids') ?? '').split(',')].filter((m): m is string => m !== undefined && m !== '' && m !== '255');
+    if (markets.length > 0) list = list.filter((f) => markets.includes(String(f.market_id)));
+    const side = p.get('side') ?? 'all';
+    if (side !== 'all') list = list.filter((f) => f.side === side);
+    const start = p.get('start_timestamp');
+    const end = p.get('end_timestamp');
+    if (start) list = list.filter((f) => f.timestamp >= int(p, 'start_timestamp'));
+    if (end) list = list.filter((f) => f.timestamp <= int(p, 'end_timestamp'));
+    const cursor = cursorParam(p);
+    if (cursor !== undefined) list = list.filter((f) => BigInt(f.id) < cursor);
+    const page = list.slice(0, limit);
+    const next = list.length > limit ? String(page[page.length - 1].id) : undefined;
+    return ok({
+      position_fundings: page.map((f) => ({
+        timestamp: Math.floor(f.timestamp / 1000),
+        market_id: f.market_id,
+        funding_id: f.id,
+        change: fmt(f.change, 6),
+        rate: f.rate,
+        position_size: fmt(f.size, marketById(f.market_id)?.size_decimals ?? 0),
+        position_side: f.side,
+        discount: '0',
+      })),
+      ...(next ? { next_cursor: next } : {}),
+    });
+  },
+  'GET /api/v1/transfer/history': (p, ctx, req) => {
+    const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    checkOptionalAuth(p, req, ctx, acc.index);
+    const types = (p.get('type') ?? 'all').split(',');
+    let list = [...acc.ledger.transfers].reverse();
+    if (!types.includes('all')) list = list.filter((t) => types.some((k) => String(t.record.type).startsWith(k) || (k === 'L2Transfer' && t.record.type === 'L2SelfTransfer')));
+    const cursor = cursorParam(p);
+    if (cursor !== undefined) list = list.filter((t) => BigInt(t.id) < cursor);
+    const page = list.slice(0, 50);
+    return ok({ transfers: page.map((t) => t.record), cursor: list.length > 50 ? String(page[page.length - 1].id) : '' });
+  },
+  'GET /api/v1/liquidations': (p, ctx, req) => {
+    const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    checkOptionalAuth(p, req, ctx, acc.index);
+    const limit = int(p, 'limit', { required: true, min: 1, max: 1000 });
+    let list = [...acc.ledger.liquidations].reverse();
+    const market = p.get('market_id');
+    if (market !== undefined && market !== '' && market !== '255') list = list.filter((l) => l.record.market_id === Number(market));
+    const cursor = cursorParam(p);
+    if (cursor !== undefined) list = list.filter((l) => BigInt(l.id) < cursor);
+    const page = list.slice(0, limit);
+    const next = list.length > limit ? String(page[page.length - 1].id) : undefined;
+    return ok({ liquidations: page.map((l) => l.record), ...(next ? { next_cursor: next } : {}) });
   },
   'GET /api/v1/recentTrades': (p, ctx) => {
     const sim = ctx.feed.sims.get(int(p, 'market_id', { required: true, min: 0 }));

@@ -10,6 +10,7 @@ import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
 import { StreamServer } from './stream.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
+import { Venue } from './venue/venue.ts';
 
 export const DEFAULT_CHAIN_ID = 304;
 
@@ -59,6 +60,16 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   const publish = (channel: string, kind: string, payload: Record<string, unknown>) => stream?.publish(channel, kind, payload);
   const feed = new MarketFeed(clock, publish, options.seed ?? 1, options.tradeIdBase ?? DEFAULT_TRADE_ID_BASE);
   const exchange = new Exchange({ chainId, clock, verifier, publish, height: () => feed.height });
+  exchange.venue = new Venue({
+    clock,
+    publish,
+    accounts: exchange.accounts,
+    sims: () => feed.sims,
+    height: () => feed.height,
+    nextTradeId: () => feed.nextTradeId(),
+    nextOrderIndex: () => exchange.takeOrderIndex(),
+  });
+  feed.attach(exchange.venue);
   const streamServer = new StreamServer(exchange, feed, journal);
   stream = streamServer;
   feed.onStep = () => {

@@ -3,7 +3,8 @@ import type { Duplex } from 'node:stream';
 import { randomUUID } from 'node:crypto';
 import { WebSocketServer, type WebSocket, type RawData } from 'ws';
 import { ExchangeError } from './errors.ts';
-import { accountAssets, accountRecord, isLive, orderRecord, type Exchange } from './exchange.ts';
+import { accountRecord, isLive, type Exchange } from './exchange.ts';
+import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import type { Journal } from './control-state.ts';
 import { toJson, toMsgpack } from './wire.ts';
@@ -296,7 +297,7 @@ export class StreamServer {
       if (ch.args.length !== 1 || !/^\d+$/.test(ch.args[0])) return undefined;
       const acc = this.exchange.accounts.get(Number(ch.args[0]));
       if (!acc) throw new ExchangeError(21100, `account not found: ${ch.args[0]}`);
-      return { pool_info: accountRecord(acc).pool_info };
+      return { pool_info: accountRecord(acc, this.exchange.venue).pool_info };
     }
     if (ch.kind === 'bo_market_stats') {
       // the testbed lists no binary-option markets
@@ -332,22 +333,30 @@ export class StreamServer {
       if (typeof auth !== 'string' || auth === '') throw new ExchangeError(20013, 'invalid auth: this channel needs an auth token');
       this.exchange.checkAuthToken(auth, index);
     }
+    const venue = this.exchange.venue;
     switch (ch.kind) {
       case 'account_tx':
         return { txs: [] };
       case 'account_all_orders': {
         const orders: Record<string, unknown[]> = {};
-        for (const o of acc.orders.values()) if (isLive(o.status)) (orders[String(o.market_index)] ??= []).push(orderRecord(o));
+        for (const o of acc.orders.values()) if (isLive(o.status)) (orders[String(o.market_index)] ??= []).push(venue.orderRecord(o));
         return { orders };
       }
       case 'account_all_positions_fe':
-        return { positions: {}, bo_positions: {}, shares: [] };
-      case 'account_all_trades':
-        return { trades: {}, total_volume: 0 };
+        return { positions: Object.fromEntries(venue.positionRecords(acc).map((p) => [String(p.market_id), p])), bo_positions: {}, shares: [] };
+      case 'account_all_trades': {
+        const trades: Record<string, unknown[]> = {};
+        for (let k = acc.ledger.trades.length - 1; k >= 0; k--) {
+          const t = acc.ledger.trades[k];
+          const list = (trades[String(t.market_id)] ??= []);
+          if (list.length < 50) list.push(t);
+        }
+        return { trades, total_volume: Number(fmt(acc.ledger.volume, 6)) };
+      }
       case 'account_all_assets':
-        return { assets: Object.fromEntries(accountAssets(acc).map((a) => [String(a.asset_id), a])) };
+        return { assets: Object.fromEntries(venue.assetRecords(acc).map((a) => [String(a.asset_id), a])) };
       case 'account_spot_avg_entry_prices':
-        return { avg_entry_prices: {} };
+        return { avg_entry_prices: Object.fromEntries([...acc.ledger.spotEntry.keys()].map((a) => [String(a), venue.spotEntryRecord(acc, a)])) };
       case 'notification':
         return { notifs: [] };
       default:

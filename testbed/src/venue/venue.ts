@@ -1,0 +1,1286 @@
+import type { Clock } from '../clock.ts';
+import { fmt } from '../decimal.ts';
+import { ExchangeError } from '../errors.ts';
+import type { AccountState, OrderState, Publish } from '../exchange.ts';
+import { isLive, orderRecord } from '../exchange.ts';
+import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
+import { FEE_TIERS, tradeRecord } from '../records.ts';
+import { hashUnit } from '../rng.ts';
+import type { TxInfo } from '../txhash.ts';
+import { Book, type Resting } from './book.ts';
+import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Ledger, type Position } from './ledger.ts';
+
+/**
+ * The matching venue: one price-time book per market holding the users' orders and the generator's
+ * levels (orders of the synthetic makers), order life cycles (time in force, triggers on the mark
+ * price, groups, TWAP slices), fills with both sides' trade records, positions, balances, funding,
+ * and the account channels' deltas.
+ */
+
+/** the synthetic makers that hold the generator's asks and bids */
+export const SYNTHETIC_ASKER = 101;
+export const SYNTHETIC_BIDDER = 102;
+export const isSynthetic = (a: number) => a === SYNTHETIC_ASKER || a === SYNTHETIC_BIDDER;
+
+/** order indexes of the synthetic makers' levels live apart from the users' */
+const SYNTHETIC_ORDER_BASE = 1n << 52n;
+
+export const TWAP_SLICE_MS = 30_000;
+export const FUNDING_INTERVAL_MS = 3_600_000;
+
+const TYPE = { limit: 0, market: 1, stopLoss: 2, stopLossLimit: 3, takeProfit: 4, takeProfitLimit: 5, twap: 6, twapSub: 7, liquidation: 8 } as const;
+const TIF = { ioc: 0, gtt: 1, postOnly: 2 } as const;
+const isTrigger = (t: number) => t >= 2 && t <= 5;
+const isStopLoss = (t: number) => t === 2 || t === 3;
+
+export interface VenueOptions {
+  clock: Clock;
+  publish: Publish;
+  accounts: Map<number, AccountState>;
+  sims: () => Map<number, MarketSim>;
+  height: () => number;
+  nextTradeId: () => bigint;
+  nextOrderIndex: () => bigint;
+}
+
+interface Taker {
+  account: number;
+  isAsk: boolean;
+  qty: number;
+  /** worst price; undefined = any */
+  limit?: number;
+  order?: OrderState;
+  /** the id a synthetic taker reports in its trades */
+  syntheticId?: bigint;
+  type: string;
+  txHash?: string;
+}
+
+interface MatchResult {
+  filled: number;
+  /** why matching stopped short: 'price' (next level beyond the limit), 'empty' (no level), 'self' */
+  stop?: 'price' | 'empty' | 'self';
+  firstMaker?: { i: bigint; a: number };
+}
+
+/** The state of a user order the venue keeps next to its record. */
+interface OrderLink {
+  resting?: Resting;
+  /** micro-USDC (spot buy) or base units (spot sell) locked for the open remainder */
+  locked: bigint;
+  /** per-lot lock, so partial fills unlock exactly */
+  lockPerLot: bigint;
+  parent?: OrderState;
+  children: OrderState[];
+  sibling?: OrderState;
+  /** a position-tied take-profit or stop-loss (size 0) */
+  tied: boolean;
+  twap?: { slices: number; sent: number; next: number };
+  filledQuote: bigint;
+  grouping: number;
+}
+
+export class Venue {
+  readonly books = new Map<number, Book>();
+  private links = new Map<OrderState, OrderLink>();
+  private byIndex = new Map<bigint, OrderState>();
+  private synthetic = new Map<string, Resting>();
+  private nextSynthetic = SYNTHETIC_ORDER_BASE;
+  private nextFundingId = 1;
+  private nextTransferId = 1;
+  private nextLiquidationId = 1;
+  /** fees taken, per asset */
+  readonly fees = new Map<number, bigint>();
+  /** funding rounding left over (paid minus received), micro-USDC */
+  fundingPool = 0n;
+  lastFundingHour: number;
+  // changes published at the end of each operation
+  private dirtyOrders = new Map<number, Set<OrderState>>();
+  private dirtyPositions = new Map<number, Set<number>>();
+  private dirtyAssets = new Set<number>();
+  private dirtySpotEntry = new Map<number, Set<number>>();
+  private newTrades = new Map<number, Record<string, unknown>[]>();
+  private marketTrades = new Map<number, Record<string, unknown>[]>();
+  private fundingRound = new Map<number, Record<string, string>>();
+
+  constructor(private o: VenueOptions) {
+    for (const m of MARKETS) this.books.set(m.market_id, new Book());
+    this.lastFundingHour = Math.floor(o.clock.nowMs() / FUNDING_INTERVAL_MS);
+  }
+
+  reset(): void {
+    for (const m of MARKETS) this.books.set(m.market_id, new Book());
+    this.links.clear();
+    this.byIndex.clear();
+    this.synthetic.clear();
+    this.nextSynthetic = SYNTHETIC_ORDER_BASE;
+    this.nextFundingId = 1;
+    this.nextTransferId = 1;
+    this.nextLiquidationId = 1;
+    this.fees.clear();
+    this.fundingPool = 0n;
+    this.lastFundingHour = Math.floor(this.o.clock.nowMs() / FUNDING_INTERVAL_MS);
+    this.clearDirty();
+  }
+
+  private clearDirty(): void {
+    this.dirtyOrders.clear();
+    this.dirtyPositions.clear();
+    this.dirtyAssets.clear();
+    this.dirtySpotEntry.clear();
+    this.newTrades.clear();
+    this.marketTrades.clear();
+    this.fundingRound.clear();
+  }
+
+  // ---- helpers -----------------------------------------------------------------------------------
+
+  private def(market: number): MarketDef {
+    const d = marketById(market);
+    if (!d) throw new ExchangeError(21602, 'invalid market index');
+    return d;
+  }
+
+  private sim(market: number): MarketSim | undefined {
+    return this.o.sims().get(market);
+  }
+
+  book(market: number): Book {
+    return this.books.get(market)!;
+  }
+
+  acc(index: number): AccountState {
+    const a = this.o.accounts.get(index);
+    if (!a) throw new ExchangeError(21100);
+    return a;
+  }
+
+  /** the mark price of a perpetual market in ticks: a price set by the control API, else the index */
+  mark(market: number): number {
+    const s = this.sim(market);
+    if (!s) return 0;
+    return s.markOverride ?? s.mid;
+  }
+
+  private now(): number {
+    return this.o.clock.nowMs();
+  }
+
+  private link(o: OrderState): OrderLink {
+    let l = this.links.get(o);
+    if (!l) {
+      l = { locked: 0n, lockPerLot: 0n, children: [], tied: false, filledQuote: 0n, grouping: 0 };
+      this.links.set(o, l);
+    }
+    return l;
+  }
+
+  orderByIndex(index: bigint): OrderState | undefined {
+    return this.byIndex.get(index);
+  }
+
+  filledQuote(o: OrderState): bigint {
+    return this.links.get(o)?.filledQuote ?? 0n;
+  }
+
+  private touchOrder(o: OrderState): void {
+    o.updated_at = Math.floor(this.now() / 1000);
+    let s = this.dirtyOrders.get(o.owner_account_index);
+    if (!s) this.dirtyOrders.set(o.owner_account_index, (s = new Set()));
+    s.add(o);
+  }
+
+  private touchPosition(account: number, market: number): void {
+    let s = this.dirtyPositions.get(account);
+    if (!s) this.dirtyPositions.set(account, (s = new Set()));
+    s.add(market);
+  }
+
+  private touchSpotEntry(account: number, asset: number): void {
+    let s = this.dirtySpotEntry.get(account);
+    if (!s) this.dirtySpotEntry.set(account, (s = new Set()));
+    s.add(asset);
+  }
+
+  // ---- the generator's levels --------------------------------------------------------------------
+
+  /**
+   * Sets the synthetic maker's size at one level (0 removes it). A level that reaches the other
+   * side's orders trades with them first, as a synthetic taker; only the rest rests.
+   */
+  setSynthetic(market: number, isAsk: boolean, price: number, size: number): void {
+    const book = this.book(market);
+    const key = `${market}:${isAsk ? 'a' : 'b'}:${price}`;
+    const sim = this.sim(market);
+    let r = this.synthetic.get(key);
+    if (size <= 0) {
+      if (r) {
+        book.remove(r);
+        this.synthetic.delete(key);
+      }
+      (isAsk ? sim?.asks : sim?.bids)?.delete(price);
+      return;
+    }
+    if (r) {
+      book.resize(r, size);
+      return;
+    }
+    const account = isAsk ? SYNTHETIC_ASKER : SYNTHETIC_BIDDER;
+    const id = this.nextSynthetic++;
+    const opposite = book.bestPrice(!isAsk);
+    let left = size;
+    if (opposite !== undefined && (isAsk ? opposite >= price : opposite <= price)) {
+      const res = this.match(market, { account, isAsk, qty: size, limit: price, syntheticId: id, type: 'trade' });
+      left -= res.filled;
+    }
+    if (left > 0) {
+      r = { id, account, price, isAsk, remaining: left, seq: 0 };
+      book.add(r);
+      this.synthetic.set(key, r);
+      (isAsk ? sim?.asks : sim?.bids)?.set(price, left);
+    } else {
+      (isAsk ? sim?.asks : sim?.bids)?.delete(price);
+    }
+  }
+
+  /** A synthetic take of `size` lots at the touch: it fills users' orders like any other taker. */
+  syntheticTake(market: number, takerBuys: boolean, size: number, limit?: number): number {
+    const account = takerBuys ? SYNTHETIC_BIDDER : SYNTHETIC_ASKER;
+    return this.match(market, { account, isAsk: !takerBuys, qty: size, ...(limit !== undefined ? { limit } : {}), syntheticId: this.nextSynthetic++, type: 'trade' }).filled;
+  }
+
+  // ---- matching ----------------------------------------------------------------------------------
+
+  /** Matches a taker against the book, best price first and oldest first within a price. */
+  private match(market: number, t: Taker): MatchResult {
+    const book = this.book(market);
+    let left = t.qty;
+    const res: MatchResult = { filled: 0 };
+    while (left > 0) {
+      const lv = book.best(!t.isAsk);
+      if (!lv) {
+        res.stop = 'empty';
+        break;
+      }
+      if (t.limit !== undefined && (t.isAsk ? lv.price < t.limit : lv.price > t.limit)) {
+        res.stop = 'price';
+        break;
+      }
+      const maker = lv.orders[0];
+      if (maker.account === t.account) {
+        res.stop = 'self';
+        break;
+      }
+      const qty = Math.min(left, maker.remaining);
+      res.firstMaker ??= { i: maker.id, a: maker.account };
+      this.fill(market, maker, t, qty, lv.price);
+      left -= qty;
+      res.filled += qty;
+    }
+    return res;
+  }
+
+  /** One fill between a resting maker and a taker at the maker's price. */
+  private fill(market: number, maker: Resting, t: Taker, qty: number, price: number): void {
+    const def = this.def(market);
+    const book = this.book(market);
+    const makerOrder = this.byIndex.get(maker.id);
+    const newRemaining = maker.remaining - qty;
+    book.resize(maker, newRemaining);
+    if (makerOrder === undefined) {
+      // a synthetic level
+      const key = `${market}:${maker.isAsk ? 'a' : 'b'}:${maker.price}`;
+      const sim = this.sim(market);
+      if (newRemaining <= 0) {
+        this.synthetic.delete(key);
+        (maker.isAsk ? sim?.asks : sim?.bids)?.delete(maker.price);
+      } else (maker.isAsk ? sim?.asks : sim?.bids)?.set(maker.price, newRemaining);
+    }
+    const askAccount = maker.isAsk ? maker.account : t.account;
+    const bidAccount = maker.isAsk ? t.account : maker.account;
+    const quote = quoteOf(def, price, qty);
+    const makerSide = this.settle(def, maker.account, !maker.isAsk, qty, price, quote, true, t.type);
+    const takerSide = this.settle(def, t.account, !t.isAsk, qty, price, quote, false, t.type);
+    const takerId = t.order?.order_index ?? t.syntheticId ?? 0n;
+    const makerClient = BigInt(makerOrder?.client_order_index ?? 0);
+    const takerClient = BigInt(t.order?.client_order_index ?? 0);
+    const tradeId = this.o.nextTradeId();
+    const ts = this.now();
+    const sim = this.sim(market);
+    const rec = tradeRecord(
+      sim!,
+      { trade_id: 0, price, size: qty, is_maker_ask: maker.isAsk, timestamp: ts },
+      tradeId,
+      {
+        ask_id: maker.isAsk ? maker.id : takerId,
+        bid_id: maker.isAsk ? takerId : maker.id,
+        ask_account_id: askAccount,
+        bid_account_id: bidAccount,
+        ask_client_id: maker.isAsk ? makerClient : takerClient,
+        bid_client_id: maker.isAsk ? takerClient : makerClient,
+      },
+      this.o.height(),
+    );
+    Object.assign(rec, {
+      tx_hash: t.txHash ?? tradeId.toString(16).padStart(80, '0'),
+      type: t.type,
+      taker_fee: String(takerSide.feeTicks),
+      taker_position_size_before: takerSide.sizeBefore,
+      taker_entry_quote_before: takerSide.entryBefore,
+      taker_initial_margin_fraction_before: takerSide.imfBefore,
+      taker_position_sign_changed: takerSide.signChanged,
+      maker_fee: String(makerSide.feeTicks),
+      maker_position_size_before: makerSide.sizeBefore,
+      maker_entry_quote_before: makerSide.entryBefore,
+      maker_initial_margin_fraction_before: makerSide.imfBefore,
+      maker_position_sign_changed: makerSide.signChanged,
+      ask_account_pnl: usd(maker.isAsk ? makerSide.pnl : takerSide.pnl),
+      bid_account_pnl: usd(maker.isAsk ? takerSide.pnl : makerSide.pnl),
+      taker_allocated_margin_usdc_before: usd(takerSide.allocatedBefore),
+      taker_allocated_margin_usdc_after: usd(takerSide.allocatedAfter),
+      maker_allocated_margin_usdc_before: usd(makerSide.allocatedBefore),
+      maker_allocated_margin_usdc_after: usd(makerSide.allocatedAfter),
+    });
+    for (const a of new Set([askAccount, bidAccount])) {
+      const acc = this.o.accounts.get(a);
+      if (!acc) continue;
+      acc.ledger.trades.push(rec);
+      acc.ledger.volume += quote;
+      let list = this.newTrades.get(a);
+      if (!list) this.newTrades.set(a, (list = []));
+      list.push(rec);
+    }
+    let mt = this.marketTrades.get(market);
+    if (!mt) this.marketTrades.set(market, (mt = []));
+    mt.push(rec);
+    sim?.recordTrade({ trade_id: Number(tradeId - (sim.tradeIdBase ?? 0n)), price, size: qty, is_maker_ask: maker.isAsk, timestamp: ts, record: rec });
+    // order records
+    if (makerOrder) this.orderFilled(makerOrder, qty, quote, true);
+    if (t.order) this.orderFilled(t.order, qty, quote, false);
+  }
+
+  private orderFilled(o: OrderState, qty: number, quote: bigint, resting: boolean): void {
+    const l = this.link(o);
+    o.filled_base_amount += qty;
+    o.remaining_base_amount = Math.max(0, o.initial_base_amount - o.filled_base_amount);
+    l.filledQuote += quote;
+    if (l.lockPerLot > 0n) this.unlock(o, BigInt(qty) * l.lockPerLot);
+    if (l.parent && this.links.get(l.parent)?.twap) {
+      const parent = l.parent;
+      parent.filled_base_amount += qty;
+      parent.remaining_base_amount = Math.max(0, parent.initial_base_amount - parent.filled_base_amount);
+      this.link(parent).filledQuote += quote;
+      this.touchOrder(parent);
+    }
+    if (o.remaining_base_amount === 0 && resting) {
+      o.status = 'filled';
+      l.resting = undefined;
+      this.afterFinished(o);
+    }
+    this.touchOrder(o);
+  }
+
+  /**
+   * One side of a fill: position or spot balances, fee, realised PnL. Answers the "before" fields of
+   * the trade record.
+   */
+  private settle(def: MarketDef, account: number, isBuy: boolean, qty: number, price: number, quote: bigint, isMaker: boolean, type: string) {
+    const acc = this.o.accounts.get(account);
+    const tier = FEE_TIERS.user_tiers[acc?.ledger.tier ?? 0] ?? FEE_TIERS.user_tiers[0];
+    const feeTicks = type === 'trade' && !isSynthetic(account) ? (isMaker ? tier.maker_fee_ticks : tier.taker_fee_ticks) : 0;
+    const out = { feeTicks, sizeBefore: '0', entryBefore: '0.000000', imfBefore: 0, signChanged: false, pnl: 0n, allocatedBefore: 0n, allocatedAfter: 0n };
+    if (!acc) return out;
+    const L = acc.ledger;
+    if (def.market_type === 'spot') {
+      const base = spot(L, def.base_asset_id);
+      const usdc = spot(L, USDC);
+      const units = lotsToUnits(def, BigInt(qty));
+      if (isBuy) {
+        const fee = (units * BigInt(feeTicks)) / 1_000_000n;
+        usdc.balance -= quote;
+        base.balance += units - fee;
+        this.addFee(def.base_asset_id, fee);
+        const e = L.spotEntry.get(def.base_asset_id) ?? { quote: 0n, size: 0n };
+        e.quote += quote;
+        e.size += units - fee;
+        L.spotEntry.set(def.base_asset_id, e);
+      } else {
+        const fee = (quote * BigInt(feeTicks)) / 1_000_000n;
+        base.balance -= units;
+        usdc.balance += quote - fee;
+        this.addFee(USDC, fee);
+        const e = L.spotEntry.get(def.base_asset_id);
+        if (e && e.size > 0n) {
+          const sold = units > e.size ? e.size : units;
+          const removed = sold === e.size ? e.quote : (e.quote * sold) / e.size;
+          out.pnl = (quote * sold) / units - removed;
+          e.quote -= removed;
+          e.size -= sold;
+        }
+      }
+      this.dirtyAssets.add(account);
+      this.touchSpotEntry(account, def.base_asset_id);
+      return out;
+    }
+    const p = position(L, def);
+    out.sizeBefore = fmt(p.size, def.size_decimals);
+    out.entryBefore = usd(p.entryQuote);
+    out.imfBefore = p.imf;
+    out.allocatedBefore = p.allocated;
+    const signed = isBuy ? BigInt(qty) : -BigInt(qty);
+    const before = p.size;
+    const opposite = before !== 0n && (before > 0n) !== isBuy;
+    if (!opposite) {
+      p.entryQuote += quote;
+    } else {
+      const closing = abs(before) < BigInt(qty) ? abs(before) : BigInt(qty);
+      const removed = closing === abs(before) ? p.entryQuote : (p.entryQuote * closing) / abs(before);
+      const closeQuote = quoteOf(def, price, closing);
+      const pnl = before > 0n ? closeQuote - removed : removed - closeQuote;
+      out.pnl = pnl;
+      p.realized += pnl;
+      acc.collateral += pnl;
+      p.entryQuote -= removed;
+      if (BigInt(qty) > closing) {
+        p.entryQuote = quoteOf(def, price, BigInt(qty) - closing);
+        out.signChanged = true;
+      }
+    }
+    p.size = before + signed;
+    const fee = (quote * BigInt(feeTicks)) / 1_000_000n;
+    acc.collateral -= fee;
+    this.addFee(USDC, fee);
+    if (p.size === 0n) {
+      p.entryQuote = 0n;
+      if (p.marginMode === 1) {
+        acc.collateral += p.allocated;
+        p.allocated = 0n;
+      }
+    }
+    out.allocatedAfter = p.allocated;
+    this.touchPosition(account, def.market_id);
+    this.dirtyAssets.add(account);
+    if (p.size === 0n || (before !== 0n && (p.size > 0n) !== (before > 0n))) this.closeTied(account, def.market_id);
+    return out;
+  }
+
+  private addFee(asset: number, fee: bigint): void {
+    if (fee > 0n) this.fees.set(asset, (this.fees.get(asset) ?? 0n) + fee);
+  }
+
+  // ---- margin and balance ------------------------------------------------------------------------
+
+  /** cross account value: collateral + unrealised PnL of cross positions at the mark */
+  accountValue(acc: AccountState): bigint {
+    let v = acc.collateral;
+    for (const p of acc.ledger.positions.values()) {
+      if (p.size === 0n || p.marginMode === 1) continue;
+      v += this.unrealized(p);
+    }
+    return v;
+  }
+
+  unrealized(p: Position): bigint {
+    const def = marketById(p.market)!;
+    const value = quoteOf(def, this.mark(p.market), abs(p.size));
+    return p.size > 0n ? value - p.entryQuote : p.entryQuote - value;
+  }
+
+  /** initial margin of positions and of resting orders that add exposure */
+  initialRequirement(acc: AccountState, except?: OrderState): bigint {
+    let r = 0n;
+    for (const p of acc.ledger.positions.values()) {
+      if (p.size === 0n || p.marginMode === 1) continue;
+      const def = marketById(p.market)!;
+      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(p.imf)) / 10_000n;
+    }
+    for (const o of acc.orders.values()) {
+      if (o === except || !isLive(o.status) || o.reduce_only || o.remaining_base_amount === 0) continue;
+      const def = marketById(o.market_index)!;
+      if (def.market_type !== 'perp') continue;
+      const imf = acc.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
+      r += (quoteOf(def, o.price, o.remaining_base_amount) * BigInt(imf)) / 10_000n;
+    }
+    return r;
+  }
+
+  maintenanceRequirement(acc: AccountState): bigint {
+    let r = 0n;
+    for (const p of acc.ledger.positions.values()) {
+      if (p.size === 0n || p.marginMode === 1) continue;
+      const def = marketById(p.market)!;
+      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.maintenance_margin_fraction)) / 10_000n;
+    }
+    return r;
+  }
+
+  /** whether an order of `qty` lots at `price` leaves the account within its initial margin */
+  private marginAllows(acc: AccountState, def: MarketDef, isAsk: boolean, qty: number, price: number, self?: OrderState): boolean {
+    if (isSynthetic(acc.index)) return true;
+    const p = acc.ledger.positions.get(def.market_id);
+    const size = p?.size ?? 0n;
+    // an order that only reduces the position needs no margin
+    if (size !== 0n && (size > 0n) === isAsk && BigInt(qty) <= abs(size)) return true;
+    const imf = p?.imf ?? def.default_initial_margin_fraction;
+    const need = (quoteOf(def, price, qty) * BigInt(imf)) / 10_000n;
+    return this.accountValue(acc) - this.initialRequirement(acc, self) >= need;
+  }
+
+  private lock(o: OrderState, acc: AccountState, def: MarketDef): boolean {
+    if (isSynthetic(acc.index)) return true;
+    const l = this.link(o);
+    const asset = o.is_ask ? def.base_asset_id : USDC;
+    const perLot = o.is_ask ? lotsToUnits(def, 1n) : quoteOf(def, o.price, 1);
+    const need = perLot * BigInt(o.remaining_base_amount);
+    const b = spot(acc.ledger, asset);
+    if (b.balance - b.locked < need) return false;
+    b.locked += need;
+    l.locked = need;
+    l.lockPerLot = perLot;
+    this.dirtyAssets.add(acc.index);
+    return true;
+  }
+
+  private unlock(o: OrderState, amount: bigint): void {
+    const l = this.link(o);
+    const def = marketById(o.market_index)!;
+    const acc = this.o.accounts.get(o.owner_account_index);
+    if (!acc || l.locked === 0n) return;
+    const take = amount > l.locked ? l.locked : amount;
+    const b = spot(acc.ledger, o.is_ask ? def.base_asset_id : USDC);
+    b.locked -= take;
+    l.locked -= take;
+    this.dirtyAssets.add(acc.index);
+  }
+
+  // ---- order life cycle --------------------------------------------------------------------------
+
+  /** Registers a new user order (status already set) and answers it. */
+  newOrder(acc: AccountState, info: TxInfo, nonce: number, height: number): OrderState {
+    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
+    const market = n(info.MarketIndex);
+    this.def(market);
+    const coi = n(info.ClientOrderIndex);
+    if (coi !== 0) {
+      for (const x of acc.orders.values()) if (x.client_order_index === coi && isLive(x.status)) throw new ExchangeError(21728);
+    }
+    const now = this.now();
+    const type = n(info.Type);
+    const base = n(info.BaseAmount);
+    const o: OrderState = {
+      order_index: this.o.nextOrderIndex(),
+      client_order_index: coi,
+      market_index: market,
+      owner_account_index: acc.index,
+      initial_base_amount: base,
+      remaining_base_amount: base,
+      filled_base_amount: 0,
+      price: n(info.Price),
+      trigger_price: n(info.TriggerPrice),
+      is_ask: n(info.IsAsk) === 1,
+      type,
+      time_in_force: n(info.TimeInForce),
+      reduce_only: n(info.ReduceOnly) === 1,
+      order_expiry: n(info.OrderExpiry),
+      nonce,
+      status: 'in-progress',
+      created_at: Math.floor(now / 1000),
+      updated_at: Math.floor(now / 1000),
+      timestamp: now,
+      block_height: height,
+      trigger_status: 'na',
+      trigger_time: 0,
+      parent_order_index: 0n,
+      to_trigger: [],
+      to_cancel: 0n,
+    };
+    acc.orders.set(o.order_index.toString(), o);
+    this.byIndex.set(o.order_index, o);
+    this.link(o);
+    return o;
+  }
+
+  /** Places one order (create-order transaction); answers the event_info text. */
+  place(acc: AccountState, info: TxInfo, nonce: number, txHash: string): string {
+    const o = this.newOrder(acc, info, nonce, this.o.height());
+    const first = this.start(o, txHash);
+    this.flush();
+    return eventInfo(o.market_index, String(o.order_index), acc.index, first);
+  }
+
+  /** Places a group (grouped-orders transaction). */
+  placeGroup(acc: AccountState, grouping: number, infos: TxInfo[], nonce: number, txHash: string): string {
+    const orders = infos.map((i) => this.newOrder(acc, i, nonce, this.o.height()));
+    for (const o of orders) this.link(o).grouping = grouping;
+    let first: MatchResult['firstMaker'];
+    if (grouping === 2) {
+      // OCO: two trigger orders, each cancelling the other
+      const [a, b] = orders;
+      this.link(a).sibling = b;
+      this.link(b).sibling = a;
+      a.to_cancel = b.order_index;
+      b.to_cancel = a.order_index;
+      for (const o of orders) this.start(o, txHash);
+    } else {
+      // OTO / OTOCO: the children wait for the parent's fill
+      const [parent, ...children] = orders;
+      const pl = this.link(parent);
+      for (const c of children) {
+        const cl = this.link(c);
+        cl.parent = parent;
+        pl.children.push(c);
+        c.parent_order_index = parent.order_index;
+        c.status = 'pending';
+        c.trigger_status = 'parent-order';
+        parent.to_trigger.push(c.order_index);
+        this.touchOrder(c);
+      }
+      if (children.length === 2) {
+        this.link(children[0]).sibling = children[1];
+        this.link(children[1]).sibling = children[0];
+        children[0].to_cancel = children[1].order_index;
+        children[1].to_cancel = children[0].order_index;
+      }
+      first = this.start(parent, txHash);
+    }
+    this.flush();
+    return eventInfo(orders[0].market_index, orders.map((o) => String(o.order_index)).join(','), acc.index, first);
+  }
+
+  /** Starts a new order: triggers wait, TWAPs schedule slices, the rest goes to the book. */
+  private start(o: OrderState, txHash?: string): MatchResult['firstMaker'] {
+    const acc = this.acc(o.owner_account_index);
+    const def = this.def(o.market_index);
+    const l = this.link(o);
+    if (isTrigger(o.type)) {
+      if (o.initial_base_amount === 0) {
+        if (!o.reduce_only) return this.finish(o, 'canceled'), undefined;
+        l.tied = true;
+      }
+      o.status = 'pending';
+      o.trigger_status = 'mark-price';
+      this.touchOrder(o);
+      this.checkTrigger(o);
+      return undefined;
+    }
+    if (o.type === TYPE.twap) {
+      const slots = Math.floor((o.order_expiry / 1000 - o.created_at) / 30 + 1);
+      const slices = Math.max(1, Math.min(slots, Math.max(o.initial_base_amount, 1)));
+      l.twap = { slices, sent: 0, next: o.timestamp };
+      o.status = 'open';
+      o.trigger_status = 'twap';
+      this.touchOrder(o);
+      this.runTwap(o);
+      return undefined;
+    }
+    return this.execute(o, acc, def, txHash);
+  }
+
+  /** Runs a limit or market order (new, triggered or a TWAP slice) against the book. */
+  private execute(o: OrderState, acc: AccountState, def: MarketDef, txHash?: string): MatchResult['firstMaker'] {
+    const l = this.link(o);
+    const immediate = o.type === TYPE.market || o.type === TYPE.twapSub || o.time_in_force === TIF.ioc;
+    // reduce-only: capped to the position, refused when it would grow it
+    if (o.reduce_only && def.market_type === 'perp') {
+      const size = acc.ledger.positions.get(def.market_id)?.size ?? 0n;
+      const reduces = size !== 0n && (size > 0n) === o.is_ask;
+      if (!reduces) return this.finish(o, 'canceled-reduce-only'), undefined;
+      const cap = Number(abs(size));
+      if (o.remaining_base_amount > cap) {
+        o.remaining_base_amount = cap;
+        o.initial_base_amount = o.filled_base_amount + cap;
+      }
+    }
+    if (o.remaining_base_amount <= 0) return this.finish(o, o.filled_base_amount > 0 ? 'filled' : 'canceled'), undefined;
+    const book = this.book(def.market_id);
+    const opposite = book.bestPrice(!o.is_ask);
+    const crosses = opposite !== undefined && (o.is_ask ? opposite >= o.price : opposite <= o.price);
+    if (o.time_in_force === TIF.postOnly && o.type === TYPE.limit && crosses) return this.finish(o, 'canceled-post-only'), undefined;
+    if (def.market_type === 'perp') {
+      if (!this.marginAllows(acc, def, o.is_ask, o.remaining_base_amount, o.price, o)) return this.finish(o, 'canceled-margin-not-allowed'), undefined;
+    } else if (!this.lock(o, acc, def)) {
+      return this.finish(o, 'canceled-invalid-balance'), undefined;
+    }
+    const res = this.match(def.market_id, { account: acc.index, isAsk: o.is_ask, qty: o.remaining_base_amount, limit: o.price, order: o, type: 'trade', ...(txHash ? { txHash } : {}) });
+    if (o.remaining_base_amount === 0) {
+      this.finish(o, 'filled');
+    } else if (res.stop === 'self') {
+      this.finish(o, 'canceled-self-trade');
+    } else if (immediate) {
+      const why = res.stop === 'empty' ? 'canceled-not-enough-liquidity' : o.type === TYPE.market ? 'canceled-too-much-slippage' : 'canceled-not-enough-liquidity';
+      this.finish(o, why);
+    } else {
+      l.resting = { id: o.order_index, account: acc.index, price: o.price, isAsk: o.is_ask, remaining: o.remaining_base_amount, seq: 0 };
+      book.add(l.resting);
+      o.status = 'open';
+      this.touchOrder(o);
+    }
+    return res.firstMaker;
+  }
+
+  /** Ends an order with a status; unlocks what it held and settles its group. */
+  private finish(o: OrderState, status: string): void {
+    const l = this.link(o);
+    if (l.resting) {
+      this.book(o.market_index).remove(l.resting);
+      l.resting = undefined;
+    }
+    if (l.locked > 0n) this.unlock(o, l.locked);
+    o.status = status;
+    if (status !== 'filled') o.remaining_base_amount = 0;
+    o.block_height = this.o.height();
+    this.touchOrder(o);
+    this.afterFinished(o);
+  }
+
+  /** Group rules once an order is done: children attach or are cancelled, an OCO sibling goes. */
+  private afterFinished(o: OrderState): void {
+    const l = this.link(o);
+    for (const c of l.children) {
+      if (c.status !== 'pending' || c.trigger_status !== 'parent-order') continue;
+      if (o.filled_base_amount === 0) {
+        this.finish(c, 'canceled-child');
+      } else {
+        c.initial_base_amount = o.filled_base_amount;
+        c.remaining_base_amount = o.filled_base_amount;
+        c.trigger_status = 'mark-price';
+        this.touchOrder(c);
+      }
+    }
+    for (const c of l.children) if (c.trigger_status === 'mark-price' && c.status === 'pending') this.checkTrigger(c);
+    if (l.sibling && isLive(l.sibling.status) && (o.status === 'filled' || o.filled_base_amount > 0 || o.trigger_time > 0)) {
+      this.finish(l.sibling, 'canceled-oco');
+    }
+    if (o.type === TYPE.twapSub && l.parent) this.touchOrder(l.parent);
+  }
+
+  /** cancels the position-tied orders of a market once the position is closed */
+  private closeTied(account: number, market: number): void {
+    const acc = this.o.accounts.get(account);
+    if (!acc) return;
+    const size = acc.ledger.positions.get(market)?.size ?? 0n;
+    for (const o of acc.orders.values()) {
+      if (o.market_index !== market || !isLive(o.status) || !this.links.get(o)?.tied) continue;
+      if (o.trigger_time > 0) continue;
+      // a tied order on the side that would now grow the position goes with the position
+      if (size === 0n || (size > 0n) !== o.is_ask) this.finish(o, 'canceled');
+    }
+  }
+
+  /** Fires a waiting stop-loss or take-profit whose trigger the mark price has reached. */
+  private checkTrigger(o: OrderState): void {
+    if (o.status !== 'pending' || o.trigger_status !== 'mark-price') return;
+    const mark = this.mark(o.market_index);
+    const buy = !o.is_ask;
+    // stop-loss: a buy fires at or above its trigger, a sell at or below; take-profit the reverse
+    const up = mark >= o.trigger_price;
+    const down = mark <= o.trigger_price;
+    const fire = isStopLoss(o.type) ? (buy ? up : down) : buy ? down : up;
+    if (!fire) return;
+    const acc = this.acc(o.owner_account_index);
+    const def = this.def(o.market_index);
+    const l = this.link(o);
+    o.trigger_time = this.now();
+    o.trigger_status = 'ready';
+    if (l.tied || o.initial_base_amount === 0) {
+      const size = acc.ledger.positions.get(o.market_index)?.size ?? 0n;
+      o.initial_base_amount = Number(abs(size));
+      o.remaining_base_amount = o.initial_base_amount;
+    }
+    if (l.sibling && isLive(l.sibling.status)) this.finish(l.sibling, 'canceled-oco');
+    this.execute(o, acc, def);
+  }
+
+  private runTwap(o: OrderState): void {
+    const l = this.link(o);
+    const t = l.twap;
+    if (!t || !isLive(o.status)) return;
+    const acc = this.acc(o.owner_account_index);
+    const def = this.def(o.market_index);
+    while (t.sent < t.slices && t.next <= this.now() && isLive(o.status)) {
+      const k = t.sent;
+      const total = o.initial_base_amount;
+      const size = Math.floor((total * (k + 1)) / t.slices) - Math.floor((total * k) / t.slices);
+      t.sent++;
+      t.next += TWAP_SLICE_MS;
+      if (size <= 0) continue;
+      const sub = this.newOrder(acc, {
+        MarketIndex: BigInt(o.market_index), ClientOrderIndex: 0n, BaseAmount: BigInt(size), Price: BigInt(o.price), IsAsk: o.is_ask ? 1n : 0n,
+        Type: BigInt(TYPE.twapSub), TimeInForce: BigInt(TIF.ioc), ReduceOnly: o.reduce_only ? 1n : 0n, TriggerPrice: 0n, OrderExpiry: 0n,
+      } as TxInfo, o.nonce, this.o.height());
+      const sl = this.link(sub);
+      sl.parent = o;
+      sub.parent_order_index = o.order_index;
+      o.updated_at = Math.floor(this.now() / 1000);
+      this.execute(sub, acc, def);
+    }
+    if (t.sent >= t.slices && isLive(o.status)) {
+      o.status = o.filled_base_amount >= o.initial_base_amount ? 'filled' : 'canceled';
+      o.remaining_base_amount = 0;
+      this.touchOrder(o);
+    }
+  }
+
+  cancel(acc: AccountState, market: number, index: bigint): void {
+    const o = this.find(acc, market, index);
+    if (!o || !isLive(o.status)) throw new ExchangeError(21700);
+    this.finish(o, 'canceled');
+    this.flush();
+  }
+
+  /** cancels the account's live orders, of one market when `market` is given */
+  cancelAll(acc: AccountState, market?: number): void {
+    for (const o of [...acc.orders.values()]) {
+      if (!isLive(o.status) || (market !== undefined && o.market_index !== market)) continue;
+      this.finish(o, 'canceled');
+    }
+    this.flush();
+  }
+
+  modify(acc: AccountState, market: number, index: bigint, base: number, price: number, trigger: number, nonce: number): void {
+    const o = this.find(acc, market, index);
+    if (!o || !isLive(o.status)) throw new ExchangeError(21700);
+    const l = this.link(o);
+    const def = this.def(market);
+    o.nonce = nonce;
+    o.trigger_price = trigger;
+    const newBase = base > 0 ? base : o.initial_base_amount;
+    const grows = newBase > o.initial_base_amount;
+    const repriced = price !== o.price;
+    o.initial_base_amount = newBase;
+    o.remaining_base_amount = Math.max(0, newBase - o.filled_base_amount);
+    o.price = price;
+    if (l.resting) {
+      if (o.remaining_base_amount === 0) {
+        this.finish(o, o.filled_base_amount > 0 ? 'filled' : 'canceled');
+      } else if (repriced || grows) {
+        // a new price or a larger size goes to the back of the queue, and may trade now
+        this.book(market).remove(l.resting);
+        l.resting = undefined;
+        if (l.locked > 0n) this.unlock(o, l.locked);
+        this.execute(o, acc, def);
+      } else {
+        this.book(market).resize(l.resting, o.remaining_base_amount);
+        if (l.lockPerLot > 0n) {
+          const need = l.lockPerLot * BigInt(o.remaining_base_amount);
+          if (l.locked > need) this.unlock(o, l.locked - need);
+        }
+        this.touchOrder(o);
+      }
+    } else {
+      this.touchOrder(o);
+      this.checkTrigger(o);
+    }
+    this.flush();
+  }
+
+  private find(acc: AccountState, market: number, index: bigint): OrderState | undefined {
+    for (const o of acc.orders.values()) {
+      if (o.market_index !== market) continue;
+      if (o.order_index === index || (o.client_order_index !== 0 && BigInt(o.client_order_index) === index)) return o;
+    }
+    return undefined;
+  }
+
+  /**
+   * Time-driven work on the testbed clock: expiries, triggers at the current mark, TWAP slices and
+   * the hourly funding. Published at once.
+   */
+  sweep(): void {
+    const now = this.now();
+    for (const acc of this.o.accounts.values()) {
+      for (const o of acc.orders.values()) {
+        if (!isLive(o.status)) continue;
+        if (o.order_expiry > 0 && o.order_expiry <= now && o.type !== TYPE.twap) this.finish(o, 'canceled-expired');
+      }
+    }
+    for (const acc of this.o.accounts.values()) {
+      for (const o of [...acc.orders.values()]) {
+        if (o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
+        else if (o.type === TYPE.twap && isLive(o.status)) this.runTwap(o);
+      }
+    }
+    const hour = Math.floor(now / FUNDING_INTERVAL_MS);
+    if (hour > this.lastFundingHour) this.funding();
+    this.flush();
+  }
+
+  // ---- funding -----------------------------------------------------------------------------------
+
+  /** the funding rate of a market this hour, as a percentage with 4 decimals */
+  fundingRate(market: number, hour = Math.floor(this.now() / FUNDING_INTERVAL_MS)): string {
+    return ((hashUnit(market, hour) - 0.5) * 0.002).toFixed(4);
+  }
+
+  /**
+   * One funding round: each position pays size x mark x rate (a percentage), longs paying when the
+   * rate is positive. `rates` overrides a market's rate.
+   */
+  funding(rates: Map<number, string> = new Map()): void {
+    const now = this.now();
+    this.lastFundingHour = Math.floor(now / FUNDING_INTERVAL_MS);
+    for (const def of MARKETS) {
+      if (def.market_type !== 'perp') continue;
+      const rateText = rates.get(def.market_id) ?? this.fundingRate(def.market_id);
+      const rate = toUnits(rateText, 6); // percentage in 10^-6
+      if (rate === 0n) continue;
+      const mark = this.mark(def.market_id);
+      for (const acc of this.o.accounts.values()) {
+        const p = acc.ledger.positions.get(def.market_id);
+        if (!p || p.size === 0n) continue;
+        const value = quoteOf(def, mark, abs(p.size));
+        // amount = value x rate / 100; payers round up and receivers down, the difference is kept
+        const denom = 100_000_000n;
+        const raw = value * (rate < 0n ? -rate : rate);
+        const pays = (p.size > 0n) === rate > 0n;
+        const amount = pays ? (raw + denom - 1n) / denom : raw / denom;
+        const change = pays ? -amount : amount;
+        acc.collateral += change;
+        this.fundingPool -= change;
+        p.funding -= change;
+        acc.ledger.fundings.push({ id: this.nextFundingId++, timestamp: now, market_id: def.market_id, change, rate: rateText, size: abs(p.size), side: p.size > 0n ? 'long' : 'short' });
+        let round = this.fundingRound.get(acc.index);
+        if (!round) this.fundingRound.set(acc.index, (round = {}));
+        round[String(def.market_id)] = usd(-change);
+        this.touchPosition(acc.index, def.market_id);
+        this.dirtyAssets.add(acc.index);
+      }
+    }
+  }
+
+  // ---- account transactions ----------------------------------------------------------------------
+
+  transfer(from: AccountState, info: TxInfo, txHash: string): void {
+    const n = (v: unknown) => (typeof v === 'bigint' ? v : 0n);
+    const to = this.acc(Number(n(info.ToAccountIndex)));
+    const asset = Number(n(info.AssetIndex));
+    const fromRoute = Number(n(info.FromRouteType));
+    const toRoute = Number(n(info.ToRouteType));
+    const amount = n(info.Amount);
+    const fee = n(info.USDCFee);
+    if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid internal transfer params');
+    // route 0 = perps (USDC collateral only), 1 = spot
+    if ((fromRoute === 0 || toRoute === 0) && asset !== USDC) throw new ExchangeError(21148, 'invalid internal transfer params');
+    if (from.index === to.index && fromRoute === toRoute) throw new ExchangeError(21148, 'invalid internal transfer params');
+    const take = (acc: AccountState, route: number, a: number, v: bigint) => {
+      if (route === 0) {
+        if (acc.collateral < v || this.accountValue(acc) - this.initialRequirement(acc) < v) throw new ExchangeError(21119, 'transfer amount is too high');
+        acc.collateral -= v;
+      } else {
+        const b = spot(acc.ledger, a);
+        if (b.balance - b.locked < v) throw new ExchangeError(21119, 'transfer amount is too high');
+        b.balance -= v;
+      }
+    };
+    const give = (acc: AccountState, route: number, a: number, v: bigint) => {
+      if (route === 0) acc.collateral += v;
+      else spot(acc.ledger, a).balance += v;
+    };
+    take(from, fromRoute, asset, amount);
+    if (fee > 0n) {
+      try {
+        take(from, fromRoute === 0 || asset === USDC ? fromRoute : 0, USDC, fee);
+      } catch (e) {
+        give(from, fromRoute, asset, amount);
+        throw e;
+      }
+      this.addFee(USDC, fee);
+    }
+    give(to, toRoute, asset, amount);
+    this.dirtyAssets.add(from.index);
+    this.dirtyAssets.add(to.index);
+    const route = (r: number) => (r === 0 ? 'perps' : 'spot');
+    const base = {
+      asset_id: asset,
+      amount: fmt(amount, assetDecimals(asset)),
+      fee: usd(fee),
+      timestamp: this.now(),
+      from_l1_address: from.l1_address,
+      to_l1_address: to.l1_address,
+      from_account_index: from.index,
+      to_account_index: to.index,
+      from_route: route(fromRoute),
+      to_route: route(toRoute),
+      tx_hash: txHash,
+    };
+    const record = (type: string) => {
+      const id = this.nextTransferId++;
+      return { id, record: { id: String(id), asset_id: base.asset_id, amount: base.amount, fee: base.fee, timestamp: base.timestamp, type, ...omit(base, ['asset_id', 'amount', 'fee', 'timestamp']) } };
+    };
+    if (from.index === to.index) from.ledger.transfers.push(record('L2SelfTransfer'));
+    else {
+      from.ledger.transfers.push(record('L2TransferOutflow'));
+      to.ledger.transfers.push(record('L2TransferInflow'));
+    }
+    this.flush();
+  }
+
+  updateLeverage(acc: AccountState, market: number, imf: number, marginMode: number): void {
+    const def = this.def(market);
+    if (def.market_type !== 'perp') throw new ExchangeError(21602, 'invalid market index');
+    if (imf < def.min_initial_margin_fraction) throw new ExchangeError(21113, 'invalid initial margin fraction');
+    const p = position(acc.ledger, def);
+    if (p.size !== 0n && p.marginMode !== marginMode) throw new ExchangeError(21132, 'margin mode change on active position');
+    const before = p.imf;
+    p.imf = imf;
+    p.marginMode = marginMode as 0 | 1;
+    p.marginSet = true;
+    if (p.size !== 0n && this.accountValue(acc) < this.initialRequirement(acc)) {
+      p.imf = before;
+      throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
+    }
+    this.touchPosition(acc.index, market);
+    this.flush();
+  }
+
+  /** moves USDC between the collateral and an isolated position (direction 1 adds) */
+  updateMargin(acc: AccountState, market: number, amount: bigint, direction: number): void {
+    const def = this.def(market);
+    const p = position(acc.ledger, def);
+    if (p.marginMode !== 1) throw new ExchangeError(21148, 'margin can only be moved for an isolated position');
+    if (direction === 1) {
+      if (this.accountValue(acc) - this.initialRequirement(acc) < amount) throw new ExchangeError(21119, 'transfer amount is too high');
+      acc.collateral -= amount;
+      p.allocated += amount;
+    } else {
+      if (p.allocated < amount) throw new ExchangeError(21119, 'transfer amount is too high');
+      p.allocated -= amount;
+      acc.collateral += amount;
+    }
+    this.touchPosition(acc.index, market);
+    this.dirtyAssets.add(acc.index);
+    this.flush();
+  }
+
+  updateAccountConfig(acc: AccountState, mode: number): void {
+    acc.account_trading_mode = mode;
+    acc.ledger.tradingMode = mode;
+    this.dirtyAssets.add(acc.index);
+    this.flush();
+  }
+
+  updateAssetConfig(acc: AccountState, asset: number, mode: number): void {
+    if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid asset');
+    acc.ledger.assetMarginModes.set(asset, mode as 0 | 1);
+    this.dirtyAssets.add(acc.index);
+    this.flush();
+  }
+
+  // ---- control API -------------------------------------------------------------------------------
+
+  /** a synthetic taker of `size` lots, up to `price` when given; answers the filled lots */
+  controlFill(market: number, side: 'buy' | 'sell', size: number, price?: number): number {
+    this.def(market);
+    const filled = this.syntheticTake(market, side === 'buy', size, price);
+    this.flush();
+    return filled;
+  }
+
+  setMark(market: number, price: number): void {
+    const sim = this.sim(market);
+    if (!sim) throw new ExchangeError(21602, 'invalid market index');
+    sim.markOverride = price;
+    for (const acc of this.o.accounts.values()) {
+      for (const o of [...acc.orders.values()]) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
+      if (acc.ledger.positions.get(market)?.size) this.touchPosition(acc.index, market);
+    }
+    this.flush();
+  }
+
+  /**
+   * A liquidation, deleverage or settlement trade for an account against the synthetic maker of the
+   * other side, at `price` (default: the mark).
+   */
+  controlTrade(account: number, market: number, type: string, side: 'buy' | 'sell', size: number, price?: number): Record<string, unknown> {
+    const acc = this.acc(account);
+    const def = this.def(market);
+    const px = price ?? this.mark(market);
+    const isAsk = side === 'sell';
+    const counter = isAsk ? SYNTHETIC_BIDDER : SYNTHETIC_ASKER;
+    const maker: Resting = { id: this.nextSynthetic++, account: counter, price: px, isAsk: !isAsk, remaining: size, seq: 0 };
+    const before = acc.ledger.trades.length;
+    this.fill(market, maker, { account: acc.index, isAsk, qty: size, type, syntheticId: this.nextSynthetic++ }, size, px);
+    const trade = acc.ledger.trades[before];
+    if (type === 'liquidation' || type === 'deleverage') {
+      const id = this.nextLiquidationId++;
+      acc.ledger.liquidations.push({
+        id,
+        record: {
+          id,
+          market_id: def.market_id,
+          type: type === 'deleverage' ? 'deleverage' : 'partial',
+          trade: { price: trade.price, size: trade.size, taker_fee: trade.taker_fee, maker_fee: trade.maker_fee, transaction_time: trade.transaction_time, ask_account_id: trade.ask_account_id, bid_account_id: trade.bid_account_id },
+          info: { positions: this.positionRecords(acc), risk_info_before: {}, risk_info_after: {}, mark_prices: { [String(market)]: this.mark(market) }, assets: this.assetRecords(acc), asset_index_prices: {} },
+          executed_at: this.now(),
+        },
+      });
+    }
+    this.flush();
+    return trade;
+  }
+
+  /** Sets an account's collateral, spot balances, positions and fee tier (control API). */
+  setState(acc: AccountState, s: { collateral?: bigint; assets?: Map<number, bigint>; positions?: { market: number; size: bigint; entryQuote: bigint; marginMode?: 0 | 1; imf?: number; allocated?: bigint }[]; tier?: number }): void {
+    if (s.collateral !== undefined) acc.collateral = s.collateral;
+    if (s.assets) for (const [id, v] of s.assets) spot(acc.ledger, id).balance = v;
+    if (s.positions) {
+      for (const x of s.positions) {
+        const def = this.def(x.market);
+        const p = position(acc.ledger, def);
+        p.size = x.size;
+        p.entryQuote = x.entryQuote;
+        if (x.marginMode !== undefined) p.marginMode = x.marginMode;
+        if (x.imf !== undefined) p.imf = x.imf;
+        if (x.allocated !== undefined) p.allocated = x.allocated;
+        this.touchPosition(acc.index, x.market);
+      }
+    }
+    if (s.tier !== undefined) acc.ledger.tier = s.tier;
+    this.dirtyAssets.add(acc.index);
+    this.flush();
+  }
+
+  // ---- records -----------------------------------------------------------------------------------
+
+  positionRecord(acc: AccountState, p: Position): Record<string, unknown> {
+    const def = marketById(p.market)!;
+    const mark = this.mark(p.market);
+    const size = abs(p.size);
+    const orders = [...acc.orders.values()].filter((o) => o.market_index === p.market && isLive(o.status));
+    const avg = size === 0n ? 0n : (p.entryQuote * 10n ** BigInt(def.size_decimals + def.price_decimals)) / (size * 1_000_000n);
+    return {
+      market_id: p.market,
+      symbol: def.symbol,
+      initial_margin_fraction: fmt(BigInt(p.imf), 2),
+      open_order_count: orders.filter((o) => o.status === 'open').length,
+      pending_order_count: orders.filter((o) => o.status === 'pending').length,
+      position_tied_order_count: orders.filter((o) => this.links.get(o)?.tied).length,
+      sign: p.size < 0n ? -1 : 1,
+      position: fmt(size, def.size_decimals),
+      avg_entry_price: fmt(avg, def.price_decimals),
+      position_value: usd(quoteOf(def, mark, size)),
+      unrealized_pnl: usd(p.size === 0n ? 0n : this.unrealized(p)),
+      realized_pnl: usd(p.realized),
+      liquidation_price: '0',
+      total_funding_paid_out: usd(p.funding),
+      margin_mode: p.marginMode,
+      margin_set_flag: p.marginSet,
+      allocated_margin: usd(p.allocated),
+      total_discount: '0',
+    };
+  }
+
+  positionRecords(acc: AccountState): Record<string, unknown>[] {
+    return [...acc.ledger.positions.values()].filter((p) => p.size !== 0n).map((p) => this.positionRecord(acc, p));
+  }
+
+  assetRecord(acc: AccountState, assetId: number): Record<string, unknown> {
+    const a = ASSETS.find((x) => x.asset_id === assetId)!;
+    const b = acc.ledger.assets.get(assetId) ?? { balance: 0n, locked: 0n };
+    const mode = acc.ledger.assetMarginModes.get(assetId);
+    return {
+      symbol: a.symbol,
+      asset_id: a.asset_id,
+      balance: fmt(b.balance, a.decimals),
+      locked_balance: fmt(b.locked, a.decimals),
+      margin_mode: mode === undefined ? a.margin_mode : mode === 1 ? 'enabled' : 'disabled',
+      margin_balance: assetId === USDC ? usd(acc.collateral) : fmt(0, a.decimals),
+      multiplier: '1',
+    };
+  }
+
+  assetRecords(acc: AccountState): Record<string, unknown>[] {
+    const ids = new Set<number>([USDC, ...acc.ledger.assets.keys()]);
+    return [...ids].sort((a, b) => a - b).map((id) => this.assetRecord(acc, id));
+  }
+
+  spotEntryRecord(acc: AccountState, assetId: number): Record<string, unknown> {
+    const e = acc.ledger.spotEntry.get(assetId) ?? { quote: 0n, size: 0n };
+    const d = assetDecimals(assetId);
+    // price in USDC with 6 decimals: quote / size
+    const avg = e.size === 0n ? 0n : (e.quote * 10n ** BigInt(d)) / e.size;
+    return { asset_id: assetId, avg_entry_price: usd(avg), asset_size: fmt(e.size, d) };
+  }
+
+  // ---- publishing --------------------------------------------------------------------------------
+
+  /** Publishes every change since the last flush: book deltas, trades and the account channels. */
+  flush(): void {
+    const P = this.o.publish;
+    const now = this.now();
+    for (const [market, book] of this.books) {
+      const d = book.drain();
+      if (d.asks.length === 0 && d.bids.length === 0) continue;
+      const sim = this.sim(market);
+      if (!sim) continue;
+      sim.offset++;
+      P(`order_book/${market}`, 'order_book', {
+        timestamp: now,
+        order_book: { code: 0, asks: d.asks.map(([p, s]) => sim.level(p, s)), bids: d.bids.map(([p, s]) => sim.level(p, s)), offset: sim.offset },
+      });
+    }
+    for (const [market, trades] of this.marketTrades) P(`trade_fe/${market}`, 'trade_fe', { trades: [...trades].reverse(), liquidation_trades: trades.filter((t) => t.type === 'liquidation') });
+    for (const [account, orders] of this.dirtyOrders) {
+      const byMarket: Record<string, unknown[]> = {};
+      for (const o of orders) (byMarket[String(o.market_index)] ??= []).push(this.orderRecord(o));
+      P(`account_all_orders/${account}`, 'account_all_orders', { orders: byMarket });
+    }
+    for (const [account, trades] of this.newTrades) {
+      const acc = this.o.accounts.get(account);
+      if (!acc) continue;
+      const byMarket: Record<string, unknown[]> = {};
+      for (const t of [...trades].reverse()) (byMarket[String(t.market_id)] ??= []).push(t);
+      P(`account_all_trades/${account}`, 'account_all_trades', { trades: byMarket, total_volume: Number(usd(acc.ledger.volume)) });
+    }
+    const positionAccounts = new Set([...this.dirtyPositions.keys(), ...this.fundingRound.keys()]);
+    for (const account of positionAccounts) {
+      const acc = this.o.accounts.get(account);
+      if (!acc) continue;
+      const positions: Record<string, unknown> = {};
+      for (const m of this.dirtyPositions.get(account) ?? []) positions[String(m)] = this.positionRecord(acc, position(acc.ledger, marketById(m)!));
+      const round = this.fundingRound.get(account);
+      P(`account_all_positions_fe/${account}`, 'account_all_positions_fe', {
+        positions,
+        bo_positions: {},
+        shares: [],
+        ...(round ? { last_funding_round: round, last_funding_discount: Object.fromEntries(Object.keys(round).map((k) => [k, '0.000000'])) } : {}),
+      });
+    }
+    for (const account of this.dirtyAssets) {
+      const acc = this.o.accounts.get(account);
+      if (!acc) continue;
+      P(`account_all_assets/${account}`, 'account_all_assets', { assets: Object.fromEntries(this.assetRecords(acc).map((a) => [String(a.asset_id), a])) });
+    }
+    for (const [account, assets] of this.dirtySpotEntry) {
+      const acc = this.o.accounts.get(account);
+      if (!acc) continue;
+      P(`account_spot_avg_entry_prices/${account}`, 'account_spot_avg_entry_prices', { avg_entry_prices: Object.fromEntries([...assets].map((a) => [String(a), this.spotEntryRecord(acc, a)])) });
+    }
+    this.clearDirty();
+  }
+
+  orderRecord(o: OrderState): Record<string, unknown> {
+    return orderRecord(o, this.filledQuote(o));
+  }
+}
+
+/** a decimal text as an integer of 10^-decimals (exact, no floats) */
+export function toUnits(text: string, decimals: number): bigint {
+  const m = /^(-?)(\d+)(?:\.(\d+))?$/.exec(text.trim());
+  if (!m) throw new ExchangeError(20001, `invalid decimal: ${text}`);
+  const frac = (m[3] ?? '').padEnd(decimals, '0');
+  if (frac.length > decimals && /[1-9]/.test(frac.slice(decimals))) throw new ExchangeError(20001, `too many decimals: ${text}`);
+  const v = BigInt(m[2] + frac.slice(0, decimals));
+  return m[1] === '-' ? -v : v;
+}
+
+function omit<T extends Record<string, unknown>>(o: T, keys: string[]): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(o).filter(([k]) => !keys.includes(k)));
+}
+
+/** event_info of a placement: {m, to: {i, a}, mo?} with the order index in exact digits */
+function eventInfo(market: number, ids: string, account: number, maker?: { i: bigint; a: number }): string {
+  const i = ids.includes(',') ? JSON.stringify(ids) : ids;
+  const mo = maker ? `,"mo":{"i":${maker.i.toString()},"a":${maker.a}}` : '';
+  return `{"m":${market},"to":{"i":${i},"a":${account}}${mo}}`;
+}
