@@ -84,6 +84,8 @@ export class Venue {
   readonly books = new Map<number, Book>();
   private links = new Map<OrderState, OrderLink>();
   private byIndex = new Map<bigint, OrderState>();
+  /** each account's orders that may still be live (finished ones leave lazily) */
+  private live = new Map<number, Set<OrderState>>();
   private synthetic = new Map<string, Resting>();
   private nextSynthetic = SYNTHETIC_ORDER_BASE;
   private nextFundingId = 1;
@@ -112,6 +114,7 @@ export class Venue {
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
     this.links.clear();
     this.byIndex.clear();
+    this.live.clear();
     this.synthetic.clear();
     this.nextSynthetic = SYNTHETIC_ORDER_BASE;
     this.nextFundingId = 1;
@@ -173,6 +176,18 @@ export class Venue {
       this.links.set(o, l);
     }
     return l;
+  }
+
+  /** the account's live orders */
+  liveOrders(account: number): OrderState[] {
+    const set = this.live.get(account);
+    if (!set) return [];
+    const out: OrderState[] = [];
+    for (const o of set) {
+      if (isLive(o.status)) out.push(o);
+      else set.delete(o);
+    }
+    return out;
   }
 
   orderByIndex(index: bigint): OrderState | undefined {
@@ -494,8 +509,8 @@ export class Venue {
       const def = marketById(p.market)!;
       r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(p.imf)) / 10_000n;
     }
-    for (const o of acc.orders.values()) {
-      if (o === except || !isLive(o.status) || o.reduce_only || o.remaining_base_amount === 0) continue;
+    for (const o of this.liveOrders(acc.index)) {
+      if (o === except || o.reduce_only || o.remaining_base_amount === 0) continue;
       const def = marketById(o.market_index)!;
       if (def.market_type !== 'perp') continue;
       const imf = acc.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
@@ -523,7 +538,10 @@ export class Venue {
     if (size !== 0n && (size > 0n) === isAsk && BigInt(qty) <= abs(size)) return true;
     const imf = p?.imf ?? def.default_initial_margin_fraction;
     const need = (quoteOf(def, price, qty) * BigInt(imf)) / 10_000n;
-    return this.accountValue(acc) - this.initialRequirement(acc, self) >= need;
+    // unrealised gains do not back new exposure: only what the account would keep if they vanished
+    const value = this.accountValue(acc);
+    const backing = value < acc.collateral ? value : acc.collateral;
+    return backing - this.initialRequirement(acc, self) >= need;
   }
 
   private lock(o: OrderState, acc: AccountState, def: MarketDef): boolean {
@@ -562,7 +580,7 @@ export class Venue {
     this.def(market);
     const coi = n(info.ClientOrderIndex);
     if (coi !== 0) {
-      for (const x of acc.orders.values()) if (x.client_order_index === coi && isLive(x.status)) throw new ExchangeError(21728);
+      for (const x of this.liveOrders(acc.index)) if (x.client_order_index === coi) throw new ExchangeError(21728);
     }
     const now = this.now();
     const type = n(info.Type);
@@ -596,6 +614,9 @@ export class Venue {
     };
     acc.orders.set(o.order_index.toString(), o);
     this.byIndex.set(o.order_index, o);
+    let set = this.live.get(acc.index);
+    if (!set) this.live.set(acc.index, (set = new Set()));
+    set.add(o);
     this.link(o);
     return o;
   }
@@ -759,7 +780,7 @@ export class Venue {
     const acc = this.o.accounts.get(account);
     if (!acc) return;
     const size = acc.ledger.positions.get(market)?.size ?? 0n;
-    for (const o of acc.orders.values()) {
+    for (const o of this.liveOrders(account)) {
       if (o.market_index !== market || !isLive(o.status) || !this.links.get(o)?.tied) continue;
       if (o.trigger_time > 0) continue;
       // a tied order on the side that would now grow the position goes with the position
@@ -830,7 +851,7 @@ export class Venue {
 
   /** cancels the account's live orders, of one market when `market` is given */
   cancelAll(acc: AccountState, market?: number): void {
-    for (const o of [...acc.orders.values()]) {
+    for (const o of this.liveOrders(acc.index)) {
       if (!isLive(o.status) || (market !== undefined && o.market_index !== market)) continue;
       this.finish(o, 'canceled');
     }
@@ -844,7 +865,8 @@ export class Venue {
     const def = this.def(market);
     o.nonce = nonce;
     o.trigger_price = trigger;
-    const newBase = base > 0 ? base : o.initial_base_amount;
+    // a size at or below what already filled leaves nothing to fill: the order is done
+    const newBase = Math.max(base > 0 ? base : o.initial_base_amount, o.filled_base_amount);
     const grows = newBase > o.initial_base_amount;
     const repriced = price !== o.price;
     o.initial_base_amount = newBase;
@@ -875,7 +897,9 @@ export class Venue {
   }
 
   private find(acc: AccountState, market: number, index: bigint): OrderState | undefined {
-    for (const o of acc.orders.values()) {
+    const byIndex = this.byIndex.get(index);
+    if (byIndex && byIndex.owner_account_index === acc.index && byIndex.market_index === market) return byIndex;
+    for (const o of this.liveOrders(acc.index)) {
       if (o.market_index !== market) continue;
       if (o.order_index === index || (o.client_order_index !== 0 && BigInt(o.client_order_index) === index)) return o;
     }
@@ -888,14 +912,13 @@ export class Venue {
    */
   sweep(): void {
     const now = this.now();
-    for (const acc of this.o.accounts.values()) {
-      for (const o of acc.orders.values()) {
-        if (!isLive(o.status)) continue;
-        if (o.order_expiry > 0 && o.order_expiry <= now && o.type !== TYPE.twap) this.finish(o, 'canceled-expired');
+    for (const account of [...this.live.keys()]) {
+      for (const o of this.liveOrders(account)) {
+        if (isLive(o.status) && o.order_expiry > 0 && o.order_expiry <= now && o.type !== TYPE.twap) this.finish(o, 'canceled-expired');
       }
     }
-    for (const acc of this.o.accounts.values()) {
-      for (const o of [...acc.orders.values()]) {
+    for (const account of [...this.live.keys()]) {
+      for (const o of this.liveOrders(account)) {
         if (o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
         else if (o.type === TYPE.twap && isLive(o.status)) this.runTwap(o);
       }
@@ -1081,7 +1104,7 @@ export class Venue {
     if (!sim) throw new ExchangeError(21602, 'invalid market index');
     sim.markOverride = price;
     for (const acc of this.o.accounts.values()) {
-      for (const o of [...acc.orders.values()]) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
+      for (const o of this.liveOrders(acc.index)) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
       if (acc.ledger.positions.get(market)?.size) this.touchPosition(acc.index, market);
     }
     this.flush();
@@ -1146,7 +1169,7 @@ export class Venue {
     const def = marketById(p.market)!;
     const mark = this.mark(p.market);
     const size = abs(p.size);
-    const orders = [...acc.orders.values()].filter((o) => o.market_index === p.market && isLive(o.status));
+    const orders = this.liveOrders(acc.index).filter((o) => o.market_index === p.market);
     const avg = size === 0n ? 0n : (p.entryQuote * 10n ** BigInt(def.size_decimals + def.price_decimals)) / (size * 1_000_000n);
     return {
       market_id: p.market,
