@@ -82,6 +82,35 @@ describe.skipIf(!built)('transactions verified with the signer build', () => {
     expect(published).toMatchObject({ type: 14, status: 2, account_index: ACCOUNT, api_key_index: KEY, info: orderTx.txInfo });
   });
 
+  it('fills a signed crossing limit buy and publishes its order, trade, position and assets under the same ids as REST', async () => {
+    const token = (await call(signer, '_createAuthToken', ACCOUNT, KEY)).token as string;
+    const stream = await StreamClient.open(tb);
+    stream.send({ type: 'subscribe', channel: `account_tx/${ACCOUNT}`, auth: token });
+    for (const ch of ['account_all_orders', 'account_all_trades', 'account_all_positions_fe', 'account_all_assets']) {
+      stream.send({ type: 'subscribe', channel: `${ch}/${ACCOUNT}`, auth: token });
+      await stream.next((m) => m.type === `subscribed/${ch}`);
+    }
+    const ask = tb.exchange.venue.book(0).bestPrice(true)!;
+    const signed = await call(signer, '_signCreateOrder', ACCOUNT, 0, 31, '100', String(ask), 0, 0, 1, 0, '0', -1, Date.now() + 500);
+    expect((await sendTx(tb, 14, signed.txInfo)).body.tx_hash).toBe(signed.txHash);
+    const tx = (await stream.next((m) => m.type === 'update/account_tx' && m.txs[0].hash === signed.txHash)).txs[0];
+    expect(tx.status).toBe(2);
+    // the order index in exact digits, the maker of the first fill beside it
+    expect(tx.event_info).toMatch(/^\{"m":0,"to":\{"i":\d+,"a":1001\},"mo":\{"i":\d+,"a":101\}\}$/);
+    const orderId = /"to":\{"i":(\d+)/.exec(tx.event_info)![1];
+    const order = (await stream.next((m) => m.type === 'update/account_all_orders' && m.orders['0']?.some((o: any) => o.order_id === orderId))).orders['0'].find((o: any) => o.order_id === orderId);
+    expect(order).toMatchObject({ client_order_index: 31, status: 'filled', filled_base_amount: '0.0100' });
+    const trade = (await stream.next((m) => m.type === 'update/account_all_trades')).trades['0'][0];
+    expect(trade).toMatchObject({ bid_id_str: orderId, bid_account_id: ACCOUNT, tx_hash: signed.txHash, size: '0.0100' });
+    expect((await stream.next((m) => m.type === 'update/account_all_positions_fe')).positions['0']).toMatchObject({ sign: 1, position: '0.0100' });
+    await stream.next((m) => m.type === 'update/account_all_assets');
+    const rest = (await getJson(tb, `/api/v1/trades?account_index=${ACCOUNT}&sort_by=timestamp&limit=5`)).body.trades;
+    expect(rest[0].trade_id_str).toBe(trade.trade_id_str);
+    const found = (await getJson(tb, `/api/v1/accountOrders?account_index=${ACCOUNT}&client_order_indexes=31`)).body.orders;
+    expect(found.map((o: any) => [o.order_id, o.status])).toEqual([[orderId, 'filled']]);
+    stream.close();
+  });
+
   it.each([
     ['a changed price', (info: any) => ({ ...info, OrderInfo: { ...info.OrderInfo, Price: info.OrderInfo.Price + 1 } })],
     ['a changed nonce', (info: any) => ({ ...info, Nonce: info.Nonce + 1 })],
