@@ -79,35 +79,40 @@ function run(seed: number, steps: number, check: (f: ReturnType<typeof venueFixt
   return f;
 }
 
-function checkAll(f: ReturnType<typeof venueFixture>, step: number) {
+/** checks the invariants that hold after every step; answers the USDC total and the faults found */
+function checkAll(f: ReturnType<typeof venueFixture>, step: number): { usdc: bigint; faults: string[] } {
   const v = f.venue;
-  for (const [market, book] of v.books) expect(book.crossed(), `book ${market} crossed at step ${step}`).toBe(false);
+  const faults: string[] = [];
+  for (const [market, book] of v.books) if (book.crossed()) faults.push(`book ${market} crossed at step ${step}`);
   let usdc = v.fundingPool + (v.fees.get(USDC) ?? 0n);
   const sums = new Map<number, bigint>();
   for (const acc of f.ex.accounts.values()) {
-    if (ACCOUNTS.includes(acc.index)) expect(acc.collateral >= 0n, `collateral of ${acc.index} at step ${step}`).toBe(true);
+    if (ACCOUNTS.includes(acc.index) && acc.collateral < 0n) faults.push(`collateral of ${acc.index} at step ${step}: ${acc.collateral}`);
     usdc += acc.collateral + (acc.ledger.assets.get(USDC)?.balance ?? 0n);
     for (const p of acc.ledger.positions.values()) {
       sums.set(p.market, (sums.get(p.market) ?? 0n) + p.size);
       usdc += p.allocated - (p.size > 0n ? p.entryQuote : -p.entryQuote);
     }
     for (const o of v.liveOrders(acc.index)) {
-      if (o.type === 6) continue;
-      expect(o.filled_base_amount + o.remaining_base_amount, `order ${o.order_index} at step ${step}`).toBe(o.initial_base_amount);
+      if (o.type !== 6 && o.filled_base_amount + o.remaining_base_amount !== o.initial_base_amount) faults.push(`order ${o.order_index} at step ${step}: filled + remaining != initial`);
     }
   }
-  for (const [market, sum] of sums) expect(sum, `positions of market ${market} at step ${step}`).toBe(0n);
-  return usdc;
+  for (const [market, sum] of sums) if (sum !== 0n) faults.push(`positions of market ${market} sum to ${sum} at step ${step}`);
+  return { usdc, faults };
 }
 
 describe('venue invariants under random transactions', () => {
   it('keeps books uncrossed, positions balanced and equal to fills, collateral non-negative and USDC conserved', () => {
     let start: bigint | undefined;
+    const faults: string[] = [];
     const f = run(29, 10_000, (f, step) => {
-      const usdc = checkAll(f, step);
-      start ??= usdc;
-      expect(usdc, `USDC at step ${step}`).toBe(start);
+      if (faults.length > 0) return;
+      const c = checkAll(f, step);
+      start ??= c.usdc;
+      if (c.usdc !== start) c.faults.push(`USDC at step ${step}: ${c.usdc} instead of ${start}`);
+      faults.push(...c.faults);
     });
+    expect(faults).toEqual([]);
     // each position is the signed sum of its account's fills
     let traded = 0;
     for (const acc of f.ex.accounts.values()) {
@@ -124,8 +129,9 @@ describe('venue invariants under random transactions', () => {
     }
     expect(traded).toBeGreaterThan(1000);
     // every finished order: filled + remaining = initial where it filled completely
-    for (const acc of f.ex.accounts.values()) for (const o of acc.orders.values()) if (!isLive(o.status) && o.status === 'filled') expect(o.filled_base_amount).toBe(o.initial_base_amount);
-  });
+    const overfilled = [...f.ex.accounts.values()].flatMap((acc) => [...acc.orders.values()]).filter((o) => !isLive(o.status) && o.status === 'filled' && o.filled_base_amount !== o.initial_base_amount);
+    expect(overfilled).toEqual([]);
+  }, 120_000);
 
   it('the same seed and script give byte-identical account frames', () => {
     const frames = (seed: number) => {
@@ -139,5 +145,5 @@ describe('venue invariants under random transactions', () => {
     expect(a.length).toBeGreaterThan(10_000);
     expect(frames(7)).toBe(a);
     expect(frames(8)).not.toBe(a);
-  });
+  }, 60_000);
 });

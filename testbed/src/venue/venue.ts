@@ -8,7 +8,7 @@ import { FEE_TIERS, tradeRecord } from '../records.ts';
 import { hashUnit } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
 import { Book, type Resting } from './book.ts';
-import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Ledger, type Position } from './ledger.ts';
+import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
 /**
  * The matching venue: one price-time book per market holding the users' orders and the generator's
