@@ -11,8 +11,9 @@ export default defineConfig({
   build: {
     target: 'es2022',
     sourcemap: false,
-    // keep .wasm a real file (the default inlines assets under 4 KiB as data: URLs)
-    assetsInlineLimit: (file: string) => (file.endsWith('.wasm') ? false : undefined),
+    // keep .wasm a real file (the default inlines assets under 4 KiB as data: URLs); the display
+    // face is inlined into the style sheet so that it never loads after the text it draws
+    assetsInlineLimit: (file: string) => (file.endsWith('.wasm') ? false : /gloock-[\w-]+\.woff2$/.test(file) ? true : undefined),
   },
   worker: { format: 'es' },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },

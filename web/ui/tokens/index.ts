@@ -1,0 +1,3 @@
+export * from './palettes';
+export * from './switch_theme';
+export { ThemeToggle, type ThemeToggleProps } from './ThemeToggle';
