@@ -97,6 +97,13 @@ describe('accounts, keys, nonces and transactions', () => {
     c.close();
   });
 
+  it('executes a cancel of a missing order as a failed transaction with code 21700', async () => {
+    await register();
+    const r = await sendTx(tb, 15, head(1, { MarketIndex: 0, Index: 424242 }));
+    const tx = await waitTx(tb, r.body.tx_hash, 0);
+    expect(JSON.parse(tx.event_info)).toMatchObject({ code: 21700, message: 'invalid order index' });
+  });
+
   it('requires the exact next nonce without the nonce-skip attribute', async () => {
     await register();
     const r = await sendTx(tb, 14, head(5, order(1)));

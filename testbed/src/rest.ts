@@ -218,19 +218,19 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/publicPoolsMetadata': publicPoolsMetadata,
   'GET /api/v1/accountLimits': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
-    ctx.exchange.account(index);
+    const tier = FEE_TIERS.user_tiers[ctx.exchange.account(index).ledger.tier] ?? FEE_TIERS.user_tiers[0];
     checkOptionalAuth(p, req, ctx, index);
     return ok({
       max_qlp_percentage: 0,
       max_qlp_amount: '0',
-      user_tier: 'standard',
+      user_tier: tier.name,
       can_create_public_pool: false,
-      user_tier_name: 'standard',
+      user_tier_name: tier.name,
       bo_user_tier_name: 'bo_1',
       bo_fee_rate: '0.0200',
       bo_maker_fee_rate: '0.0000',
-      current_maker_fee_tick: 0,
-      current_taker_fee_tick: 0,
+      current_maker_fee_tick: tier.maker_fee_ticks,
+      current_taker_fee_tick: tier.taker_fee_ticks,
       leased_qrv: '0',
       effective_qrv_stakes: '0',
       volume_quota_remaining: 1000000,

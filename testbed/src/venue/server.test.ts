@@ -113,6 +113,21 @@ describe('venue behind the server', () => {
     d.close();
   });
 
+  it('filters an account\'s trades by role, side and type, and skips the order split across pages', async () => {
+    const ask = tb.exchange.venue.book(0).bestPrice(true)!;
+    place(A, { IsAsk: 0, Price: ask, BaseAmount: 10 }); // A takes from the synthetic asker
+    place(A, { IsAsk: 1, Price: ask - 1, BaseAmount: 10 }); // the new best ask
+    await control(tb, 'POST', '/fill', { market_id: 0, side: 'buy', size: 10 }); // A's ask is made
+    await control(tb, 'POST', '/trades', { account_index: A, market_id: 0, type: 'deleverage', side: 'buy', size: 5 });
+    const q = (extra: string) => getJson(tb, `/api/v1/trades?account_index=${A}&sort_by=timestamp&limit=50${extra}`).then((r) => r.body.trades.map((t: any) => [t.type, t.ask_account_id === A ? 'ask' : 'bid', t.is_maker_ask === (t.ask_account_id === A) ? 'maker' : 'taker']));
+    expect(await q('')).toEqual([['deleverage', 'bid', 'taker'], ['trade', 'ask', 'maker'], ['trade', 'bid', 'taker']]);
+    expect(await q('&role=maker')).toEqual([['trade', 'ask', 'maker']]);
+    expect(await q('&ask_filter=0&type=trade')).toEqual([['trade', 'bid', 'taker']]);
+    const askOrder = (await getJson(tb, `/api/v1/trades?account_index=${A}&sort_by=timestamp&limit=50&ask_filter=1`)).body.trades[0].ask_id_str;
+    expect(await q(`&aggregate=true&skip_ask_order_id=${askOrder}`)).toEqual([['deleverage', 'bid', 'taker'], ['trade', 'bid', 'taker']]);
+    expect((await getJson(tb, `/api/v1/accountLimits?account_index=${A}`)).body).toMatchObject({ user_tier_name: 'standard', current_taker_fee_tick: 0 });
+  });
+
   it('pages of history keep their place as new records arrive', async () => {
     for (let k = 0; k < 5; k++) place(A, { IsAsk: 0, Price: 300000 + k, BaseAmount: 10, ClientOrderIndex: k + 1 });
     tb.exchange.venue.cancelAll(tb.exchange.account(A));

@@ -292,3 +292,53 @@ describe('fills, fees and funding', () => {
     expect(d.ledger.fundings).toHaveLength(1);
   });
 });
+
+describe('account transactions', () => {
+  const transfer = (to: number, asset: number, fromRoute: number, toRoute: number, amount: bigint, fee = 0n) =>
+    ({ ToAccountIndex: BigInt(to), AssetIndex: BigInt(asset), FromRouteType: BigInt(fromRoute), ToRouteType: BigInt(toRoute), Amount: amount, USDCFee: fee }) as never;
+
+  it('transfers between routes of one account and to another account, into both histories', () => {
+    const { f, a, b } = setup();
+    f.venue.transfer(a, transfer(1, 3, 0, 1, 2_500_000_000n), 'h1'); // perps -> spot, to self
+    expect([a.collateral, f.venue.assetRecord(a, 3).balance]).toEqual([7_500_000_000n, '2500.000000']);
+    f.venue.transfer(a, transfer(2, 3, 1, 0, 500_000_000n, 1_000_000n), 'h2'); // spot -> b's perps, 1 USDC fee
+    expect([f.venue.assetRecord(a, 3).balance, b.collateral, f.venue.fees.get(3)]).toEqual(['1999.000000', 10_500_000_000n, 1_000_000n]);
+    expect(a.ledger.transfers.map((t) => [t.record.type, t.record.from_route, t.record.to_route, t.record.amount])).toEqual([
+      ['L2SelfTransfer', 'perps', 'spot', '2500.000000'],
+      ['L2TransferOutflow', 'spot', 'perps', '500.000000'],
+    ]);
+    expect(b.ledger.transfers.map((t) => [t.record.type, t.record.from_account_index, t.record.fee])).toEqual([['L2TransferInflow', 1, '1.000000']]);
+  });
+
+  it.each([
+    ['more than the collateral', 0, 1, 3, 20_000_000_000n, 0n, 21119],
+    ['more than the spot balance', 1, 0, 3, 1n, 0n, 21119],
+    ['a fee beyond what is left', 0, 1, 3, 10_000_000_000n, 1n, 21119],
+    ['an asset other than USDC on the perps route', 0, 1, 1, 1n, 0n, 21148],
+    ['the same route to itself', 0, 0, 3, 1n, 0n, 21148],
+  ] as const)('refuses a transfer of %s and keeps the balances', (_name, fromRoute, toRoute, asset, amount, fee, code) => {
+    const { f, a } = setup();
+    expect(() => f.venue.transfer(a, transfer(1, asset, fromRoute, toRoute, amount, fee), 'h')).toThrow(expect.objectContaining({ code }) as ExchangeError);
+    expect([a.collateral, a.ledger.assets.get(3)?.balance ?? 0n, a.ledger.transfers]).toEqual([10_000_000_000n, 0n, []]);
+  });
+
+  it('leverage, isolated margin, trading mode and asset margin mode', () => {
+    const { f, a, d } = setup();
+    f.venue.updateLeverage(d, 0, 1000, 1);
+    const p = () => f.venue.positionRecord(d, d.ledger.positions.get(0)!);
+    expect(p()).toMatchObject({ initial_margin_fraction: '10.00', margin_mode: 1, margin_set_flag: true });
+    expect(() => f.venue.updateLeverage(d, 0, 100, 1)).toThrow(expect.objectContaining({ code: 21113 }) as ExchangeError);
+    f.venue.updateMargin(d, 0, 50_000_000n, 1);
+    expect([p().allocated_margin, d.collateral]).toEqual(['50.000000', 9_950_000_000n]);
+    expect(() => f.venue.updateMargin(d, 0, 60_000_000n, 0)).toThrow(expect.objectContaining({ code: 21119 }) as ExchangeError);
+    f.venue.updateMargin(d, 0, 20_000_000n, 0);
+    expect(p().allocated_margin).toBe('30.000000');
+    // with an open position the margin mode stays
+    f.place(a, { IsAsk: SELL, Price: 320000, BaseAmount: 100 });
+    f.place(d, { IsAsk: BUY, Price: 320000, BaseAmount: 100 });
+    expect(() => f.venue.updateLeverage(d, 0, 1000, 0)).toThrow(expect.objectContaining({ code: 21132 }) as ExchangeError);
+    f.venue.updateAccountConfig(d, 1);
+    f.venue.updateAssetConfig(d, 1, 1);
+    expect([d.account_trading_mode, f.venue.assetRecord(d, 1).margin_mode]).toEqual([1, 'enabled']);
+  });
+});

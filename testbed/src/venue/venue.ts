@@ -1044,12 +1044,12 @@ export class Venue {
     if (imf < def.min_initial_margin_fraction) throw new ExchangeError(21113, 'invalid initial margin fraction');
     const p = position(acc.ledger, def);
     if (p.size !== 0n && p.marginMode !== marginMode) throw new ExchangeError(21132, 'margin mode change on active position');
-    const before = p.imf;
+    const before = { imf: p.imf, marginMode: p.marginMode, marginSet: p.marginSet };
     p.imf = imf;
     p.marginMode = marginMode as 0 | 1;
     p.marginSet = true;
     if (p.size !== 0n && this.accountValue(acc) < this.initialRequirement(acc)) {
-      p.imf = before;
+      Object.assign(p, before);
       throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
     }
     this.touchPosition(acc.index, market);
