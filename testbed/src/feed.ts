@@ -51,6 +51,7 @@ export class MarketFeed {
         take: (takerBuys, size) => void venue.syntheticTake(id, takerBuys, size),
         bestPrice: (isAsk) => book.bestPrice(isAsk),
         levels: (isAsk, depth) => book.levels(isAsk, depth),
+        total: (isAsk, price) => book.side(isAsk).byPrice.get(price)?.total ?? 0,
       };
       book.drain();
     }

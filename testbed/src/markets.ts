@@ -92,6 +92,7 @@ export interface LevelSink {
   take(takerBuys: boolean, size: number): void;
   bestPrice(isAsk: boolean): number | undefined;
   levels(isAsk: boolean, depth: number): [number, number][];
+  total(isAsk: boolean, price: number): number;
 }
 
 const BOOK_DEPTH = 40;
@@ -188,6 +189,11 @@ export class MarketSim {
     } else {
       size = this.randomSize();
       side.set(price, size);
+    }
+    if (this.sink) {
+      // the level goes through the book; the delta carries the book's total at that price
+      this.sink.setLevel(isAsk, price, size);
+      size = this.sink.total(isAsk, price);
     }
     this.offset++;
     const lv = this.level(price, size);

@@ -77,6 +77,8 @@ describe('venue behind the server', () => {
     expect(liq).toMatchObject({ type: 'liquidation', ask_account_id: B, size: '0.0200', price: '3300.00' });
     const liqs = (await getJson(tb, `/api/v1/liquidations?account_index=${B}&limit=5`)).body.liquidations;
     expect(liqs).toMatchObject([{ market_id: 0, type: 'partial', trade: { price: '3300.00', size: '0.0200' } }]);
+    expect(liqs[0].info.risk_info_before.cross_risk_parameters.maintenance_margin_req).toBe('0.792000'); // 66 USDC at 1.2 %
+    expect(liqs[0].info.risk_info_after.cross_risk_parameters.maintenance_margin_req).toBe('0.000000');
     const state = (await getJson(tb, `/__testbed/accounts/state?index=${B}`)).body;
     expect(state.positions).toEqual([]);
   });

@@ -1122,6 +1122,7 @@ export class Venue {
     const counter = isAsk ? SYNTHETIC_BIDDER : SYNTHETIC_ASKER;
     const maker: Resting = { id: this.nextSynthetic++, account: counter, price: px, isAsk: !isAsk, remaining: size, seq: 0 };
     const before = acc.ledger.trades.length;
+    const riskBefore = this.riskInfo(acc);
     this.fill(market, maker, { account: acc.index, isAsk, qty: size, type, syntheticId: this.nextSynthetic++ }, size, px);
     const trade = acc.ledger.trades[before];
     if (type === 'liquidation' || type === 'deleverage') {
@@ -1133,7 +1134,14 @@ export class Venue {
           market_id: def.market_id,
           type: type === 'deleverage' ? 'deleverage' : 'partial',
           trade: { price: trade.price, size: trade.size, taker_fee: trade.taker_fee, maker_fee: trade.maker_fee, transaction_time: trade.transaction_time, ask_account_id: trade.ask_account_id, bid_account_id: trade.bid_account_id },
-          info: { positions: this.positionRecords(acc), risk_info_before: {}, risk_info_after: {}, mark_prices: { [String(market)]: this.mark(market) }, assets: this.assetRecords(acc), asset_index_prices: {} },
+          info: {
+            positions: this.positionRecords(acc),
+            risk_info_before: riskBefore,
+            risk_info_after: this.riskInfo(acc),
+            mark_prices: { [String(market)]: fmt(this.mark(market), def.price_decimals) },
+            assets: this.assetRecords(acc),
+            asset_index_prices: { [String(USDC)]: '1.000000' },
+          },
           executed_at: this.now(),
         },
       });
@@ -1161,6 +1169,37 @@ export class Venue {
     if (s.tier !== undefined) acc.ledger.tier = s.tier;
     this.dirtyAssets.add(acc.index);
     this.flush();
+  }
+
+  /** the account's risk figures: cross, and one entry per isolated position */
+  riskInfo(acc: AccountState): Record<string, unknown> {
+    const cross = this.accountValue(acc);
+    const params = (market: number, value: bigint, im: bigint, mm: bigint, co: bigint) => ({
+      market_id: market,
+      total_account_value: usd(value),
+      initial_margin_req: usd(im),
+      maintenance_margin_req: usd(mm),
+      close_out_margin_req: usd(co),
+      total_account_liquidation_threshold: usd(mm),
+      collateral: usd(acc.collateral),
+      usdc_collateral_with_funding: usd(acc.collateral),
+      usdc_portfolio_value: usd(value),
+      total_portfolio_value: usd(value),
+    });
+    let closeout = 0n;
+    for (const p of acc.ledger.positions.values()) {
+      if (p.size === 0n || p.marginMode === 1) continue;
+      const def = marketById(p.market)!;
+      closeout += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.closeout_margin_fraction)) / 10_000n;
+    }
+    const isolated = [...acc.ledger.positions.values()]
+      .filter((p) => p.size !== 0n && p.marginMode === 1)
+      .map((p) => {
+        const def = marketById(p.market)!;
+        const value = quoteOf(def, this.mark(p.market), abs(p.size));
+        return params(p.market, p.allocated + this.unrealized(p), (value * BigInt(p.imf)) / 10_000n, (value * BigInt(def.maintenance_margin_fraction)) / 10_000n, (value * BigInt(def.closeout_margin_fraction)) / 10_000n);
+      });
+    return { cross_risk_parameters: params(255, cross, this.initialRequirement(acc), this.maintenanceRequirement(acc), closeout), isolated_risk_parameters: isolated };
   }
 
   // ---- records -----------------------------------------------------------------------------------
