@@ -5,6 +5,7 @@
 // or balance whose record is missing there is skipped and reported once per page life.
 import { core } from '../init/init_common_package';
 import { floorTo } from './calc/amounts';
+import { UNVALUED_ASSET_ID, USDC_ASSET_ID } from './calc/equity';
 import { selectCurrentMarketTakerFee } from './fee_selectors';
 import {
   CROSS,
@@ -25,7 +26,6 @@ import {
   usage,
 } from './calc/margin';
 import {
-  USDC_ASSET_ID,
   baseBackendSymbol,
   isSpotMarket,
   selectAssetIndexPrices,
@@ -45,8 +45,6 @@ import { EMPTY_LIST, EMPTY_MAP, argAccountIndex, argMarketId, createAppSelector,
 import type { AppState } from './slices';
 import type { AccountEntry, AssetMeta, IdMap, PerpsMarketMeta, StoredAssetBalance, StoredOrder, StoredPosition } from './types';
 
-/** Never valued in equity or balances. */
-export const UNVALUED_ASSET_ID = 42;
 export const TRADING_MODE_SIMPLE = 0;
 export const TRADING_MODE_UNIFIED = 1;
 export const ROUTE_PERPS = 0;

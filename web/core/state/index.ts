@@ -21,3 +21,5 @@ export * from './calc/fees';
 export * from './market_selectors';
 export * from './account_selectors';
 export * from './fee_selectors';
+export * from './calc/equity';
+export * from './equity_hooks';

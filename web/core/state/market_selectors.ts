@@ -13,6 +13,7 @@ import {
   type DisplayBook,
 } from './calc/order_book';
 import { core } from '../init/init_common_package';
+import { USDC_ASSET_ID } from './calc/equity';
 import { OrderDirection } from './preferences';
 import { EMPTY_LIST, EMPTY_MAP, argAccountIndex, argDirection, argMarketId, createAppSelector, override, type InputSelector } from './selectors';
 import type { AppState } from './slices';
@@ -20,7 +21,6 @@ import type { AssetMeta, AssetStats, IdMap, MarketStats, PerpsMarketMeta, SpotMa
 
 export type MarketMeta = PerpsMarketMeta | SpotMarketMeta;
 
-export const USDC_ASSET_ID = 3;
 /** The exchange token's perpetual, always first among the volume highlights. */
 export const QRV_PERPS_MARKET_ID = 120;
 
