@@ -1,0 +1,2 @@
+export * from './pixel_mark';
+export { PixelMark } from './PixelMark';
