@@ -64,9 +64,21 @@ export function percentOf(amount: Numeric, percent: Numeric, decimals: number): 
 
 // ---- exchange integer units ------------------------------------------------------------------
 
+const powers = new Map<number, Decimal>();
+
+/** 10^e, cached (exponents are decimal counts, a handful of values). */
+function pow10(e: number): Decimal {
+  let value = powers.get(e);
+  if (value === undefined) {
+    value = new Decimal(10).pow(e);
+    if (powers.size < 256) powers.set(e, value);
+  }
+  return value;
+}
+
 /** A tenth of one unit of the d-th decimal: 0.1 x 10^-d. */
 function tenthOfUnit(d: number): Decimal {
-  return new Decimal(10).pow(-d - 1);
+  return pow10(-d - 1);
 }
 
 /**
@@ -77,12 +89,28 @@ export function toInteger(x: Numeric, decimals: number): number {
   const value = Number(x);
   if (!Number.isFinite(value)) return Number.NaN;
   const d = Math.trunc(decimals);
-  return new Decimal(value).plus(tenthOfUnit(d)).times(new Decimal(10).pow(d)).floor().toNumber();
+  // Fast path: x's decimal text shifted by d places, plus a tenth. Below 10^9 a double is off by
+  // less than 10^-6, so a result that far from an integer floors the same as in decimals; anything
+  // closer to a boundary is decided in decimal arithmetic.
+  const shifted = shift(value, d) + 0.1;
+  if (Math.abs(shifted) < FAST_INTEGER_LIMIT) {
+    const floor = Math.floor(shifted);
+    if (shifted - floor > FAST_INTEGER_MARGIN && floor + 1 - shifted > FAST_INTEGER_MARGIN) return floor;
+  }
+  return exactInteger(value, d);
+}
+
+const FAST_INTEGER_LIMIT = 1e9;
+const FAST_INTEGER_MARGIN = 1e-6;
+
+/** floor((x + 0.1 x 10^-d) x 10^d) in decimal arithmetic only. */
+export function exactInteger(x: number, d: number): number {
+  return new Decimal(x).plus(tenthOfUnit(d)).times(pow10(d)).floor().toNumber();
 }
 
 /** n / 10^d. */
 export function fromInteger(n: Numeric, decimals: number): number {
-  return new Decimal(Number(n)).dividedBy(new Decimal(10).pow(Math.trunc(decimals))).toNumber();
+  return new Decimal(Number(n)).times(pow10(-Math.trunc(decimals))).toNumber();
 }
 
 export const PRICE_LIMIT = 2 ** 32;
@@ -179,9 +207,30 @@ export function toDisplaySize(size: Numeric, market: DisplayDecimals | null | un
     .toNumber();
 }
 
+const DISPLAY_PRICE_MEMO_SIZE = 4096;
+const displayPriceMemo = new WeakMap<object, Map<number, number>>();
+
 /** Rule 2: the displayed price of a price (scaled down by the multiplier, rounded up to the display decimals). */
 export function toDisplayPrice(price: Numeric, market: DisplayDecimals | null | undefined): number {
-  if (finite(price) === 0) return 0;
+  const p = finite(price);
+  if (p === 0) return 0;
+  // book levels and chart prices repeat from flush to flush: remember them per market record
+  if (!market) return computeDisplayPrice(p, market);
+  let memo = displayPriceMemo.get(market);
+  if (!memo) {
+    memo = new Map();
+    displayPriceMemo.set(market, memo);
+  }
+  let value = memo.get(p);
+  if (value === undefined) {
+    value = computeDisplayPrice(p, market);
+    if (memo.size >= DISPLAY_PRICE_MEMO_SIZE) memo.clear();
+    memo.set(p, value);
+  }
+  return value;
+}
+
+function computeDisplayPrice(price: number, market: DisplayDecimals | null | undefined): number {
   const m = displayMultiplierOf(market);
   const dpd = decimalsOf(market?.display_price_decimals);
   return dec(price)
@@ -224,7 +273,7 @@ export function fromDisplayPrice(displayPrice: Numeric, market: DisplayDecimals 
   const price = q.toNumber();
   if (!roundUp || toDisplayPrice(price, market) === finite(displayPrice)) return price === 0 ? 0 : price;
   return q
-    .plus(new Decimal(11).times(new Decimal(10).pow(-pd - 1)))
+    .plus(pow10(-pd).times(1.1))
     .toDecimalPlaces(pd, ROUND_FLOOR)
     .toNumber();
 }

@@ -1,7 +1,7 @@
 // The order book as the page shows it: best prices, mid and spread, levels grouped into price
 // buckets with the user's own order sizes and running totals, and the depth chart.
 import Decimal from 'decimal.js';
-import { roundTo, fromDisplayPrice, toDisplayPrice, toDisplaySize, toInteger, type DisplayDecimals } from './amounts';
+import { fromInteger, roundTo, fromDisplayPrice, toDisplayPrice, toDisplaySize, toInteger, type DisplayDecimals } from './amounts';
 
 export interface Level {
   price: number;
@@ -91,9 +91,27 @@ export interface GroupingOptions {
 
 type Market = DisplayDecimals & { price_decimals?: number; display_price_decimals?: number };
 
+const DISPLAY_UNITS_MEMO_SIZE = 4096;
+const displayUnitsMemo = new WeakMap<object, Map<number, number>>();
+
+/** The integer of a price's display price at the display decimals, remembered per market record. */
+function displayUnits(price: number, market: Market): number {
+  let memo = displayUnitsMemo.get(market);
+  if (!memo) {
+    memo = new Map();
+    displayUnitsMemo.set(market, memo);
+  }
+  let u = memo.get(price);
+  if (u === undefined) {
+    u = toInteger(toDisplayPrice(price, market), market.display_price_decimals ?? 0);
+    if (memo.size >= DISPLAY_UNITS_MEMO_SIZE) memo.clear();
+    memo.set(price, u);
+  }
+  return u;
+}
+
 function bucketOf(price: number, market: Market, g: number, up: boolean): number {
-  const dpd = market.display_price_decimals ?? 0;
-  const u = toInteger(toDisplayPrice(price, market), dpd);
+  const u = displayUnits(price, market);
   const q = up ? Math.ceil(u / g) : Math.floor(u / g);
   return Math.max(g, q * g);
 }
@@ -101,8 +119,8 @@ function bucketOf(price: number, market: Market, g: number, up: boolean): number
 interface RawLevel {
   bucket: number;
   priceInteger: number;
-  size: Decimal;
-  quote: Decimal;
+  size: number;
+  quote: number;
 }
 
 function groupSide(levels: readonly Level[], market: Market, options: GroupingOptions, isAsk: boolean): RawLevel[] {
@@ -121,12 +139,12 @@ function groupSide(levels: readonly Level[], market: Market, options: GroupingOp
     let current = out[out.length - 1];
     if (!current || current.bucket !== bucket) {
       if (out.length >= count) break;
-      const displayPrice = new Decimal(bucket).dividedBy(new Decimal(10).pow(dpd)).toNumber();
-      current = { bucket, priceInteger: toInteger(fromDisplayPrice(displayPrice, market, isAsk), pd), size: new Decimal(0), quote: new Decimal(0) };
+      const displayPrice = fromInteger(bucket, dpd);
+      current = { bucket, priceInteger: toInteger(fromDisplayPrice(displayPrice, market, isAsk), pd), size: 0, quote: 0 };
       out.push(current);
     }
-    current.size = current.size.plus(level.size);
-    current.quote = current.quote.plus(new Decimal(level.size).times(level.price));
+    current.size += level.size;
+    current.quote += level.size * level.price;
   }
   return out;
 }
@@ -145,23 +163,21 @@ export function groupOrderBook(book: Book, market: Market, options: GroupingOpti
     entry.price += order.remaining_base_amount * order.price;
     map.set(bucket, entry);
   }
-  const totals = (levels: RawLevel[]) => levels.reduce((t, l) => ({ base: t.base + l.size.toNumber(), quote: t.quote + l.quote.toNumber() }), { base: 0, quote: 0 });
+  const totals = (levels: RawLevel[]) => levels.reduce((t, l) => ({ base: t.base + l.size, quote: t.quote + l.quote }), { base: 0, quote: 0 });
   const askTotal = totals(sides.asks);
   const bidTotal = totals(sides.bids);
   const maxBase = Math.max(askTotal.base, bidTotal.base);
   const maxQuote = Math.max(askTotal.quote, bidTotal.quote);
-  const scale = new Decimal(10).pow(pd);
   const finish = (levels: RawLevel[], mine: Map<number, { size: number; price: number }>): DisplayLevel[] => {
     let totalBase = 0;
     let totalQuote = 0;
     return levels.map((level) => {
-      const size = level.size.toNumber();
-      const quote = level.quote.toNumber();
+      const { size, quote } = level;
       totalBase += size;
       totalQuote += quote;
       const own = mine.get(level.bucket);
       return {
-        price: new Decimal(level.priceInteger).dividedBy(scale).toNumber(),
+        price: fromInteger(level.priceInteger, pd),
         size,
         quote,
         userOrderSize: own?.size ?? 0,
