@@ -9,6 +9,7 @@ import { core } from '../init/init_common_package';
 import { MAX_ACCOUNT_INDEX } from './constants/enumerations';
 import { subAccountLimit } from './constants/tiers';
 import { useAppState } from './app_state';
+import { pageDisplayMultiplier } from './calc/amounts';
 import type { AppStore } from './store';
 import { mergeTokenLists, normalizeAssetDetails, normalizeOrderBookDetails } from './reference_data';
 import { tokenListSnapshot } from './snapshots';
@@ -71,12 +72,12 @@ export const tokenListQuery = queryOptions({
 export interface WriterOptions {
   /** The store written (default: the page's). */
   store?: AppStore;
-  /** The page's display multiplier, for records without one (default "1"). */
+  /** The page's display multiplier, for records without one (default: the URL parameter ui_multiplier, else "1"). */
   displayMultiplier?: string;
 }
 
 /** Markets from `orderBookDetails`, their display symbols rerun whenever the token list changes. */
-export function useOrderBookDetailsWriter({ store = useAppState, displayMultiplier = '1' }: WriterOptions = {}): void {
+export function useOrderBookDetailsWriter({ store = useAppState, displayMultiplier = pageDisplayMultiplier() }: WriterOptions = {}): void {
   const { data } = useQuery(orderBookDetailsQuery);
   const tokens = useStore(store, (s) => s.tokens);
   useEffect(() => {
@@ -86,7 +87,7 @@ export function useOrderBookDetailsWriter({ store = useAppState, displayMultipli
 }
 
 /** Assets from `assetDetails`, their display symbols rerun whenever the token list changes. */
-export function useAssetDetailsWriter({ store = useAppState, displayMultiplier = '1' }: WriterOptions = {}): void {
+export function useAssetDetailsWriter({ store = useAppState, displayMultiplier = pageDisplayMultiplier() }: WriterOptions = {}): void {
   const { data } = useQuery(assetDetailsQuery);
   const tokens = useStore(store, (s) => s.tokens);
   useEffect(() => {

@@ -19,6 +19,7 @@ import {
   tokenListSnapshot,
 } from './snapshots';
 import { normalizeAssetDetails, normalizeOrderBookDetails, withBackendSymbols } from './reference_data';
+import { pageDisplayMultiplier } from './calc/amounts';
 import type {
   AccountEntry,
   AccountExistence,
@@ -277,10 +278,10 @@ export function builtInReferenceData(): Pick<
   'perpsOrderBookMetas' | 'spotOrderBookMetas' | 'assetMetas'
 > {
   const tokens = tokenListSnapshot.tokens;
-  const markets = normalizeOrderBookDetails(orderBookDetailsSnapshot, tokens);
+  const markets = normalizeOrderBookDetails(orderBookDetailsSnapshot, tokens, pageDisplayMultiplier());
   // the one nested record, copied so that no store shares an object with another
   for (const market of Object.values(markets.perpsOrderBookMetas)) market.market_config = { ...market.market_config };
-  return { ...markets, assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens) };
+  return { ...markets, assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens, pageDisplayMultiplier()) };
 }
 
 export const marketDataSlice: SliceCreator<MarketDataSlice> = () => ({
