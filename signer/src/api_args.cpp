@@ -190,42 +190,35 @@ std::vector<std::uint8_t> ArgReader::memo() {
   return out;
 }
 
-std::int64_t ArgReader::integer_text(const char* name) {
+std::optional<std::int64_t> ArgReader::read_decimal(const char* name, std::string_view overflow) {
   const std::string t = text();
-  if (failed_) return 0;
+  if (failed_) return std::nullopt;
   std::int64_t v = 0;
   switch (parse_i64_decimal(t, v)) {
     case DecimalError::None:
       return v;
     case DecimalError::NotInteger:
       fail_text(std::string(name) + " is not an integer");
-      return 0;
+      return std::nullopt;
     case DecimalError::OutOfRange:
-      fail("int64 overflow");
-      return 0;
+      fail(overflow);
+      return std::nullopt;
   }
-  return 0;
+  return std::nullopt;
+}
+
+std::int64_t ArgReader::integer_text(const char* name) {
+  return read_decimal(name, "int64 overflow").value_or(0);
 }
 
 std::uint32_t ArgReader::u32_text(const char* name) {
-  const std::string t = text();
-  if (failed_) return 0;
-  std::int64_t v = 0;
-  switch (parse_i64_decimal(t, v)) {
-    case DecimalError::None:
-      if (v < 0 || v > 4294967295LL) {
-        fail("uint32 overflow");
-        return 0;
-      }
-      return static_cast<std::uint32_t>(v);
-    case DecimalError::NotInteger:
-      fail_text(std::string(name) + " is not an integer");
-      return 0;
-    case DecimalError::OutOfRange:
-      fail("uint32 overflow");
-      return 0;
+  const std::optional<std::int64_t> v = read_decimal(name, "uint32 overflow");
+  if (!v) return 0;
+  if (*v < 0 || *v > 4294967295LL) {
+    fail("uint32 overflow");
+    return 0;
   }
-  return 0;
+  return static_cast<std::uint32_t>(*v);
 }
 
 std::uint64_t ArgReader::asset_amount() {

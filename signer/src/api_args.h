@@ -91,6 +91,7 @@ class ArgReader {
  private:
   const JsArg* next();
   std::optional<std::int64_t> read_integer();
+  std::optional<std::int64_t> read_decimal(const char* name, std::string_view overflow);
 
   const std::vector<JsArg>& args_;
   std::size_t pos_ = 0;
