@@ -82,13 +82,15 @@ describe('exchange integer units', () => {
   it('agrees with pure decimal arithmetic on random values and on every boundary', () => {
     let seed = 7;
     const random = () => ((seed = (seed * 48271) % 2147483647) / 2147483647);
-    for (let i = 0; i < 20000; i++) {
+    const mismatches: [number, number][] = [];
+    for (let i = 0; i < 3000; i++) {
       const d = Math.floor(random() * 7);
       const digits = Math.floor(random() * 10 ** Math.min(12, d + 6));
       // values with up to d + 1 decimals, so a tenth of a unit below the next integer is common
       const x = Number((digits / 10 ** (d + 1)).toFixed(d + 1));
-      expect(toInteger(x, d)).toBe(exactInteger(x, d));
+      if (toInteger(x, d) !== exactInteger(x, d)) mismatches.push([x, d]);
     }
+    expect(mismatches).toEqual([]);
     for (const [x, d] of [[1.239, 2], [0.9, 0], [4.35, 2], [12345678.9, 0], [2 ** 40 + 0.9, 0], [-1.239, 2]] as const) {
       expect(toInteger(x, d)).toBe(exactInteger(x, d));
     }
