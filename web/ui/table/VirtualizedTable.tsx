@@ -1,0 +1,286 @@
+import { useCallback, useRef, type CSSProperties, type ReactNode, type RefObject, type UIEvent } from 'react';
+import { flexRender, type Cell, type Column, type Header, type Row, type RowData, type Table } from '@tanstack/react-table';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { Skeleton } from '../components/loaders';
+import type { KitColumnMeta, KitRowFields } from './column_meta';
+import { isFirefox, useInfiniteScrollSentinel, useSidewaysScroll, type InfiniteScrollQueryResult } from './table_hooks';
+import { SmallSorting } from './SmallSorting';
+
+export type TableVariant = 'compact' | 'normal' | 'markets' | 'panel';
+export type SortIcon = 'caret' | 'direction';
+
+/** A table instance of any feature set; the kit reads sorting, visibility and sizing when present. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type KitTable<TData extends RowData> = Omit<Table<any, TData>, 'store'>;
+
+export interface VirtualizedTableProps<TData extends RowData> {
+  table: KitTable<TData>;
+  height?: number | string;
+  isLoading?: boolean;
+  infiniteScrollQueryResult?: InfiniteScrollQueryResult;
+  variant?: TableVariant;
+  dataTestId?: string;
+  onScroll?: (event: UIEvent<HTMLDivElement>) => void;
+  containerRef?: RefObject<HTMLDivElement | null>;
+  overscan?: number;
+  disableDynamicRowMeasurement?: boolean;
+  footer?: ReactNode;
+  rowGap?: number;
+  rowHeight?: number;
+  getRowHeight?: (row: Row<any, TData>) => number;
+  sortIcon?: SortIcon;
+  loadingRowCount?: number;
+  zebra?: boolean;
+  containerClassName?: string;
+  tableClassName?: string;
+  headerClassName?: string;
+  rowClassName?: string;
+}
+
+const DEFAULT_ROW_HEIGHT: Record<TableVariant, number> = { compact: 32, normal: 44, markets: 44, panel: 44 };
+
+const HEADER_CLASS: Record<TableVariant, string> = {
+  compact: 'h-8 font-mono text-2xs text-muted border-y border-line bg-bg',
+  normal: 'h-8 text-2xs text-muted bg-surface',
+  markets: 'h-8 text-2xs text-muted bg-bg',
+  panel: 'h-[calc(var(--spacing)*9)] text-sm text-muted bg-surface',
+};
+const ROW_CLASS: Record<TableVariant, string> = {
+  compact: 'text-sm',
+  normal: 'text-sm bg-surface',
+  markets: 'text-base bg-surface rounded-card',
+  panel: 'text-md bg-surface',
+};
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const metaOf = (column: Column<any, any, any>): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const widthOf = (column: Column<any, any, any>): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const cellsOf = <TData extends RowData>(row: Row<any, TData>): Cell<any, TData, unknown>[] =>
+  typeof row.getVisibleCells === 'function' ? row.getVisibleCells() : row.getAllCells();
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const canSort = (column: Column<any, any, any>) => typeof column.getCanSort === 'function' && column.getCanSort();
+
+/** The caret of a sorted header: down for descending, turned up for ascending. */
+function SortCaret({ direction }: { direction: 'asc' | 'desc' }) {
+  return (
+    <svg aria-hidden width="8" height="8" viewBox="0 0 8 8" className={direction === 'asc' ? 'rotate-180' : ''} fill="currentColor">
+      <path d="M0 2h8L4 7z" />
+    </svg>
+  );
+}
+
+function HeaderCell<TData extends RowData>({
+  header,
+  sortIcon,
+  sideways,
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
+}: { header: Header<any, TData, unknown>; sortIcon: SortIcon; sideways: boolean }) {
+  const column = header.column;
+  const meta = metaOf(column);
+  const sorted = typeof column.getIsSorted === 'function' ? column.getIsSorted() : false;
+  const sortable = canSort(column) && !meta.disableHeaderSortToggle;
+  const def = column.columnDef.header;
+  const content = header.isPlaceholder ? null : typeof def === 'string' ? <span className="truncate" title={def}>{def}</span> : flexRender(def, header.getContext());
+  const indicator = sorted ? sortIcon === 'direction' ? <SmallSorting direction={sorted} /> : <SortCaret direction={sorted} /> : null;
+  return (
+    <th
+      className={`flex min-w-0 items-center px-2 text-left font-normal ${stickyClass(meta, sideways, 'bg-inherit')} ${meta.thClassName ?? ''}`}
+      style={{ width: widthOf(column) }}
+      aria-sort={sorted === 'asc' ? 'ascending' : sorted === 'desc' ? 'descending' : undefined}
+    >
+      {sortable ? (
+        <button
+          type="button"
+          onClick={column.getToggleSortingHandler()}
+          className={`flex min-w-0 items-center gap-1 hover:text-ink ${sorted ? 'text-ink' : ''}`}
+        >
+          {content}
+          {indicator}
+        </button>
+      ) : (
+        <span className={`flex min-w-0 items-center gap-1 ${sorted ? 'text-ink' : ''}`}>
+          {content}
+          {indicator}
+        </span>
+      )}
+    </th>
+  );
+}
+
+/**
+ * Cells of `stickyBackground` columns: opaque while the table is scrolled sideways (hover too);
+ * otherwise they pass pointer events to their content only.
+ */
+function stickyClass(meta: KitColumnMeta, sideways: boolean, background: string) {
+  if (!meta.stickyBackground) return '';
+  return sideways ? `${background} z-[1]` : 'pointer-events-none [&>*]:pointer-events-auto';
+}
+
+/**
+ * The kit's data table: a sticky header over a virtualised body, so only the rows in view (and
+ * the overscan) exist in the document.
+ */
+export function VirtualizedTable<TData extends RowData>({
+  table,
+  height,
+  isLoading = false,
+  infiniteScrollQueryResult,
+  variant = 'compact',
+  dataTestId,
+  onScroll,
+  containerRef,
+  overscan = 5,
+  disableDynamicRowMeasurement = false,
+  footer,
+  rowGap = 0,
+  rowHeight,
+  getRowHeight,
+  sortIcon = variant === 'markets' ? 'direction' : 'caret',
+  loadingRowCount = 10,
+  zebra = false,
+  containerClassName,
+  tableClassName,
+  headerClassName,
+  rowClassName,
+}: VirtualizedTableProps<TData>) {
+  const ownRef = useRef<HTMLDivElement | null>(null);
+  const scrollRef = containerRef ?? ownRef;
+  const rows = table.getRowModel().rows;
+  const estimate = rowHeight ?? DEFAULT_ROW_HEIGHT[variant];
+  const measure = !disableDynamicRowMeasurement && !isFirefox();
+
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: (index) => {
+      const row = rows[index];
+      return row && getRowHeight ? getRowHeight(row) : estimate;
+    },
+    getItemKey: (index) => rows[index]?.id ?? index,
+    overscan,
+    gap: rowGap,
+    paddingStart: rowGap,
+    measureElement: measure ? (el) => Math.round(el.getBoundingClientRect().height) : undefined,
+  });
+
+  const { sideways, check } = useSidewaysScroll(scrollRef);
+  const sentinel = useInfiniteScrollSentinel(infiniteScrollQueryResult);
+  const handleScroll = useCallback(
+    (event: UIEvent<HTMLDivElement>) => {
+      check();
+      onScroll?.(event);
+    },
+    [check, onScroll],
+  );
+
+  const columnCount = table.getVisibleLeafColumns?.().length ?? table.getAllLeafColumns().length;
+  const fetchingMore = infiniteScrollQueryResult?.isFetchingNextPage ?? false;
+  const skeletonRows = isLoading ? loadingRowCount : fetchingMore ? 1 : 0;
+  const items = virtualizer.getVirtualItems();
+  const leafHeaders = table.getHeaderGroups();
+
+  return (
+    <div
+      ref={scrollRef}
+      data-testid={dataTestId}
+      onScroll={handleScroll}
+      className={`relative overflow-auto ${variant === 'normal' ? 'bg-surface' : ''} ${containerClassName ?? ''}`}
+      style={{ height }}
+    >
+      <table className={`grid min-w-full ${tableClassName ?? ''}`}>
+        <thead className={`sticky top-0 z-[2] grid ${headerClassName ?? ''}`}>
+          {leafHeaders.map((group) => (
+            <tr key={group.id} className={`flex w-full items-center ${HEADER_CLASS[variant]}`}>
+              {group.headers.map((header) => (
+                <HeaderCell key={header.id} header={header} sortIcon={sortIcon} sideways={sideways} />
+              ))}
+            </tr>
+          ))}
+        </thead>
+        <tbody
+          className={`relative grid ${variant === 'normal' ? 'border-t border-line' : ''}`}
+          style={{ height: virtualizer.getTotalSize() }}
+        >
+          {items.map((item) => {
+            const row = rows[item.index] as Row<any, TData>;
+            const fields = (row.original ?? {}) as KitRowFields;
+            const cells = cellsOf(row);
+            const last = item.index === rows.length - 1;
+            const odd = item.index % 2 === 1;
+            return (
+              <tr
+                key={item.key}
+                data-index={item.index}
+                data-testid={`row-${item.index}`}
+                ref={(el) => {
+                  if (measure && el) virtualizer.measureElement(el);
+                  if (last) sentinel(el);
+                }}
+                onClick={fields.onRowClick}
+                className={`absolute left-0 flex w-full items-center ${ROW_CLASS[variant]} ${
+                  variant === 'markets' && odd ? '!bg-bg' : ''
+                } ${zebra && !odd ? 'bg-[color-mix(in_oklab,var(--color-ink)_3%,transparent)]' : ''} ${
+                  fields.onRowClick ? 'cursor-pointer hover:bg-fill' : ''
+                } ${rowClassName ?? ''} ${fields.rowClassName ?? ''}`}
+                style={{ transform: `translateY(${item.start}px)`, ...(measure ? {} : { height: item.size }) }}
+              >
+                {fields.replaceWithLoadingRow ? (
+                  <td className="flex flex-1 items-center px-2" colSpan={columnCount}>
+                    <Skeleton className="h-3 w-full" />
+                  </td>
+                ) : (
+                  cells.map((cell, i) => {
+                    const meta = metaOf(cell.column);
+                    return (
+                      <td
+                        key={cell.id}
+                        data-testid={`row-${item.index}-cell-${cell.id}`}
+                        className={`flex min-w-0 px-2 ${
+                          i === 0 && (variant === 'compact' || variant === 'panel') ? 'items-center self-stretch' : 'items-center'
+                        } ${stickyClass(meta, sideways, variant === 'markets' ? 'bg-surface' : 'bg-bg')} ${meta.tdClassName ?? ''}`}
+                        style={{ width: widthOf(cell.column) }}
+                      >
+                        {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                      </td>
+                    );
+                  })
+                )}
+              </tr>
+            );
+          })}
+        </tbody>
+        {(skeletonRows > 0 || footer) && (
+          <tbody className="grid">
+            {Array.from({ length: skeletonRows }, (_, i) => (
+              <LoadingRow key={`loading-${i}`} table={table} height={estimate} />
+            ))}
+            {footer && (
+              <tr className="flex w-full">
+                <td colSpan={columnCount} className="flex-1">
+                  {footer}
+                </td>
+              </tr>
+            )}
+          </tbody>
+        )}
+      </table>
+    </div>
+  );
+}
+VirtualizedTable.displayName = 'VirtualizedTable';
+
+function LoadingRow<TData extends RowData>({ table, height }: { table: KitTable<TData>; height: number }) {
+  const columns = table.getVisibleLeafColumns?.() ?? table.getAllLeafColumns();
+  const style: CSSProperties = { height };
+  return (
+    <tr data-testid="table-loading-row" className="flex w-full items-center" style={style}>
+      {columns.map((column, i) => (
+        <td key={column.id} className={`flex min-w-0 items-center px-2 ${metaOf(column).tdClassName ?? ''}`} style={{ width: widthOf(column) }}>
+          <Skeleton className={`h-3 ${i === 0 ? 'w-24' : 'w-14'}`} />
+        </td>
+      ))}
+    </tr>
+  );
+}
