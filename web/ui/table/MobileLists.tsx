@@ -1,17 +1,17 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
-import { flexRender, type Cell, type Column, type Row, type RowData } from '@tanstack/react-table';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { flexRender, type Cell, type Column, type Row, type RowData, type TableFeatures } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Skeleton } from '../components/loaders';
 import { Tooltip } from '../components/Tooltip';
 import { Icon } from '../icons/Icon';
 import type { KitColumnMeta, KitRowFields } from './column_meta';
 import { isFirefox, useInfiniteScrollSentinel, type InfiniteScrollQueryResult } from './table_hooks';
-import type { KitTable } from './VirtualizedTable';
+import { asKitTable, type KitTable, type TableInput } from './VirtualizedTable';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 type AnyCell<TData extends RowData> = Cell<any, TData, unknown>;
 type AnyRow<TData extends RowData> = Row<any, TData>;
-const metaOf = (column: Column<any, any, any>): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
+const metaOf = (column: { columnDef: { meta?: unknown } }): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
 /* eslint-enable @typescript-eslint/no-explicit-any */
 
 /** The cells a mobile list draws: the visible ones less those hidden on mobile. */
@@ -29,7 +29,7 @@ export function expandableCells<TData extends RowData>(cells: readonly AnyCell<T
     .map(({ c }) => c);
 }
 
-const headerText = (column: Column<any, any, any>): ReactNode => {
+const headerText = (column: { id: string; columnDef: { header?: unknown; meta?: unknown } }): ReactNode => {
   const header = column.columnDef.header;
   return typeof header === 'string' ? header : (metaOf(column).label ?? column.id);
 };
@@ -46,10 +46,24 @@ export function isInteractiveTarget(target: EventTarget | null, boundary: Elemen
   return false;
 }
 
+/** The card footer: shown, with its hairline, only when one of its cells drew something. */
+function FooterStrip({ children }: { children: ReactNode }) {
+  const strip = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = strip.current;
+    if (el) el.hidden = !Array.from(el.children).some((c) => c.childNodes.length > 0);
+  });
+  return (
+    <div ref={strip} data-testid="mobile-card-footer" className="flex justify-end gap-2 border-t border-line pt-1.5">
+      {children}
+    </div>
+  );
+}
+
 // ---- MobileList ---------------------------------------------------------------------------------
 
-export interface MobileListProps<TData extends RowData> {
-  table: KitTable<TData>;
+export interface MobileListProps<TFeatures extends TableFeatures, TData extends RowData> {
+  table: TableInput<TFeatures, TData>;
   isLoading?: boolean;
   className?: string;
   cardClassName?: string;
@@ -58,7 +72,15 @@ export interface MobileListProps<TData extends RowData> {
 }
 
 /** One card per row: header cells, label/value lines and a footer strip shown only when it draws something. */
-export function MobileList<TData extends RowData>({ table, isLoading = false, className, cardClassName, labelClassName, infiniteScrollQueryResult }: MobileListProps<TData>) {
+export function MobileList<TFeatures extends TableFeatures, TData extends RowData>({
+  table: input,
+  isLoading = false,
+  className,
+  cardClassName,
+  labelClassName,
+  infiniteScrollQueryResult,
+}: MobileListProps<TFeatures, TData>) {
+  const table = asKitTable(input);
   const sentinel = useInfiniteScrollSentinel(infiniteScrollQueryResult);
   const rows = table.getRowModel().rows.filter((row) => fieldsOf(row).replaceWithLoadingRow || mobileCells(row).length > 0);
   const fetching = isLoading || (infiniteScrollQueryResult?.isFetchingNextPage ?? false);
@@ -70,7 +92,6 @@ export function MobileList<TData extends RowData>({ table, isLoading = false, cl
         const header = cells.filter((c) => metaOf(c.column).mobileCardHeader);
         const footer = cells.filter((c) => metaOf(c.column).mobileCardFooter && !metaOf(c.column).mobileCardHeader);
         const lines = cells.filter((c) => !metaOf(c.column).mobileCardHeader && !metaOf(c.column).mobileCardFooter);
-        const footerContent = footer.map((c) => ({ id: c.id, node: renderCell(c) })).filter((f) => f.node !== null && f.node !== undefined && f.node !== false && f.node !== '');
         return (
           <div
             key={row.id}
@@ -103,12 +124,12 @@ export function MobileList<TData extends RowData>({ table, isLoading = false, cl
                     </div>
                   );
                 })}
-                {footerContent.length > 0 && (
-                  <div data-testid="mobile-card-footer" className="flex justify-end gap-2 border-t border-line pt-1.5">
-                    {footerContent.map((f) => (
-                      <span key={f.id}>{f.node}</span>
+                {footer.length > 0 && (
+                  <FooterStrip>
+                    {footer.map((c) => (
+                      <span key={c.id}>{renderCell(c)}</span>
                     ))}
-                  </div>
+                  </FooterStrip>
                 )}
               </>
             )}
@@ -123,8 +144,8 @@ MobileList.displayName = 'MobileList';
 
 // ---- MobileCollapsibleCards --------------------------------------------------------------------
 
-export interface MobileCollapsibleCardsProps<TData extends RowData> {
-  table: KitTable<TData>;
+export interface MobileCollapsibleCardsProps<TFeatures extends TableFeatures, TData extends RowData> {
+  table: TableInput<TFeatures, TData>;
   isLoading?: boolean;
   className?: string;
   infiniteScrollQueryResult?: InfiniteScrollQueryResult;
@@ -185,7 +206,13 @@ function CollapsibleCard<TData extends RowData>({ row, sentinel }: { row: AnyRow
   );
 }
 
-export function MobileCollapsibleCards<TData extends RowData>({ table, isLoading = false, className, infiniteScrollQueryResult }: MobileCollapsibleCardsProps<TData>) {
+export function MobileCollapsibleCards<TFeatures extends TableFeatures, TData extends RowData>({
+  table: input,
+  isLoading = false,
+  className,
+  infiniteScrollQueryResult,
+}: MobileCollapsibleCardsProps<TFeatures, TData>) {
+  const table = asKitTable(input);
   const sentinel = useInfiniteScrollSentinel(infiniteScrollQueryResult);
   const rows = table.getRowModel().rows;
   return (
@@ -202,8 +229,8 @@ MobileCollapsibleCards.displayName = 'MobileCollapsibleCards';
 
 // ---- MobileExpandableList ------------------------------------------------------------------------
 
-export interface MobileExpandableListProps<TData extends RowData> {
-  table: KitTable<TData>;
+export interface MobileExpandableListProps<TFeatures extends TableFeatures, TData extends RowData> {
+  table: TableInput<TFeatures, TData>;
   className?: string;
   trClassName?: string;
   firstRowSummaryClassName?: string;
@@ -221,7 +248,7 @@ export const REMEASURE_DELAYS_MS = [50, 150] as const;
 function SortChoice<TData extends RowData>({ table }: { table: KitTable<TData> }) {
   const sortable = table.getAllLeafColumns().filter((c) => typeof c.getCanSort === 'function' && c.getCanSort());
   if (sortable.length === 0) return null;
-  const first = table.getState?.().sorting?.[0] as { id: string; desc: boolean } | undefined;
+  const first = (table.atoms as { sorting?: { get: () => { id: string; desc: boolean }[] } }).sorting?.get()?.[0];
   return (
     <select
       aria-label="Sort"
@@ -239,7 +266,7 @@ function SortChoice<TData extends RowData>({ table }: { table: KitTable<TData> }
   );
 }
 
-function CellLabel({ column }: { column: Column<any, any, any> }) {
+function CellLabel({ column }: { column: { id: string; columnDef: { header?: unknown; meta?: unknown } } }) {
   const tip = metaOf(column).mobileHeaderTooltip;
   const text = <span className={`text-2xs text-muted ${tip ? 'underline decoration-dotted underline-offset-2' : ''}`}>{headerText(column)}</span>;
   return tip ? <Tooltip title={tip}>{text}</Tooltip> : text;
@@ -342,8 +369,8 @@ function ExpandableRow<TData extends RowData>({
   );
 }
 
-export function MobileExpandableList<TData extends RowData>({
-  table,
+export function MobileExpandableList<TFeatures extends TableFeatures, TData extends RowData>({
+  table: input,
   className,
   trClassName,
   firstRowSummaryClassName,
@@ -353,7 +380,8 @@ export function MobileExpandableList<TData extends RowData>({
   infiniteScrollQueryResult,
   mobileFilters,
   expandableGridCols = 2,
-}: MobileExpandableListProps<TData>) {
+}: MobileExpandableListProps<TFeatures, TData>) {
+  const table = asKitTable(input);
   const scroll = useRef<HTMLDivElement | null>(null);
   const rows = table.getRowModel().rows;
   const measureRows = !isFirefox();

@@ -1,5 +1,5 @@
 import { useCallback, useRef, type CSSProperties, type ReactNode, type RefObject, type UIEvent } from 'react';
-import { flexRender, type Cell, type Column, type Header, type Row, type RowData, type Table } from '@tanstack/react-table';
+import { flexRender, type Cell, type Header, type Row, type RowData, type Table, type TableFeatures } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Skeleton } from '../components/loaders';
 import type { KitColumnMeta, KitRowFields } from './column_meta';
@@ -13,8 +13,14 @@ export type SortIcon = 'caret' | 'direction';
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type KitTable<TData extends RowData> = Omit<Table<any, TData>, 'store'>;
 
-export interface VirtualizedTableProps<TData extends RowData> {
-  table: KitTable<TData>;
+/** What a caller hands in: a table of any feature set (the kit reads the rest when present). */
+export type TableInput<TFeatures extends TableFeatures, TData extends RowData> = Pick<Table<TFeatures, TData>, 'getRowModel' | 'getHeaderGroups' | 'getAllLeafColumns'>;
+
+/** The table seen through the kit's lens: every feature's API typed, checked at run time before use. */
+export const asKitTable = <TFeatures extends TableFeatures, TData extends RowData>(table: TableInput<TFeatures, TData>) => table as unknown as KitTable<TData>;
+
+export interface VirtualizedTableProps<TFeatures extends TableFeatures, TData extends RowData> {
+  table: TableInput<TFeatures, TData>;
   height?: number | string;
   isLoading?: boolean;
   infiniteScrollQueryResult?: InfiniteScrollQueryResult;
@@ -53,14 +59,14 @@ const ROW_CLASS: Record<TableVariant, string> = {
 };
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
-const metaOf = (column: Column<any, any, any>): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
+const metaOf = (column: { columnDef: { meta?: unknown } }): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
-const widthOf = (column: Column<any, any, any>): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
+const widthOf = (column: { getSize?: () => number; columnDef: { size?: number } }): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const cellsOf = <TData extends RowData>(row: Row<any, TData>): Cell<any, TData, unknown>[] =>
   typeof row.getVisibleCells === 'function' ? row.getVisibleCells() : row.getAllCells();
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
-const canSort = (column: Column<any, any, any>) => typeof column.getCanSort === 'function' && column.getCanSort();
+const canSort = (column: { getCanSort?: () => boolean }) => typeof column.getCanSort === 'function' && column.getCanSort();
 
 /** The caret of a sorted header: down for descending, turned up for ascending. */
 function SortCaret({ direction }: { direction: 'asc' | 'desc' }) {
@@ -122,8 +128,8 @@ function stickyClass(meta: KitColumnMeta, sideways: boolean, background: string)
  * The kit's data table: a sticky header over a virtualised body, so only the rows in view (and
  * the overscan) exist in the document.
  */
-export function VirtualizedTable<TData extends RowData>({
-  table,
+export function VirtualizedTable<TFeatures extends TableFeatures, TData extends RowData>({
+  table: input,
   height,
   isLoading = false,
   infiniteScrollQueryResult,
@@ -144,7 +150,8 @@ export function VirtualizedTable<TData extends RowData>({
   tableClassName,
   headerClassName,
   rowClassName,
-}: VirtualizedTableProps<TData>) {
+}: VirtualizedTableProps<TFeatures, TData>) {
+  const table = asKitTable(input);
   const ownRef = useRef<HTMLDivElement | null>(null);
   const scrollRef = containerRef ?? ownRef;
   const rows = table.getRowModel().rows;
