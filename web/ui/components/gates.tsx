@@ -1,6 +1,7 @@
 // Account gates and empty states: what a table, chart, page or action shows while the account
 // cannot act, or while there is nothing to show.
 import { useEffect, useRef, useState, type ComponentType, type ReactElement, type ReactNode } from 'react';
+import { EmptyIllustration } from '../display/EmptyIllustration';
 import { tr } from '../i18n';
 import { Button } from './Button';
 import { ChartSkeleton, type ChartSkeletonKind } from './chart_skeleton';
@@ -114,16 +115,8 @@ StateGlyph.displayName = 'StateGlyph';
 
 export type EmptyIllustrationVariant = 'rows' | 'positions' | 'history' | 'transfers' | 'referrals' | 'search';
 
-let EmptyIllustration: ComponentType<{ variant: EmptyIllustrationVariant; still?: boolean }> | null = null;
-
-/** The dithered empty-state illustration plugs in here; until then the "empty" glyph stands in. */
-export function setEmptyStateIllustration(component: ComponentType<{ variant: EmptyIllustrationVariant; still?: boolean }> | null) {
-  EmptyIllustration = component;
-}
-
 function Illustration({ variant, still }: { variant: EmptyIllustrationVariant; still?: boolean }) {
-  const Component = EmptyIllustration;
-  return Component ? <Component variant={variant} still={still} /> : <StateGlyph reason="empty" still={still} />;
+  return <EmptyIllustration variant={variant} still={still} />;
 }
 
 // ------------------------------------------------------------------ account-gate call to action

@@ -187,3 +187,26 @@ describe('menus', () => {
     expect(focusAfterClose(cause, modal, fallsAway)).toBe(want);
   });
 });
+
+describe('people and guild links', () => {
+  it('builds profile and guild paths', async () => {
+    const { profilePath, guildPath } = await import('./people');
+    expect(profilePath('0xabc')).toBe('/profile/0xabc');
+    expect(profilePath('0xabc', 7)).toBe('/profile/0xabc/accounts/7');
+    expect(guildPath(12)).toBe('/guilds/12');
+  });
+
+  it('the guild chip links to the guild and keeps its click from the row', async () => {
+    const { GuildChip } = await import('./people');
+    const onRow = vi.fn();
+    render(
+      <div onClick={onRow}>
+        <GuildChip id={12} name="Night Owls" />
+      </div>,
+    );
+    const chip = screen.getByTestId('guild-chip');
+    expect(chip.getAttribute('href')).toBe('/guilds/12');
+    fireEvent.click(chip);
+    expect(onRow).not.toHaveBeenCalled();
+  });
+});
