@@ -1,6 +1,6 @@
 // Account gates and empty states: what a table, chart, page or action shows while the account
 // cannot act, or while there is nothing to show.
-import { useEffect, useRef, useState, type ComponentType, type ReactElement, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { EmptyIllustration } from '../display/EmptyIllustration';
 import { tr } from '../i18n';
 import { Button } from './Button';

@@ -68,7 +68,9 @@ describe('SnapSlider', () => {
     const last = () => onChange.mock.calls.at(-1)?.[0];
     const move = (x: number) => {
       fireEvent.pointerMove(root, { clientX: x, pointerId: 1, pointerType: 'mouse' });
-      act(() => vi.advanceTimersToNextFrame());
+      act(() => {
+      vi.advanceTimersToNextFrame();
+    });
     };
     return { onChange, root, last, move, rerender };
   }
@@ -98,7 +100,9 @@ describe('SnapSlider', () => {
     onChange.mockClear();
     for (const f of [0.45, 0.42, 0.4]) fireEvent.pointerMove(root, { clientX: at(f), pointerId: 1, pointerType: 'mouse' });
     expect(onChange).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersToNextFrame());
+    act(() => {
+      vi.advanceTimersToNextFrame();
+    });
     expect(onChange.mock.calls).toEqual([[40]]);
   });
 

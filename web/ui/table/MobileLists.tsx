@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
-import { flexRender, type Cell, type Column, type Row, type RowData, type TableFeatures } from '@tanstack/react-table';
+import { flexRender, type Cell, type Row, type RowData, type TableFeatures } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Skeleton } from '../components/loaders';
 import { Tooltip } from '../components/Tooltip';
@@ -8,11 +8,9 @@ import type { KitColumnMeta, KitRowFields } from './column_meta';
 import { isFirefox, useInfiniteScrollSentinel, type InfiniteScrollQueryResult } from './table_hooks';
 import { asKitTable, type KitTable, type TableInput } from './VirtualizedTable';
 
-/* eslint-disable @typescript-eslint/no-explicit-any */
 type AnyCell<TData extends RowData> = Cell<any, TData, unknown>;
 type AnyRow<TData extends RowData> = Row<any, TData>;
 const metaOf = (column: { columnDef: { meta?: unknown } }): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
-/* eslint-enable @typescript-eslint/no-explicit-any */
 
 /** The cells a mobile list draws: the visible ones less those hidden on mobile. */
 export function mobileCells<TData extends RowData>(row: AnyRow<TData>): AnyCell<TData>[] {

@@ -10,7 +10,6 @@ export type TableVariant = 'compact' | 'normal' | 'markets' | 'panel';
 export type SortIcon = 'caret' | 'direction';
 
 /** A table instance of any feature set; the kit reads sorting, visibility and sizing when present. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type KitTable<TData extends RowData> = Omit<Table<any, TData>, 'store'>;
 
 /** What a caller hands in: a table of any feature set (the kit reads the rest when present). */
@@ -58,14 +57,10 @@ const ROW_CLASS: Record<TableVariant, string> = {
   panel: 'text-md bg-surface',
 };
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 const metaOf = (column: { columnDef: { meta?: unknown } }): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 const widthOf = (column: { getSize?: () => number; columnDef: { size?: number } }): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 const cellsOf = <TData extends RowData>(row: Row<any, TData>): Cell<any, TData, unknown>[] =>
   typeof row.getVisibleCells === 'function' ? row.getVisibleCells() : row.getAllCells();
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 const canSort = (column: { getCanSort?: () => boolean }) => typeof column.getCanSort === 'function' && column.getCanSort();
 
 /** The caret of a sorted header: down for descending, turned up for ascending. */
@@ -81,8 +76,7 @@ function HeaderCell<TData extends RowData>({
   header,
   sortIcon,
   sideways,
-  // eslint-disable-next-line @typescript-eslint/no-explicit-any
-}: { header: Header<any, TData, unknown>; sortIcon: SortIcon; sideways: boolean }) {
+  }: { header: Header<any, TData, unknown>; sortIcon: SortIcon; sideways: boolean }) {
   const column = header.column;
   const meta = metaOf(column);
   const sorted = typeof column.getIsSorted === 'function' ? column.getIsSorted() : false;
