@@ -38,3 +38,4 @@ export function useStreamKeepAlive(options: KeepAliveOptions): void {
   const accountExists = useAppState((s) => s.accountExistence === 'Exists');
   useStreamKeepAliveOn(useWebSocketState, options, accountIndex, accountExists);
 }
+export * from './candles';
