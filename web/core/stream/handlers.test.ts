@@ -311,3 +311,24 @@ describe('other channels', () => {
     expect(series.at(-1)!.timestamp).toBe(1001);
   });
 });
+
+describe('live candles at the current price', () => {
+  const T = 1_700_000_040_000; // a minute start (the harness clock)
+  const candle = (t: number, c: string, h = '3', l = '0.5') => ({ t, o: '1', h, l, c, O: '9', H: '9', L: '9', C: '9', v: '2', V: '20', i: 77 });
+  const stats = (timestamp: number, mid: string) => ({ type: 'update/market_stats', channel: 'market_stats:all', timestamp, market_stats: { 1: { mid_price: mid, last_trade_price: '1' } } });
+
+  it('keeps extremes of the stored candle, moves the close to the mid price, and starts a flat bar in a trade-free minute', () => {
+    h.store.getState().subscribeCandle(1, '1m');
+    h.store.getState().subscribeChannel({ type: 'subscribe', channel: 'market_stats/all' });
+    s.receive({ type: 'update/candle', channel: 'candle:1:1m', candles: [candle(T, '2', '5', '0.2')] });
+    vi.advanceTimersByTime(500);
+    s.receive({ type: 'update/candle', channel: 'candle:1:1m', candles: [candle(T, '2.5')] });
+    s.receive(stats(T + 30_000, '2.6'));
+    vi.advanceTimersByTime(500);
+    expect(h.app.getState().newCandlesticksByKey['1/1m']).toMatchObject([{ time: T, high: 5, low: 0.2, close: 2.6 }]);
+
+    s.receive(stats(T + 70_000, '2.7')); // no trade in the next minute
+    vi.advanceTimersByTime(500);
+    expect(h.app.getState().newCandlesticksByKey['1/1m']).toMatchObject([{ time: T + 60_000, open: 2.7, high: 2.7, low: 2.7, close: 2.7, volume: 0 }]);
+  });
+});

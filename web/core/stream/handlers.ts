@@ -23,6 +23,7 @@ import { addPendingLevels, applyPendingBook, bookFromSnapshot, emptyPendingBook,
 import type { AssetStats, MarketStats } from '../state/types';
 import type { AccountEntry, AccountsMap, BookLevel, LiveCandle, StreamNotice, StreamPoolInfo, StreamRfq, StreamTrade, StreamTransaction, UpDownCandle } from './records';
 import { notifyTxListeners } from './tx_listeners';
+import { currentMarketPrice, liveCandlesOfFlush, statsTimeMs } from './candles/live';
 
 export const MARKET_TRADES_KEPT = 100;
 export const UP_DOWN_POINTS_KEPT = 300;
@@ -360,13 +361,10 @@ export class ChannelHandlers {
     if (!isPendingBookEmpty(this.book) && s.orderBook) patch.orderBook = applyPendingBook(s.orderBook, this.book);
     if (this.trades.length > 0) patch.trades = this.trades.concat(s.trades ?? []).slice(0, MARKET_TRADES_KEPT);
     if (this.liquidations.length > 0) patch.liquidationTrades = this.liquidations.concat(s.liquidationTrades ?? []).slice(0, MARKET_TRADES_KEPT);
-    if (this.candles.size > 0) {
-      const next = { ...s.newCandlesticksByKey };
-      for (const [key, series] of this.candles) next[key] = [...series.values()].sort((a, b) => a.time - b.time);
-      patch.newCandlesticksByKey = next;
-    }
     if (this.perpsStats.size > 0) patch.perpsMarketsStats = mergeStats(s.perpsMarketsStats, this.perpsStats);
     if (this.spotStats.size > 0) patch.spotMarketsStats = mergeStats(s.spotMarketsStats, this.spotStats);
+    const candles = this.flushCandles(s, patch.perpsMarketsStats ?? s.perpsMarketsStats, patch.spotMarketsStats ?? s.spotMarketsStats);
+    if (candles) patch.newCandlesticksByKey = candles;
     const bo = this.foldBoStats(s);
     if (bo) patch.boMarketsStats = bo;
     if (this.assetStats.size > 0) patch.assetsStats = { ...s.assetsStats, ...Object.fromEntries(this.assetStats) };
@@ -381,6 +379,24 @@ export class ChannelHandlers {
     if (Object.keys(patch).length === 0) return;
     this.app.setState(patch);
     this.marketWrites++;
+  }
+
+  /** This flush's live candles per key, kept at the market's current price; null when none change. */
+  private flushCandles(s: StreamAppState, perps: Record<number, MarketStats>, spot: Record<number, MarketStats>): StreamAppState['newCandlesticksByKey'] | null {
+    const mark = s.preferences.showMarkPriceCandles;
+    let next: StreamAppState['newCandlesticksByKey'] | null = null;
+    const keys = new Set([...this.candles.keys(), ...Object.keys(s.newCandlesticksByKey)]);
+    for (const key of keys) {
+      const market = Number(key.slice(0, key.indexOf('/')));
+      const inPerps = perps[market] !== undefined;
+      const price = currentMarketPrice(perps[market], spot[market]);
+      const time = statsTimeMs(inPerps ? this.lastPerpsStatsTime : this.lastSpotStatsTime);
+      const incoming = [...(this.candles.get(key)?.values() ?? [])];
+      const out = liveCandlesOfFlush(key, incoming, s.newCandlesticksByKey[key], price, time, mark);
+      if (!out) continue;
+      next = { ...(next ?? s.newCandlesticksByKey), [key]: out };
+    }
+    return next;
   }
 
   private foldBoStats(s: StreamAppState): Record<number, MarketStats> | null {
