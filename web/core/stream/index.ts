@@ -39,3 +39,4 @@ export function useStreamKeepAlive(options: KeepAliveOptions): void {
   useStreamKeepAliveOn(useWebSocketState, options, accountIndex, accountExists);
 }
 export * from './candles';
+export * from './health';
