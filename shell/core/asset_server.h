@@ -9,7 +9,7 @@
 
 namespace quarvel::shell {
 
-// Step 1: the path component of a request target, without query or fragment. Origin-form targets
+// The request-path rule: the path component of a request target, without query or fragment. Origin-form targets
 // ("/a/b?x") give "/a/b"; absolute-form targets ("http://h/a?x") give their path ("/" when empty);
 // anything else is taken as it is, up to a "?" or "#".
 std::string request_path(std::string_view target);
@@ -25,8 +25,8 @@ struct AssetResolution {
   std::string type_path;                 // the requested path the content type is decided from
 };
 
-// Step 2: trailing "/" removed, percent-decoded, then the key, key + ".html", key + "/index.html"
-// and finally "/index.html".
+// The lookup rule: trailing "/" removed, percent-decoded, then the key, key + ".html",
+// key + "/index.html" and finally "/index.html".
 AssetResolution resolve_asset(const EmbeddedAssetTable& table, std::string_view path);
 
 struct AssetResponse {
@@ -35,7 +35,8 @@ struct AssetResponse {
   std::string body;
 };
 
-// Steps 1 to 4 for one request target (any method).
+// One request target (any method) through the request-path, lookup and content-type rules: the
+// resolved file decompressed, or an empty 500.
 AssetResponse serve_asset(const EmbeddedAssetTable& table, std::string_view target);
 
 }  // namespace quarvel::shell

@@ -1,10 +1,11 @@
 #include "command_permissions.h"
 
+#include "command_catalog.h"
+
 #include <curl/curl.h>
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <memory>
 
@@ -67,52 +68,6 @@ bool context_matches(const CommandGrant& g, const CallOrigin& origin) {
   return !g.local && g.remote && g.remote->matches(origin.url);
 }
 
-// The granted commands, by service.
-struct ServiceCommands {
-  std::string_view service;
-  std::vector<std::string_view> commands;
-};
-
-const std::vector<ServiceCommands>& granted_commands() {
-  static const std::vector<ServiceCommands> table = {
-      {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-               "supports_multiple_windows", "desktop_version", "version"}},
-      {"deep-link", {"get_current"}},
-      {"dialog", {"message", "open", "save"}},
-      {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-      {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items",
-                "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
-                "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-                "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-                "set_text", "text"}},
-      {"notification", {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
-                        "get_active", "get_pending", "is_permission_granted", "list_channels",
-                        "notify", "permission_state", "register_action_types",
-                        "register_listener", "remove_active", "remove_listener",
-                        "request_permission", "show"}},
-      {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                "resolve_directory"}},
-      {"process", {"restart"}},
-      {"resources", {"close"}},
-      {"shell", {"open"}},
-      {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-                "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-      {"updater", {"check", "download", "download_and_install", "install"}},
-      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position",
-                   "webview_size"}},
-      {"window", {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-                  "destroy", "get_all_windows", "inner_position", "inner_size",
-                  "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-                  "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-                  "is_minimizable", "is_minimized", "is_resizable", "is_visible",
-                  "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-                  "scale_factor", "scene_identifier", "theme", "title"}},
-  };
-  return table;
-}
-
 }  // namespace
 
 std::optional<UrlPattern> UrlPattern::parse(std::string_view text) {
@@ -159,13 +114,10 @@ CommandPermissionTable CommandPermissionTable::build(bool development_build) {
     }
     return grants;
   };
-  for (const auto& [service, commands] : granted_commands()) {
-    for (auto command : commands) {
-      std::string wire = "plugin:" + std::string(service) + "|" + std::string(command);
-      std::optional<std::string> scope;
-      if (wire == "plugin:shell|open") scope = "OpenUrlScope";
-      table.allowed_.emplace(std::move(wire), make_grants(scope));
-    }
+  for (const GrantedCommand& command : granted_commands()) {
+    std::optional<std::string> scope;
+    if (!command.scope.empty()) scope = std::string(command.scope);
+    table.allowed_.emplace(command.wire_name(), make_grants(scope));
   }
   return table;
 }

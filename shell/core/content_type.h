@@ -15,8 +15,8 @@ std::optional<std::string_view> sniff_content_type(std::string_view bytes);
 // Unknown suffixes and paths without a "." give "text/html".
 std::string_view content_type_from_path(std::string_view path);
 
-// Step 4 as a whole: unless `path` ends with ".svg", a sniffed type other than "text/plain" wins;
-// otherwise the extension table decides. `path` is the requested path, not the resolved key.
+// The content-type rule: unless `path` ends with ".svg", a sniffed type other than "text/plain"
+// wins; otherwise the extension table decides. `path` is the requested path, not the resolved key.
 std::string_view content_type_for(std::string_view bytes, std::string_view path);
 
 }  // namespace quarvel::shell

@@ -34,10 +34,6 @@ inline constexpr int kFatalExitStatus = 101;
 // localStorage (it batches writes for about 500 ms).
 inline constexpr unsigned kStorageGraceMilliseconds = 1000;
 
-// Native services, in their registration order.
-inline constexpr std::array<std::string_view, 7> kServiceRegistrationOrder = {
-    "opener", "dialog", "deep-link", "notification", "process", "updater", "localhost"};
-
 // Core services the shell adds itself when the application is built, in this order.
 inline constexpr std::array<std::string_view, 8> kCoreServiceOrder = {
     "path", "event", "window", "webview", "app", "resources", "image", "menu"};

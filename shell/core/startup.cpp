@@ -28,14 +28,6 @@ NativeService* ServiceRegistry::find(std::string_view name) const {
   return nullptr;
 }
 
-bool ServiceRegistry::has_registration_order() const {
-  auto n = names();
-  if (n.size() != kServiceRegistrationOrder.size()) return false;
-  for (std::size_t i = 0; i < n.size(); ++i)
-    if (n[i] != kServiceRegistrationOrder[i]) return false;
-  return true;
-}
-
 namespace {
 
 struct ThreadData {

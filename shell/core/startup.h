@@ -14,12 +14,33 @@
 
 namespace quarvel::shell {
 
-// What a native service sees when the application is built. The platform layer derives from it
-// (main-thread scheduling, the window, the command bridge).
+class CommandRouter;
+class LoopbackAssetServer;
+
+// What a native service may ask of the running application.
+class AppControl {
+ public:
+  virtual ~AppControl() = default;
+  // Asks the event loop to end the way closing window "main" does (the window goes with its
+  // storage grace; without a window the loop ends at once). From any thread; false when the loop
+  // cannot be reached.
+  virtual bool request_exit() = 0;
+  // Starts the loopback server's thread and keeps the server for the life of the process.
+  virtual void serve(std::unique_ptr<LoopbackAssetServer> server) = 0;
+  // Closes the loopback listener (before a relaunch, so that the new process can bind the port).
+  virtual void close_loopback_server() = 0;
+  // Decides the process's exit status once the event loop has ended.
+  virtual void set_exit_hook(std::function<int()> hook) = 0;
+};
+
+// What a native service sees when the application is built: the compiled-in context, the
+// bridge's command router (to register its commands) and the application's controls.
 class ServiceHost {
  public:
   virtual ~ServiceHost() = default;
   virtual const AppContext& context() const = 0;
+  virtual CommandRouter& commands() = 0;
+  virtual AppControl& app() = 0;
 };
 
 class NativeService {
@@ -36,8 +57,6 @@ class ServiceRegistry {
   void initialize_all(ServiceHost& host);
   std::vector<std::string_view> names() const;
   NativeService* find(std::string_view name) const;
-  // True when the registered names are exactly kServiceRegistrationOrder.
-  bool has_registration_order() const;
 
  private:
   std::vector<std::unique_ptr<NativeService>> services_;

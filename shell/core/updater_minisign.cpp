@@ -21,8 +21,7 @@ const char kOtherKey[] = "The signature was created with a different key than th
 const char kUnsupportedAlgorithm[] =
     "This signature algorithm is not supported by this implementation";
 const char kSignatureNotBase64[] =
-    "The signature could not be decoded from Base64; it must be the contents of the signature file "
-    "made when the update package was built";
+    "The signature could not be decoded from Base64; it must be the contents of the signature file made when the update package was built";
 
 const std::size_t kKeyIdBytes = 8;
 

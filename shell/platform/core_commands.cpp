@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "desktop_app.h"
+#include "window_access.h"
 #include "path_commands.h"
 #include "shell_constants.h"
 
@@ -24,12 +25,12 @@ json size_json(double w, double h) {
   return {{"width", w}, {"height", h}};
 }
 
-GtkWidget* main_window_of(const CommandContext& ctx) {
+GtkWidget* main_window_of(const WindowAccess& windows, const CommandContext& ctx) {
   // Commands name their window by label (absent means the calling window, "main").
   if (ctx.args.contains("label") && ctx.args["label"].is_string() &&
       ctx.args["label"] != kMainWindowLabel)
     throw std::runtime_error("window not found: " + ctx.args["label"].get<std::string>());
-  GtkWidget* window = ctx.bridge->window();
+  GtkWidget* window = windows.window();
   if (!window) throw std::runtime_error("window not found: main");
   return window;
 }
@@ -60,18 +61,11 @@ GdkWindowState window_state(GtkWidget* window) {
   return gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
 }
 
-void add(DesktopApp& app, const char* service, const char* name, RunOn on,
+void add(CommandRouter& router, const char* service, const char* name, RunOn on,
          std::function<json(const CommandContext&)> fn) {
-  app.bridge().add_command(service, name, {on, [fn = std::move(fn)](const CommandContext& ctx) {
-                                             ctx.resolve(fn(ctx));
-                                           }});
-}
-
-void add_unavailable(DesktopApp& app, const char* service, std::initializer_list<const char*> names,
-                     std::string text) {
-  for (const char* name : names)
-    app.bridge().add_command(
-        service, name, {RunOn::Main, [text](const CommandContext& ctx) { ctx.reject(text); }});
+  router.add_command(service, name, {on, [fn = std::move(fn)](const CommandContext& ctx) {
+                                       ctx.resolve(fn(ctx));
+                                     }});
 }
 
 std::string directory_for(int directory, const AppContext& context) {
@@ -129,53 +123,53 @@ std::string directory_for(int directory, const AppContext& context) {
 
 }  // namespace
 
-void add_core_commands(DesktopApp& app) {
-  const AppContext& context = app.context();
-  CommandBridge& bridge = app.bridge();
-  for (std::string_view core : kCoreServiceOrder) bridge.add_service(std::string(core));
+void add_core_commands(CommandRouter& router, const WindowAccess& window_access,
+                       const AppContext& context) {
+  const WindowAccess* windows = &window_access;
+  for (std::string_view core : kCoreServiceOrder) router.add_service(std::string(core));
 
   // app
-  add(app, "app", "name", RunOn::Main,
+  add(router, "app", "name", RunOn::Main,
       [&context](const CommandContext&) { return json(context.package_info.name); });
-  add(app, "app", "version", RunOn::Main,
+  add(router, "app", "version", RunOn::Main,
       [&context](const CommandContext&) { return json(context.package_info.version.to_string()); });
-  add(app, "app", "desktop_version", RunOn::Main,
+  add(router, "app", "desktop_version", RunOn::Main,
       [&context](const CommandContext&) { return json(context.config.version); });
-  add(app, "app", "identifier", RunOn::Main,
+  add(router, "app", "identifier", RunOn::Main,
       [&context](const CommandContext&) { return json(context.config.identifier); });
-  add(app, "app", "bundle_type", RunOn::Main, [](const CommandContext&) {
+  add(router, "app", "bundle_type", RunOn::Main, [](const CommandContext&) {
     // Started from an AppImage (its runtime sets both variables), or not from a bundle at all.
     const char* image = std::getenv("APPIMAGE");
     const char* dir = std::getenv("APPDIR");
     return image && *image && dir && *dir ? json("appimage") : json(nullptr);
   });
-  add(app, "app", "supports_multiple_windows", RunOn::Main,
+  add(router, "app", "supports_multiple_windows", RunOn::Main,
       [](const CommandContext&) { return json(true); });
   // Application-level events (reopen, activation) do not occur on this platform.
-  add(app, "app", "register_listener", RunOn::Main,
+  add(router, "app", "register_listener", RunOn::Main,
       [](const CommandContext&) { return json(nullptr); });
-  add(app, "app", "remove_listener", RunOn::Main,
+  add(router, "app", "remove_listener", RunOn::Main,
       [](const CommandContext&) { return json(nullptr); });
 
   // path
-  add(app, "path", "basename", RunOn::Main,
+  add(router, "path", "basename", RunOn::Main,
       [](const CommandContext& c) { return path_basename(c.args); });
-  add(app, "path", "dirname", RunOn::Main,
+  add(router, "path", "dirname", RunOn::Main,
       [](const CommandContext& c) { return path_dirname(c.args); });
-  add(app, "path", "extname", RunOn::Main,
+  add(router, "path", "extname", RunOn::Main,
       [](const CommandContext& c) { return path_extname(c.args); });
-  add(app, "path", "is_absolute", RunOn::Main,
+  add(router, "path", "is_absolute", RunOn::Main,
       [](const CommandContext& c) { return path_is_absolute(c.args); });
-  add(app, "path", "join", RunOn::Main, [](const CommandContext& c) { return path_join(c.args); });
-  add(app, "path", "normalize", RunOn::Main,
+  add(router, "path", "join", RunOn::Main, [](const CommandContext& c) { return path_join(c.args); });
+  add(router, "path", "normalize", RunOn::Main,
       [](const CommandContext& c) { return path_normalize(c.args); });
-  add(app, "path", "resolve", RunOn::Main, [](const CommandContext& c) {
+  add(router, "path", "resolve", RunOn::Main, [](const CommandContext& c) {
     gchar* cwd = g_get_current_dir();
     std::string dir = cwd;
     g_free(cwd);
     return path_resolve(c.args, dir);
   });
-  add(app, "path", "resolve_directory", RunOn::Main, [&context](const CommandContext& c) {
+  add(router, "path", "resolve_directory", RunOn::Main, [&context](const CommandContext& c) {
     if (!c.args.contains("directory") || !c.args["directory"].is_number_integer())
       throw std::runtime_error("invalid arguments: `directory` must be a base directory number");
     std::string dir = directory_for(c.args["directory"].get<int>(), context);
@@ -186,79 +180,79 @@ void add_core_commands(DesktopApp& app) {
   });
 
   // window
-  add(app, "window", "get_all_windows", RunOn::Main, [](const CommandContext& c) {
-    return c.bridge->window() ? json::array({kMainWindowLabel}) : json::array();
+  add(router, "window", "get_all_windows", RunOn::Main, [windows](const CommandContext&) {
+    return windows->window() ? json::array({kMainWindowLabel}) : json::array();
   });
-  add(app, "window", "title", RunOn::Main, [](const CommandContext& c) {
-    const char* title = gtk_window_get_title(GTK_WINDOW(main_window_of(c)));
+  add(router, "window", "title", RunOn::Main, [windows](const CommandContext& c) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(main_window_of(*windows, c)));
     return json(title ? title : "");
   });
-  add(app, "window", "scale_factor", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<double>(scale_of(main_window_of(c))));
+  add(router, "window", "scale_factor", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<double>(scale_of(main_window_of(*windows, c))));
   });
-  add(app, "window", "inner_size", RunOn::Main, [](const CommandContext& c) {
-    GtkWidget* w = main_window_of(c);
+  add(router, "window", "inner_size", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWidget* w = main_window_of(*windows, c);
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(w), &width, &height);
     return size_json(width * scale_of(w), height * scale_of(w));
   });
-  add(app, "window", "outer_size", RunOn::Main, [](const CommandContext& c) {
-    GtkWidget* w = main_window_of(c);
+  add(router, "window", "outer_size", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWidget* w = main_window_of(*windows, c);
     GdkRectangle frame{};
     if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_get_frame_extents(gdk, &frame);
     return size_json(frame.width * scale_of(w), frame.height * scale_of(w));
   });
-  add(app, "window", "inner_position", RunOn::Main, [](const CommandContext& c) {
-    GtkWidget* w = main_window_of(c);
+  add(router, "window", "inner_position", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWidget* w = main_window_of(*windows, c);
     int x = 0, y = 0;
     if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_get_origin(gdk, &x, &y);
     return position_json(x * scale_of(w), y * scale_of(w));
   });
-  add(app, "window", "outer_position", RunOn::Main, [](const CommandContext& c) {
-    GtkWidget* w = main_window_of(c);
+  add(router, "window", "outer_position", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWidget* w = main_window_of(*windows, c);
     GdkRectangle frame{};
     if (GdkWindow* gdk = gtk_widget_get_window(w)) gdk_window_get_frame_extents(gdk, &frame);
     return position_json(frame.x * scale_of(w), frame.y * scale_of(w));
   });
-  add(app, "window", "is_visible", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_widget_get_visible(main_window_of(c))));
+  add(router, "window", "is_visible", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_widget_get_visible(main_window_of(*windows, c))));
   });
-  add(app, "window", "is_focused", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_is_active(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_focused", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_is_active(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_maximized", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_maximized", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_minimized", RunOn::Main, [](const CommandContext& c) {
-    return json((window_state(main_window_of(c)) & GDK_WINDOW_STATE_ICONIFIED) != 0);
+  add(router, "window", "is_minimized", RunOn::Main, [windows](const CommandContext& c) {
+    return json((window_state(main_window_of(*windows, c)) & GDK_WINDOW_STATE_ICONIFIED) != 0);
   });
-  add(app, "window", "is_fullscreen", RunOn::Main, [](const CommandContext& c) {
-    return json((window_state(main_window_of(c)) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  add(router, "window", "is_fullscreen", RunOn::Main, [windows](const CommandContext& c) {
+    return json((window_state(main_window_of(*windows, c)) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   });
-  add(app, "window", "is_resizable", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_resizable", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_maximizable", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_maximizable", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_minimizable", RunOn::Main, [](const CommandContext& c) {
-    main_window_of(c);
+  add(router, "window", "is_minimizable", RunOn::Main, [windows](const CommandContext& c) {
+    main_window_of(*windows, c);
     return json(true);
   });
-  add(app, "window", "is_closable", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_deletable(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_closable", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_get_deletable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_decorated", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(main_window_of(c)))));
+  add(router, "window", "is_decorated", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(main_window_of(*windows, c)))));
   });
-  add(app, "window", "is_enabled", RunOn::Main, [](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_widget_get_sensitive(main_window_of(c))));
+  add(router, "window", "is_enabled", RunOn::Main, [windows](const CommandContext& c) {
+    return json(static_cast<bool>(gtk_widget_get_sensitive(main_window_of(*windows, c))));
   });
-  add(app, "window", "is_always_on_top", RunOn::Main, [](const CommandContext& c) {
-    return json((window_state(main_window_of(c)) & GDK_WINDOW_STATE_ABOVE) != 0);
+  add(router, "window", "is_always_on_top", RunOn::Main, [windows](const CommandContext& c) {
+    return json((window_state(main_window_of(*windows, c)) & GDK_WINDOW_STATE_ABOVE) != 0);
   });
-  add(app, "window", "theme", RunOn::Main, [](const CommandContext& c) {
-    GtkSettings* settings = gtk_widget_get_settings(main_window_of(c));
+  add(router, "window", "theme", RunOn::Main, [windows](const CommandContext& c) {
+    GtkSettings* settings = gtk_widget_get_settings(main_window_of(*windows, c));
     gboolean prefer_dark = FALSE;
     gchar* theme = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
@@ -267,8 +261,8 @@ void add_core_commands(DesktopApp& app) {
     g_free(theme);
     return json(dark ? "dark" : "light");
   });
-  add(app, "window", "internal_toggle_maximize", RunOn::Main, [](const CommandContext& c) {
-    GtkWindow* w = GTK_WINDOW(main_window_of(c));
+  add(router, "window", "internal_toggle_maximize", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWindow* w = GTK_WINDOW(main_window_of(*windows, c));
     if (gtk_window_get_resizable(w)) {
       if (gtk_window_is_maximized(w))
         gtk_window_unmaximize(w);
@@ -277,28 +271,28 @@ void add_core_commands(DesktopApp& app) {
     }
     return json(nullptr);
   });
-  add(app, "window", "destroy", RunOn::Main, [](const CommandContext& c) {
-    close_window_with_grace(main_window_of(c));
+  add(router, "window", "destroy", RunOn::Main, [windows](const CommandContext& c) {
+    close_window_with_grace(main_window_of(*windows, c));
     return json(nullptr);
   });
-  add(app, "window", "available_monitors", RunOn::Main, [](const CommandContext&) {
+  add(router, "window", "available_monitors", RunOn::Main, [](const CommandContext&) {
     json list = json::array();
     GdkDisplay* display = gdk_display_get_default();
     for (int i = 0, n = display ? gdk_display_get_n_monitors(display) : 0; i < n; ++i)
       list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     return list;
   });
-  add(app, "window", "primary_monitor", RunOn::Main, [](const CommandContext&) {
+  add(router, "window", "primary_monitor", RunOn::Main, [](const CommandContext&) {
     GdkDisplay* display = gdk_display_get_default();
     return display ? monitor_json(gdk_display_get_primary_monitor(display)) : json(nullptr);
   });
-  add(app, "window", "current_monitor", RunOn::Main, [](const CommandContext& c) {
-    GtkWidget* w = main_window_of(c);
+  add(router, "window", "current_monitor", RunOn::Main, [windows](const CommandContext& c) {
+    GtkWidget* w = main_window_of(*windows, c);
     GdkWindow* gdk = gtk_widget_get_window(w);
     return gdk ? monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk))
                : json(nullptr);
   });
-  add(app, "window", "monitor_from_point", RunOn::Main, [](const CommandContext& c) {
+  add(router, "window", "monitor_from_point", RunOn::Main, [](const CommandContext& c) {
     if (!c.args.contains("x") || !c.args["x"].is_number() || !c.args.contains("y") ||
         !c.args["y"].is_number())
       throw std::runtime_error("invalid arguments: `x` and `y` must be numbers");
@@ -315,75 +309,49 @@ void add_core_commands(DesktopApp& app) {
     }
     return json(nullptr);
   });
-  add(app, "window", "cursor_position", RunOn::Main, [](const CommandContext& c) {
+  add(router, "window", "cursor_position", RunOn::Main, [windows](const CommandContext&) {
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) throw std::runtime_error("no pointer device");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    GtkWidget* w = c.bridge->window();
+    GtkWidget* w = windows->window();
     const int s = w ? scale_of(w) : 1;
     return position_json(x * s, y * s);
   });
-  add_unavailable(app, "window", {"activity_name", "scene_identifier"},
-                  "this window property does not exist on this platform");
+  router.add_unavailable_commands("window");
 
   // webview
-  add(app, "webview", "get_all_webviews", RunOn::Main, [](const CommandContext& c) {
-    return c.bridge->view()
+  add(router, "webview", "get_all_webviews", RunOn::Main, [windows](const CommandContext&) {
+    return windows->view()
                ? json::array({{{"label", kMainWindowLabel}, {"windowLabel", kMainWindowLabel}}})
                : json::array();
   });
-  auto view_of = [](const CommandContext& c) {
+  auto view_of = [windows](const CommandContext& c) {
     if (c.args.contains("label") && c.args["label"].is_string() &&
         c.args["label"] != kMainWindowLabel)
       throw std::runtime_error("webview not found: " + c.args["label"].get<std::string>());
-    if (!c.bridge->view()) throw std::runtime_error("webview not found: main");
-    return GTK_WIDGET(c.bridge->view());
+    if (!windows->view()) throw std::runtime_error("webview not found: main");
+    return GTK_WIDGET(windows->view());
   };
-  add(app, "webview", "webview_size", RunOn::Main, [view_of](const CommandContext& c) {
+  add(router, "webview", "webview_size", RunOn::Main, [view_of](const CommandContext& c) {
     GtkWidget* v = view_of(c);
     GtkAllocation a{};
     gtk_widget_get_allocation(v, &a);
     return size_json(a.width * scale_of(v), a.height * scale_of(v));
   });
-  add(app, "webview", "webview_position", RunOn::Main, [view_of](const CommandContext& c) {
+  add(router, "webview", "webview_position", RunOn::Main, [view_of](const CommandContext& c) {
     GtkWidget* v = view_of(c);
     GtkAllocation a{};
     gtk_widget_get_allocation(v, &a);
     return position_json(a.x * scale_of(v), a.y * scale_of(v));
   });
-  add_unavailable(app, "webview", {"internal_toggle_devtools"},
-                  "the developer tools are not available in this build");
+  router.add_unavailable_commands("webview");
 
   // image and menu: this application has neither images nor menus of its own.
-  add_unavailable(app, "image", {"from_bytes", "from_path", "new", "rgba", "size"},
-                  "images are not available in this application");
-  add_unavailable(app, "menu",
-                  {"append",
-                   "create_default",
-                   "get",
-                   "insert",
-                   "is_checked",
-                   "is_enabled",
-                   "items",
-                   "new",
-                   "popup",
-                   "prepend",
-                   "remove",
-                   "remove_at",
-                   "set_accelerator",
-                   "set_as_app_menu",
-                   "set_as_help_menu_for_nsapp",
-                   "set_as_window_menu",
-                   "set_as_windows_menu_for_nsapp",
-                   "set_checked",
-                   "set_enabled",
-                   "set_icon",
-                   "set_text",
-                   "text"},
-                  "menus are not available in this application");
+  router.add_unavailable_commands("image");
+  router.add_unavailable_commands("menu");
 }
 
 }  // namespace quarvel::shell::platform

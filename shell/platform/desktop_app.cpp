@@ -25,7 +25,12 @@ namespace quarvel::shell::platform {
   std::_Exit(kFatalExitStatus);
 }
 
-DesktopApp::DesktopApp(AppContext context) : context_(std::move(context)) {}
+DesktopApp::DesktopApp(AppContext context, std::shared_ptr<MainWindowSlot> window,
+                       ShellExtension extension)
+    : context_(std::move(context)),
+      window_(std::move(window)),
+      // Lives as long as the process: commands still running on its workers at exit use it.
+      bridge_(new CommandBridge(context_.permissions, window_, std::move(extension))) {}
 
 DesktopApp::~DesktopApp() = default;
 
@@ -55,6 +60,26 @@ void DesktopApp::track_window(void* gtk_window) {
 
 void DesktopApp::quit() { gtk_main_quit(); }
 
+bool DesktopApp::request_exit() {
+  g_main_context_invoke(
+      nullptr,
+      +[](gpointer p) -> gboolean {
+        auto* app = static_cast<DesktopApp*>(p);
+        if (GtkWidget* w = app->window_->window())
+          close_window_with_grace(w);
+        else
+          app->quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  return true;
+}
+
+void DesktopApp::serve(std::unique_ptr<LoopbackAssetServer> server) {
+  server->start();
+  loopback_ = std::move(server);
+}
+
 void DesktopApp::run(SetupHook setup) {
   setup_ = std::move(setup);
   // The setup hook runs when the loop signals that it is ready.
@@ -71,6 +96,8 @@ void DesktopApp::run(SetupHook setup) {
       this, nullptr);
   gtk_main();
 }
+
+AppBuilder::AppBuilder(ShellExtension extension) : extension_(std::move(extension)) {}
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<NativeService> service) {
   services_.add(std::move(service));
@@ -91,12 +118,10 @@ std::optional<std::string> AppBuilder::build(AppContext context, std::unique_ptr
   g_set_prgname("quarvel-desktop");
   g_set_application_name(context.config.product_name.c_str());
   if (!context.permissions) return std::string("the compiled-in context has no command permission table");
-  auto app = std::make_unique<DesktopApp>(std::move(context));
-  // The command bridge, before the services, which add their commands to it.
-  app->bridge_ = new CommandBridge(app->context_.permissions);
-  add_core_commands(*app);
-  // The core services the shell adds itself, in their order (their commands: the permission table).
-  for (std::string_view core : kCoreServiceOrder) app->core_services_.push_back(core);
+  // The command bridge, before the services, which add their commands to it; then the core
+  // services the shell adds itself (their commands: the command list).
+  auto app = std::make_unique<DesktopApp>(std::move(context), window_, extension_);
+  add_core_commands(app->commands(), *app->window_, app->context_);
   // Every registered service, in registration order (the loopback server starts its thread here).
   app->services_ = std::move(services_);
   app->services_.initialize_all(*app);

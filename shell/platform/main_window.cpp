@@ -27,10 +27,10 @@ constexpr const char* kCloseRequestedEvent = "desktop://close-requested";
 gboolean on_delete_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* mw = static_cast<MainWindow*>(data);
   if (g_object_get_data(G_OBJECT(widget), kClosingKey)) return TRUE;
-  CommandBridge& bridge = mw->app->bridge();
+  CommandRouter& commands = mw->app->commands();
   const std::string label(kMainWindowLabel);
-  if (bridge.has_listener(kCloseRequestedEvent, label)) {
-    bridge.emit(kCloseRequestedEvent, nullptr, label);
+  if (commands.has_listener(kCloseRequestedEvent, label)) {
+    commands.emit(kCloseRequestedEvent, nullptr, label);
     return TRUE;
   }
   close_window_with_grace(widget);
@@ -43,8 +43,9 @@ void on_view_close(WebKitWebView*, gpointer data) {
   on_delete_event(mw->window, nullptr, data);
 }
 
-// Verifies what answers at http://localhost:1430 before any page is loaded from it.
-std::optional<std::string> check_loopback_origin(DesktopApp& app) {
+// Verifies what answers at http://localhost:1430 before any page is loaded from it; ends the
+// process when another program holds the port.
+void check_loopback_origin(DesktopApp& app) {
   LoopbackAssetServer* server = app.loopback_server();
   ParsedHttpResponse expected;
   std::string bind_report;
@@ -67,7 +68,6 @@ std::optional<std::string> check_loopback_origin(DesktopApp& app) {
     std::fprintf(stderr, "quarvel-desktop: loopback server could not start its server (%s); the page comes from the copy already serving port %s\n",
                  bind_report.c_str(), port.c_str());
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -84,13 +84,7 @@ void close_window_with_grace(GtkWidget* window) {
 }
 
 std::optional<std::string> create_main_window(DesktopApp& app) {
-  if (auto error = check_loopback_origin(app)) return error;
-
-  // 1. The address, from the one port constant.
-  const std::string address = window_address();
-  if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-    fatal("the window address " + address + " is not a URL");
-  }
+  check_loopback_origin(app);
 
   // The web view's storage: persistent per-user directories named by the application identifier.
   const AppContext& ctx = app.context();
@@ -111,7 +105,7 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   app.bridge().attach(web_context, content);
 
-  // 2-5. Window "main": title, inner size, minimum inner size; the context's default icon.
+  // Window "main": title, inner size, minimum inner size; the context's default icon.
   auto* mw = new MainWindow;  // lives as long as the window
   mw->app = &app;
   mw->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -134,7 +128,8 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
     g_object_unref(pixbuf);
   }
 
-  // 6. The web view, labelled like the window, loading the loopback address.
+  // The web view, labelled like the window, loading the window address (built from the one port
+  // constant).
   mw->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
   g_object_unref(web_context);
@@ -152,7 +147,7 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   app.track_window(mw->window);
   app.bridge().set_view(mw->view, mw->window);
 
-  webkit_web_view_load_uri(mw->view, address.c_str());
+  webkit_web_view_load_uri(mw->view, window_address().c_str());
   gtk_widget_show_all(mw->window);
   return std::nullopt;
 }

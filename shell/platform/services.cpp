@@ -25,10 +25,10 @@ class OpenerPlugin final : public NativeService {
  public:
   std::string_view name() const override { return "opener"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    app.bridge().add_command("shell", "open", {RunOn::Worker, [this](const CommandContext& ctx) {
-                                                 ctx.resolve(opener_.open(ctx.args));
-                                               }});
+    host.commands().add_command("shell", "open",
+                                {RunOn::Worker, [this](const CommandContext& ctx) {
+                                   ctx.resolve(opener_.open(ctx.args));
+                                 }});
   }
 
  private:
@@ -39,15 +39,13 @@ class OpenerPlugin final : public NativeService {
 // never waits for the user.
 class DialogPlugin final : public NativeService {
  public:
+  explicit DialogPlugin(const WindowAccess& windows) : windows_(windows) {}
   std::string_view name() const override { return "dialog"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    CommandBridge* bridge = &app.bridge();
-    service_ = std::make_unique<DialogService>([bridge]() -> GtkWindow* {
-      GtkWidget* w = bridge->window();
-      return w && gtk_widget_get_visible(w) ? GTK_WINDOW(w) : nullptr;
-    });
-    bridge->add_command("dialog", "message",
+    CommandRouter& commands = host.commands();
+    const WindowAccess* windows = &windows_;
+    service_ = std::make_unique<DialogService>([windows] { return windows->dialog_parent(); });
+    commands.add_command("dialog", "message",
                         {RunOn::Main, [this](const CommandContext& ctx) {
                            auto responder = ctx.responder;
                            service_->message(
@@ -56,14 +54,12 @@ class DialogPlugin final : public NativeService {
                          }});
     // File choosers, on the GUI thread like the message box.
     for (bool save : {false, true}) {
-      bridge->add_command("dialog", save ? "save" : "open",
-                          {RunOn::Main, [bridge, save](const CommandContext& ctx) {
+      commands.add_command("dialog", save ? "save" : "open",
+                          {RunOn::Main, [windows, save](const CommandContext& ctx) {
                              FileDialogRequest request = parse_file_dialog_request(ctx.args, save);
-                             GtkWidget* w = bridge->window();
                              auto responder = ctx.responder;
                              show_file_dialog(
-                                 std::move(request),
-                                 w && gtk_widget_get_visible(w) ? GTK_WINDOW(w) : nullptr,
+                                 std::move(request), windows->dialog_parent(),
                                  [responder](const json& r) { responder->resolve(r); },
                                  [responder](const std::string& e) { responder->reject(e); });
                            }});
@@ -71,6 +67,7 @@ class DialogPlugin final : public NativeService {
   }
 
  private:
+  const WindowAccess& windows_;
   std::unique_ptr<DialogService> service_;
 };
 
@@ -79,17 +76,17 @@ class DeepLinkPlugin final : public NativeService {
  public:
   std::string_view name() const override { return "deep-link"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    CommandBridge* bridge = &app.bridge();
-    service_ = std::make_unique<DeepLinkService>(app.context().config.deep_link_schemes());
-    bridge->add_command("deep-link", "get_current",
+    CommandRouter* commands = &host.commands();
+    service_ = std::make_unique<DeepLinkService>(host.context().config.deep_link_schemes());
+    commands->add_command("deep-link", "get_current",
                         {RunOn::Main, [this](const CommandContext& ctx) {
                            ctx.resolve(service_->get_current(ctx.args));
                          }});
     // No page exists yet: the event reaches no listener, and the page asks get_current.
-    service_->start(current_process_args(), [bridge](std::string_view event, const json& payload) {
-      bridge->emit(std::string(event), payload);
-    });
+    service_->start(current_process_args(),
+                    [commands](std::string_view event, const json& payload) {
+                      commands->emit(std::string(event), payload);
+                    });
   }
 
  private:
@@ -101,34 +98,27 @@ class NotificationPlugin final : public NativeService {
  public:
   std::string_view name() const override { return "notification"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    CommandBridge& bridge = app.bridge();
-    bridge.add_command("notification", "notify",
+    CommandRouter& commands = host.commands();
+    commands.add_command("notification", "notify",
                        {RunOn::Main, [this](const CommandContext& ctx) {
                           auto responder = ctx.responder;
                           service_.notify(
                               ctx.args, [responder](const json& r) { responder->resolve(r); },
                               [responder](const std::string& e) { responder->reject(e); });
                         }});
-    bridge.add_command("notification", "request_permission",
+    commands.add_command("notification", "request_permission",
                        {RunOn::Main, [this](const CommandContext& ctx) {
                           ctx.resolve(service_.request_permission(ctx.args));
                         }});
-    bridge.add_command("notification", "is_permission_granted",
+    commands.add_command("notification", "is_permission_granted",
                        {RunOn::Main, [this](const CommandContext& ctx) {
                           ctx.resolve(service_.is_permission_granted(ctx.args));
                         }});
-    bridge.add_command("notification", "permission_state",
+    commands.add_command("notification", "permission_state",
                        {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
-    bridge.add_command("notification", "check_permissions",
+    commands.add_command("notification", "check_permissions",
                        {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
-    for (const char* name : {"batch", "cancel", "create_channel", "delete_channel", "get_active",
-                             "get_pending", "list_channels", "register_action_types",
-                             "register_listener", "remove_active", "remove_listener", "show"})
-      bridge.add_command("notification", name, {RunOn::Main, [name](const CommandContext& ctx) {
-                                                  ctx.reject(std::string("notification ") + name +
-                                                             " is not available on this platform");
-                                                }});
+    commands.add_unavailable_commands("notification");
   }
 
  private:
@@ -141,32 +131,18 @@ class ProcessPlugin final : public NativeService {
  public:
   std::string_view name() const override { return "process"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    DesktopApp* self = &app;
+    AppControl* app = &host.app();
     ProcessControl::Hooks hooks;
-    hooks.request_loop_exit = [self] {
-      g_main_context_invoke(
-          nullptr,
-          +[](gpointer p) -> gboolean {
-            auto* a = static_cast<DesktopApp*>(p);
-            if (GtkWidget* w = a->bridge().window())
-              close_window_with_grace(w);
-            else
-              a->quit();
-            return G_SOURCE_REMOVE;
-          },
-          self);
-      return true;
-    };
-    hooks.close_listener = [self] { self->set_loopback_server(nullptr); };
+    hooks.request_loop_exit = [app] { return app->request_exit(); };
+    hooks.close_listener = [app] { app->close_loopback_server(); };
     hooks.executable = current_executable_path();
     control_ = std::make_unique<ProcessControl>(current_process_args(), std::move(hooks));
-    app.bridge().add_command(
+    host.commands().add_command(
         "process", "restart",
         {RunOn::Main, [this](const CommandContext& ctx) {
            control_->restart(ctx.args);  // never answers: the process is replaced
          }});
-    app.set_exit_hook([this] { return control_->finish(); });
+    app->set_exit_hook([this] { return control_->finish(); });
   }
 
  private:
@@ -179,25 +155,20 @@ class UpdaterResourceMark final : public Resource {};
 
 class UpdaterPlugin final : public NativeService {
  public:
+  explicit UpdaterPlugin(std::function<void(updater::UpdaterConfig&)> adjust_config)
+      : adjust_config_(std::move(adjust_config)) {}
   std::string_view name() const override { return "updater"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
-    CommandBridge& bridge = app.bridge();
-    ResourceTable* table = &bridge.resources();
-    const AppContext& ctx = app.context();
+    CommandRouter& commands = host.commands();
+    ResourceTable* table = &commands.resources();
+    const AppContext& ctx = host.context();
     std::string setup_error;
     try {
       auto settings =
           ctx.config.plugins.count("updater") ? ctx.config.plugins.at("updater") : json(nullptr);
       updater::UpdaterConfig config =
           updater::updater_config_from_settings(settings, ctx.package_info.version.to_string());
-#ifdef QUARVEL_E2E_HOOKS
-      // Test variants only: a local HTTPS update server and its certificate authority.
-      if (const char* ca = std::getenv("QUARVEL_E2E_UPDATER_CA")) config.ca_file = ca;
-      if (const char* endpoint = std::getenv("QUARVEL_E2E_UPDATER_ENDPOINT"))
-        config.endpoints = {endpoint};
-      if (const char* key = std::getenv("QUARVEL_E2E_UPDATER_PUBKEY")) config.pubkey = key;
-#endif
+      if (adjust_config_) adjust_config_(config);
       updater_ = std::make_shared<updater::Updater>(
           std::move(config), updater::InstallEnvironment::from_process(), [table] {
             return static_cast<std::uint64_t>(table->add(std::make_shared<UpdaterResourceMark>()));
@@ -225,11 +196,11 @@ class UpdaterPlugin final : public NativeService {
                               if (channel) channel->send(updater::to_json(e));
                             }));
     };
-    bridge.add_command("updater", "check",
+    commands.add_command("updater", "check",
                        {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
                           answer(c, updater_->check(c.args));
                         })});
-    bridge.add_command(
+    commands.add_command(
         "updater", "download",
         {RunOn::Worker, with_updater([this, answer, progress](const CommandContext& c) {
            auto [channel, sink] = progress(c);
@@ -237,7 +208,7 @@ class UpdaterPlugin final : public NativeService {
            if (channel) channel->end();
            answer(c, result);
          })});
-    bridge.add_command(
+    commands.add_command(
         "updater", "download_and_install",
         {RunOn::Worker, with_updater([this, answer, progress](const CommandContext& c) {
            auto [channel, sink] = progress(c);
@@ -245,11 +216,11 @@ class UpdaterPlugin final : public NativeService {
            if (channel) channel->end();
            answer(c, result);
          })});
-    bridge.add_command("updater", "install",
+    commands.add_command("updater", "install",
                        {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
                           answer(c, updater_->install(c.args));
                         })});
-    bridge.add_command(
+    commands.add_command(
         "resources", "close",
         {RunOn::Main, [this, table](const CommandContext& c) {
            if (!c.args.contains("rid") || !c.args["rid"].is_number_unsigned())
@@ -263,6 +234,7 @@ class UpdaterPlugin final : public NativeService {
   }
 
  private:
+  std::function<void(updater::UpdaterConfig&)> adjust_config_;
   std::shared_ptr<updater::Updater> updater_;
 };
 
@@ -272,13 +244,10 @@ class LocalhostService final : public NativeService {
  public:
   std::string_view name() const override { return "localhost"; }
   void initialize(ServiceHost& host) override {
-    auto& app = static_cast<DesktopApp&>(host);
     static const EmbeddedAssetTable kEmpty;
-    const EmbeddedAssetTable& table = app.context().assets ? *app.context().assets : kEmpty;
-    auto server =
-        std::make_unique<LoopbackAssetServer>(table, std::string(kLoopbackHost), kLoopbackPort);
-    server->start();
-    app.set_loopback_server(std::move(server));
+    const EmbeddedAssetTable& table = host.context().assets ? *host.context().assets : kEmpty;
+    host.app().serve(
+        std::make_unique<LoopbackAssetServer>(table, std::string(kLoopbackHost), kLoopbackPort));
   }
 };
 
@@ -294,35 +263,40 @@ AppContext build_app_context() {
 }
 
 }  // namespace
+
+void register_native_services(AppBuilder& builder) {
+  builder.plugin(std::make_unique<OpenerPlugin>());
+  builder.plugin(std::make_unique<DialogPlugin>(builder.windows()));
+  builder.plugin(std::make_unique<DeepLinkPlugin>());
+  builder.plugin(std::make_unique<NotificationPlugin>());
+  builder.plugin(std::make_unique<ProcessPlugin>());
+  // Default settings: endpoint and key come from DesktopShellConfig.
+  builder.plugin(std::make_unique<UpdaterPlugin>(builder.extension().updater_config));
+  builder.plugin(std::make_unique<LocalhostService>());
+}
+
 }  // namespace quarvel::shell::platform
 
 namespace quarvel_desktop_lib {
 
-void run() {
+void run() { run(quarvel::shell::platform::ShellExtension{}); }
+
+void run(const quarvel::shell::platform::ShellExtension& extension) {
   using namespace quarvel::shell;
   using namespace quarvel::shell::platform;
-  // 1. The default application builder.
-  AppBuilder builder;
-  // 2-6. External URL opener, dialogs, deep-link receiver, notifications, process control.
-  builder.plugin(std::make_unique<OpenerPlugin>());
-  builder.plugin(std::make_unique<DialogPlugin>());
-  builder.plugin(std::make_unique<DeepLinkPlugin>());
-  builder.plugin(std::make_unique<NotificationPlugin>());
-  builder.plugin(std::make_unique<ProcessPlugin>());
-  // 7. The updater with default settings (endpoint and key from DesktopShellConfig).
-  builder.plugin(std::make_unique<UpdaterPlugin>());
-  // 8. The loopback asset server.
-  builder.plugin(std::make_unique<LocalhostService>());
-  // 9. The setup hook.
+  // The default application builder, the native services in their order, the setup hook that
+  // opens window "main".
+  AppBuilder builder(extension);
+  register_native_services(builder);
   builder.setup(create_main_window);
-  // 10. AppContext, on its own thread with an 8 MiB stack, joined before anything else.
+  // AppContext, on its own thread with an 8 MiB stack, joined before anything else happens.
   AppContext context = build_app_context();
-  // 11. The application: toolkit, core services, every service in registration order.
+  // The application: toolkit, core services, every native service in registration order (the
+  // loopback server's thread starts here, before any window exists).
   std::unique_ptr<DesktopApp> app;
   if (std::optional<std::string> error = builder.build(std::move(context), app))
     fatal("running the application failed: " + *error);
-  // 12-14. The event loop; the setup hook opens window "main"; returns when the last window is
-  // gone.
+  // The event loop; the setup hook opens window "main"; returns when the last window is gone.
   app->run(builder.take_setup());
   // After the loop: a requested restart closes the listener and starts the new process; a start
   // that failed ends this one with its own status (the line is written already).

@@ -53,8 +53,7 @@ TEST(MessageDialog, ButtonSetsAndTheirAnswers) {
 TEST(MessageDialog, CloseGuardRequest) {
   auto r = parse_message_dialog_request(
       {{"message",
-        "A strategy is still running. Quitting now stops it; any unfilled slices will not be "
-        "placed."},
+        "A strategy is still running. Quitting now stops it; any unfilled slices will not be placed."},
        {"title", "Strategy running"},
        {"kind", "warning"},
        {"buttons", {{"OkCancelCustom", {"Quit anyway", "Keep running"}}}}});

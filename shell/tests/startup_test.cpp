@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app_context.h"
+#include "command_router.h"
+#include "loopback_asset_server.h"
 #include "shell_constants.h"
 #include "startup.h"
 
@@ -42,38 +44,48 @@ class Named final : public NativeService {
   std::vector<std::string>& log_;
 };
 
+class NoScheduler final : public CommandScheduler {
+ public:
+  void schedule(RunOn, std::function<void()>) override {}
+  void evaluate(std::string) override {}
+};
+
+class NoControl final : public AppControl {
+ public:
+  bool request_exit() override { return false; }
+  void serve(std::unique_ptr<LoopbackAssetServer>) override {}
+  void close_loopback_server() override {}
+  void set_exit_hook(std::function<int()>) override {}
+};
+
 class Host final : public ServiceHost {
  public:
   Host() { context_.config.product_name = "Quarvel"; }
   const AppContext& context() const override { return context_; }
+  CommandRouter& commands() override { return router_; }
+  AppControl& app() override { return control_; }
 
  private:
   AppContext context_;
+  NoScheduler scheduler_;
+  CommandRouter router_{std::make_shared<const CommandPermissionTable>(CommandPermissionTable::build(false)),
+                        scheduler_};
+  NoControl control_;
 };
 
 TEST(ServiceRegistry, InitialisesInRegistrationOrder) {
   std::vector<std::string> log;
   ServiceRegistry registry;
-  for (std::string_view name : kServiceRegistrationOrder) registry.add(std::make_unique<Named>(name, log));
-  EXPECT_TRUE(registry.has_registration_order());
+  for (std::string_view name : {"opener", "dialog", "updater", "localhost"})
+    registry.add(std::make_unique<Named>(name, log));
   Host host;
   registry.initialize_all(host);
-  ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(log.front(), "opener:Quarvel");
-  EXPECT_EQ(log.back(), "localhost:Quarvel");
+  EXPECT_EQ(log, (std::vector<std::string>{"opener:Quarvel", "dialog:Quarvel", "updater:Quarvel",
+                                           "localhost:Quarvel"}));
+  EXPECT_EQ(registry.names(),
+            (std::vector<std::string_view>{"opener", "dialog", "updater", "localhost"}));
   EXPECT_NE(registry.find("updater"), nullptr);
   EXPECT_EQ(registry.find("tray"), nullptr);
-  EXPECT_EQ(kServiceRegistrationOrder[5], "updater");
-  EXPECT_EQ(kCoreServiceOrder.front(), "path");
-  EXPECT_EQ(kCoreServiceOrder.back(), "menu");
-}
-
-TEST(ServiceRegistry, AnotherOrderIsNotTheRegistrationOrder) {
-  std::vector<std::string> log;
-  ServiceRegistry registry;
-  registry.add(std::make_unique<Named>("localhost", log));
-  registry.add(std::make_unique<Named>("opener", log));
-  EXPECT_FALSE(registry.has_registration_order());
 }
 
 TEST(ContextThread, RunsOnAThreadWithTheRequestedStackAndJoins) {

@@ -141,9 +141,7 @@ TEST_F(UpdaterCommands, ManifestTable) {
        R"({"version": "6.0.76", "platforms": {"darwin-aarch64": )" + entry +
            R"(, "windows-x86_64": )" + entry + "}}",
        std::nullopt,
-       "the platform `linux-x86_64-appimage` or `linux-x86_64` was not found in the `platforms` "
-       "object of the "
-       "update manifest"},
+       "the platform `linux-x86_64-appimage` or `linux-x86_64` was not found in the `platforms` object of the update manifest"},
       {"top-level package", R"({"version": "6.0.76", "url": "$URL", "signature": "$SIG"})",
        "6.0.76", ""},
       {"no url", R"({"version": "6.0.76", "signature": "$SIG"})", std::nullopt,

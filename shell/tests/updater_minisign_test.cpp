@@ -115,9 +115,7 @@ TEST_F(UpdaterMinisign, MalformedKeysAndSignaturesGiveTheirTexts) {
            [](auto& l) { l[1] = edit_line_bytes(l[1], [](std::string& b) { b[1] = 'D'; }); }),
        sig, "This signature algorithm is not supported by this implementation"},
       {"signature not Base64", pubkey, "not base64 at all!",
-       "The signature could not be decoded from Base64; it must be the contents of the signature "
-       "file made when the "
-       "update package was built"},
+       "The signature could not be decoded from Base64; it must be the contents of the signature file made when the update package was built"},
       {"signature without global signature", pubkey, edit_lines(sig, [](auto& l) { l.pop_back(); }),
        "Invalid encoding in minisign data"},
       {"short signature line", pubkey,
