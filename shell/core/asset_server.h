@@ -9,9 +9,9 @@
 
 namespace quarvel::shell {
 
-// The request-path rule: the path component of a request target, without query or fragment. Origin-form targets
-// ("/a/b?x") give "/a/b"; absolute-form targets ("http://h/a?x") give their path ("/" when empty);
-// anything else is taken as it is, up to a "?" or "#".
+// The request-path rule: the path component of a request target, without query or fragment.
+// Origin-form targets ("/a/b?x") give "/a/b"; absolute-form targets ("http://h/a?x") give their
+// path ("/" when empty); anything else is taken as it is, up to a "?" or "#".
 std::string request_path(std::string_view target);
 
 // Percent-decoding that never fails: "%XX" with two hex digits becomes that byte, anything else

@@ -80,15 +80,24 @@ constexpr auto kGranted = std::to_array<GrantedCommand>({
     handler("notification", "request_permission"),
     unavailable("notification", "batch", "notification batch is not available on this platform"),
     unavailable("notification", "cancel", "notification cancel is not available on this platform"),
-    unavailable("notification", "create_channel", "notification create_channel is not available on this platform"),
-    unavailable("notification", "delete_channel", "notification delete_channel is not available on this platform"),
-    unavailable("notification", "get_active", "notification get_active is not available on this platform"),
-    unavailable("notification", "get_pending", "notification get_pending is not available on this platform"),
-    unavailable("notification", "list_channels", "notification list_channels is not available on this platform"),
-    unavailable("notification", "register_action_types", "notification register_action_types is not available on this platform"),
-    unavailable("notification", "register_listener", "notification register_listener is not available on this platform"),
-    unavailable("notification", "remove_active", "notification remove_active is not available on this platform"),
-    unavailable("notification", "remove_listener", "notification remove_listener is not available on this platform"),
+    unavailable("notification", "create_channel",
+                "notification create_channel is not available on this platform"),
+    unavailable("notification", "delete_channel",
+                "notification delete_channel is not available on this platform"),
+    unavailable("notification", "get_active",
+                "notification get_active is not available on this platform"),
+    unavailable("notification", "get_pending",
+                "notification get_pending is not available on this platform"),
+    unavailable("notification", "list_channels",
+                "notification list_channels is not available on this platform"),
+    unavailable("notification", "register_action_types",
+                "notification register_action_types is not available on this platform"),
+    unavailable("notification", "register_listener",
+                "notification register_listener is not available on this platform"),
+    unavailable("notification", "remove_active",
+                "notification remove_active is not available on this platform"),
+    unavailable("notification", "remove_listener",
+                "notification remove_listener is not available on this platform"),
     unavailable("notification", "show", "notification show is not available on this platform"),
     handler("path", "basename"),
     handler("path", "dirname"),
@@ -158,6 +167,8 @@ std::string GrantedCommand::wire_name() const {
   return "plugin:" + std::string(service) + "|" + std::string(name);
 }
 
-std::span<const GrantedCommand> granted_commands() { return kGranted; }
+std::span<const GrantedCommand> granted_commands() {
+  return kGranted;
+}
 
 }  // namespace quarvel::shell

@@ -37,7 +37,9 @@ void BridgeChannel::send(const json& message) const {
   router_.evaluate(router_.outbox().send(id_, message));
 }
 
-void BridgeChannel::end() const { router_.evaluate(router_.outbox().end(id_)); }
+void BridgeChannel::end() const {
+  router_.evaluate(router_.outbox().end(id_));
+}
 
 std::optional<BridgeChannel> CommandContext::channel(const char* name) const {
   if (!args.is_object() || !args.contains(name)) return std::nullopt;
@@ -70,7 +72,9 @@ CommandRouter::CommandRouter(std::shared_ptr<const CommandPermissionTable> permi
   add_event_commands();
 }
 
-void CommandRouter::add_service(const std::string& service) { services_[service]; }
+void CommandRouter::add_service(const std::string& service) {
+  services_[service];
+}
 
 void CommandRouter::add_command(const std::string& service, const std::string& command,
                                 Command handler) {
@@ -184,42 +188,49 @@ bool CommandRouter::has_listener(const std::string& event, std::string_view wind
 }
 
 void CommandRouter::add_event_commands() {
-  add_command("event", "listen", {RunOn::Main, [this](const CommandContext& ctx) {
-                std::string event = event_name_arg(ctx.args);
-                auto target = EventTarget::from_json(ctx.args.value("target", json{{"kind", "Any"}}));
-                if (!target)
-                  throw std::invalid_argument("invalid arguments: `target` is not an event target");
-                if (!ctx.args.contains("handler") || !ctx.args["handler"].is_number_unsigned())
-                  throw std::invalid_argument("invalid arguments: `handler` must be a callback id");
-                auto handler = ctx.args["handler"].get<std::uint32_t>();
-                std::uint32_t id = events_.listen(event, *target, handler);
-                evaluate(EventRegistry::register_script(names_, event, id, *target, handler));
-                ctx.resolve(id);
-              }});
-  add_command("event", "unlisten", {RunOn::Main, [this](const CommandContext& ctx) {
-                std::string event = event_name_arg(ctx.args);
-                if (!ctx.args.contains("eventId") || !ctx.args["eventId"].is_number_unsigned())
-                  throw std::invalid_argument("invalid arguments: `eventId` must be a listener id");
-                auto id = ctx.args["eventId"].get<std::uint32_t>();
-                events_.unlisten(event, id);
-                evaluate("window.__DESKTOP_EVENT_PLUGIN_INTERNALS__.unregisterListener(" +
-                         json(event).dump() + ", " + std::to_string(id) + ");");
-                ctx.resolve(nullptr);
-              }});
+  add_command(
+      "event", "listen",
+      {RunOn::Main, [this](const CommandContext& ctx) {
+         std::string event = event_name_arg(ctx.args);
+         auto target = EventTarget::from_json(ctx.args.value("target", json{{"kind", "Any"}}));
+         if (!target)
+           throw std::invalid_argument("invalid arguments: `target` is not an event target");
+         if (!ctx.args.contains("handler") || !ctx.args["handler"].is_number_unsigned())
+           throw std::invalid_argument("invalid arguments: `handler` must be a callback id");
+         auto handler = ctx.args["handler"].get<std::uint32_t>();
+         std::uint32_t id = events_.listen(event, *target, handler);
+         evaluate(EventRegistry::register_script(names_, event, id, *target, handler));
+         ctx.resolve(id);
+       }});
+  add_command(
+      "event", "unlisten",
+      {RunOn::Main, [this](const CommandContext& ctx) {
+         std::string event = event_name_arg(ctx.args);
+         if (!ctx.args.contains("eventId") || !ctx.args["eventId"].is_number_unsigned())
+           throw std::invalid_argument("invalid arguments: `eventId` must be a listener id");
+         auto id = ctx.args["eventId"].get<std::uint32_t>();
+         events_.unlisten(event, id);
+         evaluate("window.__DESKTOP_EVENT_PLUGIN_INTERNALS__.unregisterListener(" +
+                  json(event).dump() + ", " + std::to_string(id) + ");");
+         ctx.resolve(nullptr);
+       }});
   add_command("event", "emit", {RunOn::Main, [this](const CommandContext& ctx) {
-                emit(event_name_arg(ctx.args), ctx.args.value("payload", json(nullptr)));
-                ctx.resolve(nullptr);
-              }});
-  add_command("event", "emit_to", {RunOn::Main, [this](const CommandContext& ctx) {
-                std::string event = event_name_arg(ctx.args);
-                auto target = EventTarget::from_json(ctx.args.value("target", json(nullptr)));
-                if (!target)
-                  throw std::invalid_argument("invalid arguments: `target` is not an event target");
-                std::optional<std::string> to;
-                if (target->kind != EventTarget::Kind::Any) to = target->label;
-                emit(event, ctx.args.value("payload", json(nullptr)), to);
-                ctx.resolve(nullptr);
-              }});
+                                  emit(event_name_arg(ctx.args),
+                                       ctx.args.value("payload", json(nullptr)));
+                                  ctx.resolve(nullptr);
+                                }});
+  add_command(
+      "event", "emit_to",
+      {RunOn::Main, [this](const CommandContext& ctx) {
+         std::string event = event_name_arg(ctx.args);
+         auto target = EventTarget::from_json(ctx.args.value("target", json(nullptr)));
+         if (!target)
+           throw std::invalid_argument("invalid arguments: `target` is not an event target");
+         std::optional<std::string> to;
+         if (target->kind != EventTarget::Kind::Any) to = target->label;
+         emit(event, ctx.args.value("payload", json(nullptr)), to);
+         ctx.resolve(nullptr);
+       }});
 }
 
 }  // namespace quarvel::shell

@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "desktop_app.h"
-#include "window_access.h"
 #include "path_commands.h"
 #include "shell_constants.h"
+#include "window_access.h"
 
 namespace quarvel::shell::platform {
 namespace {
@@ -160,7 +160,8 @@ void add_core_commands(CommandRouter& router, const WindowAccess& window_access,
       [](const CommandContext& c) { return path_extname(c.args); });
   add(router, "path", "is_absolute", RunOn::Main,
       [](const CommandContext& c) { return path_is_absolute(c.args); });
-  add(router, "path", "join", RunOn::Main, [](const CommandContext& c) { return path_join(c.args); });
+  add(router, "path", "join", RunOn::Main,
+      [](const CommandContext& c) { return path_join(c.args); });
   add(router, "path", "normalize", RunOn::Main,
       [](const CommandContext& c) { return path_normalize(c.args); });
   add(router, "path", "resolve", RunOn::Main, [](const CommandContext& c) {
@@ -221,7 +222,8 @@ void add_core_commands(CommandRouter& router, const WindowAccess& window_access,
     return json(static_cast<bool>(gtk_window_is_active(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_maximized", RunOn::Main, [windows](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(main_window_of(*windows, c)))));
+    return json(
+        static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_minimized", RunOn::Main, [windows](const CommandContext& c) {
     return json((window_state(main_window_of(*windows, c)) & GDK_WINDOW_STATE_ICONIFIED) != 0);
@@ -230,20 +232,24 @@ void add_core_commands(CommandRouter& router, const WindowAccess& window_access,
     return json((window_state(main_window_of(*windows, c)) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   });
   add(router, "window", "is_resizable", RunOn::Main, [windows](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
+    return json(
+        static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_maximizable", RunOn::Main, [windows](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
+    return json(
+        static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_minimizable", RunOn::Main, [windows](const CommandContext& c) {
     main_window_of(*windows, c);
     return json(true);
   });
   add(router, "window", "is_closable", RunOn::Main, [windows](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_deletable(GTK_WINDOW(main_window_of(*windows, c)))));
+    return json(
+        static_cast<bool>(gtk_window_get_deletable(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_decorated", RunOn::Main, [windows](const CommandContext& c) {
-    return json(static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(main_window_of(*windows, c)))));
+    return json(
+        static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(main_window_of(*windows, c)))));
   });
   add(router, "window", "is_enabled", RunOn::Main, [windows](const CommandContext& c) {
     return json(static_cast<bool>(gtk_widget_get_sensitive(main_window_of(*windows, c))));
@@ -261,16 +267,17 @@ void add_core_commands(CommandRouter& router, const WindowAccess& window_access,
     g_free(theme);
     return json(dark ? "dark" : "light");
   });
-  add(router, "window", "internal_toggle_maximize", RunOn::Main, [windows](const CommandContext& c) {
-    GtkWindow* w = GTK_WINDOW(main_window_of(*windows, c));
-    if (gtk_window_get_resizable(w)) {
-      if (gtk_window_is_maximized(w))
-        gtk_window_unmaximize(w);
-      else
-        gtk_window_maximize(w);
-    }
-    return json(nullptr);
-  });
+  add(router, "window", "internal_toggle_maximize", RunOn::Main,
+      [windows](const CommandContext& c) {
+        GtkWindow* w = GTK_WINDOW(main_window_of(*windows, c));
+        if (gtk_window_get_resizable(w)) {
+          if (gtk_window_is_maximized(w))
+            gtk_window_unmaximize(w);
+          else
+            gtk_window_maximize(w);
+        }
+        return json(nullptr);
+      });
   add(router, "window", "destroy", RunOn::Main, [windows](const CommandContext& c) {
     close_window_with_grace(main_window_of(*windows, c));
     return json(nullptr);

@@ -25,10 +25,9 @@ class OpenerPlugin final : public NativeService {
  public:
   std::string_view name() const override { return "opener"; }
   void initialize(ServiceHost& host) override {
-    host.commands().add_command("shell", "open",
-                                {RunOn::Worker, [this](const CommandContext& ctx) {
-                                   ctx.resolve(opener_.open(ctx.args));
-                                 }});
+    host.commands().add_command("shell", "open", {RunOn::Worker, [this](const CommandContext& ctx) {
+                                                    ctx.resolve(opener_.open(ctx.args));
+                                                  }});
   }
 
  private:
@@ -46,23 +45,23 @@ class DialogPlugin final : public NativeService {
     const WindowAccess* windows = &windows_;
     service_ = std::make_unique<DialogService>([windows] { return windows->dialog_parent(); });
     commands.add_command("dialog", "message",
-                        {RunOn::Main, [this](const CommandContext& ctx) {
-                           auto responder = ctx.responder;
-                           service_->message(
-                               ctx.args, [responder](const json& r) { responder->resolve(r); },
-                               [responder](const std::string& e) { responder->reject(e); });
-                         }});
+                         {RunOn::Main, [this](const CommandContext& ctx) {
+                            auto responder = ctx.responder;
+                            service_->message(
+                                ctx.args, [responder](const json& r) { responder->resolve(r); },
+                                [responder](const std::string& e) { responder->reject(e); });
+                          }});
     // File choosers, on the GUI thread like the message box.
     for (bool save : {false, true}) {
       commands.add_command("dialog", save ? "save" : "open",
-                          {RunOn::Main, [windows, save](const CommandContext& ctx) {
-                             FileDialogRequest request = parse_file_dialog_request(ctx.args, save);
-                             auto responder = ctx.responder;
-                             show_file_dialog(
-                                 std::move(request), windows->dialog_parent(),
-                                 [responder](const json& r) { responder->resolve(r); },
-                                 [responder](const std::string& e) { responder->reject(e); });
-                           }});
+                           {RunOn::Main, [windows, save](const CommandContext& ctx) {
+                              FileDialogRequest request = parse_file_dialog_request(ctx.args, save);
+                              auto responder = ctx.responder;
+                              show_file_dialog(
+                                  std::move(request), windows->dialog_parent(),
+                                  [responder](const json& r) { responder->resolve(r); },
+                                  [responder](const std::string& e) { responder->reject(e); });
+                            }});
     }
   }
 
@@ -79,9 +78,9 @@ class DeepLinkPlugin final : public NativeService {
     CommandRouter* commands = &host.commands();
     service_ = std::make_unique<DeepLinkService>(host.context().config.deep_link_schemes());
     commands->add_command("deep-link", "get_current",
-                        {RunOn::Main, [this](const CommandContext& ctx) {
-                           ctx.resolve(service_->get_current(ctx.args));
-                         }});
+                          {RunOn::Main, [this](const CommandContext& ctx) {
+                             ctx.resolve(service_->get_current(ctx.args));
+                           }});
     // No page exists yet: the event reaches no listener, and the page asks get_current.
     service_->start(current_process_args(),
                     [commands](std::string_view event, const json& payload) {
@@ -100,24 +99,24 @@ class NotificationPlugin final : public NativeService {
   void initialize(ServiceHost& host) override {
     CommandRouter& commands = host.commands();
     commands.add_command("notification", "notify",
-                       {RunOn::Main, [this](const CommandContext& ctx) {
-                          auto responder = ctx.responder;
-                          service_.notify(
-                              ctx.args, [responder](const json& r) { responder->resolve(r); },
-                              [responder](const std::string& e) { responder->reject(e); });
-                        }});
+                         {RunOn::Main, [this](const CommandContext& ctx) {
+                            auto responder = ctx.responder;
+                            service_.notify(
+                                ctx.args, [responder](const json& r) { responder->resolve(r); },
+                                [responder](const std::string& e) { responder->reject(e); });
+                          }});
     commands.add_command("notification", "request_permission",
-                       {RunOn::Main, [this](const CommandContext& ctx) {
-                          ctx.resolve(service_.request_permission(ctx.args));
-                        }});
+                         {RunOn::Main, [this](const CommandContext& ctx) {
+                            ctx.resolve(service_.request_permission(ctx.args));
+                          }});
     commands.add_command("notification", "is_permission_granted",
-                       {RunOn::Main, [this](const CommandContext& ctx) {
-                          ctx.resolve(service_.is_permission_granted(ctx.args));
-                        }});
+                         {RunOn::Main, [this](const CommandContext& ctx) {
+                            ctx.resolve(service_.is_permission_granted(ctx.args));
+                          }});
     commands.add_command("notification", "permission_state",
-                       {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
+                         {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
     commands.add_command("notification", "check_permissions",
-                       {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
+                         {RunOn::Main, [](const CommandContext& ctx) { ctx.resolve("granted"); }});
     commands.add_unavailable_commands("notification");
   }
 
@@ -197,9 +196,9 @@ class UpdaterPlugin final : public NativeService {
                             }));
     };
     commands.add_command("updater", "check",
-                       {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
-                          answer(c, updater_->check(c.args));
-                        })});
+                         {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
+                            answer(c, updater_->check(c.args));
+                          })});
     commands.add_command(
         "updater", "download",
         {RunOn::Worker, with_updater([this, answer, progress](const CommandContext& c) {
@@ -217,9 +216,9 @@ class UpdaterPlugin final : public NativeService {
            answer(c, result);
          })});
     commands.add_command("updater", "install",
-                       {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
-                          answer(c, updater_->install(c.args));
-                        })});
+                         {RunOn::Worker, with_updater([this, answer](const CommandContext& c) {
+                            answer(c, updater_->install(c.args));
+                          })});
     commands.add_command(
         "resources", "close",
         {RunOn::Main, [this, table](const CommandContext& c) {
@@ -279,7 +278,9 @@ void register_native_services(AppBuilder& builder) {
 
 namespace quarvel_desktop_lib {
 
-void run() { run(quarvel::shell::platform::ShellExtension{}); }
+void run() {
+  run(quarvel::shell::platform::ShellExtension{});
+}
 
 void run(const quarvel::shell::platform::ShellExtension& extension) {
   using namespace quarvel::shell;

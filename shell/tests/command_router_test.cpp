@@ -79,24 +79,30 @@ class RouterTest : public ::testing::Test {
 };
 
 TEST_F(RouterTest, RefusedCallsAreAnsweredAtOnceWithTheirText) {
-  router.add_command("updater", "check", {RunOn::Worker, [](const CommandContext& c) {
-                       c.resolve(nullptr);
-                     }});
+  router.add_command("updater", "check",
+                     {RunOn::Worker, [](const CommandContext& c) { c.resolve(nullptr); }});
   struct Case {
     const char* command;
     const char* window;
     const char* origin;
     const char* text;
   } cases[] = {
-      {"plugin:window|close", "main", "http://localhost:1430/", "Command plugin:window|close not allowed by ACL"},
-      {"plugin:process|exit", "main", "http://localhost:1430/", "Command plugin:process|exit not allowed by ACL"},
-      {"plugin:updater|check", "other", "http://localhost:1430/", "Command plugin:updater|check not allowed by ACL"},
-      {"plugin:updater|check", "main", "http://127.0.0.1:1430/", "Command plugin:updater|check not allowed by ACL"},
-      {"plugin:updater|check", "main", "http://localhost:3000/", "Command plugin:updater|check not allowed by ACL"},
-      {"updater|check", "main", "http://localhost:1430/", "Command updater|check not allowed by ACL"},
+      {"plugin:window|close", "main", "http://localhost:1430/",
+       "Command plugin:window|close not allowed by ACL"},
+      {"plugin:process|exit", "main", "http://localhost:1430/",
+       "Command plugin:process|exit not allowed by ACL"},
+      {"plugin:updater|check", "other", "http://localhost:1430/",
+       "Command plugin:updater|check not allowed by ACL"},
+      {"plugin:updater|check", "main", "http://127.0.0.1:1430/",
+       "Command plugin:updater|check not allowed by ACL"},
+      {"plugin:updater|check", "main", "http://localhost:3000/",
+       "Command plugin:updater|check not allowed by ACL"},
+      {"updater|check", "main", "http://localhost:1430/",
+       "Command updater|check not allowed by ACL"},
       {"plugin:tray|new", "main", "http://localhost:1430/", "plugin tray not found"},
       {"plugin:dialog|message", "main", "http://localhost:1430/", "plugin dialog not found"},
-      {"plugin:updater|install", "main", "http://localhost:1430/", "command install is not available in plugin updater"},
+      {"plugin:updater|install", "main", "http://localhost:1430/",
+       "command install is not available in plugin updater"},
   };
   for (const auto& c : cases) {
     Routed r = call(c.command, json::object(), c.origin, c.window);
@@ -112,15 +118,15 @@ TEST_F(RouterTest, CommandsRunOnTheThreadTheyAskForWithTheirArgumentsAndScopes) 
   std::vector<std::string> scopes;
   json seen;
   router.add_command("updater", "check", {RunOn::Worker, [&](const CommandContext& c) {
-                       seen = c.args;
-                       c.resolve({{"version", "6.0.76"}});
-                     }});
+                                            seen = c.args;
+                                            c.resolve({{"version", "6.0.76"}});
+                                          }});
   router.add_command("window", "title",
                      {RunOn::Main, [](const CommandContext& c) { c.resolve("Quarvel"); }});
   router.add_command("shell", "open", {RunOn::Worker, [&](const CommandContext& c) {
-                       scopes = c.scopes;
-                       c.resolve(nullptr);
-                     }});
+                                         scopes = c.scopes;
+                                         c.resolve(nullptr);
+                                       }});
 
   Routed check = call("plugin:updater|check", {{"timeout", 5}});
   Routed title = call("plugin:window|title");
@@ -148,11 +154,12 @@ TEST_F(RouterTest, CommandsRunOnTheThreadTheyAskForWithTheirArgumentsAndScopes) 
 
 TEST_F(RouterTest, AFailingCommandAnswersItsErrorOnce) {
   router.add_command("updater", "check", {RunOn::Worker, [](const CommandContext& c) {
-                       c.reject("first");
-                       c.resolve("second");
-                     }});
-  router.add_command("updater", "install",
-                     {RunOn::Worker, [](const CommandContext&) { throw std::runtime_error("boom"); }});
+                                            c.reject("first");
+                                            c.resolve("second");
+                                          }});
+  router.add_command("updater", "install", {RunOn::Worker, [](const CommandContext&) {
+                                              throw std::runtime_error("boom");
+                                            }});
   router.add_command("updater", "download",
                      {RunOn::Worker, [](const CommandContext&) { throw 42; }});
   Routed twice = run("plugin:updater|check");
@@ -181,15 +188,26 @@ TEST_F(RouterTest, EventCommandsCheckTheirArguments) {
   } cases[] = {
       {"plugin:event|listen", {{"event", "a b"}, {"handler", 1}}, bad_name},
       {"plugin:event|listen", {{"handler", 1}}, "invalid arguments: `event` must be a text"},
-      {"plugin:event|listen", {{"event", 7}, {"handler", 1}}, "invalid arguments: `event` must be a text"},
-      {"plugin:event|listen", {{"event", "e"}}, "invalid arguments: `handler` must be a callback id"},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", -1}}, "invalid arguments: `handler` must be a callback id"},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", 1}, {"target", {{"kind", "Window"}}}},
+      {"plugin:event|listen",
+       {{"event", 7}, {"handler", 1}},
+       "invalid arguments: `event` must be a text"},
+      {"plugin:event|listen",
+       {{"event", "e"}},
+       "invalid arguments: `handler` must be a callback id"},
+      {"plugin:event|listen",
+       {{"event", "e"}, {"handler", -1}},
+       "invalid arguments: `handler` must be a callback id"},
+      {"plugin:event|listen",
+       {{"event", "e"}, {"handler", 1}, {"target", {{"kind", "Window"}}}},
        "invalid arguments: `target` is not an event target"},
-      {"plugin:event|unlisten", {{"event", "e"}}, "invalid arguments: `eventId` must be a listener id"},
+      {"plugin:event|unlisten",
+       {{"event", "e"}},
+       "invalid arguments: `eventId` must be a listener id"},
       {"plugin:event|unlisten", {{"event", "e e"}, {"eventId", 1}}, bad_name},
       {"plugin:event|emit", {{"event", "</script>"}}, bad_name},
-      {"plugin:event|emit_to", {{"event", "e"}}, "invalid arguments: `target` is not an event target"},
+      {"plugin:event|emit_to",
+       {{"event", "e"}},
+       "invalid arguments: `target` is not an event target"},
   };
   for (const auto& c : cases) {
     Routed r = run(c.command, c.args);
@@ -226,10 +244,10 @@ TEST_F(RouterTest, ChannelFetchIsExemptFromTheTable) {
   Routed none = call("plugin:__DESKTOP_CHANNEL__|fetch");
   Routed bad = call("plugin:__DESKTOP_CHANNEL__|fetch", json::object(), "http://localhost:1430/",
                     "main", {{"desktop-channel-id", "x"}});
-  Routed queued = call("plugin:__DESKTOP_CHANNEL__|fetch", json::object(),
-                       "http://localhost:1430/", "main", {{"desktop-channel-id", "5"}});
-  Routed empty = call("plugin:__DESKTOP_CHANNEL__|fetch", json::object(),
-                      "http://localhost:1430/", "main", {{"desktop-channel-id", "5"}});
+  Routed queued = call("plugin:__DESKTOP_CHANNEL__|fetch", json::object(), "http://localhost:1430/",
+                       "main", {{"desktop-channel-id", "5"}});
+  Routed empty = call("plugin:__DESKTOP_CHANNEL__|fetch", json::object(), "http://localhost:1430/",
+                      "main", {{"desktop-channel-id", "5"}});
   EXPECT_EQ(none.body(), "missing or invalid Desktop-Channel-Id header");
   EXPECT_EQ(bad.body(), "missing or invalid Desktop-Channel-Id header");
   ASSERT_TRUE(queued.ok());
@@ -247,7 +265,8 @@ TEST_F(RouterTest, UnavailableCommandsAnswerTheTextOfTheList) {
       {"plugin:menu|popup", "menus are not available in this application"},
       {"plugin:image|from_bytes", "images are not available in this application"},
       {"plugin:window|scene_identifier", "this window property does not exist on this platform"},
-      {"plugin:webview|internal_toggle_devtools", "the developer tools are not available in this build"},
+      {"plugin:webview|internal_toggle_devtools",
+       "the developer tools are not available in this build"},
       {"plugin:notification|show", "notification show is not available on this platform"},
       // A command the list gives a handler gets none from these registrations.
       {"plugin:window|title", "command title is not available in plugin window"},

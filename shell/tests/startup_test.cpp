@@ -68,8 +68,9 @@ class Host final : public ServiceHost {
  private:
   AppContext context_;
   NoScheduler scheduler_;
-  CommandRouter router_{std::make_shared<const CommandPermissionTable>(CommandPermissionTable::build(false)),
-                        scheduler_};
+  CommandRouter router_{
+      std::make_shared<const CommandPermissionTable>(CommandPermissionTable::build(false)),
+      scheduler_};
   NoControl control_;
 };
 

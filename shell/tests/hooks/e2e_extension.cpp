@@ -73,12 +73,10 @@ ShellExtension e2e_extension() {
   ShellExtension ext;
   ext.attach = [state](CommandBridge& bridge, WebKitUserContentManager* content) {
     auto* handler = new Handler{&bridge, state};  // lives as long as the content manager
-    g_signal_connect_data(content, "script-message-with-reply-received::e2e",
-                          G_CALLBACK(on_e2e_message), handler,
-                          +[](gpointer data, GClosure*) { delete static_cast<Handler*>(data); },
-                          GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "e2e",
-                                                                           nullptr);
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::e2e", G_CALLBACK(on_e2e_message), handler,
+        +[](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags(0));
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "e2e", nullptr);
   };
   ext.scheme_request = [state](WebKitURISchemeRequest* request, const IpcHttpRequest& http) {
     if (state->fail_scheme && http.method == "POST") {
