@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "deep_link.h"
-#include "shell_constants.h"
 
 namespace quarvel::shell {
 
