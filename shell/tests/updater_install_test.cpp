@@ -305,17 +305,13 @@ TEST_F(UpdaterInstall, SparseAndOversizedImagesAreRefusedBeforeTheyAreWritten) {
   const std::string image = sample_bytes(1000, 22, true);
   const Row rows[] = {
       {"GNU sparse", gnu_sparse, kMaxImageBytes,
-       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse "
-       "file"},
+       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse file"},
       {"PAX sparse", pax_sparse, kMaxImageBytes,
-       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse "
-       "file"},
+       "failed to unpack the update archive: the application image Quarvel.AppImage is a sparse file"},
       {"declared size over the cap", pax_oversized, kMaxImageBytes,
-       "failed to unpack the update archive: the application image is larger than the limit of "
-       "1073741824 bytes"},
+       "failed to unpack the update archive: the application image is larger than the limit of 1073741824 bytes"},
       {"one byte over a small cap", make_tar_gz({{TarEntry::File, "Quarvel.AppImage", image}}), 999,
-       "failed to unpack the update archive: the application image is larger than the limit of "
-       "999 bytes"},
+       "failed to unpack the update archive: the application image is larger than the limit of 999 bytes"},
       {"bare image over a small cap", image, 999,
        "the application image is larger than the limit of 999 bytes"},
   };
