@@ -40,3 +40,4 @@ export function useStreamKeepAlive(options: KeepAliveOptions): void {
 }
 export * from './candles';
 export * from './health';
+export * from './notices';
