@@ -10,4 +10,6 @@ int main() {
 }
 }  // namespace quarvel_desktop
 
-int main() { return quarvel_desktop::main(); }
+int main() {
+  return quarvel_desktop::main();
+}

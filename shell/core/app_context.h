@@ -1,6 +1,6 @@
 // AppContext: everything the shell knows, compiled in and gathered once, on the
-// context thread, by the generated routine quarvel_desktop_lib::run_inner (shell/context). Read-only
-// afterwards and shared without locks.
+// context thread, by the generated routine quarvel_desktop_lib::run_inner (shell/context).
+// Read-only afterwards and shared without locks.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +24,16 @@ using SemanticVersion = ::quarvel::updater::SemVer;
 
 struct DesktopShellConfig {
   std::string product_name;
-  std::string version;                 // the text "6.0.75"
-  std::string identifier;              // reverse-domain, 19 characters; names the data directories
-  std::string dev_url;                 // development builds only; the packaged shell never loads it
-  std::string frontend_dist;           // build time only
+  std::string version;        // the text "6.0.75"
+  std::string identifier;     // reverse-domain, 19 characters; names the data directories
+  std::string dev_url;        // development builds only; the packaged shell never loads it
+  std::string frontend_dist;  // build time only
   std::vector<std::string> bundle_icons;  // build time only
-  std::vector<std::string> windows;    // empty: the window is created by the setup hook
-  std::optional<std::string> csp;      // none: no policy header, no nonces
+  std::vector<std::string> windows;       // empty: the window is created by the setup hook
+  std::optional<std::string> csp;         // none: no policy header, no nonces
   bool freeze_prototype = false;
-  bool with_global_api = false;        // no global scripting object besides the bridge's
-  bool enable_gtk_app_id = false;      // no unique application: a second copy may run
+  bool with_global_api = false;    // no global scripting object besides the bridge's
+  bool enable_gtk_app_id = false;  // no unique application: a second copy may run
   // Plug-in settings: "deep-link" -> {"desktop": {"schemes": ["quarvel"]}},
   // "updater" -> {"endpoints": [url], "pubkey": base64 text}.
   std::map<std::string, nlohmann::json> plugins;
@@ -49,7 +49,7 @@ struct AppPackageInfo {
   SemanticVersion version;
   std::string authors;
   std::string description;
-  std::string crate_name;              // the package name, "quarvel-desktop"
+  std::string crate_name;  // the package name, "quarvel-desktop"
 };
 
 // A view of compiled-in RGBA bytes, row by row from the top.
@@ -63,8 +63,8 @@ struct AppContext {
   DesktopShellConfig config;
   AppPackageInfo package_info;
   std::optional<WindowIcon> default_window_icon;
-  std::optional<WindowIcon> app_icon;     // absent
-  std::optional<WindowIcon> tray_icon;    // absent
+  std::optional<WindowIcon> app_icon;   // absent
+  std::optional<WindowIcon> tray_icon;  // absent
   std::unique_ptr<EmbeddedAssetTable> assets;
   // The commands the page may call, resolved once by the generated routine and read by the command
   // bridge on every call.

@@ -30,14 +30,27 @@ void append_utf8_lossy(std::string& out, std::string_view in) {
     }
     std::size_t need = 0;
     std::uint8_t lo = 0x80, hi = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) { need = 2; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) need = 2;
-    else if (c == 0xED) { need = 2; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) need = 2;
-    else if (c == 0xF0) { need = 3; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) { need = 3; hi = 0x8F; }
+    if (c >= 0xC2 && c <= 0xDF)
+      need = 1;
+    else if (c == 0xE0) {
+      need = 2;
+      lo = 0xA0;
+    } else if (c >= 0xE1 && c <= 0xEC)
+      need = 2;
+    else if (c == 0xED) {
+      need = 2;
+      hi = 0x9F;
+    } else if (c >= 0xEE && c <= 0xEF)
+      need = 2;
+    else if (c == 0xF0) {
+      need = 3;
+      lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3)
+      need = 3;
+    else if (c == 0xF4) {
+      need = 3;
+      hi = 0x8F;
+    }
     if (need == 0) {
       out += kReplacement;
       ++i;
@@ -46,10 +59,16 @@ void append_utf8_lossy(std::string& out, std::string_view in) {
     std::size_t k = 1;
     bool ok = true;
     for (; k <= need; ++k) {
-      if (i + k >= n) { ok = false; break; }
+      if (i + k >= n) {
+        ok = false;
+        break;
+      }
       std::uint8_t b = at(i + k);
       std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-      if (b < l || b > h) { ok = false; break; }
+      if (b < l || b > h) {
+        ok = false;
+        break;
+      }
     }
     if (ok) {
       out.append(in.substr(i, need + 1));
@@ -106,12 +125,15 @@ AssetResolution resolve_asset(const EmbeddedAssetTable& table, std::string_view 
   std::string_view p = raw_path;
   if (p.ends_with('/')) p.remove_suffix(1);
   std::string path = percent_decode_lossy(p);
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
   r.type_path = path;
 
   const std::string key = "/" + path;
-  for (std::string candidate : {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
+  for (std::string candidate :
+       {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
     if (const EmbeddedAsset* a = table.find(candidate)) {
       r.asset = a;
       r.key = std::move(candidate);

@@ -30,8 +30,8 @@ struct AssetResolution {
 AssetResolution resolve_asset(const EmbeddedAssetTable& table, std::string_view path);
 
 struct AssetResponse {
-  int status = 500;              // 200, or 500 with an empty body
-  std::string content_type;      // empty for the 500
+  int status = 500;          // 200, or 500 with an empty body
+  std::string content_type;  // empty for the 500
   std::string body;
 };
 

@@ -133,7 +133,8 @@ std::variant<IpcCall, IpcRejection> parse_scheme_request(const IpcHttpRequest& r
   if (!error) return IpcRejection{500, "missing Desktop-Error header"};
 
   auto callback_id = parse_id(*callback);
-  if (!callback_id) return IpcRejection{500, "Desktop-Callback header value must be a numeric string"};
+  if (!callback_id)
+    return IpcRejection{500, "Desktop-Callback header value must be a numeric string"};
   auto error_id = parse_id(*error);
   if (!error_id) return IpcRejection{500, "Desktop-Error header value must be a numeric string"};
   if (!UrlPattern::parse(*origin)) return IpcRejection{500, "Origin header is not a valid URL"};
@@ -150,8 +151,8 @@ std::variant<IpcCall, IpcRejection> parse_scheme_request(const IpcHttpRequest& r
   if (auto semi = content_type.find(';'); semi != std::string::npos) content_type.resize(semi);
   while (!content_type.empty() && content_type.back() == ' ') content_type.pop_back();
   if (content_type == "application/json") {
-    json parsed = parse_untrusted_json(std::string_view(
-        reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+    json parsed = parse_untrusted_json(
+        std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
     if (parsed.is_discarded()) return IpcRejection{500, "the request body is not valid JSON"};
     call.payload = std::move(parsed);
   } else if (content_type == "application/octet-stream") {
@@ -184,11 +185,13 @@ std::optional<IpcCall> parse_handler_message(std::string_view text, std::string_
   call.payload = message.contains("payload") && !message["payload"].is_null() ? message["payload"]
                                                                               : json::object();
   if (auto options = message.find("options"); options != message.end() && options->is_object()) {
-    if (auto headers = options->find("headers"); headers != options->end() && headers->is_object()) {
+    if (auto headers = options->find("headers");
+        headers != options->end() && headers->is_object()) {
       for (const auto& [name, value] : headers->items()) {
         if (!value.is_string()) continue;
         std::string lower;
-        for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        for (char c : name)
+          lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         call.headers[lower] = value.get<std::string>();
       }
     }
@@ -197,7 +200,8 @@ std::optional<IpcCall> parse_handler_message(std::string_view text, std::string_
 }
 
 IpcAnswer IpcAnswer::json(const nlohmann::json& value, bool ok) {
-  return IpcAnswer{ok, Kind::Json, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return IpcAnswer{ok, Kind::Json,
+                   value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 IpcAnswer IpcAnswer::text(std::string value, bool ok) {
@@ -210,9 +214,12 @@ IpcAnswer IpcAnswer::bytes(Bytes value) {
 
 std::string IpcAnswer::content_type() const {
   switch (kind) {
-    case Kind::Json: return "application/json";
-    case Kind::Text: return "text/plain";
-    case Kind::Bytes: return "application/octet-stream";
+    case Kind::Json:
+      return "application/json";
+    case Kind::Text:
+      return "text/plain";
+    case Kind::Bytes:
+      return "application/octet-stream";
   }
   return "application/octet-stream";
 }
@@ -231,7 +238,8 @@ std::vector<std::pair<std::string, std::string>> answer_headers(const IpcAnswer&
 }
 
 std::string run_callback_script(std::uint32_t id, const nlohmann::json& data) {
-  return "window.__DESKTOP_INTERNALS__.runCallback(" + std::to_string(id) + ", " + script_json(data) + ")";
+  return "window.__DESKTOP_INTERNALS__.runCallback(" + std::to_string(id) + ", " +
+         script_json(data) + ")";
 }
 
 std::string answer_script(const IpcCall& call, const IpcAnswer& answer) {
@@ -242,7 +250,9 @@ std::string answer_script(const IpcCall& call, const IpcAnswer& answer) {
       if (data.is_discarded()) data = nullptr;
       break;
     }
-    case IpcAnswer::Kind::Text: data = answer.body; break;
+    case IpcAnswer::Kind::Text:
+      data = answer.body;
+      break;
     case IpcAnswer::Kind::Bytes: {
       auto arr = nlohmann::json::array();
       for (unsigned char c : answer.body) arr.push_back(c);
@@ -253,7 +263,9 @@ std::string answer_script(const IpcCall& call, const IpcAnswer& answer) {
   return run_callback_script(answer.ok ? call.callback : call.error, data);
 }
 
-std::string make_invoke_key() { return random_hex(16); }
+std::string make_invoke_key() {
+  return random_hex(16);
+}
 
 std::string make_script_name(std::string_view prefix) {
   return std::string(prefix) + random_hex(8);
@@ -288,7 +300,8 @@ std::optional<std::uint32_t> channel_reference(const nlohmann::json& value) {
   constexpr std::string_view prefix = "__CHANNEL__:";
   if (!value.is_string()) return std::nullopt;
   const auto& text = value.get_ref<const std::string&>();
-  if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
   return parse_id(std::string_view(text).substr(prefix.size()));
 }
 

@@ -25,7 +25,7 @@ struct IpcCall {
   std::string command;  // wire name, e.g. "plugin:updater|check"
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  std::string origin;   // the calling page's origin or address
+  std::string origin;  // the calling page's origin or address
   IpcPayload payload;
   std::map<std::string, std::string> headers;  // lower-case names
 };
@@ -33,7 +33,7 @@ struct IpcCall {
 // A custom-scheme request as the web view hands it over.
 struct IpcHttpRequest {
   std::string method;
-  std::string path;  // percent-encoded, with its leading "/"
+  std::string path;                            // percent-encoded, with its leading "/"
   std::map<std::string, std::string> headers;  // lower-case names
   Bytes body;
 };

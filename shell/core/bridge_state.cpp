@@ -10,10 +10,14 @@ namespace {
 
 std::string target_kind(EventTarget::Kind kind) {
   switch (kind) {
-    case EventTarget::Kind::Any: return "Any";
-    case EventTarget::Kind::AnyLabel: return "AnyLabel";
-    case EventTarget::Kind::Window: return "Window";
-    case EventTarget::Kind::Webview: return "Webview";
+    case EventTarget::Kind::Any:
+      return "Any";
+    case EventTarget::Kind::AnyLabel:
+      return "AnyLabel";
+    case EventTarget::Kind::Window:
+      return "Window";
+    case EventTarget::Kind::Webview:
+      return "Webview";
   }
   return "Any";
 }
@@ -24,19 +28,26 @@ json target_json(const EventTarget& t) {
   return j;
 }
 
-std::string window_property(const std::string& name) { return "window[" + json(name).dump() + "]"; }
+std::string window_property(const std::string& name) {
+  return "window[" + json(name).dump() + "]";
+}
 
 }  // namespace
 
 std::optional<EventTarget> EventTarget::from_json(const json& value) {
-  if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string()) return std::nullopt;
+  if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string())
+    return std::nullopt;
   const auto& kind = value["kind"].get_ref<const std::string&>();
   EventTarget t;
   if (kind == "Any") return t;
-  if (kind == "AnyLabel") t.kind = Kind::AnyLabel;
-  else if (kind == "Window") t.kind = Kind::Window;
-  else if (kind == "Webview") t.kind = Kind::Webview;
-  else return std::nullopt;
+  if (kind == "AnyLabel")
+    t.kind = Kind::AnyLabel;
+  else if (kind == "Window")
+    t.kind = Kind::Window;
+  else if (kind == "Webview")
+    t.kind = Kind::Webview;
+  else
+    return std::nullopt;
   if (!value.contains("label") || !value["label"].is_string()) return std::nullopt;
   t.label = value["label"].get<std::string>();
   return t;
@@ -59,7 +70,8 @@ bool EventRegistry::unlisten(const std::string& event, std::uint32_t id) {
   auto it = listeners_.find(event);
   if (it == listeners_.end()) return false;
   auto& list = it->second;
-  auto found = std::find_if(list.begin(), list.end(), [&](const Listener& l) { return l.id == id; });
+  auto found =
+      std::find_if(list.begin(), list.end(), [&](const Listener& l) { return l.id == id; });
   if (found == list.end()) return false;
   list.erase(found);
   if (list.empty()) listeners_.erase(it);
@@ -102,21 +114,24 @@ std::string EventRegistry::dispatch_script(const PageScriptNames& names, const s
   if (ids.empty()) return {};
   json message = {{"event", event}, {"payload", payload}};
   return window_property(names.dispatch) + "(" +
-         message.dump(-1, ' ', false, json::error_handler_t::replace) + ", " + json(ids).dump() + ");";
+         message.dump(-1, ' ', false, json::error_handler_t::replace) + ", " + json(ids).dump() +
+         ");";
 }
 
 std::string ChannelOutbox::send(std::uint32_t channel, const json& message) {
   std::lock_guard lock(mutex_);
   std::uint32_t index = next_index_[channel]++;
   std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (text.size() >= kMaxInlineJson) return queue_for_fetch(channel, index, IpcAnswer::json(message));
+  if (text.size() >= kMaxInlineJson)
+    return queue_for_fetch(channel, index, IpcAnswer::json(message));
   return run_callback_script(channel, json{{"index", index}, {"message", message}});
 }
 
 std::string ChannelOutbox::send_bytes(std::uint32_t channel, const Bytes& message) {
   std::lock_guard lock(mutex_);
   std::uint32_t index = next_index_[channel]++;
-  if (message.size() >= kMaxInlineBytes) return queue_for_fetch(channel, index, IpcAnswer::bytes(message));
+  if (message.size() >= kMaxInlineBytes)
+    return queue_for_fetch(channel, index, IpcAnswer::bytes(message));
   return run_callback_script(channel, json{{"index", index}, {"message", message}});
 }
 
@@ -127,13 +142,16 @@ std::string ChannelOutbox::end(std::uint32_t channel) {
   return run_callback_script(channel, json{{"index", index}, {"end", true}});
 }
 
-std::string ChannelOutbox::queue_for_fetch(std::uint32_t channel, std::uint32_t index, IpcAnswer answer) {
+std::string ChannelOutbox::queue_for_fetch(std::uint32_t channel, std::uint32_t index,
+                                           IpcAnswer answer) {
   waiting_[channel].push_back(std::move(answer));
   const std::string id = std::to_string(channel);
   return "window.__DESKTOP_INTERNALS__.invoke('plugin:__DESKTOP_CHANNEL__|fetch', undefined, "
-         "{ headers: { 'Desktop-Channel-Id': '" + id + "' } }).then((message) => "
-         "window.__DESKTOP_INTERNALS__.runCallback(" + id + ", { index: " + std::to_string(index) +
-         ", message }))";
+         "{ headers: { 'Desktop-Channel-Id': '" +
+         id +
+         "' } }).then((message) => "
+         "window.__DESKTOP_INTERNALS__.runCallback(" +
+         id + ", { index: " + std::to_string(index) + ", message }))";
 }
 
 std::optional<IpcAnswer> ChannelOutbox::fetch(std::uint32_t channel) {

@@ -58,9 +58,8 @@ std::optional<UrlParts> split_url(std::string_view text) {
 
 bool glob_match(const std::vector<std::string>& patterns, std::string_view label) {
   std::string l(label);
-  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
-    return fnmatch(p.c_str(), l.c_str(), 0) == 0;
-  });
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& p) { return fnmatch(p.c_str(), l.c_str(), 0) == 0; });
 }
 
 bool context_matches(const CommandGrant& g, const CallOrigin& origin) {

@@ -34,7 +34,7 @@ struct CallOrigin {
 };
 
 struct CommandGrant {
-  bool local = false;                 // context: local, or remote with `remote`
+  bool local = false;  // context: local, or remote with `remote`
   std::optional<UrlPattern> remote;
   std::vector<std::string> window_labels;   // shell-style globs
   std::vector<std::string> webview_labels;  // shell-style globs

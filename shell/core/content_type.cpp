@@ -54,21 +54,39 @@ std::optional<std::string_view> sniff_mpeg_audio(std::string_view b) {
     if (b1 == 0xF1 || b1 == 0xF9) return "audio/aac"sv;
     return std::nullopt;
   }
-  if ((b1 & 0x18) == 0x08) return std::nullopt;      // reserved version
+  if ((b1 & 0x18) == 0x08) return std::nullopt;  // reserved version
   std::uint8_t b2 = byte(b, 2);
   if ((b2 & 0xF0) == 0xF0 || (b2 & 0x0C) == 0x0C) return std::nullopt;  // bad bitrate / rate
   return "audio/mpeg"sv;
 }
 
-bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_html_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Skips leading white space, then a case-insensitive markup opening followed by a space or ">".
 bool sniff_html(std::string_view b) {
-  static constexpr std::array<std::string_view, 17> kOpenings = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT",
-      "<TABLE", "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+  static constexpr std::array<std::string_view, 17> kOpenings = {"<!DOCTYPE HTML",
+                                                                 "<HTML",
+                                                                 "<HEAD",
+                                                                 "<SCRIPT",
+                                                                 "<IFRAME",
+                                                                 "<H1",
+                                                                 "<DIV",
+                                                                 "<FONT",
+                                                                 "<TABLE",
+                                                                 "<A",
+                                                                 "<STYLE",
+                                                                 "<TITLE",
+                                                                 "<B",
+                                                                 "<BODY",
+                                                                 "<BR",
+                                                                 "<P",
+                                                                 "<!--"};
   std::size_t i = 0;
   while (i < b.size() && is_html_space(b[i])) ++i;
   std::string_view rest = b.substr(i);
@@ -84,7 +102,8 @@ bool sniff_html(std::string_view b) {
 }
 
 bool sniff_xml(std::string_view b) {
-  if (starts(b, "\xEF\xBB\xBF"sv)) b.remove_prefix(3);
+  if (starts(b, "\xEF\xBB\xBF"sv))
+    b.remove_prefix(3);
   else if (starts(b, "\xFE\xFF"sv) || starts(b, "\xFF\xFE"sv)) {
     // UTF-16 with a byte-order mark: "<?xml" in 16-bit units.
     bool be = byte(b, 0) == 0xFE;
@@ -106,16 +125,24 @@ std::optional<std::string_view> sniff_content_type(std::string_view b) {
   // Applications and archives.
   if (starts(b, "\0asm"sv)) return "application/wasm"sv;
   if (starts(b, "%PDF"sv)) return "application/pdf"sv;
-  if (starts(b, "\x7F" "ELF"sv)) return "application/x-executable"sv;
+  if (starts(b,
+             "\x7F"
+             "ELF"sv))
+    return "application/x-executable"sv;
   if (starts(b, "MZ"sv)) return "application/vnd.microsoft.portable-executable"sv;
-  if (starts(b, "\xCA\xFE\xBA\xBE"sv) && byte(b, 7) < 0x2D && byte(b, 7) > 0) return "application/java-vm"sv;
-  if (starts(b, "\xCF\xFA\xED\xFE"sv) || starts(b, "\xCE\xFA\xED\xFE"sv)) return "application/x-mach-binary"sv;
+  if (starts(b, "\xCA\xFE\xBA\xBE"sv) && byte(b, 7) < 0x2D && byte(b, 7) > 0)
+    return "application/java-vm"sv;
+  if (starts(b, "\xCF\xFA\xED\xFE"sv) || starts(b, "\xCE\xFA\xED\xFE"sv))
+    return "application/x-mach-binary"sv;
   if (starts(b, "SQLite format 3\0"sv)) return "application/vnd.sqlite3"sv;
   if (starts(b, "PK\x03\x04"sv) || starts(b, "PK\x05\x06"sv) || starts(b, "PK\x07\x08"sv))
     return "application/zip"sv;
   if (starts(b, "\x1F\x8B\x08"sv)) return "application/gzip"sv;
   if (starts(b, "BZh"sv)) return "application/x-bzip2"sv;
-  if (starts(b, "\xFD" "7zXZ\0"sv)) return "application/x-xz"sv;
+  if (starts(b,
+             "\xFD"
+             "7zXZ\0"sv))
+    return "application/x-xz"sv;
   if (starts(b, "7z\xBC\xAF\x27\x1C"sv)) return "application/x-7z-compressed"sv;
   if (starts(b, "\x28\xB5\x2F\xFD"sv)) return "application/zstd"sv;
   if (starts(b, "Rar!\x1A\x07"sv)) return "application/vnd.rar"sv;
@@ -171,7 +198,8 @@ std::string_view content_type_from_path(std::string_view path) {
   std::size_t dot = path.rfind('.');
   std::string_view suffix = dot == std::string_view::npos ? path : path.substr(dot + 1);
   if (suffix == "bin") return "application/octet-stream";
-  if (suffix == "css" || suffix == "less" || suffix == "sass" || suffix == "styl") return "text/css";
+  if (suffix == "css" || suffix == "less" || suffix == "sass" || suffix == "styl")
+    return "text/css";
   if (suffix == "csv") return "text/csv";
   if (suffix == "html") return "text/html";
   if (suffix == "ico") return "image/vnd.microsoft.icon";
@@ -187,7 +215,8 @@ std::string_view content_type_from_path(std::string_view path) {
 
 std::string_view content_type_for(std::string_view bytes, std::string_view path) {
   if (!path.ends_with(".svg")) {
-    if (auto sniffed = sniff_content_type(bytes); sniffed && *sniffed != "text/plain") return *sniffed;
+    if (auto sniffed = sniff_content_type(bytes); sniffed && *sniffed != "text/plain")
+      return *sniffed;
   }
   return content_type_from_path(path);
 }

@@ -15,8 +15,8 @@
 namespace quarvel::shell {
 
 struct EmbeddedAsset {
-  std::string_view path;            // always begins with "/"
-  const unsigned char* data;        // the Brotli stream (RFC 7932)
+  std::string_view path;      // always begins with "/"
+  const unsigned char* data;  // the Brotli stream (RFC 7932)
   std::size_t compressed_size;
   std::size_t plain_size;
 };
@@ -24,7 +24,7 @@ struct EmbeddedAsset {
 // A content-security-policy source for a script file: "'sha256-<base64>'". Kept for a policy;
 // none is configured, so nothing reads them.
 struct ScriptHash {
-  std::string_view kind;            // "script"
+  std::string_view kind;  // "script"
   std::string_view source;
 };
 

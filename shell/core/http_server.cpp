@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::size_t kMaxConnections = 1024;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -67,7 +69,6 @@ std::optional<std::size_t> parse_decimal(std::string_view s) {
   return v;
 }
 
-
 }  // namespace
 
 std::string format_socket_address(const sockaddr* sa) {
@@ -97,8 +98,16 @@ ParsedHead parse_request_head(std::string_view buf, std::size_t search_from) {
   std::size_t end = std::string_view::npos, end_len = 0;
   for (std::size_t i = std::max(start, search_from); i < buf.size(); ++i) {
     if (buf[i] != '\n') continue;
-    if (i + 1 < buf.size() && buf[i + 1] == '\n') { end = i + 1; end_len = 1; break; }
-    if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') { end = i + 1; end_len = 2; break; }
+    if (i + 1 < buf.size() && buf[i + 1] == '\n') {
+      end = i + 1;
+      end_len = 1;
+      break;
+    }
+    if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') {
+      end = i + 1;
+      end_len = 2;
+      break;
+    }
   }
   // The same limit whether the head is complete in this buffer or still arriving.
   const std::size_t length = end == std::string_view::npos ? buf.size() : end + end_len;
@@ -135,7 +144,8 @@ ParsedHead parse_request_head(std::string_view buf, std::size_t search_from) {
   if (target.empty()) return out;
   for (char c : target)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return out;
-  if (version.size() != 8 || version.substr(0, 7) != "HTTP/1." || version[7] < '0' || version[7] > '9')
+  if (version.size() != 8 || version.substr(0, 7) != "HTTP/1." || version[7] < '0' ||
+      version[7] > '9')
     return out;
   out.request.method = std::string(method);
   out.request.target = std::string(target);
@@ -192,9 +202,12 @@ RequestFramer::Outcome RequestFramer::next() {
       // No end before the last two bytes: the end ("\n\n", "\n\r\n") may still start there.
       head_searched_ = buffered() < 2 ? 0 : buffered() - 2;
       return {};
-    case HeadParse::kTooLarge: return {Outcome::Kind::kRefuse, {}, 431};
-    case HeadParse::kBad: return {Outcome::Kind::kRefuse, {}, 400};
-    case HeadParse::kDone: break;
+    case HeadParse::kTooLarge:
+      return {Outcome::Kind::kRefuse, {}, 431};
+    case HeadParse::kBad:
+      return {Outcome::Kind::kRefuse, {}, 400};
+    case HeadParse::kDone:
+      break;
   }
   consume(head.head_length);
   head_searched_ = 0;
@@ -244,7 +257,9 @@ RequestFramer::Outcome RequestFramer::body_step() {
         std::size_t size = 0;
         for (char c : line) {
           const char l = lower(c);
-          const int v = (c >= '0' && c <= '9') ? c - '0' : (l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
+          const int v = (c >= '0' && c <= '9')   ? c - '0'
+                        : (l >= 'a' && l <= 'f') ? l - 'a' + 10
+                                                 : -1;
           if (v < 0) return refuse(400);
           size = size * 16 + static_cast<std::size_t>(v);
         }
@@ -303,17 +318,28 @@ RequestFramer::Outcome RequestFramer::body_step() {
 
 std::string_view http_reason_phrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Content Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Unknown";
   }
 }
 
@@ -325,12 +351,14 @@ std::string http_date_now() {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
-                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday],
+                tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                tm.tm_sec);
   return buf;
 }
 
-std::string serialize_response_head(const HttpResponse& r, bool keep_alive, int request_version_minor) {
+std::string serialize_response_head(const HttpResponse& r, bool keep_alive,
+                                    int request_version_minor) {
   std::string h;
   h.reserve(256);
   h += "HTTP/1.1 ";
@@ -349,8 +377,10 @@ std::string serialize_response_head(const HttpResponse& r, bool keep_alive, int 
   h += "\r\nDate: ";
   h += http_date_now();
   h += "\r\n";
-  if (!keep_alive) h += "Connection: close\r\n";
-  else if (request_version_minor == 0) h += "Connection: keep-alive\r\n";
+  if (!keep_alive)
+    h += "Connection: close\r\n";
+  else if (request_version_minor == 0)
+    h += "Connection: keep-alive\r\n";
   h += "\r\n";
   return h;
 }
@@ -360,8 +390,8 @@ std::string serialize_response_head(const HttpResponse& r, bool keep_alive, int 
 struct LoopbackHttpServer::Connection {
   int fd = -1;
   RequestFramer framer;
-  std::deque<std::string> out;     // pending response pieces
-  std::size_t out_offset = 0;      // into out.front()
+  std::deque<std::string> out;  // pending response pieces
+  std::size_t out_offset = 0;   // into out.front()
   bool peer_closed = false;
   bool close_after_write = false;
 };
@@ -408,15 +438,17 @@ BindOutcome LoopbackHttpServer::bind(std::string_view host, std::uint16_t port) 
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (ai->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
     if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 128) != 0) {
-      outcome.error = "cannot bind " + format_socket_address(ai->ai_addr) + ": " + std::strerror(errno);
+      outcome.error =
+          "cannot bind " + format_socket_address(ai->ai_addr) + ": " + std::strerror(errno);
       ::close(fd);
       continue;
     }
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    bound_port_ = bound.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
-                                             : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    bound_port_ = bound.ss_family == AF_INET
+                      ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
+                      : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
     listen_fd_ = fd;
     outcome.ok = true;
     outcome.error.clear();
@@ -459,7 +491,8 @@ void LoopbackHttpServer::dispatch(Connection& c, const ParsedHead& head) {
   bool keep_alive = head.keep_alive && !c.peer_closed;
   std::string h = serialize_response_head(response, keep_alive, head.request.version_minor);
   c.out.push_back(std::move(h));
-  if (head.request.method != "HEAD" && !response.body.empty()) c.out.push_back(std::move(response.body));
+  if (head.request.method != "HEAD" && !response.body.empty())
+    c.out.push_back(std::move(response.body));
   if (!keep_alive) c.close_after_write = true;
   requests_served_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -568,9 +601,12 @@ void LoopbackHttpServer::run() {
               if (static_cast<std::size_t>(r) < sizeof buf) break;
               continue;
             }
-            if (r == 0) c->peer_closed = true;
-            else if (errno == EINTR) continue;
-            else if (errno != EAGAIN && errno != EWOULDBLOCK) alive = false;
+            if (r == 0)
+              c->peer_closed = true;
+            else if (errno == EINTR)
+              continue;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+              alive = false;
             break;
           }
         } else if (re & (POLLHUP | POLLERR)) {

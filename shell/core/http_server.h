@@ -95,10 +95,10 @@ class RequestFramer {
   std::size_t pos_ = 0;                // consumed bytes at the front of `in_`
   std::optional<ParsedHead> pending_;  // a request whose body is still arriving
   Body body_ = Body::kNone;
-  std::size_t remaining_ = 0;          // of the body (kLength) or of the chunk (kChunkData)
-  std::size_t chunked_total_ = 0;      // chunk data so far
-  std::size_t trailer_bytes_ = 0;      // trailer lines so far
-  std::size_t head_searched_ = 0;      // no head end begins before this offset of `in_`
+  std::size_t remaining_ = 0;      // of the body (kLength) or of the chunk (kChunkData)
+  std::size_t chunked_total_ = 0;  // chunk data so far
+  std::size_t trailer_bytes_ = 0;  // trailer lines so far
+  std::size_t head_searched_ = 0;  // no head end begins before this offset of `in_`
 };
 
 std::string_view http_reason_phrase(int status);
@@ -145,8 +145,8 @@ class LoopbackHttpServer {
   enum class Step { kQueued, kWaiting, kClose };
   Step step(Connection& c);
   void accept_all();
-  bool pump(Connection& c);       // false: close the connection
-  bool flush(Connection& c);      // false: write failed
+  bool pump(Connection& c);   // false: close the connection
+  bool flush(Connection& c);  // false: write failed
   void dispatch(Connection& c, const ParsedHead& head);
 
   HttpHandler handler_;

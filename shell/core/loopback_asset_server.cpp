@@ -18,7 +18,8 @@ HttpResponse asset_http_response(const EmbeddedAssetTable& table, const HttpRequ
   return r;
 }
 
-LoopbackAssetServer::LoopbackAssetServer(const EmbeddedAssetTable& table, std::string host, std::uint16_t port)
+LoopbackAssetServer::LoopbackAssetServer(const EmbeddedAssetTable& table, std::string host,
+                                         std::uint16_t port)
     : table_(table), host_(std::move(host)), port_(port) {
   server_ = std::make_unique<LoopbackHttpServer>(
       [this](const HttpRequest& request) { return asset_http_response(table_, request); });

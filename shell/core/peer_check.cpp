@@ -19,10 +19,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int remaining_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
-
 
 }  // namespace
 
@@ -46,7 +46,9 @@ std::optional<ParsedHttpResponse> parse_http_response(std::string_view bytes) {
       continue;
     }
     // Reuse the request-head parser for the header fields: give it a request line.
-    std::string fake = "GET / HTTP/1.1" + std::string(eol == std::string_view::npos ? "" : head.substr(eol)) + "\r\n\r\n";
+    std::string fake = "GET / HTTP/1.1" +
+                       std::string(eol == std::string_view::npos ? "" : head.substr(eol)) +
+                       "\r\n\r\n";
     ParsedHead parsed = parse_request_head(fake);
     if (parsed.status != HeadParse::kDone) return std::nullopt;
     ParsedHttpResponse out;
@@ -61,7 +63,10 @@ std::optional<ParsedHttpResponse> parse_http_response(std::string_view bytes) {
         line = line.substr(0, line.find(';'));
         if (line.empty()) return std::nullopt;
         for (char c : line) {
-          int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+          int v = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
           if (v < 0 || size > (1u << 28)) return std::nullopt;
           size = size * 16 + static_cast<std::size_t>(v);
         }
@@ -96,7 +101,8 @@ HttpGetResult http_get(const sockaddr* address, socklen_t length, std::string_vi
   }
   std::unique_ptr<int, void (*)(int*)> guard(&fd, [](int* f) { ::close(*f); });
   if (::connect(fd, address, length) != 0) {
-    if (errno == ECONNREFUSED || errno == EADDRNOTAVAIL || errno == ENETUNREACH || errno == EAFNOSUPPORT) {
+    if (errno == ECONNREFUSED || errno == EADDRNOTAVAIL || errno == ENETUNREACH ||
+        errno == EAFNOSUPPORT) {
       result.outcome = HttpGetResult::Outcome::kRefused;
       result.error = std::strerror(errno);
       return result;
@@ -123,7 +129,8 @@ HttpGetResult http_get(const sockaddr* address, socklen_t length, std::string_vi
       return result;
     }
   }
-  std::string request = "GET " + std::string(path) + " HTTP/1.1\r\nHost: " + std::string(host_header) +
+  std::string request = "GET " + std::string(path) +
+                        " HTTP/1.1\r\nHost: " + std::string(host_header) +
                         "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
   std::size_t sent = 0;
   while (sent < request.size()) {
@@ -220,11 +227,13 @@ PeerCheckResult check_loopback_peers(std::string_view host, std::uint16_t port,
     HttpGetResult got = http_get(sa, len, host_header, "/version.json", timeout_per_address);
     if (got.outcome == HttpGetResult::Outcome::kRefused) continue;
     if (got.outcome == HttpGetResult::Outcome::kFailed) {
-      result.detail = format_socket_address(sa) + " does not answer as this build (" + got.error + ")";
+      result.detail =
+          format_socket_address(sa) + " does not answer as this build (" + got.error + ")";
       return result;
     }
     if (got.response.status != expected.status || got.response.body != expected.body) {
-      result.detail = format_socket_address(sa) + " answers /version.json differently from this build";
+      result.detail =
+          format_socket_address(sa) + " answers /version.json differently from this build";
       return result;
     }
     result.answered.push_back(format_socket_address(sa));

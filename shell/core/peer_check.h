@@ -1,10 +1,10 @@
 // The check that guards the window against an unknown program on the loopback port.
 //
-// Left alone, the shell would let the window load whatever answers at http://localhost:1430 when the shell's own
-// server cannot bind, which would hand the bridge and the origin's stored keys to an unknown
-// program. So before the window opens, every loopback address that "localhost" can mean is asked
-// for GET /version.json; each one that answers must answer exactly as this build's own asset
-// server would (another copy of this build), and at least one must answer.
+// Left alone, the shell would let the window load whatever answers at http://localhost:1430 when
+// the shell's own server cannot bind, which would hand the bridge and the origin's stored keys to
+// an unknown program. So before the window opens, every loopback address that "localhost" can mean
+// is asked for GET /version.json; each one that answers must answer exactly as this build's own
+// asset server would (another copy of this build), and at least one must answer.
 #pragma once
 
 #include <sys/socket.h>

@@ -80,8 +80,9 @@ void ProcessControl::restart(const nlohmann::json&) {
 int ProcessControl::finish() {
   if (!restart_requested_.load() || relaunched_.exchange(true)) return 0;
   if (hooks_.close_listener) hooks_.close_listener();
-  return relaunch(choose_relaunch_target(process_args_, std::getenv("APPIMAGE"),
-                                         hooks_.executable ? hooks_.executable : current_executable_path()));
+  return relaunch(
+      choose_relaunch_target(process_args_, std::getenv("APPIMAGE"),
+                             hooks_.executable ? hooks_.executable : current_executable_path()));
 }
 
 }  // namespace quarvel::shell

@@ -2,6 +2,8 @@
 
 namespace quarvel::shell {
 
-std::string window_address() { return "http://localhost:" + std::to_string(kLoopbackPort); }
+std::string window_address() {
+  return "http://localhost:" + std::to_string(kLoopbackPort);
+}
 
 }  // namespace quarvel::shell

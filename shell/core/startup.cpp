@@ -9,7 +9,9 @@
 
 namespace quarvel::shell {
 
-void ServiceRegistry::add(std::unique_ptr<NativeService> service) { services_.push_back(std::move(service)); }
+void ServiceRegistry::add(std::unique_ptr<NativeService> service) {
+  services_.push_back(std::move(service));
+}
 
 void ServiceRegistry::initialize_all(ServiceHost& host) {
   for (auto& s : services_) s->initialize(host);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "untrusted_json.h"
 #include "updater_error.h"
 #include "updater_minisign.h"
-#include "untrusted_json.h"
 
 namespace quarvel::updater {
 namespace {

@@ -184,8 +184,9 @@ void unpack_image(std::span<const std::uint8_t> package,
                        (detail ? detail : what));
   };
   auto too_large = [max_bytes]() {
-    throw UpdaterError("failed to unpack the update archive: the application image is larger than the limit of " +
-                       std::to_string(max_bytes) + " bytes");
+    throw UpdaterError(
+        "failed to unpack the update archive: the application image is larger than the limit of " +
+        std::to_string(max_bytes) + " bytes");
   };
   if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
       archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
@@ -293,9 +294,9 @@ void install_package(std::span<const std::uint8_t> package, const InstallEnviron
     }
     fresh.write_all(package.data(), package.size());
   } else {
-    unpack_image(package,
-                 [&fresh](const char* data, std::size_t length) { fresh.write_all(data, length); },
-                 max_bytes);
+    unpack_image(
+        package, [&fresh](const char* data, std::size_t length) { fresh.write_all(data, length); },
+        max_bytes);
   }
   fresh.finish(mode);
 

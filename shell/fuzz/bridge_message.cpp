@@ -23,12 +23,13 @@ void use_call(const IpcCall& call) {
     FUZZ_CHECK(shell::json_nesting_within(args.dump(), shell::kMaxJsonNesting));
   }
   if (args.is_object()) {
-    for (const auto& [key, value] : args.items()) static_cast<void>(shell::channel_reference(value));
+    for (const auto& [key, value] : args.items())
+      static_cast<void>(shell::channel_reference(value));
   }
   const std::string script = shell::answer_script(copy, IpcAnswer::json(args));
   FUZZ_CHECK(!script.empty());
-  static_cast<void>(shell::answer_script(copy, IpcAnswer::text(args.dump(-1, ' ', false,
-                                                                         json::error_handler_t::replace))));
+  static_cast<void>(shell::answer_script(
+      copy, IpcAnswer::text(args.dump(-1, ' ', false, json::error_handler_t::replace))));
 }
 
 }  // namespace

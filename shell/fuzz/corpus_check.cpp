@@ -36,13 +36,15 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       std::ifstream in(file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       if (!in.good() && !in.eof()) {
         std::fprintf(stderr, "%s: cannot read\n", file.c_str());
         ++failures;
         continue;
       }
-      std::fprintf(stderr, "%s\n", file.c_str());  // the last name printed is the culprit of a crash
+      std::fprintf(stderr, "%s\n",
+                   file.c_str());  // the last name printed is the culprit of a crash
       harness.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%s: %zu corpus files passed\n", std::string(harness.name).c_str(), files.size());

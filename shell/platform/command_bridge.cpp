@@ -145,7 +145,8 @@ void CommandBridge::set_view(WebKitWebView* view, GtkWidget* window) {
                    this);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<CommandBridge*>(self)->router_.page_committed();
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<CommandBridge*>(self)->router_.page_committed();
                    }),
                    this);
 }

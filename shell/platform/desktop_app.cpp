@@ -17,10 +17,12 @@ namespace quarvel::shell::platform {
   std::string_view file = where.file_name();
   if (std::size_t at = file.rfind("shell/"); at != std::string_view::npos) file.remove_prefix(at);
   char thread[32] = "main";
-  if (getpid() != static_cast<pid_t>(syscall(SYS_gettid))) pthread_getname_np(pthread_self(), thread, sizeof thread);
+  if (getpid() != static_cast<pid_t>(syscall(SYS_gettid)))
+    pthread_getname_np(pthread_self(), thread, sizeof thread);
   std::fflush(stdout);
-  std::fprintf(stderr, "quarvel-desktop: fatal in thread '%s' at %.*s:%u: %.*s\n", thread, static_cast<int>(file.size()),
-               file.data(), static_cast<unsigned>(where.line()), static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "quarvel-desktop: fatal in thread '%s' at %.*s:%u: %.*s\n", thread,
+               static_cast<int>(file.size()), file.data(), static_cast<unsigned>(where.line()),
+               static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::_Exit(kFatalExitStatus);
 }
@@ -44,21 +46,25 @@ void DesktopApp::on_window_destroy(void* widget, void* self_ptr) {
     self->quit();
     return;
   }
-  g_timeout_add(kStorageGraceMilliseconds, +[](gpointer p) -> gboolean {
-    static_cast<DesktopApp*>(p)->quit();
-    return G_SOURCE_REMOVE;
-  }, self);
+  g_timeout_add(
+      kStorageGraceMilliseconds,
+      +[](gpointer p) -> gboolean {
+        static_cast<DesktopApp*>(p)->quit();
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 void DesktopApp::track_window(void* gtk_window) {
   ++live_windows_;
-  g_signal_connect(GTK_WIDGET(gtk_window), "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                     on_window_destroy(w, self);
-                   }),
+  g_signal_connect(GTK_WIDGET(gtk_window), "destroy",
+                   G_CALLBACK(+[](GtkWidget* w, gpointer self) { on_window_destroy(w, self); }),
                    this);
 }
 
-void DesktopApp::quit() { gtk_main_quit(); }
+void DesktopApp::quit() {
+  gtk_main_quit();
+}
 
 bool DesktopApp::request_exit() {
   g_main_context_invoke(
@@ -113,11 +119,14 @@ std::optional<std::string> AppBuilder::build(AppContext context, std::unique_ptr
   // The GUI toolkit first: without a display there is no application to build.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    return std::string("cannot open display") + (display && *display ? std::string(" ") + display : std::string(" (DISPLAY is not set)"));
+    return std::string("cannot open display") + (display && *display
+                                                     ? std::string(" ") + display
+                                                     : std::string(" (DISPLAY is not set)"));
   }
   g_set_prgname("quarvel-desktop");
   g_set_application_name(context.config.product_name.c_str());
-  if (!context.permissions) return std::string("the compiled-in context has no command permission table");
+  if (!context.permissions)
+    return std::string("the compiled-in context has no command permission table");
   // The command bridge, before the services, which add their commands to it; then the core
   // services the shell adds itself (their commands: the command list).
   auto app = std::make_unique<DesktopApp>(std::move(context), window_, extension_);

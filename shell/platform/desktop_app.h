@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 #include <source_location>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "app_context.h"
 #include "command_bridge.h"
@@ -46,7 +46,8 @@ class DesktopApp final : public ServiceHost, public AppControl {
   // The loopback asset server, once the "localhost" service has initialised.
   LoopbackAssetServer* loopback_server() const { return loopback_.get(); }
 
-  // Registers a top-level window; when the last one is gone the loop ends (after the storage grace).
+  // Registers a top-level window; when the last one is gone the loop ends (after the storage
+  // grace).
   void track_window(void* gtk_window);
 
   // Runs the GUI event loop; `setup` runs when the loop is ready. Returns when the loop ends.
@@ -116,7 +117,8 @@ void add_core_commands(CommandRouter& router, const WindowAccess& windows,
 
 // The standard fatal report: one line on standard error naming the thread and the source location,
 // then the process ends with status 101.
-[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+[[noreturn]] void fatal(std::string_view message,
+                        std::source_location where = std::source_location::current());
 
 }  // namespace quarvel::shell::platform
 

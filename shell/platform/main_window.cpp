@@ -56,17 +56,20 @@ void check_loopback_origin(DesktopApp& app) {
   } else {
     bind_report = "no loopback server";
   }
-  PeerCheckResult check = check_loopback_peers(kLoopbackHost, kLoopbackPort, expected, std::chrono::milliseconds(3000));
+  PeerCheckResult check =
+      check_loopback_peers(kLoopbackHost, kLoopbackPort, expected, std::chrono::milliseconds(3000));
   const std::string port = std::to_string(kLoopbackPort);
   if (!check.ok) {
-    fatal("port " + port + " on " + std::string(kLoopbackHost) +
-          " is held by another program (" + check.detail + (bind_report.empty() ? "" : "; " + bind_report) +
+    fatal("port " + port + " on " + std::string(kLoopbackHost) + " is held by another program (" +
+          check.detail + (bind_report.empty() ? "" : "; " + bind_report) +
           "); not opening the window");
   }
   if (!bind_report.empty()) {
     // Only the server's own thread ended; another copy of this build serves the page.
-    std::fprintf(stderr, "quarvel-desktop: loopback server could not start its server (%s); the page comes from the copy already serving port %s\n",
-                 bind_report.c_str(), port.c_str());
+    std::fprintf(
+        stderr,
+        "quarvel-desktop: loopback server could not start its server (%s); the page comes from the copy already serving port %s\n",
+        bind_report.c_str(), port.c_str());
   }
 }
 
@@ -77,10 +80,13 @@ void close_window_with_grace(GtkWidget* window) {
   g_object_set_data(G_OBJECT(window), kClosingKey, GINT_TO_POINTER(1));
   gtk_widget_hide(window);
   g_object_set_data(G_OBJECT(window), kStorageGracedKey, GINT_TO_POINTER(1));
-  g_timeout_add(kStorageGraceMilliseconds, +[](gpointer w) -> gboolean {
-    gtk_widget_destroy(GTK_WIDGET(w));
-    return G_SOURCE_REMOVE;
-  }, window);
+  g_timeout_add(
+      kStorageGraceMilliseconds,
+      +[](gpointer w) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(w));
+        return G_SOURCE_REMOVE;
+      },
+      window);
 }
 
 std::optional<std::string> create_main_window(DesktopApp& app) {
@@ -97,7 +103,8 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_cookie_manager_set_persistent_storage(
-      webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(web_context)),
+      webkit_website_data_manager_get_cookie_manager(
+          webkit_web_context_get_website_data_manager(web_context)),
       (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   // The command bridge: the ipc scheme on the context, the message handler and the injected
@@ -111,7 +118,8 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   mw->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!mw->window) return std::string("cannot create window \"main\"");
   gtk_widget_set_name(mw->window, std::string(kMainWindowLabel).c_str());
-  g_object_set_data_full(G_OBJECT(mw->window), "quarvel-label", g_strdup(std::string(kMainWindowLabel).c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(mw->window), "quarvel-label",
+                         g_strdup(std::string(kMainWindowLabel).c_str()), g_free);
   gtk_window_set_title(GTK_WINDOW(mw->window), std::string(kMainWindowTitle).c_str());
   gtk_window_set_default_size(GTK_WINDOW(mw->window), static_cast<int>(kMainWindowWidth),
                               static_cast<int>(kMainWindowHeight));
@@ -121,8 +129,9 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
   gtk_window_set_geometry_hints(GTK_WINDOW(mw->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (const auto& icon = ctx.default_window_icon) {
     GBytes* bytes = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-                                                  static_cast<int>(icon->height), static_cast<int>(icon->width * 4));
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4));
     g_bytes_unref(bytes);
     gtk_window_set_icon(GTK_WINDOW(mw->window), pixbuf);
     g_object_unref(pixbuf);
@@ -130,20 +139,20 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
 
   // The web view, labelled like the window, loading the window address (built from the one port
   // constant).
-  mw->view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
+  mw->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                          "user-content-manager", content, nullptr));
   g_object_unref(web_context);
   g_object_unref(content);
   if (!mw->view) return std::string("cannot create the web view of window \"main\"");
-  g_object_set_data_full(G_OBJECT(mw->view), "quarvel-label", g_strdup(std::string(kMainWindowLabel).c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(mw->view), "quarvel-label",
+                         g_strdup(std::string(kMainWindowLabel).c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(mw->window), GTK_WIDGET(mw->view));
 
   g_signal_connect(mw->window, "delete-event", G_CALLBACK(on_delete_event), mw);
   g_signal_connect(mw->view, "close", G_CALLBACK(on_view_close), mw);
-  g_signal_connect(mw->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     delete static_cast<MainWindow*>(data);
-                   }),
-                   mw);
+  g_signal_connect(
+      mw->window, "destroy",
+      G_CALLBACK(+[](GtkWidget*, gpointer data) { delete static_cast<MainWindow*>(data); }), mw);
   app.track_window(mw->window);
   app.bridge().set_view(mw->view, mw->window);
 

@@ -52,7 +52,8 @@ class TestTable {
   EmbeddedAssetTable table_;
 };
 
-const std::string kIndex = "<!DOCTYPE html>\n<html><head><title>Quarvel</title></head><body></body></html>\n";
+const std::string kIndex =
+    "<!DOCTYPE html>\n<html><head><title>Quarvel</title></head><body></body></html>\n";
 const std::string kScript = "import{a as b}from\"./x.js\";console.log(b);\n";
 const std::string kCss = ":root{--a:1}body{margin:0}\n";
 const std::string kWasm = "\0asm\1\0\0\0"s;
@@ -113,9 +114,11 @@ TEST(EmbeddedAssetTable, DecompressesEveryEntryToItsPlainBytes) {
 
 TEST(EmbeddedAssetTable, RejectsCorruptStreamsAndWrongSizes) {
   std::string stream = brotli("hello world");
-  EmbeddedAsset wrong_size{"/a", reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), 5};
+  EmbeddedAsset wrong_size{"/a", reinterpret_cast<const unsigned char*>(stream.data()),
+                           stream.size(), 5};
   EXPECT_EQ(EmbeddedAssetTable::decompress(wrong_size), std::nullopt);
-  EmbeddedAsset too_short{"/a", reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), 50};
+  EmbeddedAsset too_short{"/a", reinterpret_cast<const unsigned char*>(stream.data()),
+                          stream.size(), 50};
   EXPECT_EQ(EmbeddedAssetTable::decompress(too_short), std::nullopt);
   std::string junk = "\xFF\xFF\xFF\xFF";
   EmbeddedAsset corrupt{"/a", reinterpret_cast<const unsigned char*>(junk.data()), junk.size(), 3};
@@ -159,10 +162,10 @@ TEST(PercentDecode, DecodesValidEscapesAndKeepsInvalidOnes) {
 TEST(PercentDecode, ReplacesInvalidUtf8WithTheReplacementCharacter) {
   const std::string r = "\xEF\xBF\xBD";
   EXPECT_EQ(percent_decode_lossy("/%FF"), "/" + r);
-  EXPECT_EQ(percent_decode_lossy("/%C3"), "/" + r);          // truncated sequence
+  EXPECT_EQ(percent_decode_lossy("/%C3"), "/" + r);  // truncated sequence
   EXPECT_EQ(percent_decode_lossy("/%C3x"), "/" + r + "x");
-  EXPECT_EQ(percent_decode_lossy("/%E2%82"), "/" + r);       // one maximal subpart
-  EXPECT_EQ(percent_decode_lossy("/%C0%AF"), "/" + r + r);   // overlong: two replacements
+  EXPECT_EQ(percent_decode_lossy("/%E2%82"), "/" + r);             // one maximal subpart
+  EXPECT_EQ(percent_decode_lossy("/%C0%AF"), "/" + r + r);         // overlong: two replacements
   EXPECT_EQ(percent_decode_lossy("/%ED%A0%80"), "/" + r + r + r);  // surrogate
   EXPECT_EQ(percent_decode_lossy("/%F0%9F%98%80"), "/\xF0\x9F\x98\x80");
   EXPECT_EQ(percent_decode_lossy("/\xF4\x90\x80\x80"), "/" + r + r + r + r);  // above U+10FFFF
@@ -187,8 +190,9 @@ TEST(ResolveAsset, FollowsThePartsOrderOfCandidates) {
   EXPECT_EQ(key("/assets%2Findex-abc.js"), "/assets/index-abc.js");
   EXPECT_EQ(key("/%ZZ"), "/index.html");
   EXPECT_EQ(key("/caf%C3%A9.txt"), "/caf\xC3\xA9.txt");
-  EXPECT_EQ(key("//index.html"), "/index.html");   // one "/" removed, "/index.html" looked up as "//index.html" fails -> fallback
-  EXPECT_EQ(key("index.html"), "/index.html");     // first character removed: "ndex.html" -> fallback
+  EXPECT_EQ(key("//index.html"), "/index.html");  // one "/" removed, "/index.html" looked up as
+                                                  // "//index.html" fails -> fallback
+  EXPECT_EQ(key("index.html"), "/index.html");  // first character removed: "ndex.html" -> fallback
 }
 
 TEST(ResolveAsset, TypePathIsTheRequestedPathNotTheKey) {
@@ -241,7 +245,8 @@ TEST(ServeAsset, ContentTypesOfTheAcceptanceTable) {
       {"/assets%2Findex-abc.js", "text/javascript"},
       {"/%ZZ", "text/html"},
       {"/empty.txt", "text/plain"},
-      {"/trade/ETH.js", "text/html"},  // the fallback file is sniffed as HTML whatever the route looks like
+      {"/trade/ETH.js",
+       "text/html"},  // the fallback file is sniffed as HTML whatever the route looks like
   };
   for (const TypeCase& c : cases) {
     AssetResponse r = serve_asset(t.table(), c.target);
@@ -254,14 +259,29 @@ TEST(ServeAsset, ContentTypesOfTheAcceptanceTable) {
 
 TEST(ContentType, ExtensionTable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.css", "text/css"},         {"a.less", "text/css"},      {"a.sass", "text/css"},
-      {"a.styl", "text/css"},        {"a.csv", "text/csv"},       {"a.html", "text/html"},
-      {"a.ico", "image/vnd.microsoft.icon"}, {"a.js", "text/javascript"}, {"a.mjs", "text/javascript"},
-      {"a.json", "application/json"}, {"a.jsonld", "application/ld+json"}, {"a.mp4", "video/mp4"},
-      {"a.bin", "application/octet-stream"}, {"a.rtf", "application/rtf"}, {"a.svg", "image/svg+xml"},
-      {"a.txt", "text/plain"},       {"a.xyz", "text/html"},      {"noext", "text/html"},
-      {"dir.v2/file", "text/html"},  {"a.JS", "text/html"},       {"", "text/html"},
-      {"a.tar.gz", "text/html"},     {".js", "text/javascript"},
+      {"a.css", "text/css"},
+      {"a.less", "text/css"},
+      {"a.sass", "text/css"},
+      {"a.styl", "text/css"},
+      {"a.csv", "text/csv"},
+      {"a.html", "text/html"},
+      {"a.ico", "image/vnd.microsoft.icon"},
+      {"a.js", "text/javascript"},
+      {"a.mjs", "text/javascript"},
+      {"a.json", "application/json"},
+      {"a.jsonld", "application/ld+json"},
+      {"a.mp4", "video/mp4"},
+      {"a.bin", "application/octet-stream"},
+      {"a.rtf", "application/rtf"},
+      {"a.svg", "image/svg+xml"},
+      {"a.txt", "text/plain"},
+      {"a.xyz", "text/html"},
+      {"noext", "text/html"},
+      {"dir.v2/file", "text/html"},
+      {"a.JS", "text/html"},
+      {"", "text/html"},
+      {"a.tar.gz", "text/html"},
+      {".js", "text/javascript"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_from_path(path), type) << path;
 }
@@ -274,7 +294,9 @@ TEST(ContentType, SniffsTheUsualMagicNumbers) {
       {"GIF89a"s, "image/gif"},
       {kWebp, "image/webp"},
       {kIco, "image/vnd.microsoft.icon"},
-      {"\0\0\0\x1C" "ftypavif"s, "image/avif"},
+      {"\0\0\0\x1C"
+       "ftypavif"s,
+       "image/avif"},
       {kWoff2, "application/font-woff"},
       {"wOFF\0\1\0\0"s, "application/font-woff"},
       {"\0\1\0\0\0\x10"s, "application/font-sfnt"},
@@ -286,8 +308,12 @@ TEST(ContentType, SniffsTheUsualMagicNumbers) {
       {"RIFF\0\0\0\0WAVEfmt "s, "audio/x-wav"},
       {kWebm, "video/webm"},
       {"\x1A\x45\xDF\xA3\x9F\x42\x82\x88matroska"s, "video/x-matroska"},
-      {"\0\0\0\x18" "ftypmp42"s, "video/mp4"},
-      {"\0\0\0\x14" "ftypqt  "s, "video/quicktime"},
+      {"\0\0\0\x18"
+       "ftypmp42"s,
+       "video/mp4"},
+      {"\0\0\0\x14"
+       "ftypqt  "s,
+       "video/quicktime"},
       {"RIFF\0\0\0\0AVI LIST"s, "video/x-msvideo"},
       {"PK\3\4\x14\0"s, "application/zip"},
       {"\x1F\x8B\x08\0"s, "application/gzip"},
@@ -311,9 +337,10 @@ TEST(ContentType, SniffsTheUsualMagicNumbers) {
 }
 
 TEST(ContentType, ScriptsStylesAndTextAreNotSniffed) {
-  for (const std::string& text : {kScript, kCss, kJson, "User-agent: *"s, "<svg xmlns=\"x\"/>"s, "<pre>"s,
-                                  "<paragraph>"s, "<!DOCTYPE html"s, ""s, "#!/usr/bin/env node\n"s,
-                                  "BMfoo bar baz qux"s, "export default 1;"s}) {
+  for (const std::string& text :
+       {kScript, kCss, kJson, "User-agent: *"s, "<svg xmlns=\"x\"/>"s, "<pre>"s, "<paragraph>"s,
+        "<!DOCTYPE html"s, ""s, "#!/usr/bin/env node\n"s, "BMfoo bar baz qux"s,
+        "export default 1;"s}) {
     EXPECT_EQ(sniff_content_type(text), std::nullopt) << text;
   }
   // So they fall through to the extension table.

@@ -46,24 +46,34 @@ TEST(BridgeProtocol, RejectsMalformedRequestsWithTheirOwnTexts) {
     int status;
     const char* text;
   } cases[] = {
-      {"GET", [](IpcHttpRequest& r) { r.method = "GET"; }, 405, "only POST and OPTIONS are allowed"},
-      {"PUT", [](IpcHttpRequest& r) { r.method = "PUT"; }, 405, "only POST and OPTIONS are allowed"},
+      {"GET", [](IpcHttpRequest& r) { r.method = "GET"; }, 405,
+       "only POST and OPTIONS are allowed"},
+      {"PUT", [](IpcHttpRequest& r) { r.method = "PUT"; }, 405,
+       "only POST and OPTIONS are allowed"},
       {"OPTIONS", [](IpcHttpRequest& r) { r.method = "OPTIONS"; }, 200, ""},
-      {"bad escape", [](IpcHttpRequest& r) { r.path = "/plugin%ZZx"; }, 500, "invalid IPC request URL"},
+      {"bad escape", [](IpcHttpRequest& r) { r.path = "/plugin%ZZx"; }, 500,
+       "invalid IPC request URL"},
       {"empty", [](IpcHttpRequest& r) { r.path = "/"; }, 500, "invalid IPC request URL"},
-      {"no key", [](IpcHttpRequest& r) { r.headers.erase("desktop-invoke-key"); }, 500, "missing Desktop-Invoke-Key header"},
-      {"no origin", [](IpcHttpRequest& r) { r.headers.erase("origin"); }, 500, "missing Origin header"},
-      {"no callback", [](IpcHttpRequest& r) { r.headers.erase("desktop-callback"); }, 500, "missing Desktop-Callback header"},
-      {"no error", [](IpcHttpRequest& r) { r.headers.erase("desktop-error"); }, 500, "missing Desktop-Error header"},
+      {"no key", [](IpcHttpRequest& r) { r.headers.erase("desktop-invoke-key"); }, 500,
+       "missing Desktop-Invoke-Key header"},
+      {"no origin", [](IpcHttpRequest& r) { r.headers.erase("origin"); }, 500,
+       "missing Origin header"},
+      {"no callback", [](IpcHttpRequest& r) { r.headers.erase("desktop-callback"); }, 500,
+       "missing Desktop-Callback header"},
+      {"no error", [](IpcHttpRequest& r) { r.headers.erase("desktop-error"); }, 500,
+       "missing Desktop-Error header"},
       {"callback text", [](IpcHttpRequest& r) { r.headers["desktop-callback"] = "12a"; }, 500,
        "Desktop-Callback header value must be a numeric string"},
       {"error too big", [](IpcHttpRequest& r) { r.headers["desktop-error"] = "4294967296"; }, 500,
        "Desktop-Error header value must be a numeric string"},
-      {"origin", [](IpcHttpRequest& r) { r.headers["origin"] = "null"; }, 500, "Origin header is not a valid URL"},
+      {"origin", [](IpcHttpRequest& r) { r.headers["origin"] = "null"; }, 500,
+       "Origin header is not a valid URL"},
       {"wrong key", [](IpcHttpRequest& r) { r.headers["desktop-invoke-key"] = "k2"; }, 500,
        "the invoke key of this request is not valid"},
-      {"bad json", [](IpcHttpRequest& r) { r.body = {'{'}; }, 500, "the request body is not valid JSON"},
-      {"form", [](IpcHttpRequest& r) { r.headers["content-type"] = "text/plain"; }, 500, "unknown content type: text/plain"},
+      {"bad json", [](IpcHttpRequest& r) { r.body = {'{'}; }, 500,
+       "the request body is not valid JSON"},
+      {"form", [](IpcHttpRequest& r) { r.headers["content-type"] = "text/plain"; }, 500,
+       "unknown content type: text/plain"},
   };
   for (const auto& c : cases) {
     auto r = good_request();
@@ -126,7 +136,8 @@ TEST(BridgeProtocol, AnswersAndScriptsAreJsonEncoded) {
   EXPECT_FALSE(answer.ok);
   auto headers = answer_headers(answer);
   auto has = [&](const char* k, const char* v) {
-    return std::find(headers.begin(), headers.end(), std::pair<std::string, std::string>{k, v}) != headers.end();
+    return std::find(headers.begin(), headers.end(), std::pair<std::string, std::string>{k, v}) !=
+           headers.end();
   };
   EXPECT_TRUE(has("Desktop-Response", "error"));
   EXPECT_TRUE(has("Content-Type", "text/plain"));
@@ -141,7 +152,8 @@ TEST(BridgeProtocol, AnswersAndScriptsAreJsonEncoded) {
   EXPECT_EQ(script, "window.__DESKTOP_INTERNALS__.runCallback(4, \"a\\\"b</script>\\u2028\")");
   EXPECT_EQ(answer_script(call, IpcAnswer::json(json{{"ü", 1}})),
             "window.__DESKTOP_INTERNALS__.runCallback(3, {\"ü\":1})");
-  EXPECT_EQ(answer_script(call, IpcAnswer::bytes({1, 2})), "window.__DESKTOP_INTERNALS__.runCallback(3, [1,2])");
+  EXPECT_EQ(answer_script(call, IpcAnswer::bytes({1, 2})),
+            "window.__DESKTOP_INTERNALS__.runCallback(3, [1,2])");
 }
 
 TEST(BridgeProtocol, KeysAndChannelReferences) {
@@ -173,20 +185,23 @@ TEST(EventRegistry, MatchesTargetsAndClearsPerPageLoad) {
 
   EXPECT_FALSE(EventTarget::from_json(json{{"kind", "Window"}}));
   EXPECT_FALSE(EventTarget::from_json(json{{"kind", "Nope"}, {"label", "x"}}));
-  EXPECT_EQ(EventTarget::from_json(json{{"kind", "AnyLabel"}, {"label", "main"}})->kind, EventTarget::Kind::AnyLabel);
+  EXPECT_EQ(EventTarget::from_json(json{{"kind", "AnyLabel"}, {"label", "main"}})->kind,
+            EventTarget::Kind::AnyLabel);
 
   PageScriptNames names{"__l_ab", "__d_cd"};
   EXPECT_EQ(EventRegistry::dispatch_script(names, "e", json::array({"quarvel://x"}), {1, 2}),
             R"(window["__d_cd"]({"event":"e","payload":["quarvel://x"]}, [1,2]);)");
   EXPECT_EQ(EventRegistry::dispatch_script(names, "e", nullptr, {}), "");
-  EXPECT_EQ(EventRegistry::register_script(names, "e", 5, EventTarget{}, 9),
-            R"((window["__l_ab"]["e"] = window["__l_ab"]["e"] || {})[5] = {"handlerId":9,"target":{"kind":"Any"}};)");
+  EXPECT_EQ(
+      EventRegistry::register_script(names, "e", 5, EventTarget{}, 9),
+      R"((window["__l_ab"]["e"] = window["__l_ab"]["e"] || {})[5] = {"handlerId":9,"target":{"kind":"Any"}};)");
 }
 
 TEST(ChannelOutbox, IndexesSmallAndLargeMessagesInOrder) {
   ChannelOutbox out;
-  EXPECT_EQ(out.send(7, json{{"event", "Started"}}),
-            R"(window.__DESKTOP_INTERNALS__.runCallback(7, {"index":0,"message":{"event":"Started"}}))");
+  EXPECT_EQ(
+      out.send(7, json{{"event", "Started"}}),
+      R"(window.__DESKTOP_INTERNALS__.runCallback(7, {"index":0,"message":{"event":"Started"}}))");
   std::string big(9000, 'x');
   auto script = out.send(7, json(big));
   EXPECT_NE(script.find("plugin:__DESKTOP_CHANNEL__|fetch"), std::string::npos);

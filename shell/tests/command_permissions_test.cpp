@@ -8,7 +8,9 @@
 namespace quarvel::shell {
 namespace {
 
-CallOrigin remote(std::string url) { return CallOrigin{false, std::move(url)}; }
+CallOrigin remote(std::string url) {
+  return CallOrigin{false, std::move(url)};
+}
 
 TEST(CommandPermissionTable, HoldsExactlyTheGrantedCommands) {
   auto table = CommandPermissionTable::build(false);
@@ -16,9 +18,9 @@ TEST(CommandPermissionTable, HoldsExactlyTheGrantedCommands) {
   std::map<std::string, int> per_service;
   for (const auto& name : table.commands()) per_service[std::string(service_of(name))]++;
   const std::map<std::string, int> expected = {
-      {"app", 8},   {"deep-link", 1}, {"dialog", 3},  {"event", 4},     {"image", 5},
-      {"menu", 22}, {"notification", 17}, {"path", 8}, {"process", 1}, {"resources", 1},
-      {"shell", 1}, {"tray", 12},     {"updater", 4}, {"webview", 4},   {"window", 29}};
+      {"app", 8},   {"deep-link", 1},     {"dialog", 3},  {"event", 4},   {"image", 5},
+      {"menu", 22}, {"notification", 17}, {"path", 8},    {"process", 1}, {"resources", 1},
+      {"shell", 1}, {"tray", 12},         {"updater", 4}, {"webview", 4}, {"window", 29}};
   EXPECT_EQ(per_service, expected);
   for (const auto& name : {"plugin:app|desktop_version", "plugin:updater|download_and_install",
                            "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:window|destroy",
@@ -50,7 +52,8 @@ TEST(CommandPermissionTable, ChecksOriginWindowAndCommand) {
       {"plugin:window|set_title", "main", "http://localhost:1430/", false},
       {"plugin:foo|bar", "main", "http://localhost:1430/", false},
       {"plugin:tray|new", "main", "http://localhost:1430/", true},  // passes; no such service
-      {"plugin:__DESKTOP_CHANNEL__|fetch", "main", "http://localhost:1430/", false},  // not in the table
+      {"plugin:__DESKTOP_CHANNEL__|fetch", "main", "http://localhost:1430/",
+       false},  // not in the table
   };
   for (const auto& c : cases) {
     auto result = table.check(c.command, c.window, c.window, remote(c.origin));
@@ -82,7 +85,8 @@ TEST(CommandPermissionTable, LocalPagesUseTheLocalGrantAndOpenCarriesItsScope) {
 }
 
 TEST(CommandPermissionTable, Texts) {
-  EXPECT_EQ(acl_refusal_text("plugin:window|close"), "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(acl_refusal_text("plugin:window|close"),
+            "Command plugin:window|close not allowed by ACL");
   EXPECT_EQ(service_not_found_text("tray"), "plugin tray not found");
   EXPECT_EQ(service_of("plugin:deep-link|get_current"), "deep-link");
   EXPECT_EQ(service_of("plugin:__DESKTOP_CHANNEL__|fetch"), "__DESKTOP_CHANNEL__");

@@ -128,7 +128,8 @@ std::string body_of(const std::string& response) {
 }
 
 TEST_F(ServerFixture, AnswersWithLengthDateAndTheHandlersHeaders) {
-  std::string r = exchange("GET /hello?x=1 HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  std::string r =
+      exchange("GET /hello?x=1 HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(r.substr(0, 17), "HTTP/1.1 200 OK\r\n");
   EXPECT_NE(r.find("Content-Type: text/plain\r\n"), std::string::npos);
   EXPECT_NE(r.find("Content-Length: 14\r\n"), std::string::npos);
@@ -155,7 +156,9 @@ TEST_F(ServerFixture, HeadHasTheHeadersOfGetWithoutBody) {
 
 TEST_F(ServerFixture, KeepAliveAndPipelinedRequestsAnswerInOrder) {
   int fd = connect_client();
-  send_all(fd, "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET /c HTTP/1.1\r\n\r\n");
+  send_all(
+      fd,
+      "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET /c HTTP/1.1\r\n\r\n");
   EXPECT_EQ(body_of(read_response(fd)), "GET /a");
   EXPECT_EQ(body_of(read_response(fd)), "POST /b");
   EXPECT_EQ(body_of(read_response(fd)), "GET /c");
@@ -167,7 +170,9 @@ TEST_F(ServerFixture, KeepAliveAndPipelinedRequestsAnswerInOrder) {
 
 TEST_F(ServerFixture, ChunkedBodiesAreReadAndDropped) {
   int fd = connect_client();
-  send_all(fd, "PUT /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;ext=1\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\nGET /y HTTP/1.1\r\n\r\n");
+  send_all(
+      fd,
+      "PUT /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;ext=1\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\nGET /y HTTP/1.1\r\n\r\n");
   EXPECT_EQ(body_of(read_response(fd)), "PUT /x");
   EXPECT_EQ(body_of(read_response(fd)), "GET /y");
   ::close(fd);
@@ -195,8 +200,10 @@ TEST_F(ServerFixture, Http10ClosesUnlessKeepAliveIsAsked) {
 }
 
 TEST_F(ServerFixture, MalformedRequestsGet400AndTheServerGoesOn) {
-  for (const std::string& bad : {"NOT A REQUEST\r\n\r\n"s, "GET /x HTTP/2.0\r\n\r\n"s, "GET /x HTTP/1.1\r\nBad header\r\n\r\n"s,
-                                "GET /x HTTP/1.1\r\nContent-Length: nope\r\n\r\n"s, "G(T /x HTTP/1.1\r\n\r\n"s}) {
+  for (const std::string& bad :
+       {"NOT A REQUEST\r\n\r\n"s, "GET /x HTTP/2.0\r\n\r\n"s,
+        "GET /x HTTP/1.1\r\nBad header\r\n\r\n"s,
+        "GET /x HTTP/1.1\r\nContent-Length: nope\r\n\r\n"s, "G(T /x HTTP/1.1\r\n\r\n"s}) {
     std::string r = exchange(bad);
     EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400") << bad;
   }
@@ -240,7 +247,8 @@ TEST_F(ServerFixture, LimitsHoldWhenAWholeRequestArrivesAtOnce) {
 TEST_F(ServerFixture, RawTargetsReachTheHandlerUnchanged) {
   EXPECT_EQ(body_of(exchange("GET /%ZZ HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /%ZZ");
   EXPECT_EQ(body_of(exchange("GET /a/../b HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /a/../b");
-  EXPECT_EQ(body_of(exchange("GET /caf\xC3\xA9 HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /caf\xC3\xA9");
+  EXPECT_EQ(body_of(exchange("GET /caf\xC3\xA9 HTTP/1.1\r\nConnection: close\r\n\r\n")),
+            "GET /caf\xC3\xA9");
 }
 
 TEST_F(ServerFixture, ClientsThatVanishMidAnswerDoNotStopTheServer) {
@@ -278,7 +286,8 @@ TEST_F(ServerFixture, FiftyParallelClients) {
       std::string path = i % 5 == 0 ? "/big" : "/c" + std::to_string(i);
       std::string r = exchange("GET " + path + " HTTP/1.1\r\nConnection: close\r\n\r\n");
       std::string body = body_of(r);
-      if (r.starts_with("HTTP/1.1 200") && (path == "/big" ? body == big_ : body == "GET " + path)) good.fetch_add(1);
+      if (r.starts_with("HTTP/1.1 200") && (path == "/big" ? body == big_ : body == "GET " + path))
+        good.fetch_add(1);
     });
   }
   for (auto& t : clients) t.join();
@@ -311,26 +320,31 @@ TEST(LoopbackHttpServerBind, ResolvesTheHostAndReportsFailures) {
   BindOutcome good = s.bind("localhost", 0);
   ASSERT_TRUE(good.ok) << good.error;
   EXPECT_NE(s.port(), 0);
-  EXPECT_TRUE(good.address.starts_with("127.0.0.1:") || good.address.starts_with("[::1]:")) << good.address;
+  EXPECT_TRUE(good.address.starts_with("127.0.0.1:") || good.address.starts_with("[::1]:"))
+      << good.address;
 }
 
 TEST(HttpParsing, RequestHeads) {
   ParsedHead h = parse_request_head("GET / HTTP/1.1\r\nHost: x\r\n");
   EXPECT_EQ(h.status, HeadParse::kIncomplete);
-  h = parse_request_head("\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\nrest");
+  h = parse_request_head(
+      "\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\nrest");
   ASSERT_EQ(h.status, HeadParse::kDone);
   EXPECT_EQ(h.request.method, "GET");
   EXPECT_EQ(h.request.target, "/p");
   EXPECT_EQ(h.request.header("host"), "x");
   EXPECT_FALSE(h.keep_alive);
-  EXPECT_EQ(h.head_length, std::string("\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\n").size());
+  EXPECT_EQ(h.head_length,
+            std::string("\r\nGET /p HTTP/1.1\r\nHost:  x \r\nConnection: Keep-Alive, close\r\n\r\n")
+                .size());
   h = parse_request_head("GET /p HTTP/1.1\nA: b\n\n");
   EXPECT_EQ(h.status, HeadParse::kDone);
   h = parse_request_head("POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n");
   EXPECT_EQ(h.status, HeadParse::kBad);
   h = parse_request_head("POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n");
   EXPECT_EQ(h.status, HeadParse::kBad);
-  h = parse_request_head("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n");
+  h = parse_request_head(
+      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n");
   ASSERT_EQ(h.status, HeadParse::kDone);
   EXPECT_TRUE(h.chunked);
 }
@@ -345,7 +359,8 @@ std::vector<std::string> frame(const std::string& input, std::size_t piece) {
       RequestFramer::Outcome o = framer.next();
       using Kind = RequestFramer::Outcome::Kind;
       if (o.kind == Kind::kNeedMore) break;
-      if (o.kind == Kind::kRequest) seen.push_back(o.head.request.method + " " + o.head.request.target);
+      if (o.kind == Kind::kRequest)
+        seen.push_back(o.head.request.method + " " + o.head.request.target);
       if (o.kind == Kind::kRefuse) {
         seen.push_back(std::to_string(o.status));
         return seen;
@@ -376,25 +391,33 @@ TEST(HttpParsing, FramingDoesNotDependOnHowTheBytesArrive) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"two requests", "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + next,
+      {"two requests",
+       "GET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" + next,
        {"GET /a", "POST /b", "GET /next"}},
-      {"leading empty lines", "\r\n\r\n\nGET /blank HTTP/1.1\r\n\r\n" + next, {"GET /blank", "GET /next"}},
+      {"leading empty lines",
+       "\r\n\r\n\nGET /blank HTTP/1.1\r\n\r\n" + next,
+       {"GET /blank", "GET /next"}},
       {"head at the limit", head_of(kMaxRequestHeadBytes) + next, {"GET /h", "GET /next"}},
       {"head one byte over", head_of(kMaxRequestHeadBytes + 1) + next, {"431"}},
-      {"head never ends", "GET /h HTTP/1.1\r\nX: " + std::string(kMaxRequestHeadBytes, 'a'), {"431"}},
+      {"head never ends",
+       "GET /h HTTP/1.1\r\nX: " + std::string(kMaxRequestHeadBytes, 'a'),
+       {"431"}},
       {"empty lines never end", std::string(kMaxRequestHeadBytes + 2, '\n'), {"431"}},
-      {"chunks", chunked + "5\r\nhello\r\n3;ext=1\r\nabc\n0\r\nX-Trailer: 1\r\n\r\n" + next,
+      {"chunks",
+       chunked + "5\r\nhello\r\n3;ext=1\r\nabc\n0\r\nX-Trailer: 1\r\n\r\n" + next,
        {"POST /c", "GET /next"}},
       {"chunk-size line at the limit",
        chunked + "1;" + std::string(kMaxChunkLineBytes - 3, 'e') + "\r\nx\r\n0\r\n\r\n" + next,
        {"POST /c", "GET /next"}},
       {"chunk-size line one byte over",
-       chunked + "1;" + std::string(kMaxChunkLineBytes - 2, 'e') + "\r\nx\r\n0\r\n\r\n" + next, {"400"}},
+       chunked + "1;" + std::string(kMaxChunkLineBytes - 2, 'e') + "\r\nx\r\n0\r\n\r\n" + next,
+       {"400"}},
       {"trailer filling the head limit",
        chunked + "0\r\n" + trailer_of(kMaxRequestHeadBytes - chunked.size() - 2) + "\r\n" + next,
        {"POST /c", "GET /next"}},
       {"trailer one byte over the head limit",
-       chunked + "0\r\n" + trailer_of(kMaxRequestHeadBytes - chunked.size() - 1) + "\r\n" + next, {"431"}},
+       chunked + "0\r\n" + trailer_of(kMaxRequestHeadBytes - chunked.size() - 1) + "\r\n" + next,
+       {"431"}},
       {"endless trailer", chunked + "0\r\n" + trailer_of(1 << 20), {"431"}},
       {"bad chunk size", chunked + "zz\r\n", {"400"}},
       {"data not followed by a line end", chunked + "3\r\nabcX\r\n", {"400"}},
@@ -417,7 +440,8 @@ TEST(HttpParsing, Responses) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
   EXPECT_EQ(r->body, "gone");
-  r = parse_http_response("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  r = parse_http_response(
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "abcde");
   r = parse_http_response("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
@@ -433,15 +457,19 @@ TEST(HttpParsing, Responses) {
 
 TEST_F(ServerFixture, PeerCheckAcceptsAnIdenticalAnswerAndRefusesAnother) {
   ParsedHttpResponse same{200, "GET /version.json"};
-  PeerCheckResult ok = check_loopback_peers("127.0.0.1", port_, same, std::chrono::milliseconds(2000));
+  PeerCheckResult ok =
+      check_loopback_peers("127.0.0.1", port_, same, std::chrono::milliseconds(2000));
   EXPECT_TRUE(ok.ok) << ok.detail;
   ASSERT_EQ(ok.answered.size(), 1u);
   ParsedHttpResponse other{200, "{\"version\":\"v1\"}"};
-  PeerCheckResult refused = check_loopback_peers("127.0.0.1", port_, other, std::chrono::milliseconds(2000));
+  PeerCheckResult refused =
+      check_loopback_peers("127.0.0.1", port_, other, std::chrono::milliseconds(2000));
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.detail.find("127.0.0.1:" + std::to_string(port_)), std::string::npos) << refused.detail;
+  EXPECT_NE(refused.detail.find("127.0.0.1:" + std::to_string(port_)), std::string::npos)
+      << refused.detail;
   ParsedHttpResponse status{404, "GET /version.json"};
-  EXPECT_FALSE(check_loopback_peers("127.0.0.1", port_, status, std::chrono::milliseconds(2000)).ok);
+  EXPECT_FALSE(
+      check_loopback_peers("127.0.0.1", port_, status, std::chrono::milliseconds(2000)).ok);
 }
 
 TEST(PeerCheck, NothingListeningMeansNoPeer) {
@@ -455,7 +483,8 @@ TEST(PeerCheck, NothingListeningMeansNoPeer) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   std::uint16_t port = ntohs(a.sin_port);
   ::close(fd);
-  PeerCheckResult r = check_loopback_peers("localhost", port, ParsedHttpResponse{200, "x"}, std::chrono::milliseconds(1000));
+  PeerCheckResult r = check_loopback_peers("localhost", port, ParsedHttpResponse{200, "x"},
+                                           std::chrono::milliseconds(1000));
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.detail.find("nothing answers"), std::string::npos) << r.detail;
 }
@@ -471,8 +500,8 @@ TEST(PeerCheck, SilentListenerTimesOutAndIsRefused) {
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   auto start = std::chrono::steady_clock::now();
-  PeerCheckResult r = check_loopback_peers("127.0.0.1", ntohs(a.sin_port), ParsedHttpResponse{200, "x"},
-                                           std::chrono::milliseconds(300));
+  PeerCheckResult r = check_loopback_peers(
+      "127.0.0.1", ntohs(a.sin_port), ParsedHttpResponse{200, "x"}, std::chrono::milliseconds(300));
   EXPECT_FALSE(r.ok);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   ::close(fd);

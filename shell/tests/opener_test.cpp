@@ -264,10 +264,9 @@ TEST(Opener, WithNamesTheProgram) {
   EXPECT_EQ(fakes.lines(4).size(), 4u);
   auto lines = fakes.lines(4);
   std::sort(lines.begin(), lines.end());  // detached: they may finish in any order
-  EXPECT_EQ(lines, (std::vector<std::string>{"firefox [https://example.com]",
-                                             "gio [open] [https://example.com]",
-                                             "xdg-open [https://example.com/x]",
-                                             "xdg-open [https://example.com]"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "firefox [https://example.com]", "gio [open] [https://example.com]",
+                       "xdg-open [https://example.com/x]", "xdg-open [https://example.com]"}));
 
   const std::vector<std::pair<nlohmann::json, std::string>> errors = {
       {{{"path", "https://example.com"}, {"with", "chromium"}},

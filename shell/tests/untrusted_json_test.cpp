@@ -25,11 +25,11 @@ TEST(UntrustedJson, NestingIsCountedOutsideStringsOnly) {
       {R"({"a":[{"b":[]}]})", 3, false},
       {"[[],[],[[]]]", 3, true},  // siblings do not add up
       {"[[],[],[[]]]", 2, false},
-      {R"(["[[[[", "{{{{"])", 1, true},     // brackets inside strings
-      {R"(["\"[[[", "\\"])", 1, true},      // an escaped quote does not end the string
-      {R"(["\\", [[]]])", 2, false},        // an escaped backslash does
-      {"]]]]][[[", 2, false},               // stray closers never hide later openers
-      {"[\"unterminated [[[[", 1, true},    // invalid text: the parser refuses it anyway
+      {R"(["[[[[", "{{{{"])", 1, true},   // brackets inside strings
+      {R"(["\"[[[", "\\"])", 1, true},    // an escaped quote does not end the string
+      {R"(["\\", [[]]])", 2, false},      // an escaped backslash does
+      {"]]]]][[[", 2, false},             // stray closers never hide later openers
+      {"[\"unterminated [[[[", 1, true},  // invalid text: the parser refuses it anyway
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " limit " + std::to_string(c.limit));

@@ -216,8 +216,8 @@ TEST_F(UpdaterCommands, DeeplyNestedManifestsAreRefusedLikeMalformedOnes) {
             std::string(127, '[') + std::string(127, ']'));
 
   const std::string malformed_path = put("malformed.json", head.substr(0, head.size() - 1));
-  const std::string malformed_error = "the update manifest from " + server_.url(malformed_path) +
-                                      " is not valid JSON";
+  const std::string malformed_error =
+      "the update manifest from " + server_.url(malformed_path) + " is not valid JSON";
   EXPECT_EQ(updater_for(config_for(malformed_path))->check(json::object()).error, malformed_error);
   for (const std::size_t arrays : {std::size_t{128}, std::size_t{100'000}}) {
     SCOPED_TRACE(arrays);

@@ -105,7 +105,10 @@ std::string tar_block(const std::string& name, char type, std::uint64_t size,
   octal(124, 12, size);
   octal(136, 12, 0);
   b[156] = type;
-  b.replace(257, 8, std::string("ustar\0" "00", 8));
+  b.replace(257, 8,
+            std::string("ustar\0"
+                        "00",
+                        8));
   if (edit) edit(b);
   b.replace(148, 8, "        ");
   unsigned sum = 0;
@@ -275,15 +278,15 @@ TEST_F(UpdaterInstall, CorruptArchivesFailAndKeepTheImage) {
 TEST_F(UpdaterInstall, SparseAndOversizedImagesAreRefusedBeforeTheyAreWritten) {
   constexpr std::uint64_t k100GiB = std::uint64_t{100} << 30;
   // Old GNU sparse member: 512 stored bytes at offset 0, apparent size 100 GiB.
-  const std::string gnu_sparse = gzip(
-      tar_block("Quarvel.AppImage", 'S', 512,
-                [&](std::string& b) {
-                  b.replace(257, 8, std::string("ustar  \0", 8));
-                  std::snprintf(b.data() + 386, 12, "%011o", 0);    // first region: offset
-                  std::snprintf(b.data() + 398, 12, "%011o", 512);  // and length
-                  base256(b, 483, 12, k100GiB);                     // real size
-                }) +
-      std::string(512, 'x') + std::string(1024, '\0'));
+  const std::string gnu_sparse =
+      gzip(tar_block("Quarvel.AppImage", 'S', 512,
+                     [&](std::string& b) {
+                       b.replace(257, 8, std::string("ustar  \0", 8));
+                       std::snprintf(b.data() + 386, 12, "%011o", 0);    // first region: offset
+                       std::snprintf(b.data() + 398, 12, "%011o", 512);  // and length
+                       base256(b, 483, 12, k100GiB);                     // real size
+                     }) +
+           std::string(512, 'x') + std::string(1024, '\0'));
   EXPECT_LT(gnu_sparse.size(), 400u);
   // PAX sparse member (the map travels in the entry's data): 4 KiB of data, then a hole.
   const std::string pax_sparse = make_tar_gz(
@@ -321,8 +324,8 @@ TEST_F(UpdaterInstall, SparseAndOversizedImagesAreRefusedBeforeTheyAreWritten) {
     expect_untouched();
   }
   // Exactly at the cap is fine.
-  EXPECT_EQ(install_error(make_tar_gz({{TarEntry::File, "Quarvel.AppImage", image}}), nullptr, 1000),
-            "");
+  EXPECT_EQ(
+      install_error(make_tar_gz({{TarEntry::File, "Quarvel.AppImage", image}}), nullptr, 1000), "");
   EXPECT_EQ(read_file(image_), image);
 }
 

@@ -11,14 +11,19 @@ namespace quarvel::signer::api {
 namespace {
 
 std::vector<JsArg> create_args(double account) {
-  return {JsArg::str(std::string(64, 'a')), JsArg::num(304), JsArg::num(account), JsArg::num(0), JsArg::num(4),
+  return {JsArg::str(std::string(64, 'a')),
+          JsArg::num(304),
+          JsArg::num(account),
+          JsArg::num(0),
+          JsArg::num(4),
           JsArg::boolean(true)};
 }
 
 void BM_CreateClient(benchmark::State& state) {
   Module module;
   double account = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(module.call("_createClient", create_args(account++)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(module.call("_createClient", create_args(account++)));
 }
 BENCHMARK(BM_CreateClient);
 
@@ -27,9 +32,10 @@ void BM_SignCreateOrder(benchmark::State& state) {
   module.call("_createClient", create_args(12));
   double nonce = 0;
   for (auto _ : state) {
-    const std::vector<JsArg> args = {JsArg::num(12),      JsArg::num(1),       JsArg::num(7),  JsArg::str("100"),
-                                     JsArg::str("2000"),  JsArg::num(0),       JsArg::num(0),  JsArg::num(1),
-                                     JsArg::num(0),       JsArg::str("0"),     JsArg::num(-1), JsArg::num(nonce++)};
+    const std::vector<JsArg> args = {JsArg::num(12),    JsArg::num(1),      JsArg::num(7),
+                                     JsArg::str("100"), JsArg::str("2000"), JsArg::num(0),
+                                     JsArg::num(0),     JsArg::num(1),      JsArg::num(0),
+                                     JsArg::str("0"),   JsArg::num(-1),     JsArg::num(nonce++)};
     benchmark::DoNotOptimize(module.call("_signCreateOrder", args));
   }
   state.SetItemsProcessed(state.iterations());

@@ -20,14 +20,14 @@ constexpr double kReferenceRate = 45000.0;
 
 void ReportRate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
-  state.counters["of_45k"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / kReferenceRate, benchmark::Counter::kIsRate);
+  state.counters["of_45k"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / kReferenceRate, benchmark::Counter::kIsRate);
 }
 
 Gfp5 SomeElement(uint64_t seed) {
   std::mt19937_64 rng(seed);
-  return Gfp5::FromLimbs(rng() % kGoldilocksP, rng() % kGoldilocksP, rng() % kGoldilocksP, rng() % kGoldilocksP,
-                         rng() % kGoldilocksP);
+  return Gfp5::FromLimbs(rng() % kGoldilocksP, rng() % kGoldilocksP, rng() % kGoldilocksP,
+                         rng() % kGoldilocksP, rng() % kGoldilocksP);
 }
 
 Scalar SomeScalar(uint64_t seed) {

@@ -32,8 +32,9 @@ std::string error_json(std::string_view text) {
 
 namespace {
 
-constexpr std::int64_t kDefaultExpiryMs = 599000;              // a transaction lives ten minutes less one second
-constexpr std::int64_t kDefaultOrderExpiryMs = 2419200000;     // 28 days
+constexpr std::int64_t kDefaultExpiryMs =
+    599000;  // a transaction lives ten minutes less one second
+constexpr std::int64_t kDefaultOrderExpiryMs = 2419200000;  // 28 days
 
 struct QuarvelClient {
   std::uint32_t chainId = 0;
@@ -43,7 +44,8 @@ struct QuarvelClient {
   bool skipNonce = false;
 };
 
-using ClientIdentity = std::tuple<std::int64_t, std::uint32_t, std::uint8_t>;  // account, chain, API key
+using ClientIdentity =
+    std::tuple<std::int64_t, std::uint32_t, std::uint8_t>;  // account, chain, API key
 
 struct TransactOpts {
   std::optional<std::int64_t> FromAccountIndex;
@@ -95,11 +97,15 @@ struct Module::State {
     tx.ExpiredAt = opts.ExpiredAt;
     tx.Nonce = opts.Nonce;
     if (opts.SkipNonce) tx.L2TxAttributes[AttrSkipNonce] = 1;
-    if (opts.CancelAllPublicMarketIndex && *opts.CancelAllPublicMarketIndex != kNilCancelAllMarketIndex)
+    if (opts.CancelAllPublicMarketIndex &&
+        *opts.CancelAllPublicMarketIndex != kNilCancelAllMarketIndex)
       tx.L2TxAttributes[AttrCancelAllMarketIndex] = *opts.CancelAllPublicMarketIndex;
-    if (opts.IntegratorAccountIndex) tx.L2TxAttributes[AttrIntegratorAccountIndex] = *opts.IntegratorAccountIndex;
-    if (opts.IntegratorTakerFee) tx.L2TxAttributes[AttrIntegratorTakerFee] = *opts.IntegratorTakerFee;
-    if (opts.IntegratorMakerFee) tx.L2TxAttributes[AttrIntegratorMakerFee] = *opts.IntegratorMakerFee;
+    if (opts.IntegratorAccountIndex)
+      tx.L2TxAttributes[AttrIntegratorAccountIndex] = *opts.IntegratorAccountIndex;
+    if (opts.IntegratorTakerFee)
+      tx.L2TxAttributes[AttrIntegratorTakerFee] = *opts.IntegratorTakerFee;
+    if (opts.IntegratorMakerFee)
+      tx.L2TxAttributes[AttrIntegratorMakerFee] = *opts.IntegratorMakerFee;
   }
 
   // Defaults, attributes, validation, hash and signature of a transaction whose arguments are
@@ -316,8 +322,9 @@ struct Module::State {
 
   // ---- clients ----
 
-  std::string create_client_common(std::unique_ptr<KeyManager> key, std::uint32_t chainId, std::int64_t account,
-                                   std::int64_t nonce, std::uint8_t apiKeyIndex, bool skipNonce) {
+  std::string create_client_common(std::unique_ptr<KeyManager> key, std::uint32_t chainId,
+                                   std::int64_t account, std::int64_t nonce,
+                                   std::uint8_t apiKeyIndex, bool skipNonce) {
     auto client = std::make_unique<QuarvelClient>();
     client->chainId = chainId;
     client->accountIndex = account;
@@ -525,7 +532,9 @@ const std::vector<std::string_view>& FunctionNames() {
 
 Module::Module(Clock clock) : state_(new State{clock, {}, {}}) {}
 
-Module::~Module() { delete state_; }
+Module::~Module() {
+  delete state_;
+}
 
 std::string Module::call(std::string_view function, const std::vector<JsArg>& args) {
   for (const Function& f : kFunctions) {

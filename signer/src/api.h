@@ -1,5 +1,6 @@
 // The signer module's outer interface: the global functions the host runtime defines, each called
-// with its positional arguments and answering with one JSON value (an object with `error` on failure).
+// with its positional arguments and answering with one JSON value (an object with `error` on
+// failure).
 #pragma once
 
 #include <array>

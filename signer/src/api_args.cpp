@@ -114,34 +114,48 @@ std::optional<std::int64_t> ArgReader::read_integer() {
   return static_cast<std::int64_t>(std::trunc(a->number));
 }
 
-std::int64_t ArgReader::integer() { return read_integer().value_or(0); }
+std::int64_t ArgReader::integer() {
+  return read_integer().value_or(0);
+}
 
 // Unsigned readers refuse negative values as well: a negative number never wraps into a large one.
 std::uint8_t ArgReader::u8() {
   auto v = read_integer();
   if (!v) return 0;
-  if (*v < 0 || *v > 255) { fail("uint8 overflow"); return 0; }
+  if (*v < 0 || *v > 255) {
+    fail("uint8 overflow");
+    return 0;
+  }
   return static_cast<std::uint8_t>(*v);
 }
 
 std::uint16_t ArgReader::u16() {
   auto v = read_integer();
   if (!v) return 0;
-  if (*v < 0 || *v > 65535) { fail("uint16 overflow"); return 0; }
+  if (*v < 0 || *v > 65535) {
+    fail("uint16 overflow");
+    return 0;
+  }
   return static_cast<std::uint16_t>(*v);
 }
 
 std::uint32_t ArgReader::u32() {
   auto v = read_integer();
   if (!v) return 0;
-  if (*v < 0 || *v > 4294967295LL) { fail("uint32 overflow"); return 0; }
+  if (*v < 0 || *v > 4294967295LL) {
+    fail("uint32 overflow");
+    return 0;
+  }
   return static_cast<std::uint32_t>(*v);
 }
 
 std::int16_t ArgReader::i16() {
   auto v = read_integer();
   if (!v) return 0;
-  if (*v < -32768 || *v > 32767) { fail("int16 overflow"); return 0; }
+  if (*v < -32768 || *v > 32767) {
+    fail("int16 overflow");
+    return 0;
+  }
   return static_cast<std::int16_t>(*v);
 }
 
@@ -156,7 +170,8 @@ bool ArgReader::boolean() {
 std::string ArgReader::text() {
   const JsArg* a = next();
   if (!a) return {};
-  if (a->kind == ArgKind::LongString || (a->kind == ArgKind::String && a->text.size() > kMaxTextBytes)) {
+  if (a->kind == ArgKind::LongString ||
+      (a->kind == ArgKind::String && a->text.size() > kMaxTextBytes)) {
     fail("string too long");
     return {};
   }
@@ -254,7 +269,8 @@ DecimalError parse_i64_decimal(std::string_view text, std::int64_t& out) {
     ++i;
   }
   if (i == text.size()) return DecimalError::NotInteger;
-  // Accumulate the magnitude as unsigned; the limit is 2^63 for a negative value, 2^63 - 1 otherwise.
+  // Accumulate the magnitude as unsigned; the limit is 2^63 for a negative value, 2^63 - 1
+  // otherwise.
   const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
   std::uint64_t magnitude = 0;
   bool overflow = false;

@@ -41,13 +41,40 @@ struct JsArg {
   std::string text;
   std::vector<JsArg> items;
 
-  static JsArg num(double v) { JsArg a; a.kind = ArgKind::Number; a.number = v; return a; }
-  static JsArg str(std::string v) { JsArg a; a.kind = ArgKind::String; a.text = std::move(v); return a; }
-  static JsArg boolean(bool v) { JsArg a; a.kind = v ? ArgKind::True : ArgKind::False; return a; }
+  static JsArg num(double v) {
+    JsArg a;
+    a.kind = ArgKind::Number;
+    a.number = v;
+    return a;
+  }
+  static JsArg str(std::string v) {
+    JsArg a;
+    a.kind = ArgKind::String;
+    a.text = std::move(v);
+    return a;
+  }
+  static JsArg boolean(bool v) {
+    JsArg a;
+    a.kind = v ? ArgKind::True : ArgKind::False;
+    return a;
+  }
   static JsArg undefined() { return JsArg{}; }
-  static JsArg null() { JsArg a; a.kind = ArgKind::Null; return a; }
-  static JsArg other() { JsArg a; a.kind = ArgKind::Other; return a; }
-  static JsArg array(std::vector<JsArg> v) { JsArg a; a.kind = ArgKind::Array; a.items = std::move(v); return a; }
+  static JsArg null() {
+    JsArg a;
+    a.kind = ArgKind::Null;
+    return a;
+  }
+  static JsArg other() {
+    JsArg a;
+    a.kind = ArgKind::Other;
+    return a;
+  }
+  static JsArg array(std::vector<JsArg> v) {
+    JsArg a;
+    a.kind = ArgKind::Array;
+    a.items = std::move(v);
+    return a;
+  }
 
   bool is_nullish() const { return kind == ArgKind::Undefined || kind == ArgKind::Null; }
 };
@@ -61,7 +88,7 @@ class ArgReader {
  public:
   explicit ArgReader(const std::vector<JsArg>& args) : args_(args) {}
 
-  std::int64_t integer();          // any safe integer, truncated toward zero
+  std::int64_t integer();  // any safe integer, truncated toward zero
   std::uint8_t u8();
   std::uint16_t u16();
   std::uint32_t u32();

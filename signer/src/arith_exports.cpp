@@ -21,7 +21,9 @@ namespace {
 
 using namespace quarvel::signer;
 
-bool ReadScalar(const uint8_t* p, Scalar& out) { return ScalarFromBytes(std::span<const uint8_t>(p, 40), out); }
+bool ReadScalar(const uint8_t* p, Scalar& out) {
+  return ScalarFromBytes(std::span<const uint8_t>(p, 40), out);
+}
 
 bool ReadElement(const uint8_t* p, Gfp5& out) {
   const Result<Gfp5> r = Gfp5FromBytes(std::span<const uint8_t>(p, 40));
@@ -56,7 +58,8 @@ QV_ARITH_EXPORT(qv_arith_mul_generator) int qv_arith_mul_generator(const uint8_t
 }
 
 // Encode(k P) for a point encoding w and a canonical scalar k (constant-time window method).
-QV_ARITH_EXPORT(qv_arith_mul_point) int qv_arith_mul_point(const uint8_t* w, const uint8_t* k, uint8_t* out) {
+QV_ARITH_EXPORT(qv_arith_mul_point)
+int qv_arith_mul_point(const uint8_t* w, const uint8_t* k, uint8_t* out) {
   Gfp5 e;
   Point p;
   Scalar s;
@@ -80,7 +83,8 @@ int qv_arith_key_from_seed(const char* seed, uint32_t len, uint8_t* prv, uint8_t
 
 // Schnorr signature (80 bytes) of a 40-byte message under a 40-byte private scalar, with a fresh
 // random nonce; 0 also when the random source fails.
-QV_ARITH_EXPORT(qv_arith_sign) int qv_arith_sign(const uint8_t* sk, const uint8_t* msg, uint8_t* out) {
+QV_ARITH_EXPORT(qv_arith_sign)
+int qv_arith_sign(const uint8_t* sk, const uint8_t* msg, uint8_t* out) {
   Scalar s;
   Gfp5 m;
   if (!ReadScalar(sk, s) || s.IsZero() || !ReadElement(msg, m)) return 0;

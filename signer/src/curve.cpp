@@ -8,10 +8,18 @@ namespace quarvel::signer {
 namespace {
 
 // Multiplications by b = 263 z and its small multiples.
-inline Gfp5 MulB(const Gfp5& a) { return a.MulSmallZ(263); }
-inline Gfp5 Mul2B(const Gfp5& a) { return a.MulSmallZ(2 * 263); }
-inline Gfp5 Mul4B(const Gfp5& a) { return a.MulSmallZ(4 * 263); }
-inline Gfp5 Mul16B(const Gfp5& a) { return a.MulSmallZ(16 * 263); }
+inline Gfp5 MulB(const Gfp5& a) {
+  return a.MulSmallZ(263);
+}
+inline Gfp5 Mul2B(const Gfp5& a) {
+  return a.MulSmallZ(2 * 263);
+}
+inline Gfp5 Mul4B(const Gfp5& a) {
+  return a.MulSmallZ(4 * 263);
+}
+inline Gfp5 Mul16B(const Gfp5& a) {
+  return a.MulSmallZ(16 * 263);
+}
 
 inline Gfp5 SubFromLimb(Gfp5 a, int limb, uint64_t k) {
   a.c[limb] = a.c[limb] - Fp{k};
@@ -19,7 +27,7 @@ inline Gfp5 SubFromLimb(Gfp5 a, int limb, uint64_t k) {
 }
 
 constexpr int kWindow = 5;
-constexpr int kDigits = 64;    // ceil((319 + 5) / 5)
+constexpr int kDigits = 64;     // ceil((319 + 5) / 5)
 constexpr int kTableSize = 16;  // 2^(kWindow - 1)
 
 // Signed base-32 digits of k < n, each in [-15, 16], k = sum d_i 32^i. Constant time.
@@ -130,13 +138,16 @@ const GeneratorTables& GenTables() {
 }  // namespace
 
 const Point& Point::Generator() {
-  static const Point g{Gfp5::FromLimbs(0xB2CA178ECF4453A1ull, 0x3C757788836D3EA4ull, 0x48D7F28A26DAFD0Bull,
-                                       0x1E0F15C7FD44C28Eull, 0x21FA7FFCC8252211ull),
-                       Gfp5::One(), Gfp5::One(), Gfp5::FromLimbs(4, 0, 0, 0, 0)};
+  static const Point g{
+      Gfp5::FromLimbs(0xB2CA178ECF4453A1ull, 0x3C757788836D3EA4ull, 0x48D7F28A26DAFD0Bull,
+                      0x1E0F15C7FD44C28Eull, 0x21FA7FFCC8252211ull),
+      Gfp5::One(), Gfp5::One(), Gfp5::FromLimbs(4, 0, 0, 0, 0)};
   return g;
 }
 
-bool Point::Equals(const Point& o) const { return U * o.T == o.U * T; }
+bool Point::Equals(const Point& o) const {
+  return U * o.T == o.U * T;
+}
 
 Point operator+(const Point& a, const Point& b) {
   const Gfp5 xx = a.X * b.X;
@@ -168,9 +179,13 @@ Point Point::Add(const AffinePoint& b) const {
   return Point{MulB(h - m), m - q, ut * (bzz - xx), m + q};
 }
 
-Point Point::operator-() const { return Point{X, Z, -U, T}; }
+Point Point::operator-() const {
+  return Point{X, Z, -U, T};
+}
 
-Point operator-(const Point& a, const Point& b) { return a + (-b); }
+Point operator-(const Point& a, const Point& b) {
+  return a + (-b);
+}
 
 Point Point::Double() const {
   const Gfp5 k = Z * T;
@@ -215,7 +230,9 @@ Point Point::DoubleN(int n) const {
   return Point{MulB(c.Square()), sx2, c * sx, (w2 * (w2 - z2.Double())).Double() - sx2};
 }
 
-Gfp5 Point::Encode() const { return T * U.Inverse(); }
+Gfp5 Point::Encode() const {
+  return T * U.Inverse();
+}
 
 bool Point::Decode(const Gfp5& w, Point& out) {
   const Gfp5 e = SubFromLimb(w.Square(), 0, 2);

@@ -17,7 +17,9 @@ Gfp5 Gfp5::SquareN(int k) const {
   return r;
 }
 
-Gfp5 Gfp5::Double() const { return *this + *this; }
+Gfp5 Gfp5::Double() const {
+  return *this + *this;
+}
 
 Gfp5 Gfp5::Half() const {
   Gfp5 r;

@@ -18,7 +18,8 @@ struct Gfp5 {
   static constexpr Gfp5 Zero() { return Gfp5{}; }
   static constexpr Gfp5 One() { return Gfp5{{Fp{1}, Fp{0}, Fp{0}, Fp{0}, Fp{0}}}; }
   static constexpr Gfp5 FromLimbs(uint64_t c0, uint64_t c1, uint64_t c2, uint64_t c3, uint64_t c4) {
-    return Gfp5{{Fp::FromU64(c0), Fp::FromU64(c1), Fp::FromU64(c2), Fp::FromU64(c3), Fp::FromU64(c4)}};
+    return Gfp5{
+        {Fp::FromU64(c0), Fp::FromU64(c1), Fp::FromU64(c2), Fp::FromU64(c3), Fp::FromU64(c4)}};
   }
 
   friend bool operator==(const Gfp5& a, const Gfp5& b) { return a.c == b.c; }
@@ -60,7 +61,6 @@ std::array<uint8_t, 40> Gfp5ToBytes(const Gfp5& a);
 // be canonical ("failed to convert bytes to field element: " followed by the cause otherwise).
 Result<Gfp5> Gfp5FromBytes(std::span<const uint8_t> bytes);
 
-
 // Inline arithmetic: used in every curve formula.
 namespace gfp5_detail {
 
@@ -95,7 +95,9 @@ struct Sum3 {
     acc += p;
     carries += static_cast<uint64_t>(acc < p);
   }
-  inline Fp Reduce() const { return ReduceParts(static_cast<uint64_t>(acc), static_cast<uint64_t>(acc >> 64), carries); }
+  inline Fp Reduce() const {
+    return ReduceParts(static_cast<uint64_t>(acc), static_cast<uint64_t>(acc >> 64), carries);
+  }
 #endif
   // lo + 2^64 hi + 2^128 carries modulo p (carries < 2^8), using 2^96 = -1 and 2^128 = -2^32.
   static inline Fp ReduceParts(uint64_t lo, uint64_t hi, uint64_t carries) {
@@ -112,7 +114,9 @@ struct Sum3 {
   }
 };
 
-inline uint64_t Times(uint64_t a, uint64_t k) { return MulSmallReduce(a, k); }
+inline uint64_t Times(uint64_t a, uint64_t k) {
+  return MulSmallReduce(a, k);
+}
 
 }  // namespace gfp5_detail
 

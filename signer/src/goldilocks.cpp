@@ -42,7 +42,6 @@ std::string FormatBytes(std::span<const uint8_t> bytes) {
   return s;
 }
 
-
 Fp Fp::SquareN(int k) const {
   Fp r = *this;
   for (int i = 0; i < k; ++i) r = r.Square();
@@ -62,12 +61,14 @@ Fp Fp::Inverse() const {
   return e31.SquareN(33) * e32;
 }
 
-Fp Fp::Legendre() const { return PowTwoPow32Minus1(*this).SquareN(31); }
+Fp Fp::Legendre() const {
+  return PowTwoPow32Minus1(*this).SquareN(31);
+}
 
 std::pair<Fp, bool> Fp::Sqrt() const {
   const RootTable& roots = Roots();
   Fp vv = PowTwoPow32Minus1(*this);  // x^q
-  Fp uu = SquareN(31);              // x^((q+1)/2)
+  Fp uu = SquareN(31);               // x^((q+1)/2)
   for (int i = 31; i >= 1; --i) {
     const Fp w = vv.SquareN(i - 1);
     const uint64_t mask = 0 - static_cast<uint64_t>(w.v == kGoldilocksP - 1);
@@ -88,12 +89,14 @@ std::array<uint8_t, 8> FpToBytes(Fp a) {
 
 Result<Fp> FpFromBytes(std::span<const uint8_t> bytes) {
   if (bytes.size() != 8) {
-    return Result<Fp>::Err("failed to convert bytes to field element: invalid input length. Expected 8 bytes");
+    return Result<Fp>::Err(
+        "failed to convert bytes to field element: invalid input length. Expected 8 bytes");
   }
   uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
   if (v >= kGoldilocksP) {
-    return Result<Fp>::Err(std::string("failed to convert bytes to field element: ") + kNotCanonical);
+    return Result<Fp>::Err(std::string("failed to convert bytes to field element: ") +
+                           kNotCanonical);
   }
   return Result<Fp>::Ok(Fp{v});
 }
@@ -108,8 +111,8 @@ Result<std::vector<Fp>> FpElementsFromBytes(std::span<const uint8_t> bytes) {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v |= uint64_t{chunk[i]} << (8 * i);
     if (v >= kGoldilocksP) {
-      return Result<std::vector<Fp>>::Err("failed to convert bytes to field element. bytes: " + FormatBytes(chunk) +
-                                           ", error: " + kNotCanonical);
+      return Result<std::vector<Fp>>::Err("failed to convert bytes to field element. bytes: " +
+                                          FormatBytes(chunk) + ", error: " + kNotCanonical);
     }
     out.push_back(Fp{v});
   }

@@ -80,13 +80,20 @@ seedKeyManager::~seedKeyManager() {
   SecureWipe(sk_);
 }
 
-std::array<uint8_t, kPrivateKeySize> seedKeyManager::PrvKeyBytes() const { return ScalarToBytes(sk_); }
+std::array<uint8_t, kPrivateKeySize> seedKeyManager::PrvKeyBytes() const {
+  return ScalarToBytes(sk_);
+}
 
-const Point& seedKeyManager::PubKey() const { return pk_; }
+const Point& seedKeyManager::PubKey() const {
+  return pk_;
+}
 
-std::array<uint8_t, kPublicKeySize> seedKeyManager::PubKeyBytes() const { return pkBytes_; }
+std::array<uint8_t, kPublicKeySize> seedKeyManager::PubKeyBytes() const {
+  return pkBytes_;
+}
 
-Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::Sign(std::span<const uint8_t> hashedMessage) const {
+Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::Sign(
+    std::span<const uint8_t> hashedMessage) const {
   using R = Result<std::array<uint8_t, kSignatureSize>>;
   const Result<Gfp5> m = Gfp5FromBytes(hashedMessage);
   if (!m) {
@@ -101,7 +108,8 @@ Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::Sign(std::span<const
 Result<std::unique_ptr<KeyManager>> NewKeyManager(std::span<const uint8_t> privateKey) {
   using R = Result<std::unique_ptr<KeyManager>>;
   if (privateKey.size() != kPrivateKeySize) {
-    return R::Err("Public key length is not 40 bytes, length: " + std::to_string(privateKey.size()));
+    return R::Err("Public key length is not 40 bytes, length: " +
+                  std::to_string(privateKey.size()));
   }
   Scalar sk;
   const bool canonical = ScalarFromBytes(privateKey, sk);

@@ -44,9 +44,10 @@ class KeyManager {
   // Encode(PubKey()), 40 bytes.
   virtual std::array<uint8_t, kPublicKeySize> PubKeyBytes() const = 0;
   // Signs a 40-byte hashed message (a canonical GF(p^5) element) and returns the 80-byte
-  // signature. Errors: "Failed to parse message while signing. message: [b0 b1 ...], error: <cause>",
-  // "failed to read random bytes into buffer".
-  virtual Result<std::array<uint8_t, kSignatureSize>> Sign(std::span<const uint8_t> hashedMessage) const = 0;
+  // signature. Errors: "Failed to parse message while signing. message: [b0 b1 ...], error:
+  // <cause>", "failed to read random bytes into buffer".
+  virtual Result<std::array<uint8_t, kSignatureSize>> Sign(
+      std::span<const uint8_t> hashedMessage) const = 0;
 };
 
 // The key manager of a private scalar. The scalar is wiped when the manager is destroyed.
@@ -61,7 +62,8 @@ class seedKeyManager final : public KeyManager {
   std::array<uint8_t, kPrivateKeySize> PrvKeyBytes() const override;
   const Point& PubKey() const override;
   std::array<uint8_t, kPublicKeySize> PubKeyBytes() const override;
-  Result<std::array<uint8_t, kSignatureSize>> Sign(std::span<const uint8_t> hashedMessage) const override;
+  Result<std::array<uint8_t, kSignatureSize>> Sign(
+      std::span<const uint8_t> hashedMessage) const override;
 
  private:
   Scalar sk_;

@@ -28,7 +28,9 @@ static_assert(AllCanonical(), "Poseidon2 constants must be canonical field eleme
 // far from 2^128: products are below 2^128 - 2^65 and at most 28 words are added.
 using Word = uint64_t;
 
-inline Word Canonical(Word x) { return x - ((0 - static_cast<Word>(x >= kGoldilocksP)) & kGoldilocksP); }
+inline Word Canonical(Word x) {
+  return x - ((0 - static_cast<Word>(x >= kGoldilocksP)) & kGoldilocksP);
+}
 
 // x + c for c < p, as a 64-bit representative.
 inline Word AddConstant(Word x, uint64_t c) {
@@ -37,7 +39,9 @@ inline Word AddConstant(Word x, uint64_t c) {
   return s;
 }
 
-inline Word Mul(Word a, Word b) { return ReduceU128Partial(MulWide(a, b)); }
+inline Word Mul(Word a, Word b) {
+  return ReduceU128Partial(MulWide(a, b));
+}
 
 inline Word Pow7(Word x) {
   const Word x2 = Mul(x, x);

@@ -92,9 +92,13 @@ Scalar operator-(const Scalar& a, const Scalar& b) {
   return Scalar{r};
 }
 
-Scalar operator-(const Scalar& a) { return Scalar::Zero() - a; }
+Scalar operator-(const Scalar& a) {
+  return Scalar::Zero() - a;
+}
 
-Scalar operator*(const Scalar& a, const Scalar& b) { return Scalar{MontMul(MontMul(a.l, kR2), b.l)}; }
+Scalar operator*(const Scalar& a, const Scalar& b) {
+  return Scalar{MontMul(MontMul(a.l, kR2), b.l)};
+}
 
 Scalar Scalar::Reduce320(const std::array<uint64_t, 5>& limbs) {
   // 2^320 < 3n: two conditional subtractions.

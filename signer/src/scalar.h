@@ -31,8 +31,8 @@ struct Scalar {
 
 // n, little-endian limbs.
 inline constexpr std::array<uint64_t, 5> kScalarN = {0xE80FD996948BFFE1ull, 0xE8885C39D724A09Cull,
-                                                      0x7FFFFFE6CFB80639ull, 0x7FFFFFF100000016ull,
-                                                      0x7FFFFFFD80000007ull};
+                                                     0x7FFFFFE6CFB80639ull, 0x7FFFFFF100000016ull,
+                                                     0x7FFFFFFD80000007ull};
 
 // 40 bytes little-endian (limb 0 first).
 std::array<uint8_t, 40> ScalarToBytes(const Scalar& s);

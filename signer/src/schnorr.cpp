@@ -39,16 +39,19 @@ std::array<uint8_t, 80> SignatureToBytes(const Signature& sig) {
 }
 
 Result<Signature> SignatureFromBytes(std::span<const uint8_t> bytes) {
-  if (bytes.size() != 80) return Result<Signature>::Err("invalid signature length, must be 80 bytes");
+  if (bytes.size() != 80)
+    return Result<Signature>::Err("invalid signature length, must be 80 bytes");
   Signature sig;
-  if (!ScalarFromBytes(bytes.subspan(0, 40), sig.s) || !ScalarFromBytes(bytes.subspan(40, 40), sig.e)) {
+  if (!ScalarFromBytes(bytes.subspan(0, 40), sig.s) ||
+      !ScalarFromBytes(bytes.subspan(40, 40), sig.e)) {
     return Result<Signature>::Err("signature scalar is not canonical");
   }
   return Result<Signature>::Ok(sig);
 }
 
 Scalar SchnorrChallenge(const Gfp5& r, const Gfp5& m) {
-  const std::array<Fp, 10> in = {r.c[0], r.c[1], r.c[2], r.c[3], r.c[4], m.c[0], m.c[1], m.c[2], m.c[3], m.c[4]};
+  const std::array<Fp, 10> in = {r.c[0], r.c[1], r.c[2], r.c[3], r.c[4],
+                                 m.c[0], m.c[1], m.c[2], m.c[3], m.c[4]};
   return FromGfp5(HashToQuinticExtension(in));
 }
 
@@ -69,7 +72,8 @@ Result<Signature> Sign(const Scalar& sk, const Gfp5& m) {
 bool Verify(const Point& pk, const Gfp5& m, const Signature& sig) {
   // Scalars built by SignatureFromBytes are canonical; check again for hand-built ones.
   Scalar tmp;
-  if (!ScalarFromBytes(ScalarToBytes(sig.s), tmp) || !ScalarFromBytes(ScalarToBytes(sig.e), tmp)) return false;
+  if (!ScalarFromBytes(ScalarToBytes(sig.s), tmp) || !ScalarFromBytes(ScalarToBytes(sig.e), tmp))
+    return false;
   const Gfp5 r = MulAddGenerator(sig.s, sig.e, pk).Encode();
   return SchnorrChallenge(r, m) == sig.e;
 }
@@ -77,11 +81,14 @@ bool Verify(const Point& pk, const Gfp5& m, const Signature& sig) {
 Status VerifyBytes(std::span<const uint8_t> pubKey, std::span<const uint8_t> hashedMessage,
                    std::span<const uint8_t> signature) {
   const Result<Gfp5> pkw = Gfp5FromBytes(pubKey);
-  if (!pkw) return Status::Err("failed to convert public key bytes to field element: " + pkw.error());
+  if (!pkw)
+    return Status::Err("failed to convert public key bytes to field element: " + pkw.error());
   const Result<Gfp5> m = Gfp5FromBytes(hashedMessage);
-  if (!m) return Status::Err("failed to convert hashed message bytes to field element: " + m.error());
+  if (!m)
+    return Status::Err("failed to convert hashed message bytes to field element: " + m.error());
   const Result<Signature> sig = SignatureFromBytes(signature);
-  if (!sig) return Status::Err("failed to convert signature bytes to Schnorr signature: " + sig.error());
+  if (!sig)
+    return Status::Err("failed to convert signature bytes to Schnorr signature: " + sig.error());
   Point pk;
   if (!Point::Decode(pkw.value(), pk) || !Verify(pk, m.value(), sig.value())) {
     return Status::Err("signature is invalid");

@@ -47,10 +47,12 @@ std::string GetL1SignatureBody(const tx::L2TransferTxInfo& tx, std::uint32_t cha
   std::string out = "Transfer\n\n";
   line(out, "nonce: ", FormatTextNumber(tx.Nonce));
   line(out, "from: ",
-       FormatTextNumber(tx.AccountIndex) + " (route " + FormatTextNumber(static_cast<std::uint64_t>(tx.FromRouteType)) + ")");
+       FormatTextNumber(tx.AccountIndex) + " (route " +
+           FormatTextNumber(static_cast<std::uint64_t>(tx.FromRouteType)) + ")");
   line(out, "api key: ", FormatTextNumber(static_cast<std::uint64_t>(tx.ApiKeyIndex)));
   line(out, "to: ",
-       FormatTextNumber(tx.ToAccountIndex) + " (route " + FormatTextNumber(static_cast<std::uint64_t>(tx.ToRouteType)) + ")");
+       FormatTextNumber(tx.ToAccountIndex) + " (route " +
+           FormatTextNumber(static_cast<std::uint64_t>(tx.ToRouteType)) + ")");
   line(out, "asset: ", FormatTextNumber(static_cast<std::int64_t>(tx.AssetIndex)));
   line(out, "amount: ", FormatTextNumber(tx.Amount));
   line(out, "fee: ", FormatTextNumber(tx.USDCFee));
@@ -66,10 +68,14 @@ std::string GetL1SignatureBody(const tx::L2ApproveIntegratorTxInfo& tx, std::uin
   line(out, "account index: ", FormatTextNumber(tx.AccountIndex));
   line(out, "api key index: ", FormatTextNumber(static_cast<std::uint64_t>(tx.ApiKeyIndex)));
   line(out, "integrator account index: ", FormatTextNumber(tx.IntegratorAccountIndex));
-  line(out, "max perps taker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxPerpsTakerFee)));
-  line(out, "max perps maker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxPerpsMakerFee)));
-  line(out, "max spot taker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxSpotTakerFee)));
-  line(out, "max spot maker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxSpotMakerFee)));
+  line(out,
+       "max perps taker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxPerpsTakerFee)));
+  line(out,
+       "max perps maker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxPerpsMakerFee)));
+  line(out,
+       "max spot taker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxSpotTakerFee)));
+  line(out,
+       "max spot maker fee: ", FormatTextNumber(static_cast<std::uint64_t>(tx.MaxSpotMakerFee)));
   line(out, "approval expiry: ", FormatTextNumber(tx.ApprovalExpiry));
   line(out, "chainId: ", FormatTextNumber(static_cast<std::uint64_t>(chainId)));
   out += kTrustedClient;
@@ -84,10 +90,12 @@ std::string AirdropAllocationText(std::string_view allocations, std::uint32_t ch
   return out;
 }
 
-Result<std::array<std::uint8_t, kSignatureSize>> SignMessage(const KeyManager& key, std::string_view message) {
+Result<std::array<std::uint8_t, kSignatureSize>> SignMessage(const KeyManager& key,
+                                                             std::string_view message) {
   using R = Result<std::array<std::uint8_t, kSignatureSize>>;
   const auto* p = reinterpret_cast<const std::uint8_t*>(message.data());
-  Result<std::vector<Fp>> elements = FpElementsFromBytes(std::span<const std::uint8_t>(p, message.size()));
+  Result<std::vector<Fp>> elements =
+      FpElementsFromBytes(std::span<const std::uint8_t>(p, message.size()));
   if (!elements)
     return R::Err("failed to convert bytes to field element. message: " + std::string(message) +
                   ", error: " + elements.error());
@@ -95,14 +103,14 @@ Result<std::array<std::uint8_t, kSignatureSize>> SignMessage(const KeyManager& k
   return key.Sign(hash);
 }
 
-Result<AuthToken> CreateAuthToken(const KeyManager& key, std::int64_t accountIndex, std::uint8_t apiKeyIndex,
-                                  std::int64_t nowSeconds) {
+Result<AuthToken> CreateAuthToken(const KeyManager& key, std::int64_t accountIndex,
+                                  std::uint8_t apiKeyIndex, std::int64_t nowSeconds) {
   AuthToken t;
   t.deadline = nowSeconds + kAuthTokenLifetimeSeconds;
   t.accountIndex = accountIndex;
   t.apiKeyIndex = apiKeyIndex;
-  const std::string message =
-      std::to_string(t.deadline) + ":" + std::to_string(accountIndex) + ":" + std::to_string(apiKeyIndex);
+  const std::string message = std::to_string(t.deadline) + ":" + std::to_string(accountIndex) +
+                              ":" + std::to_string(apiKeyIndex);
   auto sig = SignMessage(key, message);
   if (!sig) return Result<AuthToken>::Err(sig.error());
   t.signature = HexLower(sig.value());

@@ -35,7 +35,9 @@ const AttributeConfig* attribute_config(std::uint8_t id) {
   return &configs[id - 1];
 }
 
-Status err(const char* text) { return Status::Err(text); }
+Status err(const char* text) {
+  return Status::Err(text);
+}
 
 // A present attribute with a non-nil value, or nothing.
 bool non_nil(const L2TxAttributes& attrs, std::uint8_t id, std::int64_t* value = nullptr) {
@@ -57,7 +59,8 @@ Status validate_order_fields(const OrderInfo& o, bool checkMarket) {
   }
   if (o.ClientOrderIndex != 0) {
     if (o.ClientOrderIndex < 1) return err("ClientOrderIndex should not be less than 1");
-    if (o.ClientOrderIndex > kMaxClientOrderIndex) return err("ClientOrderIndex should not be larger than 281474976710655");
+    if (o.ClientOrderIndex > kMaxClientOrderIndex)
+      return err("ClientOrderIndex should not be larger than 281474976710655");
   }
   if (o.BaseAmount == 0) {
     if (o.ReduceOnly != 1) return err("BaseAmount should not be less than 1");
@@ -78,7 +81,8 @@ Status validate_order_type(const OrderInfo& o) {
   switch (o.Type) {
     case LimitOrder:
       if (o.TriggerPrice != 0) return err("TriggerPrice is invalid");
-      if ((o.TimeInForce == ImmediateOrCancel) != (o.OrderExpiry == 0)) return err("OrderExpiry is invalid");
+      if ((o.TimeInForce == ImmediateOrCancel) != (o.OrderExpiry == 0))
+        return err("OrderExpiry is invalid");
       return Status::Ok();
     case MarketOrder:
       if (o.TimeInForce != ImmediateOrCancel) return err("OrderTimeInForce is not valid");
@@ -106,9 +110,15 @@ Status validate_order_type(const OrderInfo& o) {
   }
 }
 
-bool is_parent_type(std::uint8_t t) { return t == LimitOrder || t == MarketOrder; }
-bool is_stop_loss(std::uint8_t t) { return t == StopLossOrder || t == StopLossLimitOrder; }
-bool is_take_profit(std::uint8_t t) { return t == TakeProfitOrder || t == TakeProfitLimitOrder; }
+bool is_parent_type(std::uint8_t t) {
+  return t == LimitOrder || t == MarketOrder;
+}
+bool is_stop_loss(std::uint8_t t) {
+  return t == StopLossOrder || t == StopLossLimitOrder;
+}
+bool is_take_profit(std::uint8_t t) {
+  return t == TakeProfitOrder || t == TakeProfitLimitOrder;
+}
 
 Status validate_parent(const OrderInfo& o) {
   if (!is_parent_type(o.Type)) return err("OrderType is not valid");
@@ -124,7 +134,8 @@ Status validate_child(const OrderInfo& o) {
 Status validate_siblings(const OrderInfo& a, const OrderInfo& b) {
   if (Status s = validate_child(a); !s) return s;
   if (Status s = validate_child(b); !s) return s;
-  const bool oneOfEach = (is_stop_loss(a.Type) && is_take_profit(b.Type)) || (is_take_profit(a.Type) && is_stop_loss(b.Type));
+  const bool oneOfEach = (is_stop_loss(a.Type) && is_take_profit(b.Type)) ||
+                         (is_take_profit(a.Type) && is_stop_loss(b.Type));
   if (!oneOfEach) return err("OrderType is not valid");
   return Status::Ok();
 }
@@ -133,11 +144,13 @@ Status validate_group(std::uint8_t grouping, const std::vector<OrderInfo>& order
   if (orders.empty() || orders.size() > 3) return err("OrderGroupSize is not valid");
   if (Status s = validate_market(orders[0].MarketIndex); !s) return s;
   for (const auto& o : orders)
-    if (o.MarketIndex != orders[0].MarketIndex) return err("MarketIndex should match the market index of the order");
+    if (o.MarketIndex != orders[0].MarketIndex)
+      return err("MarketIndex should match the market index of the order");
   std::set<std::int64_t> seen;
   for (const auto& o : orders) {
     if (o.ClientOrderIndex == 0) continue;
-    if (!seen.insert(o.ClientOrderIndex).second) return err("ClientOrderIndex should be unique across orders");
+    if (!seen.insert(o.ClientOrderIndex).second)
+      return err("ClientOrderIndex should be unique across orders");
   }
   for (const auto& o : orders)
     if (Status s = validate_order_fields(o, false); !s) return s;
@@ -149,7 +162,8 @@ Status validate_group(std::uint8_t grouping, const std::vector<OrderInfo>& order
       const auto& child = orders[1];
       if (child.BaseAmount != 0) return err("BaseAmount should be nil");
       if (child.IsAsk == parent.IsAsk) return err("IsAsk should be 0 or 1");
-      if (parent.OrderExpiry != 0 && parent.OrderExpiry != child.OrderExpiry) return err("OrderExpiry is invalid");
+      if (parent.OrderExpiry != 0 && parent.OrderExpiry != child.OrderExpiry)
+        return err("OrderExpiry is invalid");
       if (Status s = validate_parent(parent); !s) return s;
       return validate_child(child);
     }
@@ -171,7 +185,8 @@ Status validate_group(std::uint8_t grouping, const std::vector<OrderInfo>& order
       if (a.BaseAmount != 0 || b.BaseAmount != 0) return err("BaseAmount should be nil");
       if (a.IsAsk == parent.IsAsk || b.IsAsk == parent.IsAsk) return err("IsAsk should be 0 or 1");
       if (a.OrderExpiry != b.OrderExpiry) return err("OrderExpiry is invalid");
-      if (parent.OrderExpiry != 0 && parent.OrderExpiry != a.OrderExpiry) return err("OrderExpiry is invalid");
+      if (parent.OrderExpiry != 0 && parent.OrderExpiry != a.OrderExpiry)
+        return err("OrderExpiry is invalid");
       if (Status s = validate_parent(parent); !s) return s;
       return validate_siblings(a, b);
     }
@@ -194,16 +209,20 @@ Status ValidateAttributes(const L2TxAttributes& attrs) {
     if (!c) return Status::Err("Attribute type is invalid: " + std::to_string(id));
     if (value < c->min || value > c->max) return err(c->error);
   }
-  const bool fees = non_nil(attrs, AttrIntegratorTakerFee) || non_nil(attrs, AttrIntegratorMakerFee);
+  const bool fees =
+      non_nil(attrs, AttrIntegratorTakerFee) || non_nil(attrs, AttrIntegratorMakerFee);
   if (fees && !non_nil(attrs, AttrIntegratorAccountIndex))
-    return err("IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero");
-  const bool selfTrade = non_nil(attrs, AttrSelfTradeBehaviorMode) || non_nil(attrs, AttrSelfTradeEqualityMode);
+    return err(
+        "IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero");
+  const bool selfTrade =
+      non_nil(attrs, AttrSelfTradeBehaviorMode) || non_nil(attrs, AttrSelfTradeEqualityMode);
   if (selfTrade && fees) return err("Self-trade specification isn't allowed with integrator fees");
   std::int64_t behavior = 0;
   std::int64_t equality = 0;
-  if (non_nil(attrs, AttrSelfTradeBehaviorMode, &behavior) && non_nil(attrs, AttrSelfTradeEqualityMode, &equality) &&
-      behavior == 3 && equality == 1)
-    return err("Reduce self-trade behavior mode isn't allowed with master account index equality mode");
+  if (non_nil(attrs, AttrSelfTradeBehaviorMode, &behavior) &&
+      non_nil(attrs, AttrSelfTradeEqualityMode, &equality) && behavior == 3 && equality == 1)
+    return err(
+        "Reduce self-trade behavior mode isn't allowed with master account index equality mode");
   return Status::Ok();
 }
 
@@ -303,14 +322,16 @@ Status CheckCreateOrder(const L2CreateOrderTxInfo& tx) {
 // A cancel-all for one market is immediate; scheduled ones carry a time, the others none.
 Status CheckCancelAll(const L2CancelAllOrdersTxInfo& tx) {
   if (non_nil(tx.L2TxAttributes, AttrCancelAllMarketIndex) && tx.TimeInForce != 0)
-    return err("Cancel all for market index can't be scheduled, TimeInforce must be ImmediateCancelAll");
+    return err(
+        "Cancel all for market index can't be scheduled, TimeInforce must be ImmediateCancelAll");
   switch (tx.TimeInForce) {
     case 0:
     case 2:
       if (tx.Time != 0) return err("CancelAllTime should be nil");
       return Status::Ok();
     case 1:
-      if (tx.Time <= 0) return err("CancelAllTime should be larger than 0 and not larger than 9223372036854775807");
+      if (tx.Time <= 0)
+        return err("CancelAllTime should be larger than 0 and not larger than 9223372036854775807");
       return Status::Ok();
     default:
       return err("CancelAllTimeInForce is invalid");
@@ -323,8 +344,10 @@ Status CheckGroupedOrders(const L2CreateGroupedOrdersTxInfo& tx) {
 
 // Revoking an approval (every fee 0) carries no expiry.
 Status CheckIntegratorRevocation(const L2ApproveIntegratorTxInfo& tx) {
-  const bool revoking = (tx.MaxPerpsTakerFee | tx.MaxPerpsMakerFee | tx.MaxSpotTakerFee | tx.MaxSpotMakerFee) == 0;
-  if (revoking && tx.ApprovalExpiry != 0) return err("ApprovalExpiry should be zero when revoking integrator approval");
+  const bool revoking =
+      (tx.MaxPerpsTakerFee | tx.MaxPerpsMakerFee | tx.MaxSpotTakerFee | tx.MaxSpotMakerFee) == 0;
+  if (revoking && tx.ApprovalExpiry != 0)
+    return err("ApprovalExpiry should be zero when revoking integrator approval");
   return Status::Ok();
 }
 

@@ -75,14 +75,20 @@ TEST(ArgReaderTest, MissingArgumentHasNoReasonAndFirstFailureWins) {
 }
 
 TEST(ArgReaderTest, TextsAndBooleans) {
-  EXPECT_EQ(first_error({JsArg::str(std::string(kMaxTextBytes, 'a'))}, [](ArgReader& r) { r.text(); }), "ok");
-  EXPECT_EQ(first_error({JsArg::str(std::string(kMaxTextBytes + 1, 'a'))}, [](ArgReader& r) { r.text(); }),
+  EXPECT_EQ(
+      first_error({JsArg::str(std::string(kMaxTextBytes, 'a'))}, [](ArgReader& r) { r.text(); }),
+      "ok");
+  EXPECT_EQ(first_error({JsArg::str(std::string(kMaxTextBytes + 1, 'a'))},
+                        [](ArgReader& r) { r.text(); }),
             "invalid signer arguments: string too long");
   JsArg long_marker;
   long_marker.kind = ArgKind::LongString;
-  EXPECT_EQ(first_error({long_marker}, [](ArgReader& r) { r.text(); }), "invalid signer arguments: string too long");
-  EXPECT_EQ(first_error({JsArg::num(1)}, [](ArgReader& r) { r.text(); }), "invalid signer arguments: expected string");
-  EXPECT_EQ(first_error({JsArg::num(1)}, [](ArgReader& r) { r.boolean(); }), "invalid signer arguments: expected boolean");
+  EXPECT_EQ(first_error({long_marker}, [](ArgReader& r) { r.text(); }),
+            "invalid signer arguments: string too long");
+  EXPECT_EQ(first_error({JsArg::num(1)}, [](ArgReader& r) { r.text(); }),
+            "invalid signer arguments: expected string");
+  EXPECT_EQ(first_error({JsArg::num(1)}, [](ArgReader& r) { r.boolean(); }),
+            "invalid signer arguments: expected boolean");
   EXPECT_EQ(first_error({JsArg::undefined()}, [](ArgReader& r) { r.boolean(); }),
             "invalid signer arguments: expected boolean");
 }
@@ -94,13 +100,20 @@ TEST(ArgReaderTest, Memo) {
   too_long.kind = ArgKind::LongArray;
   EXPECT_EQ(first_error({JsArg::array({})}, memo), "ok");
   EXPECT_EQ(first_error({JsArg::array(std::vector<JsArg>(32, JsArg::num(255)))}, memo), "ok");
-  EXPECT_EQ(first_error({JsArg::array(bytes33)}, memo), "invalid signer arguments: memo must be an array of at most 32 bytes");
-  EXPECT_EQ(first_error({too_long}, memo), "invalid signer arguments: memo must be an array of at most 32 bytes");
-  EXPECT_EQ(first_error({JsArg::str("abc")}, memo), "invalid signer arguments: memo must be an array of at most 32 bytes");
-  EXPECT_EQ(first_error({JsArg::array({JsArg::num(1.5)})}, memo), "invalid signer arguments: expected integer byte");
-  EXPECT_EQ(first_error({JsArg::array({JsArg::str("1")})}, memo), "invalid signer arguments: expected integer byte");
-  EXPECT_EQ(first_error({JsArg::array({JsArg::num(256)})}, memo), "invalid signer arguments: uint8 overflow");
-  EXPECT_EQ(first_error({JsArg::array({JsArg::num(-1)})}, memo), "invalid signer arguments: uint8 overflow");
+  EXPECT_EQ(first_error({JsArg::array(bytes33)}, memo),
+            "invalid signer arguments: memo must be an array of at most 32 bytes");
+  EXPECT_EQ(first_error({too_long}, memo),
+            "invalid signer arguments: memo must be an array of at most 32 bytes");
+  EXPECT_EQ(first_error({JsArg::str("abc")}, memo),
+            "invalid signer arguments: memo must be an array of at most 32 bytes");
+  EXPECT_EQ(first_error({JsArg::array({JsArg::num(1.5)})}, memo),
+            "invalid signer arguments: expected integer byte");
+  EXPECT_EQ(first_error({JsArg::array({JsArg::str("1")})}, memo),
+            "invalid signer arguments: expected integer byte");
+  EXPECT_EQ(first_error({JsArg::array({JsArg::num(256)})}, memo),
+            "invalid signer arguments: uint8 overflow");
+  EXPECT_EQ(first_error({JsArg::array({JsArg::num(-1)})}, memo),
+            "invalid signer arguments: uint8 overflow");
 
   std::vector<JsArg> args{JsArg::array({JsArg::num(7), JsArg::num(9)})};
   ArgReader r(args);
@@ -173,7 +186,8 @@ TEST(DecodeArgsTest, RoundTripAndMalformedBuffers) {
   ASSERT_EQ((*args)[2].items.size(), 1u);
   EXPECT_EQ((*args)[2].items[0].kind, ArgKind::True);
 
-  for (std::size_t cut = 0; cut < buf.size(); ++cut) EXPECT_FALSE(decode_args(buf.data(), cut)) << cut;
+  for (std::size_t cut = 0; cut < buf.size(); ++cut)
+    EXPECT_FALSE(decode_args(buf.data(), cut)) << cut;
   auto extra = buf;
   extra.push_back(0);
   EXPECT_FALSE(decode_args(extra.data(), extra.size()));

@@ -9,25 +9,36 @@ namespace quarvel::signer::api {
 namespace {
 
 constexpr std::int64_t kNow = 1700000000123;
-std::int64_t fixed_clock() { return kNow; }
+std::int64_t fixed_clock() {
+  return kNow;
+}
 
 using nlohmann::json;
 
-JsArg n(double v) { return JsArg::num(v); }
-JsArg s(std::string v) { return JsArg::str(std::move(v)); }
+JsArg n(double v) {
+  return JsArg::num(v);
+}
+JsArg s(std::string v) {
+  return JsArg::str(std::move(v));
+}
 
 class ApiTest : public ::testing::Test {
  protected:
   Module module{fixed_clock};
 
-  json call(std::string_view fn, std::vector<JsArg> args) { return json::parse(module.call(fn, args)); }
+  json call(std::string_view fn, std::vector<JsArg> args) {
+    return json::parse(module.call(fn, args));
+  }
 
-  json create(std::int64_t account, bool skipNonce, const std::string& seed = std::string(64, 'a'), int apiKey = 4) {
-    return call("_createClient", {s(seed), n(300), n(double(account)), n(0), n(apiKey), JsArg::boolean(skipNonce)});
+  json create(std::int64_t account, bool skipNonce, const std::string& seed = std::string(64, 'a'),
+              int apiKey = 4) {
+    return call("_createClient",
+                {s(seed), n(300), n(double(account)), n(0), n(apiKey), JsArg::boolean(skipNonce)});
   }
 
   std::vector<JsArg> order(double expiry) {
-    return {n(12), n(1), n(7), s("100"), s("2000"), n(0), n(0), n(1), n(0), s("0"), n(expiry), n(3)};
+    return {n(12), n(1), n(7), s("100"), s("2000"), n(0),
+            n(0),  n(1), n(0), s("0"),   n(expiry), n(3)};
   }
 };
 
@@ -45,9 +56,12 @@ TEST_F(ApiTest, DefaultsComeFromTheClockAndTheClient) {
 
   // Grouped orders get the same expiry default for every order.
   std::vector<JsArg> g = {n(12), n(3), n(3)};
-  const std::vector<JsArg> parent = {n(1), n(0), s("5"), s("100"), n(0), n(0), n(1), n(0), s("0"), n(-1)};
-  const std::vector<JsArg> sl = {n(1), n(0), s("0"), s("100"), n(1), n(2), n(0), n(1), s("90"), n(-1)};
-  const std::vector<JsArg> tp = {n(1), n(0), s("0"), s("100"), n(1), n(4), n(0), n(1), s("110"), n(-1)};
+  const std::vector<JsArg> parent = {n(1), n(0), s("5"), s("100"), n(0),
+                                     n(0), n(1), n(0),   s("0"),   n(-1)};
+  const std::vector<JsArg> sl = {n(1), n(0), s("0"), s("100"), n(1),
+                                 n(2), n(0), n(1),   s("90"),  n(-1)};
+  const std::vector<JsArg> tp = {n(1), n(0), s("0"), s("100"), n(1),
+                                 n(4), n(0), n(1),   s("110"), n(-1)};
   for (const auto* o : {&parent, &sl, &tp}) g.insert(g.end(), o->begin(), o->end());
   g.push_back(n(4));
   r = call("_signCreateGroupedOrders", g);
@@ -70,9 +84,11 @@ TEST_F(ApiTest, ClientRegistries) {
   // The second key of the identity is current; a change-key text names it.
   json msg = call("_getChangePubKeyTransaction", {n(12), n(1), n(4)});
   EXPECT_EQ(msg["pk"], second["pk"]);
-  EXPECT_NE(msg["body"].get<std::string>().find("pubkey: 0x" + second["pk"].get<std::string>()), std::string::npos);
+  EXPECT_NE(msg["body"].get<std::string>().find("pubkey: 0x" + second["pk"].get<std::string>()),
+            std::string::npos);
 
-  EXPECT_EQ(call("_selectClient", {n(12), n(301), n(4)}), json({{"error", "signer identity not initialized"}}));
+  EXPECT_EQ(call("_selectClient", {n(12), n(301), n(4)}),
+            json({{"error", "signer identity not initialized"}}));
   EXPECT_EQ(call("_selectClient", {n(12), n(300), n(4)}), json({{"success", true}}));
   EXPECT_EQ(call("_resetClients", {}), json({{"success", true}}));
   EXPECT_EQ(call("_signCreateSubAccount", {n(12), n(0)}),
@@ -97,8 +113,10 @@ TEST_F(ApiTest, UnknownFunctionAndMissingArguments) {
 TEST_F(ApiTest, AccountIsLookedUpBeforeTheOtherArguments) {
   EXPECT_EQ(call("_signCreateOrder", {n(7), s("bad")}),
             json({{"error", "client is not created for the account index 7"}}));
-  EXPECT_EQ(call("_signCreateOrder", {n(-7)}), json({{"error", "client is not created for the account index -7"}}));
-  EXPECT_EQ(call("_signCreateOrder", {s("7")}), json({{"error", "invalid signer arguments: expected number"}}));
+  EXPECT_EQ(call("_signCreateOrder", {n(-7)}),
+            json({{"error", "client is not created for the account index -7"}}));
+  EXPECT_EQ(call("_signCreateOrder", {s("7")}),
+            json({{"error", "invalid signer arguments: expected number"}}));
 }
 
 }  // namespace

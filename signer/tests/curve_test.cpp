@@ -20,35 +20,46 @@ Point Decoded(const Gfp5& w) {
   return pt;
 }
 
-Scalar ScalarOf(uint64_t v) { return Scalar{{v, 0, 0, 0, 0}}; }
+Scalar ScalarOf(uint64_t v) {
+  return Scalar{{v, 0, 0, 0, 0}};
+}
 
 Scalar RandomScalar(std::mt19937_64& rng) {
   return Scalar::Reduce320({rng(), rng(), rng(), rng(), rng() >> 1});
 }
 
 const Gfp5 kG1 = Gfp5::FromLimbs(4, 0, 0, 0, 0);
-const Gfp5 kG2 = Gfp5::FromLimbs(0x7F191312FE874C38ull, 0x8F54439D7E451B4Eull, 0xD8C1E50EC06700C0ull,
-                                 0xE53B10AB085E8972ull, 0x8CBCD5B9D4D33643ull);
-const Gfp5 kG3 = Gfp5::FromLimbs(0x53FE3871858CC981ull, 0xC7583070EF9A1120ull, 0x5E29193E1E05F2C7ull,
-                                 0x2B23E99CCBC7A9DBull, 0xB465736327D72A4Cull);
-const Gfp5 kG4 = Gfp5::FromLimbs(0x4C7D51A11C2AF02Full, 0xAC121AE7B89CBD28ull, 0xA3EF941401C9C82Dull,
-                                 0xE1F88F3500C2D2B4ull, 0xB6B25D3052ED07CDull);
-const Gfp5 kG5 = Gfp5::FromLimbs(0x07A0EF81433BDD92ull, 0xE8C2935F8E215B83ull, 0x53C59C6C4BEA7D7Bull,
-                                 0xD5093D02DA77C60Full, 0x44C906A91593E8A8ull);
-const Gfp5 kG7 = Gfp5::FromLimbs(0xF1098DA19E8E6ABAull, 0x74FFEDA0B1D83838ull, 0x7DB812F8B2DF6F9Bull,
-                                 0xE3F7497606C6B964ull, 0x4567CA6212350B96ull);
-const Gfp5 kG10 = Gfp5::FromLimbs(0x8A28DAEBBF7CA672ull, 0x5E8C2D3325CBE06Aull, 0xD62D6DD0C6F9724Full,
-                                  0xDFD42A50A66E6DBDull, 0xE46DBB04BE3C5251ull);
-const Gfp5 kMinusG2 = Gfp5::FromLimbs(0x80E6ECEC0178B3C9ull, 0x70ABBC6181BAE4B3ull, 0x273E1AF03F98FF41ull,
-                                      0x1AC4EF53F7A1768Full, 0x73432A452B2CC9BEull);
+const Gfp5 kG2 =
+    Gfp5::FromLimbs(0x7F191312FE874C38ull, 0x8F54439D7E451B4Eull, 0xD8C1E50EC06700C0ull,
+                    0xE53B10AB085E8972ull, 0x8CBCD5B9D4D33643ull);
+const Gfp5 kG3 =
+    Gfp5::FromLimbs(0x53FE3871858CC981ull, 0xC7583070EF9A1120ull, 0x5E29193E1E05F2C7ull,
+                    0x2B23E99CCBC7A9DBull, 0xB465736327D72A4Cull);
+const Gfp5 kG4 =
+    Gfp5::FromLimbs(0x4C7D51A11C2AF02Full, 0xAC121AE7B89CBD28ull, 0xA3EF941401C9C82Dull,
+                    0xE1F88F3500C2D2B4ull, 0xB6B25D3052ED07CDull);
+const Gfp5 kG5 =
+    Gfp5::FromLimbs(0x07A0EF81433BDD92ull, 0xE8C2935F8E215B83ull, 0x53C59C6C4BEA7D7Bull,
+                    0xD5093D02DA77C60Full, 0x44C906A91593E8A8ull);
+const Gfp5 kG7 =
+    Gfp5::FromLimbs(0xF1098DA19E8E6ABAull, 0x74FFEDA0B1D83838ull, 0x7DB812F8B2DF6F9Bull,
+                    0xE3F7497606C6B964ull, 0x4567CA6212350B96ull);
+const Gfp5 kG10 =
+    Gfp5::FromLimbs(0x8A28DAEBBF7CA672ull, 0x5E8C2D3325CBE06Aull, 0xD62D6DD0C6F9724Full,
+                    0xDFD42A50A66E6DBDull, 0xE46DBB04BE3C5251ull);
+const Gfp5 kMinusG2 =
+    Gfp5::FromLimbs(0x80E6ECEC0178B3C9ull, 0x70ABBC6181BAE4B3ull, 0x273E1AF03F98FF41ull,
+                    0x1AC4EF53F7A1768Full, 0x73432A452B2CC9BEull);
 
 TEST(Curve, GeneratorDecodesToTheConventionalPoint) {
   const Point g = Decoded(kG1);
   EXPECT_EQ(g.X, Point::Generator().X);
   EXPECT_TRUE(g.Equals(Point::Generator()));
-  EXPECT_EQ(ToHex(Gfp5ToBytes(g.X)), "a15344cf8e17cab2a43e6d838877753c0bfdda268af2d7488ec244fdc7150f1e112225c8fc7ffa21");
+  EXPECT_EQ(ToHex(Gfp5ToBytes(g.X)),
+            "a15344cf8e17cab2a43e6d838877753c0bfdda268af2d7488ec244fdc7150f1e112225c8fc7ffa21");
   // The author's representation (x_G : 1 : 1/4 : 1) is the same element.
-  const Point alt{Point::Generator().X, Gfp5::One(), Gfp5::FromLimbs(0xBFFFFFFF40000001ull, 0, 0, 0, 0), Gfp5::One()};
+  const Point alt{Point::Generator().X, Gfp5::One(),
+                  Gfp5::FromLimbs(0xBFFFFFFF40000001ull, 0, 0, 0, 0), Gfp5::One()};
   EXPECT_TRUE(alt.Equals(g));
   EXPECT_EQ(alt.Encode(), kG1);
 }
@@ -71,8 +82,10 @@ TEST(Curve, SmallMultiplesOfTheGenerator) {
     EXPECT_EQ(ScalarMul(g, ScalarOf(c.k)).Encode(), c.w) << "window, k = " << c.k;
     EXPECT_EQ(MulGenerator(ScalarOf(c.k)).Encode(), c.w) << "comb, k = " << c.k;
   }
-  EXPECT_EQ(ToHex(Gfp5ToBytes(kG2)), "384c87fe1213197f4e1b457e9d43548fc00067c00ee5c1d872895e08ab103be54336d3d4b9d5bc8c");
-  EXPECT_EQ(ToHex(Gfp5ToBytes(kG3)), "81c98c857138fe5320119aef703058c7c7f2051e3e19295edba9c7cb9ce9232b4c2ad727637365b4");
+  EXPECT_EQ(ToHex(Gfp5ToBytes(kG2)),
+            "384c87fe1213197f4e1b457e9d43548fc00067c00ee5c1d872895e08ab103be54336d3d4b9d5bc8c");
+  EXPECT_EQ(ToHex(Gfp5ToBytes(kG3)),
+            "81c98c857138fe5320119aef703058c7c7f2051e3e19295edba9c7cb9ce9232b4c2ad727637365b4");
   EXPECT_EQ(MulGenerator(Scalar::Zero()).Encode(), Gfp5::Zero());
   EXPECT_EQ(ScalarMul(g, Scalar::Zero()).Encode(), Gfp5::Zero());
 }
@@ -123,25 +136,32 @@ TEST(Curve, ScalarMultiplicationVectors) {
   Scalar nMinus264{kScalarN};
   nMinus264.l[1] -= 1;  // n - 2^64 (no borrow: limb 1 is nonzero)
   EXPECT_EQ(MulGenerator(nMinus264).Encode(),
-            Gfp5::FromLimbs(0x347845F9B32AF34Dull, 0xBA34D4296F1C8FBFull, 0x7F593DC0B0EF6BC7ull, 0xA47746853D7AAD8Eull,
-                            0xA8D9BDA6460EBFC9ull));
+            Gfp5::FromLimbs(0x347845F9B32AF34Dull, 0xBA34D4296F1C8FBFull, 0x7F593DC0B0EF6BC7ull,
+                            0xA47746853D7AAD8Eull, 0xA8D9BDA6460EBFC9ull));
 
   const Scalar two40{{uint64_t{1} << 40, 0, 0, 0, 0}};
   const Scalar two80{{0, uint64_t{1} << 16, 0, 0, 0}};
   const Scalar two280{{0, 0, 0, 0, uint64_t{1} << 24}};
-  EXPECT_EQ(MulGenerator(two40).Encode(), Gfp5::FromLimbs(0x7DA2E56F4A7A7CABull, 0x840AF8FEB4F5F7B2ull, 0xC96677BD226EBD4Eull,
-                                                          0xBB8EB5BB7FADBEEBull, 0xD42CC4BF869AEB65ull));
-  EXPECT_EQ(MulGenerator(two80).Encode(), Gfp5::FromLimbs(0x5F4F19F918CA2FA1ull, 0x7B35F45AD01ADDD8ull, 0x1E98CAD77B6B570Bull,
-                                                          0xACB647DFFE5B9D03ull, 0x29C2F7EBC24B865Full));
-  EXPECT_EQ(MulGenerator(two280).Encode(), Gfp5::FromLimbs(0xBF3127033D47B3DAull, 0xC8198B4C7101E50Eull, 0xD093E16682D31670ull,
-                                                           0x762FBFA9F2896F8Aull, 0x2D6977366B2FB900ull));
+  EXPECT_EQ(MulGenerator(two40).Encode(),
+            Gfp5::FromLimbs(0x7DA2E56F4A7A7CABull, 0x840AF8FEB4F5F7B2ull, 0xC96677BD226EBD4Eull,
+                            0xBB8EB5BB7FADBEEBull, 0xD42CC4BF869AEB65ull));
+  EXPECT_EQ(MulGenerator(two80).Encode(),
+            Gfp5::FromLimbs(0x5F4F19F918CA2FA1ull, 0x7B35F45AD01ADDD8ull, 0x1E98CAD77B6B570Bull,
+                            0xACB647DFFE5B9D03ull, 0x29C2F7EBC24B865Full));
+  EXPECT_EQ(MulGenerator(two280).Encode(),
+            Gfp5::FromLimbs(0xBF3127033D47B3DAull, 0xC8198B4C7101E50Eull, 0xD093E16682D31670ull,
+                            0x762FBFA9F2896F8Aull, 0x2D6977366B2FB900ull));
 
-  const Point base = Decoded(Gfp5::FromLimbs(0x688FF2995BA71D61ull, 0xE72EBD282AFBC8DFull, 0xAC5415E2D5ED0F58ull,
-                                             0x262CC3B2043DDE18ull, 0x089AB14D110386C7ull));
+  const Point base =
+      Decoded(Gfp5::FromLimbs(0x688FF2995BA71D61ull, 0xE72EBD282AFBC8DFull, 0xAC5415E2D5ED0F58ull,
+                              0x262CC3B2043DDE18ull, 0x089AB14D110386C7ull));
   Scalar e;
-  ASSERT_TRUE(ScalarFromBytes(FromHex("1b1851c81d22d40d6d36ecce5427416608142f8fff64b47628cd3ff8aa2516d4bad0cc021a447c03"), e));
-  EXPECT_EQ(ScalarMul(base, e).Encode(), Gfp5::FromLimbs(0x83A569CB6A124131ull, 0xC6A1ECF8F37B705Cull, 0x479B74F7E7CE7970ull,
-                                                         0xDDC053F464809C2Cull, 0x2D1A2340197D8AB8ull));
+  ASSERT_TRUE(ScalarFromBytes(
+      FromHex("1b1851c81d22d40d6d36ecce5427416608142f8fff64b47628cd3ff8aa2516d4bad0cc021a447c03"),
+      e));
+  EXPECT_EQ(ScalarMul(base, e).Encode(),
+            Gfp5::FromLimbs(0x83A569CB6A124131ull, 0xC6A1ECF8F37B705Cull, 0x479B74F7E7CE7970ull,
+                            0xDDC053F464809C2Cull, 0x2D1A2340197D8AB8ull));
 }
 
 TEST(Curve, CombAndWindowAgreeAndRespectTheGroupOrder) {
@@ -167,12 +187,12 @@ TEST(Curve, DecodingRejectsNonEncodings) {
       Gfp5::FromLimbs(2, 0, 0, 0, 0),
       Gfp5::FromLimbs(3, 0, 0, 0, 0),
       Gfp5::FromLimbs(5, 0, 0, 0, 0),
-      Gfp5::FromLimbs(0xBC271933C40B4BE4ull, 0xD97477C8529635BBull, 0x76712F3137176FDCull, 0xADEEEFA4BCB21625ull,
-                      0x4631E0807775DBACull),
-      Gfp5::FromLimbs(0x01DFBF2FF9E49F1Dull, 0xEFDA5E0EEB70BF86ull, 0xB5FB53FC045BDBB9ull, 0x16F17D6E2D4182B7ull,
-                      0x073780C5F13BE236ull),
-      Gfp5::FromLimbs(0x5D5E84D967E8D223ull, 0xEF437FAF29777E0Cull, 0x36E1FA62183EA4C9ull, 0x0DEA98846FA451B0ull,
-                      0x3B9C2CB238A3654Dull),
+      Gfp5::FromLimbs(0xBC271933C40B4BE4ull, 0xD97477C8529635BBull, 0x76712F3137176FDCull,
+                      0xADEEEFA4BCB21625ull, 0x4631E0807775DBACull),
+      Gfp5::FromLimbs(0x01DFBF2FF9E49F1Dull, 0xEFDA5E0EEB70BF86ull, 0xB5FB53FC045BDBB9ull,
+                      0x16F17D6E2D4182B7ull, 0x073780C5F13BE236ull),
+      Gfp5::FromLimbs(0x5D5E84D967E8D223ull, 0xEF437FAF29777E0Cull, 0x36E1FA62183EA4C9ull,
+                      0x0DEA98846FA451B0ull, 0x3B9C2CB238A3654Dull),
   };
   for (const Gfp5& w : invalid) {
     Point pt;
@@ -180,8 +200,13 @@ TEST(Curve, DecodingRejectsNonEncodings) {
     EXPECT_TRUE(pt.IsNeutral());
     EXPECT_FALSE(Point::Validate(w));
   }
-  const Gfp5 valid[] = {Gfp5::FromLimbs(4, 0, 0, 0, 0), Gfp5::FromLimbs(6, 0, 0, 0, 0), Gfp5::FromLimbs(7, 0, 0, 0, 0),
-                        Gfp5::FromLimbs(8, 0, 0, 0, 0), Gfp5::FromLimbs(0, 1, 0, 0, 0), Gfp5::Zero(), kG10};
+  const Gfp5 valid[] = {Gfp5::FromLimbs(4, 0, 0, 0, 0),
+                        Gfp5::FromLimbs(6, 0, 0, 0, 0),
+                        Gfp5::FromLimbs(7, 0, 0, 0, 0),
+                        Gfp5::FromLimbs(8, 0, 0, 0, 0),
+                        Gfp5::FromLimbs(0, 1, 0, 0, 0),
+                        Gfp5::Zero(),
+                        kG10};
   for (const Gfp5& w : valid) {
     Point pt;
     ASSERT_TRUE(Point::Decode(w, pt)) << w.c[0].v;

@@ -46,8 +46,9 @@ TEST(Gfp5, ReferenceVectors) {
   const Gfp5 b = Gfp5::FromLimbs(6, 7, 8, 9, 10);
   EXPECT_EQ(a * b, Gfp5::FromLimbs(348, 337, 295, 220, 110));
   EXPECT_EQ(a.Square(), Gfp5::FromLimbs(133, 142, 130, 95, 35));
-  EXPECT_EQ(a.Inverse(), Gfp5::FromLimbs(0xE134C15C2799A6ADull, 0x3F2E8C7F04D2DE5Cull, 0xA129128DC8055ACAull,
-                                         0x7F243D8C3804B985ull, 0xBB7A546C5E9AC1D0ull));
+  EXPECT_EQ(a.Inverse(),
+            Gfp5::FromLimbs(0xE134C15C2799A6ADull, 0x3F2E8C7F04D2DE5Cull, 0xA129128DC8055ACAull,
+                            0x7F243D8C3804B985ull, 0xBB7A546C5E9AC1D0ull));
   EXPECT_EQ(a.Legendre().v, 1u);
   EXPECT_EQ(b.Legendre().v, P - 1);
   const Gfp5 z = Gfp5::FromLimbs(0, 1, 0, 0, 0);
@@ -59,8 +60,8 @@ TEST(Gfp5, ReferenceVectors) {
 
 TEST(Gfp5, ProductsAgreeWithSchoolbook) {
   std::mt19937_64 rng(3);
-  std::vector<Gfp5> values = {Gfp5::FromLimbs(P - 1, P - 1, P - 1, P - 1, P - 1), Gfp5::Zero(), Gfp5::One(),
-                              Gfp5::FromLimbs(0, 0, 0, 0, P - 1)};
+  std::vector<Gfp5> values = {Gfp5::FromLimbs(P - 1, P - 1, P - 1, P - 1, P - 1), Gfp5::Zero(),
+                              Gfp5::One(), Gfp5::FromLimbs(0, 0, 0, 0, P - 1)};
   for (int i = 0; i < 60; ++i) values.push_back(RandomElement(rng));
   for (const Gfp5& a : values) {
     for (const Gfp5& b : values) ASSERT_EQ(a * b, NaiveMul(a, b));
@@ -113,7 +114,8 @@ TEST(Gfp5, FortyByteForm) {
   nonCanonical[0] = 0;
   EXPECT_FALSE(Gfp5FromBytes(nonCanonical).ok());
 
-  EXPECT_EQ(Gfp5FromBytes(std::span<const uint8_t>(bytes.data(), 39)).error(), "invalid input length. Expected 40 bytes");
+  EXPECT_EQ(Gfp5FromBytes(std::span<const uint8_t>(bytes.data(), 39)).error(),
+            "invalid input length. Expected 40 bytes");
   const std::vector<uint8_t> longer(41, 0);
   EXPECT_EQ(Gfp5FromBytes(longer).error(), "invalid input length. Expected 40 bytes");
 }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr uint64_t P = kGoldilocksP;
 
-uint64_t NaiveMul(uint64_t a, uint64_t b) { return static_cast<uint64_t>((static_cast<u128>(a) * b) % P); }
+uint64_t NaiveMul(uint64_t a, uint64_t b) {
+  return static_cast<uint64_t>((static_cast<u128>(a) * b) % P);
+}
 
 TEST(Goldilocks, ReductionOfWideValues) {
   const u128 max64 = ~uint64_t{0};
@@ -37,8 +39,10 @@ TEST(Goldilocks, OperationsAgreeWithWideIntegerArithmetic) {
   for (uint64_t a : values) {
     for (uint64_t b : values) {
       const Fp x{a}, y{b};
-      ASSERT_EQ((x + y).v, static_cast<uint64_t>((static_cast<u128>(a) + b) % P)) << a << " + " << b;
-      ASSERT_EQ((x - y).v, static_cast<uint64_t>((static_cast<u128>(a) + P - b) % P)) << a << " - " << b;
+      ASSERT_EQ((x + y).v, static_cast<uint64_t>((static_cast<u128>(a) + b) % P))
+          << a << " + " << b;
+      ASSERT_EQ((x - y).v, static_cast<uint64_t>((static_cast<u128>(a) + P - b) % P))
+          << a << " - " << b;
       ASSERT_EQ((x * y).v, NaiveMul(a, b)) << a << " * " << b;
     }
     ASSERT_EQ((-Fp{a}).v, (P - a) % P);
@@ -100,9 +104,10 @@ TEST(Goldilocks, MessageBytesSplitIntoZeroFilledChunks) {
   const uint8_t bad[10] = {1, 2, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   const auto err = FpElementsFromBytes(std::span<const uint8_t>(bad + 2, 8));
   ASSERT_FALSE(err.ok());
-  EXPECT_EQ(err.error(),
-            "failed to convert bytes to field element. bytes: [255 255 255 255 255 255 255 255], error: value is "
-            "not below the field modulus");
+  EXPECT_EQ(
+      err.error(),
+      "failed to convert bytes to field element. bytes: [255 255 255 255 255 255 255 255], error: value is "
+      "not below the field modulus");
 }
 
 }  // namespace

@@ -22,10 +22,14 @@ TEST(Keys, ScalarFromSeedKnownAnswers) {
   };
   const Case cases[] = {
       {kSeed32, "ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149"},
-      {"0x" + kSeed32, "ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149"},
-      {"0X" + kSeed32, "ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149"},
-      {std::string(66, 'f'), "a81aa4f38a59b425fc63698d4c95d2b67931fbe2824023a8ec5b8db3cb5e80b77f37ab1fd629843a"},
-      {std::string(66, 'F'), "a81aa4f38a59b425fc63698d4c95d2b67931fbe2824023a8ec5b8db3cb5e80b77f37ab1fd629843a"},
+      {"0x" + kSeed32,
+       "ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149"},
+      {"0X" + kSeed32,
+       "ecc2d847fd011e1219f9b67a67773e0df619a6b51f114ed0c0cbd647df727d7c5ac643f4b0761149"},
+      {std::string(66, 'f'),
+       "a81aa4f38a59b425fc63698d4c95d2b67931fbe2824023a8ec5b8db3cb5e80b77f37ab1fd629843a"},
+      {std::string(66, 'F'),
+       "a81aa4f38a59b425fc63698d4c95d2b67931fbe2824023a8ec5b8db3cb5e80b77f37ab1fd629843a"},
       {"6465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9fa0a1a2a3",
        "49df69cf3e9b6f5c6f7b5e83e045c896fcfa045004cb055e5526a801e5383821e716795618c6a309"},
   };
@@ -103,7 +107,8 @@ TEST(Keys, PrivateKeyBytesMustBeANonzeroCanonicalScalar) {
   const auto last = NewKeyManager(nMinus1);
   ASSERT_TRUE(last.ok());
   // (n - 1) G = -G encodes to -4.
-  EXPECT_EQ(last.value()->PubKeyBytes(), Gfp5ToBytes(Gfp5::FromLimbs(kGoldilocksP - 4, 0, 0, 0, 0)));
+  EXPECT_EQ(last.value()->PubKeyBytes(),
+            Gfp5ToBytes(Gfp5::FromLimbs(kGoldilocksP - 4, 0, 0, 0, 0)));
   EXPECT_EQ(last.value()->PrvKeyBytes(), nMinus1);
 }
 
@@ -111,7 +116,8 @@ TEST(Keys, FromGfp5ReducesTheLimbIntegerModuloN) {
   EXPECT_EQ(FromGfp5(Gfp5::FromLimbs(5, 0, 0, 0, 0)), (Scalar{{5, 0, 0, 0, 0}}));
   EXPECT_EQ(FromGfp5(Gfp5::FromLimbs(1, 2, 3, 4, 5)), (Scalar{{1, 2, 3, 4, 5}}));
   // Limbs equal to n's limbs (each below p) give 0; n + 1 gives 1.
-  const Gfp5 nAsLimbs{{Fp{kScalarN[0]}, Fp{kScalarN[1]}, Fp{kScalarN[2]}, Fp{kScalarN[3]}, Fp{kScalarN[4]}}};
+  const Gfp5 nAsLimbs{
+      {Fp{kScalarN[0]}, Fp{kScalarN[1]}, Fp{kScalarN[2]}, Fp{kScalarN[3]}, Fp{kScalarN[4]}}};
   EXPECT_EQ(FromGfp5(nAsLimbs), Scalar::Zero());
   Gfp5 nPlus1 = nAsLimbs;
   nPlus1.c[0].v += 1;

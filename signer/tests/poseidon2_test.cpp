@@ -11,7 +11,8 @@ constexpr uint64_t P = kGoldilocksP;
 
 std::vector<Fp> Inputs(int count) {
   std::vector<Fp> v;
-  for (int i = 1; i <= count; ++i) v.push_back(Fp{static_cast<uint64_t>((static_cast<u128>(i) * 0x9E3779B97F4A7C15ull) % P)});
+  for (int i = 1; i <= count; ++i)
+    v.push_back(Fp{static_cast<uint64_t>((static_cast<u128>(i) * 0x9E3779B97F4A7C15ull) % P)});
   return v;
 }
 
@@ -26,16 +27,18 @@ Poseidon2State State(std::initializer_list<uint64_t> v) {
 TEST(Poseidon2, PermutationKnownAnswers) {
   Poseidon2State s = State({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
   Poseidon2Permute(s);
-  EXPECT_EQ(s, State({0x6FF0FDEB5050AC87ull, 0xA7035FC953839124ull, 0xC4670A241BFF2F67ull, 0xF1EB1069A34D33FEull,
-                      0xFED820EE6C1ABFF1ull, 0x9844A43F49545EB9ull, 0x06615476250858B6ull, 0x074F24C7958C40E5ull,
-                      0x08FB27415C84D3E6ull, 0xA978C2AFE5828072ull, 0x6FDFDFEAD2280BE8ull, 0xD6D2052CFDC74192ull}));
+  EXPECT_EQ(s, State({0x6FF0FDEB5050AC87ull, 0xA7035FC953839124ull, 0xC4670A241BFF2F67ull,
+                      0xF1EB1069A34D33FEull, 0xFED820EE6C1ABFF1ull, 0x9844A43F49545EB9ull,
+                      0x06615476250858B6ull, 0x074F24C7958C40E5ull, 0x08FB27415C84D3E6ull,
+                      0xA978C2AFE5828072ull, 0x6FDFDFEAD2280BE8ull, 0xD6D2052CFDC74192ull}));
 
   Poseidon2State m{};
   m.fill(Fp{P - 1});
   Poseidon2Permute(m);
-  EXPECT_EQ(m, State({0x11D87A4A2F0A32C9ull, 0xAFEB9030B9BFA6F5ull, 0x7EF950B779C21D77ull, 0x895BD657BE94896Full,
-                      0x054F835A5CED563Aull, 0xBEF525297E75D9A4ull, 0x935DCA1740BF72B8ull, 0x8126CA7B2507CCC2ull,
-                      0x29474AEC83976959ull, 0x848CAE906558BDE6ull, 0x5A719388E2A38E60ull, 0x0CB505AB403C466Aull}));
+  EXPECT_EQ(m, State({0x11D87A4A2F0A32C9ull, 0xAFEB9030B9BFA6F5ull, 0x7EF950B779C21D77ull,
+                      0x895BD657BE94896Full, 0x054F835A5CED563Aull, 0xBEF525297E75D9A4ull,
+                      0x935DCA1740BF72B8ull, 0x8126CA7B2507CCC2ull, 0x29474AEC83976959ull,
+                      0x848CAE906558BDE6ull, 0x5A719388E2A38E60ull, 0x0CB505AB403C466Aull}));
 }
 
 TEST(Poseidon2, HashToQuinticExtensionKnownAnswers) {
@@ -44,18 +47,19 @@ TEST(Poseidon2, HashToQuinticExtensionKnownAnswers) {
     Gfp5 want;
   };
   const Case cases[] = {
-      {1, Gfp5::FromLimbs(0x8C1390527C525205ull, 0xBA5C40433733C078ull, 0x50339FD784212546ull, 0x55C698FF0C3B7377ull,
-                          0x75C763E20F5615CCull)},
-      {8, Gfp5::FromLimbs(0xE706C5681B87D928ull, 0xBFC21FB274A668C5ull, 0xADC76B7BDA7120F3ull, 0x216D68FFE44F0F4Bull,
-                          0x476D7005138F63E1ull)},
-      {9, Gfp5::FromLimbs(0x1DA8F55D0E14EE91ull, 0xD5CAFF811C5A47B6ull, 0x93740C1BF5803232ull, 0x81470CA47FB4A19Eull,
-                          0xFE099656700F646Bull)},
-      {16, Gfp5::FromLimbs(0x6F1F50C66333EF53ull, 0xFFF2915E81C5B0FFull, 0xBCAF01BF25656D5Dull, 0xA2386583FB7C952Aull,
-                           0x5466525A9FE6EEBCull)},
-      {17, Gfp5::FromLimbs(0x8C43F2382FBAE33Dull, 0x9A9DE9ED10F697B0ull, 0xE7B396059BE98245ull, 0xFD061EF0EA59D64Eull,
-                           0x0750F7067301A633ull)},
+      {1, Gfp5::FromLimbs(0x8C1390527C525205ull, 0xBA5C40433733C078ull, 0x50339FD784212546ull,
+                          0x55C698FF0C3B7377ull, 0x75C763E20F5615CCull)},
+      {8, Gfp5::FromLimbs(0xE706C5681B87D928ull, 0xBFC21FB274A668C5ull, 0xADC76B7BDA7120F3ull,
+                          0x216D68FFE44F0F4Bull, 0x476D7005138F63E1ull)},
+      {9, Gfp5::FromLimbs(0x1DA8F55D0E14EE91ull, 0xD5CAFF811C5A47B6ull, 0x93740C1BF5803232ull,
+                          0x81470CA47FB4A19Eull, 0xFE099656700F646Bull)},
+      {16, Gfp5::FromLimbs(0x6F1F50C66333EF53ull, 0xFFF2915E81C5B0FFull, 0xBCAF01BF25656D5Dull,
+                           0xA2386583FB7C952Aull, 0x5466525A9FE6EEBCull)},
+      {17, Gfp5::FromLimbs(0x8C43F2382FBAE33Dull, 0x9A9DE9ED10F697B0ull, 0xE7B396059BE98245ull,
+                           0xFD061EF0EA59D64Eull, 0x0750F7067301A633ull)},
   };
-  for (const Case& c : cases) EXPECT_EQ(HashToQuinticExtension(Inputs(c.count)), c.want) << c.count << " inputs";
+  for (const Case& c : cases)
+    EXPECT_EQ(HashToQuinticExtension(Inputs(c.count)), c.want) << c.count << " inputs";
 }
 
 // The sponge's chunking written out with the bare permutation.

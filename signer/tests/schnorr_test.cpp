@@ -57,12 +57,14 @@ TEST(Schnorr, TamperedSignaturesFail) {
   for (int bit : {0, 65, 200, 319}) {
     std::array<uint8_t, 40> m = f.message;
     m[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
-    EXPECT_EQ(VerifyBytes(f.key->PubKeyBytes(), m, sig).error, "signature is invalid") << "message bit " << bit;
+    EXPECT_EQ(VerifyBytes(f.key->PubKeyBytes(), m, sig).error, "signature is invalid")
+        << "message bit " << bit;
   }
 
   // Another key.
   const auto other = NewKeyManagerFromSeed(std::string(64, 'a'));
-  EXPECT_EQ(VerifyBytes(other.value()->PubKeyBytes(), f.message, sig).error, "signature is invalid");
+  EXPECT_EQ(VerifyBytes(other.value()->PubKeyBytes(), f.message, sig).error,
+            "signature is invalid");
 
   // s replaced by s + n (the same value modulo n) and s = n.
   Signature parsed = SignatureFromBytes(sig).value();
@@ -78,9 +80,11 @@ TEST(Schnorr, TamperedSignaturesFail) {
     std::array<uint8_t, 80> bad = sig;
     const auto sb = ScalarToBytes(Scalar{s});
     std::copy(sb.begin(), sb.end(), bad.begin());
-    EXPECT_EQ(VerifyBytes(f.key->PubKeyBytes(), f.message, bad).error,
-              "failed to convert signature bytes to Schnorr signature: signature scalar is not canonical");
-    EXPECT_FALSE(Verify(f.key->PubKey(), Gfp5FromBytes(f.message).value(), Signature{Scalar{s}, parsed.e}));
+    EXPECT_EQ(
+        VerifyBytes(f.key->PubKeyBytes(), f.message, bad).error,
+        "failed to convert signature bytes to Schnorr signature: signature scalar is not canonical");
+    EXPECT_FALSE(
+        Verify(f.key->PubKey(), Gfp5FromBytes(f.message).value(), Signature{Scalar{s}, parsed.e}));
   }
 }
 
@@ -88,25 +92,32 @@ TEST(Schnorr, ByteLevelErrors) {
   Fixture f;
   const std::array<uint8_t, 80> sig = f.key->Sign(f.message).value();
   const std::vector<uint8_t> shortSig(sig.begin(), sig.end() - 1);
-  EXPECT_EQ(VerifyBytes(f.key->PubKeyBytes(), f.message, shortSig).error,
-            "failed to convert signature bytes to Schnorr signature: invalid signature length, must be 80 bytes");
+  EXPECT_EQ(
+      VerifyBytes(f.key->PubKeyBytes(), f.message, shortSig).error,
+      "failed to convert signature bytes to Schnorr signature: invalid signature length, must be 80 bytes");
   EXPECT_EQ(SignatureFromBytes(shortSig).error(), "invalid signature length, must be 80 bytes");
 
   const std::vector<uint8_t> shortKey(39, 0);
-  EXPECT_EQ(VerifyBytes(shortKey, f.message, sig).error,
-            "failed to convert public key bytes to field element: invalid input length. Expected 40 bytes");
+  EXPECT_EQ(
+      VerifyBytes(shortKey, f.message, sig).error,
+      "failed to convert public key bytes to field element: invalid input length. Expected 40 bytes");
   // A public key that is a field element but no curve point.
-  EXPECT_EQ(VerifyBytes(Gfp5ToBytes(Gfp5::FromLimbs(1, 0, 0, 0, 0)), f.message, sig).error, "signature is invalid");
+  EXPECT_EQ(VerifyBytes(Gfp5ToBytes(Gfp5::FromLimbs(1, 0, 0, 0, 0)), f.message, sig).error,
+            "signature is invalid");
 
   std::array<uint8_t, 40> badMessage = f.message;
   for (int i = 0; i < 8; ++i) badMessage[i] = 0xff;
-  EXPECT_EQ(VerifyBytes(f.key->PubKeyBytes(), badMessage, sig).error,
-            "failed to convert hashed message bytes to field element: failed to convert bytes to field element: value "
-            "is not below the field modulus");
+  EXPECT_EQ(
+      VerifyBytes(f.key->PubKeyBytes(), badMessage, sig).error,
+      "failed to convert hashed message bytes to field element: failed to convert bytes to field element: value "
+      "is not below the field modulus");
   const auto notSigned = f.key->Sign(badMessage);
   ASSERT_FALSE(notSigned.ok());
-  EXPECT_EQ(notSigned.error().rfind("Failed to parse message while signing. message: [255 255 255 255 255 255 255 255 2 0", 0),
-            0u);
+  EXPECT_EQ(
+      notSigned.error().rfind(
+          "Failed to parse message while signing. message: [255 255 255 255 255 255 255 255 2 0",
+          0),
+      0u);
   EXPECT_FALSE(f.key->Sign(std::span<const uint8_t>(f.message.data(), 32)).ok());
 }
 

@@ -29,10 +29,11 @@ TEST(TextsTest, RegistrationText) {
   tx.Nonce = 5;
   tx.AccountIndex = 42;
   tx.ApiKeyIndex = 3;
-  EXPECT_EQ(GetL1SignatureBody(tx),
-            "Register Quarvel Account\n\npubkey: 0xab" + std::string(76, '0') +
-                "01\nnonce: 0x0000000000000005\naccount index: 0x000000000000002a\napi key index: 0x0000000000000003\n"
-                "Only sign this message for a trusted client!");
+  EXPECT_EQ(
+      GetL1SignatureBody(tx),
+      "Register Quarvel Account\n\npubkey: 0xab" + std::string(76, '0') +
+          "01\nnonce: 0x0000000000000005\naccount index: 0x000000000000002a\napi key index: 0x0000000000000003\n"
+          "Only sign this message for a trusted client!");
 }
 
 TEST(TextsTest, TransferTextSignExtendsTheAsset) {
@@ -45,12 +46,13 @@ TEST(TextsTest, TransferTextSignExtendsTheAsset) {
   tx.AssetIndex = -2;
   tx.Amount = 10;
   tx.USDCFee = 3;
-  EXPECT_EQ(GetL1SignatureBody(tx, 300),
-            "Transfer\n\nnonce: 0x0000000000000001\nfrom: 0x0000000000000002 (route 0x0000000000000001)\n"
-            "api key: 0x0000000000000004\nto: 0xffffffffffffffff (route 0x0000000000000000)\n"
-            "asset: 0xfffffffffffffffe\namount: 0x000000000000000a\nfee: 0x0000000000000003\n"
-            "chainId: 0x000000000000012c\nmemo: 0x" +
-                std::string(64, '0') + "\nOnly sign this message for a trusted client!");
+  EXPECT_EQ(
+      GetL1SignatureBody(tx, 300),
+      "Transfer\n\nnonce: 0x0000000000000001\nfrom: 0x0000000000000002 (route 0x0000000000000001)\n"
+      "api key: 0x0000000000000004\nto: 0xffffffffffffffff (route 0x0000000000000000)\n"
+      "asset: 0xfffffffffffffffe\namount: 0x000000000000000a\nfee: 0x0000000000000003\n"
+      "chainId: 0x000000000000012c\nmemo: 0x" +
+          std::string(64, '0') + "\nOnly sign this message for a trusted client!");
 }
 
 TEST(TextsTest, SignMessageChunksAndVerifies) {
@@ -97,9 +99,11 @@ TEST(TextsTest, AuthToken) {
   ASSERT_EQ(t.signature.size(), 160u);
   EXPECT_EQ(t.token, "1700003600:12:4:" + t.signature);
   std::vector<std::uint8_t> sig;
-  for (std::size_t i = 0; i < 160; i += 2) sig.push_back(static_cast<std::uint8_t>(std::stoi(t.signature.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i < 160; i += 2)
+    sig.push_back(static_cast<std::uint8_t>(std::stoi(t.signature.substr(i, 2), nullptr, 16)));
   const std::string message = "1700003600:12:4";
-  auto elements = FpElementsFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+  auto elements = FpElementsFromBytes(
+      std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
   ASSERT_TRUE(elements.ok());
   const auto hash = Gfp5ToBytes(HashToQuinticExtension(elements.value()));
   EXPECT_TRUE(VerifyBytes(key->PubKeyBytes(), hash, sig).ok());

@@ -76,8 +76,8 @@ TEST(TxElementsTest, CommonHeadAndSignedValues) {
   tx.OrderInfo = limit_order();
   tx.OrderInfo.ClientOrderIndex = -2;  // invalid, but hashing does not validate
   const auto e = element_values(tx, 300);
-  const std::vector<std::uint64_t> want = {300, 14, 9, 123456, (~0ull) - P, 4,
-                                           1,   (~0ull - 1) - P, 100, 2000, 0, 0, 1, 0, 0, 1000};
+  const std::vector<std::uint64_t> want = {300, 14,   9, 123456, (~0ull) - P, 4, 1, (~0ull - 1) - P,
+                                           100, 2000, 0, 0,      1,           0, 0, 1000};
   EXPECT_EQ(e, want);
 }
 
@@ -97,7 +97,8 @@ TEST(TxElementsTest, AmountSplitsAndSignExtension) {
   w.AssetIndex = 1;
   w.Amount = 0xFFFFFFFF00000002ull;
   e = element_values(w);
-  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()), (std::vector<std::uint64_t>{1, 0, 2, 0xFFFFFFFF}));
+  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()),
+            (std::vector<std::uint64_t>{1, 0, 2, 0xFFFFFFFF}));
 
   // UpdateMargin: the high half is an arithmetic shift, so -5 gives 2^32 - 5 and then -1.
   L2UpdateMarginTxInfo m;
@@ -115,8 +116,10 @@ TEST(TxElementsTest, ChangePubKeyLimbsAndNonCanonicalKey) {
   tx.PubKey[0] = 4;
   tx.PubKey[8] = 1;
   auto e = element_values(tx);
-  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()), (std::vector<std::uint64_t>{4, 1, 0, 0, 0}));
-  for (int i = 0; i < 8; ++i) tx.PubKey[i] = static_cast<std::uint8_t>(P >> (8 * i));  // first limb = p
+  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()),
+            (std::vector<std::uint64_t>{4, 1, 0, 0, 0}));
+  for (int i = 0; i < 8; ++i)
+    tx.PubKey[i] = static_cast<std::uint8_t>(P >> (8 * i));  // first limb = p
   auto bad = Elements(tx, 300);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "PubKey is invalid");
@@ -126,16 +129,23 @@ TEST(TxElementsTest, GroupedOrdersDigest) {
   L2CreateGroupedOrdersTxInfo g;
   g.GroupingType = GroupingOTOCO;
   auto e = element_values(g);
-  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()), (std::vector<std::uint64_t>{3, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint64_t>(e.begin() + 6, e.end()),
+            (std::vector<std::uint64_t>{3, 0, 0, 0, 0}));
 
   OrderInfo a = limit_order(), b = limit_order(), c = limit_order();
   b.ClientOrderIndex = 8;
   c.ClientOrderIndex = 9;
   auto fields = [](const OrderInfo& o) {
-    return std::vector<Fp>{Element(o.MarketIndex), Element(o.ClientOrderIndex), Element(o.BaseAmount),
-                           Element(std::uint64_t{o.Price}), Element(std::uint64_t{o.IsAsk}), Element(std::uint64_t{o.Type}),
-                           Element(std::uint64_t{o.TimeInForce}), Element(std::uint64_t{o.ReduceOnly}),
-                           Element(std::uint64_t{o.TriggerPrice}), Element(o.OrderExpiry)};
+    return std::vector<Fp>{Element(o.MarketIndex),
+                           Element(o.ClientOrderIndex),
+                           Element(o.BaseAmount),
+                           Element(std::uint64_t{o.Price}),
+                           Element(std::uint64_t{o.IsAsk}),
+                           Element(std::uint64_t{o.Type}),
+                           Element(std::uint64_t{o.TimeInForce}),
+                           Element(std::uint64_t{o.ReduceOnly}),
+                           Element(std::uint64_t{o.TriggerPrice}),
+                           Element(o.OrderExpiry)};
   };
   g.Orders = {a};
   e = element_values(g);
@@ -160,9 +170,16 @@ TEST(TxHashTest, AttributeAggregation) {
   EXPECT_EQ(Hash(tx, 300).value(), plain);
 
   // Non-nil values: [h, a] with a over ascending (id, value) slots padded with zeros.
-  tx.L2TxAttributes = {{AttrSkipNonce, 1}, {AttrCancelAllMarketIndex, 7}, {AttrIntegratorAccountIndex, 0}};
-  const std::vector<Fp> slots = {Element(std::uint64_t{4}), Element(std::int64_t{1}), Element(std::uint64_t{5}),
-                                 Element(std::int64_t{7}), Fp{}, Fp{}, Fp{}, Fp{}};
+  tx.L2TxAttributes = {
+      {AttrSkipNonce, 1}, {AttrCancelAllMarketIndex, 7}, {AttrIntegratorAccountIndex, 0}};
+  const std::vector<Fp> slots = {Element(std::uint64_t{4}),
+                                 Element(std::int64_t{1}),
+                                 Element(std::uint64_t{5}),
+                                 Element(std::int64_t{7}),
+                                 Fp{},
+                                 Fp{},
+                                 Fp{},
+                                 Fp{}};
   const Gfp5 a = HashToQuinticExtension(slots);
   std::vector<Fp> both(plain.c.begin(), plain.c.end());
   both.insert(both.end(), a.c.begin(), a.c.end());
@@ -180,7 +197,8 @@ TEST(TxValidateTest, Attributes) {
   };
   const Case cases[] = {
       {{}, ""},
-      {{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}, "Too many attributes, should not be larger than 4"},
+      {{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}},
+       "Too many attributes, should not be larger than 4"},
       {{{9, 1}}, "Attribute type is invalid: 9"},
       {{{0, 1}}, "Attribute type is invalid: 0"},
       {{{1, 281474976710655}}, "IntegratorAccountIndex is in invalid range"},
@@ -192,10 +210,15 @@ TEST(TxValidateTest, Attributes) {
       {{{6, 4}}, "SelfTradeBehaviorMode is in invalid range"},
       {{{7, 2}}, "SelfTradeEqualityMode is in invalid range"},
       {{{8, 281474976710656}}, "OrderOrderVersion is in invalid range"},
-      {{{2, 5}}, "IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero"},
-      {{{1, 0}, {3, 5}}, "IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero"},
-      {{{1, 9}, {2, 5}, {6, 1}}, "Self-trade specifi" "cation isn't allowed with integrator fees"},
-      {{{6, 3}, {7, 1}}, "Reduce self-trade behavior mode isn't allowed with master account index equality mode"},
+      {{{2, 5}},
+       "IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero"},
+      {{{1, 0}, {3, 5}},
+       "IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero"},
+      {{{1, 9}, {2, 5}, {6, 1}},
+       "Self-trade specifi"
+       "cation isn't allowed with integrator fees"},
+      {{{6, 3}, {7, 1}},
+       "Reduce self-trade behavior mode isn't allowed with master account index equality mode"},
       {{{6, 3}, {7, 0}}, ""},
       {{{1, 9}, {2, 0}, {6, 1}}, ""},
   };
@@ -300,11 +323,21 @@ TEST(TxValidateTest, OrderFieldRules) {
       {[](OrderInfo& o) { o.MarketIndex = 281474976710656; }, "MarketIndex is not valid"},
       {[](OrderInfo& o) { o.ClientOrderIndex = 0; }, ""},
       {[](OrderInfo& o) { o.ClientOrderIndex = -3; }, "ClientOrderIndex should not be less than 1"},
-      {[](OrderInfo& o) { o.ClientOrderIndex = 281474976710656; }, "ClientOrderIndex should not be larger than 281474976710655"},
+      {[](OrderInfo& o) { o.ClientOrderIndex = 281474976710656; },
+       "ClientOrderIndex should not be larger than 281474976710655"},
       {[](OrderInfo& o) { o.BaseAmount = 0; }, "BaseAmount should not be less than 1"},
-      {[](OrderInfo& o) { o.BaseAmount = 0; o.ReduceOnly = 1; }, ""},
-      {[](OrderInfo& o) { o.BaseAmount = -1; o.ReduceOnly = 1; }, "BaseAmount should not be less than 1"},
-      {[](OrderInfo& o) { o.BaseAmount = 281474976710656; }, "BaseAmount should not be larger than 281474976710655"},
+      {[](OrderInfo& o) {
+         o.BaseAmount = 0;
+         o.ReduceOnly = 1;
+       },
+       ""},
+      {[](OrderInfo& o) {
+         o.BaseAmount = -1;
+         o.ReduceOnly = 1;
+       },
+       "BaseAmount should not be less than 1"},
+      {[](OrderInfo& o) { o.BaseAmount = 281474976710656; },
+       "BaseAmount should not be larger than 281474976710655"},
       {[](OrderInfo& o) { o.IsAsk = 2; }, "IsAsk should be 0 or 1"},
       {[](OrderInfo& o) { o.TimeInForce = 3; }, "OrderTimeInForce is not valid"},
       {[](OrderInfo& o) { o.ReduceOnly = 2; }, "ReduceOnly is invalid"},
@@ -365,7 +398,9 @@ TEST(TxValidateTest, GroupedOrders) {
       {GroupingOTO, {}, "OrderGroupSize is not valid"},
       {GroupingOTO, {parent, sl, tp, tp}, "OrderGroupSize is not valid"},
       {GroupingOTO, {parent, sl, tp}, "OrderGroupSize is not valid"},
-      {GroupingOTO, {parent, otherMarket}, "MarketIndex should match the market index of the order"},
+      {GroupingOTO,
+       {parent, otherMarket},
+       "MarketIndex should match the market index of the order"},
       {GroupingOTOCO, {parent, sl, dupIndex}, "ClientOrderIndex should be unique across orders"},
       {GroupingOTO, {parent, parent}, "ClientOrderIndex should be unique across orders"},
       {GroupingOTO, {parent, sameSide}, "IsAsk should be 0 or 1"},
@@ -383,7 +418,8 @@ TEST(TxValidateTest, GroupedOrders) {
     L2CreateGroupedOrdersTxInfo tx;
     tx.GroupingType = c.grouping;
     tx.Orders = c.orders;
-    EXPECT_EQ(Validate(tx).error, c.want) << int(c.grouping) << " " << c.orders.size() << " " << c.want;
+    EXPECT_EQ(Validate(tx).error, c.want)
+        << int(c.grouping) << " " << c.orders.size() << " " << c.want;
   }
 }
 
@@ -407,7 +443,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
 
   L2CancelAllOrdersTxInfo all;
   all.TimeInForce = 1;
-  EXPECT_EQ(Validate(all).error, "CancelAllTime should be larger than 0 and not larger than 9223372036854775807");
+  EXPECT_EQ(Validate(all).error,
+            "CancelAllTime should be larger than 0 and not larger than 9223372036854775807");
   all.Time = 5;
   EXPECT_TRUE(Validate(all).ok());
   all.TimeInForce = 2;
@@ -416,7 +453,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
   L2CreatePublicPoolTxInfo pool;
   pool.OperatorFee = -1;
   pool.InitialTotalShares = 1000000;
-  EXPECT_EQ(Validate(pool).error, "PoolOperatorFee should be larger than 0 and not larger than 1000000");
+  EXPECT_EQ(Validate(pool).error,
+            "PoolOperatorFee should be larger than 0 and not larger than 1000000");
   pool.OperatorFee = 1000000;
   EXPECT_TRUE(Validate(pool).ok());
   pool.InitialTotalShares = 999999;
@@ -455,7 +493,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
   EXPECT_EQ(Validate(mint).error, "PublicPoolIndex should not be larger than 281474976710654");
   mint.PublicPoolIndex = 140737488355328;
   mint.ShareAmount = 1152921504606846976;
-  EXPECT_EQ(Validate(mint).error, "PoolMintShareAmount should not be larger than 1152921504606846975");
+  EXPECT_EQ(Validate(mint).error,
+            "PoolMintShareAmount should not be larger than 1152921504606846975");
 
   L2UpdateLeverageTxInfo lev;
   lev.MarketIndex = 1;
@@ -473,7 +512,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
 
   L2CreateStakingPoolTxInfo staking;
   staking.InitialTotalShares = 100000000000001;
-  EXPECT_EQ(Validate(staking).error, "PoolInitialTotalShares should not be larger than 100000000000000");
+  EXPECT_EQ(Validate(staking).error,
+            "PoolInitialTotalShares should not be larger than 100000000000000");
   staking.InitialTotalShares = 9999999999;
   EXPECT_EQ(Validate(staking).error, "PoolInitialTotalShares should be larger than 10000000000");
 
@@ -483,7 +523,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
   L2UnstakeAssetsTxInfo unstake;
   unstake.StakingPoolIndex = 140737488355328;
   unstake.ShareAmount = 1152921504606846976;
-  EXPECT_EQ(Validate(unstake).error, "UnstakeAssetsAmount should not be larger than 1152921504606846975");
+  EXPECT_EQ(Validate(unstake).error,
+            "UnstakeAssetsAmount should not be larger than 1152921504606846975");
 
   L2UpdateAccountAssetConfigTxInfo asset;
   asset.AssetIndex = 63;
@@ -491,7 +532,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
 
   L2ApproveIntegratorTxInfo approve;
   approve.IntegratorAccountIndex = 281474976710655;
-  EXPECT_EQ(Validate(approve).error, "IntegratorAccountIndex should not be larger than 281474976710654");
+  EXPECT_EQ(Validate(approve).error,
+            "IntegratorAccountIndex should not be larger than 281474976710654");
   approve.IntegratorAccountIndex = 5;
   approve.MaxSpotMakerFee = 1;
   approve.ApprovalExpiry = -1;
@@ -501,8 +543,8 @@ TEST(TxValidateTest, OwnFieldsOfOtherKinds) {
 // The range edges of the own fields: each text at the first value outside its range, and the edge
 // value itself passing. Every row starts from a record that validates.
 TEST(TxValidateTest, OwnFieldRangeEdges) {
-  constexpr std::int64_t kPool = 140737488355328;       // 2^47
-  constexpr std::int64_t kMaxIndex = 281474976710654;   // 2^48 - 2
+  constexpr std::int64_t kPool = 140737488355328;      // 2^47
+  constexpr std::int64_t kMaxIndex = 281474976710654;  // 2^48 - 2
   constexpr std::int64_t kMaxAmount = 1152921504606846975;
   static constexpr auto transfer = [] {
     L2TransferTxInfo t;
@@ -543,53 +585,291 @@ TEST(TxValidateTest, OwnFieldRangeEdges) {
     const char* want;
   };
   const Case cases[] = {
-      {[] { auto t = transfer(); t.ToAccountIndex = kMaxIndex; t.Amount = kMaxAmount; t.USDCFee = kMaxAmount; return Validate(t); }, ""},
-      {[] { auto t = transfer(); t.ToAccountIndex = kMaxIndex + 1; return Validate(t); }, "ToAccountIndex should not be larger than 281474976710654"},
-      {[] { auto t = transfer(); t.AssetIndex = 63; return Validate(t); }, "AssetIndex should not be larger than 62"},
-      {[] { auto t = transfer(); t.FromRouteType = 2; return Validate(t); }, "RouteType is invalid"},
-      {[] { auto t = transfer(); t.ToRouteType = 2; return Validate(t); }, "RouteType is invalid"},
-      {[] { auto t = transfer(); t.Amount = 0; return Validate(t); }, "TransferAmount should be larger than 1"},
-      {[] { auto t = withdraw(); t.Amount = kMaxAmount; t.RouteType = 1; return Validate(t); }, ""},
-      {[] { auto t = withdraw(); t.RouteType = 2; return Validate(t); }, "RouteType is invalid"},
-      {[] { auto t = withdraw(); t.AssetIndex = 0; return Validate(t); }, "AssetIndex should not be less than 1"},
-      {[] { auto t = withdraw(); t.Amount = ~std::uint64_t{0}; return Validate(t); }, "WithdrawalAmount should not be larger than 1152921504606846975"},
-      {[] { auto t = pool(L2MintSharesTxInfo{}); t.PublicPoolIndex = kMaxIndex; t.ShareAmount = kMaxAmount; return Validate(t); }, ""},
-      {[] { auto t = pool(L2MintSharesTxInfo{}); t.PublicPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
-      {[] { auto t = pool(L2MintSharesTxInfo{}); t.ShareAmount = 0; return Validate(t); }, "PoolMintShareAmount should be larger than 1"},
-      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.PublicPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
-      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.PublicPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
-      {[] { auto t = pool(L2BurnSharesTxInfo{}); t.ShareAmount = kMaxAmount + 1; return Validate(t); }, "PoolBurnShareAmount should not be larger than 1152921504606846975"},
-      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex; t.ShareAmount = kMaxAmount; return Validate(t); }, ""},
-      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex + 1; return Validate(t); }, "StakingPoolIndex should not be larger than 281474976710654"},
-      {[] { auto t = pool(L2StakeAssetsTxInfo{}); t.ShareAmount = kMaxAmount + 1; return Validate(t); }, "StakeAssetsAmount should not be larger than 1152921504606846975"},
-      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.StakingPoolIndex = kPool - 1; return Validate(t); }, "PublicPoolIndex should not be less than -1"},
-      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.StakingPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
-      {[] { auto t = pool(L2UnstakeAssetsTxInfo{}); t.ShareAmount = 0; return Validate(t); }, "UnstakeAssetsAmount should be larger than 1"},
-      {[] { L2UpdatePublicPoolTxInfo t; t.PublicPoolIndex = kMaxIndex + 1; return Validate(t); }, "PublicPoolIndex should not be larger than 281474976710654"},
-      {[] { L2UpdatePublicPoolTxInfo t; t.PublicPoolIndex = -1; t.Status = 1; t.OperatorFee = 1000000; t.MinOperatorShareRate = 10000; return Validate(t); }, ""},
-      {[] { L2UpdatePublicPoolTxInfo t; t.OperatorFee = 1000001; return Validate(t); }, "PoolOperatorFee should be larger than 0 and not larger than 1000000"},
-      {[] { L2UpdatePublicPoolTxInfo t; t.MinOperatorShareRate = 10001; return Validate(t); }, "PoolMinOperatorShareRate should not be larger than 10000"},
-      {[] { auto t = modify(); t.MarketIndex = 255; return Validate(t); }, "MarketIndex is not valid"},
-      {[] { auto t = modify(); t.BaseAmount = -1; return Validate(t); }, "BaseAmount should not be less than 1"},
-      {[] { auto t = modify(); t.BaseAmount = 281474976710656; return Validate(t); }, "BaseAmount should not be larger than 281474976710655"},
-      {[] { auto t = modify(); t.Price = 0; return Validate(t); }, "OrderPrice should not be less than 1"},
-      {[] { L2CancelOrderTxInfo t; t.MarketIndex = 281474976710656; t.Index = 1; return Validate(t); }, "MarketIndex is not valid"},
-      {[] { L2UpdateMarginTxInfo t; t.MarketIndex = 255; t.USDCAmount = 1; return Validate(t); }, "MarketIndex is not valid"},
-      {[] { L2UpdateMarginTxInfo t; t.USDCAmount = 1; t.Direction = 2; return Validate(t); }, "Margin movement direction is not valid"},
-      {[] { L2UpdateLeverageTxInfo t; t.MarketIndex = 255; t.InitialMarginFraction = 1; return Validate(t); }, "MarketIndex is not valid"},
-      {[] { L2UpdateLeverageTxInfo t; t.InitialMarginFraction = 10000; t.MarginMode = 1; return Validate(t); }, ""},
-      {[] { L2CreateStakingPoolTxInfo t; t.InitialTotalShares = 10000000000; t.ApiKeyIndex = 255; return Validate(t); }, "ApiKeyIndex should not be larger than 254"},
-      {[] { L2CreateStakingPoolTxInfo t; t.InitialTotalShares = 10000000000; t.MinOperatorShareRate = 10001; return Validate(t); }, "PoolMinOperatorShareRate should not be larger than 10000"},
-      {[] { L2CreateStakingPoolTxInfo t; t.AccountIndex = 1; t.InitialTotalShares = 10000000000; return Validate(t); }, "AccountIndex must be the treasury account index 0"},
-      {[] { L2UpdateAccountConfigTxInfo t; t.AccountTradingMode = 2; return Validate(t); }, "AccountTradingMode is invalid"},
-      {[] { L2UpdateAccountAssetConfigTxInfo t; t.AssetIndex = 1; t.AssetMarginMode = 2; return Validate(t); }, "MarginMode is not valid"},
-      {[] { L2UpdateAccountAssetConfigTxInfo t; t.AssetIndex = 0; return Validate(t); }, "AssetIndex should not be less than 1"},
+      {[] {
+         auto t = transfer();
+         t.ToAccountIndex = kMaxIndex;
+         t.Amount = kMaxAmount;
+         t.USDCFee = kMaxAmount;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         auto t = transfer();
+         t.ToAccountIndex = kMaxIndex + 1;
+         return Validate(t);
+       },
+       "ToAccountIndex should not be larger than 281474976710654"},
+      {[] {
+         auto t = transfer();
+         t.AssetIndex = 63;
+         return Validate(t);
+       },
+       "AssetIndex should not be larger than 62"},
+      {[] {
+         auto t = transfer();
+         t.FromRouteType = 2;
+         return Validate(t);
+       },
+       "RouteType is invalid"},
+      {[] {
+         auto t = transfer();
+         t.ToRouteType = 2;
+         return Validate(t);
+       },
+       "RouteType is invalid"},
+      {[] {
+         auto t = transfer();
+         t.Amount = 0;
+         return Validate(t);
+       },
+       "TransferAmount should be larger than 1"},
+      {[] {
+         auto t = withdraw();
+         t.Amount = kMaxAmount;
+         t.RouteType = 1;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         auto t = withdraw();
+         t.RouteType = 2;
+         return Validate(t);
+       },
+       "RouteType is invalid"},
+      {[] {
+         auto t = withdraw();
+         t.AssetIndex = 0;
+         return Validate(t);
+       },
+       "AssetIndex should not be less than 1"},
+      {[] {
+         auto t = withdraw();
+         t.Amount = ~std::uint64_t{0};
+         return Validate(t);
+       },
+       "WithdrawalAmount should not be larger than 1152921504606846975"},
+      {[] {
+         auto t = pool(L2MintSharesTxInfo{});
+         t.PublicPoolIndex = kMaxIndex;
+         t.ShareAmount = kMaxAmount;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         auto t = pool(L2MintSharesTxInfo{});
+         t.PublicPoolIndex = kPool - 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be less than -1"},
+      {[] {
+         auto t = pool(L2MintSharesTxInfo{});
+         t.ShareAmount = 0;
+         return Validate(t);
+       },
+       "PoolMintShareAmount should be larger than 1"},
+      {[] {
+         auto t = pool(L2BurnSharesTxInfo{});
+         t.PublicPoolIndex = kPool - 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be less than -1"},
+      {[] {
+         auto t = pool(L2BurnSharesTxInfo{});
+         t.PublicPoolIndex = kMaxIndex + 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] {
+         auto t = pool(L2BurnSharesTxInfo{});
+         t.ShareAmount = kMaxAmount + 1;
+         return Validate(t);
+       },
+       "PoolBurnShareAmount should not be larger than 1152921504606846975"},
+      {[] {
+         auto t = pool(L2StakeAssetsTxInfo{});
+         t.StakingPoolIndex = kMaxIndex;
+         t.ShareAmount = kMaxAmount;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         auto t = pool(L2StakeAssetsTxInfo{});
+         t.StakingPoolIndex = kMaxIndex + 1;
+         return Validate(t);
+       },
+       "StakingPoolIndex should not be larger than 281474976710654"},
+      {[] {
+         auto t = pool(L2StakeAssetsTxInfo{});
+         t.ShareAmount = kMaxAmount + 1;
+         return Validate(t);
+       },
+       "StakeAssetsAmount should not be larger than 1152921504606846975"},
+      {[] {
+         auto t = pool(L2UnstakeAssetsTxInfo{});
+         t.StakingPoolIndex = kPool - 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be less than -1"},
+      {[] {
+         auto t = pool(L2UnstakeAssetsTxInfo{});
+         t.StakingPoolIndex = kMaxIndex + 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] {
+         auto t = pool(L2UnstakeAssetsTxInfo{});
+         t.ShareAmount = 0;
+         return Validate(t);
+       },
+       "UnstakeAssetsAmount should be larger than 1"},
+      {[] {
+         L2UpdatePublicPoolTxInfo t;
+         t.PublicPoolIndex = kMaxIndex + 1;
+         return Validate(t);
+       },
+       "PublicPoolIndex should not be larger than 281474976710654"},
+      {[] {
+         L2UpdatePublicPoolTxInfo t;
+         t.PublicPoolIndex = -1;
+         t.Status = 1;
+         t.OperatorFee = 1000000;
+         t.MinOperatorShareRate = 10000;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         L2UpdatePublicPoolTxInfo t;
+         t.OperatorFee = 1000001;
+         return Validate(t);
+       },
+       "PoolOperatorFee should be larger than 0 and not larger than 1000000"},
+      {[] {
+         L2UpdatePublicPoolTxInfo t;
+         t.MinOperatorShareRate = 10001;
+         return Validate(t);
+       },
+       "PoolMinOperatorShareRate should not be larger than 10000"},
+      {[] {
+         auto t = modify();
+         t.MarketIndex = 255;
+         return Validate(t);
+       },
+       "MarketIndex is not valid"},
+      {[] {
+         auto t = modify();
+         t.BaseAmount = -1;
+         return Validate(t);
+       },
+       "BaseAmount should not be less than 1"},
+      {[] {
+         auto t = modify();
+         t.BaseAmount = 281474976710656;
+         return Validate(t);
+       },
+       "BaseAmount should not be larger than 281474976710655"},
+      {[] {
+         auto t = modify();
+         t.Price = 0;
+         return Validate(t);
+       },
+       "OrderPrice should not be less than 1"},
+      {[] {
+         L2CancelOrderTxInfo t;
+         t.MarketIndex = 281474976710656;
+         t.Index = 1;
+         return Validate(t);
+       },
+       "MarketIndex is not valid"},
+      {[] {
+         L2UpdateMarginTxInfo t;
+         t.MarketIndex = 255;
+         t.USDCAmount = 1;
+         return Validate(t);
+       },
+       "MarketIndex is not valid"},
+      {[] {
+         L2UpdateMarginTxInfo t;
+         t.USDCAmount = 1;
+         t.Direction = 2;
+         return Validate(t);
+       },
+       "Margin movement direction is not valid"},
+      {[] {
+         L2UpdateLeverageTxInfo t;
+         t.MarketIndex = 255;
+         t.InitialMarginFraction = 1;
+         return Validate(t);
+       },
+       "MarketIndex is not valid"},
+      {[] {
+         L2UpdateLeverageTxInfo t;
+         t.InitialMarginFraction = 10000;
+         t.MarginMode = 1;
+         return Validate(t);
+       },
+       ""},
+      {[] {
+         L2CreateStakingPoolTxInfo t;
+         t.InitialTotalShares = 10000000000;
+         t.ApiKeyIndex = 255;
+         return Validate(t);
+       },
+       "ApiKeyIndex should not be larger than 254"},
+      {[] {
+         L2CreateStakingPoolTxInfo t;
+         t.InitialTotalShares = 10000000000;
+         t.MinOperatorShareRate = 10001;
+         return Validate(t);
+       },
+       "PoolMinOperatorShareRate should not be larger than 10000"},
+      {[] {
+         L2CreateStakingPoolTxInfo t;
+         t.AccountIndex = 1;
+         t.InitialTotalShares = 10000000000;
+         return Validate(t);
+       },
+       "AccountIndex must be the treasury account index 0"},
+      {[] {
+         L2UpdateAccountConfigTxInfo t;
+         t.AccountTradingMode = 2;
+         return Validate(t);
+       },
+       "AccountTradingMode is invalid"},
+      {[] {
+         L2UpdateAccountAssetConfigTxInfo t;
+         t.AssetIndex = 1;
+         t.AssetMarginMode = 2;
+         return Validate(t);
+       },
+       "MarginMode is not valid"},
+      {[] {
+         L2UpdateAccountAssetConfigTxInfo t;
+         t.AssetIndex = 0;
+         return Validate(t);
+       },
+       "AssetIndex should not be less than 1"},
       {[] { return Validate(approve()); }, ""},
-      {[] { auto t = approve(); t.IntegratorAccountIndex = -2; return Validate(t); }, "IntegratorAccountIndex should not be less than -1"},
-      {[] { auto t = approve(); t.MaxSpotMakerFee = 1000001; return Validate(t); }, "MarketFee should not be larger than 1000000"},
-      {[] { auto t = approve(); t.ApprovalExpiry = 281474976710656; return Validate(t); }, "ApprovalExpiry is invalid"},
+      {[] {
+         auto t = approve();
+         t.IntegratorAccountIndex = -2;
+         return Validate(t);
+       },
+       "IntegratorAccountIndex should not be less than -1"},
+      {[] {
+         auto t = approve();
+         t.MaxSpotMakerFee = 1000001;
+         return Validate(t);
+       },
+       "MarketFee should not be larger than 1000000"},
+      {[] {
+         auto t = approve();
+         t.ApprovalExpiry = 281474976710656;
+         return Validate(t);
+       },
+       "ApprovalExpiry is invalid"},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].run().error, cases[i].want) << "row " << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(cases[i].run().error, cases[i].want) << "row " << i;
 }
 
 TEST(TxJsonTest, CreateOrderLayout) {
@@ -601,14 +881,17 @@ TEST(TxJsonTest, CreateOrderLayout) {
   tx.Nonce = 3;
   tx.Sig.assign(80, 0xFF);
   tx.SignedHash = "never serialised";
-  EXPECT_EQ(ToJson(tx),
-            "{\"AccountIndex\":12,\"ApiKeyIndex\":4,\"OrderInfo\":{\"MarketIndex\":1,\"ClientOrderIndex\":7,"
-            "\"BaseAmount\":100,\"Price\":2000,\"IsAsk\":0,\"Type\":0,\"TimeInForce\":1,\"ReduceOnly\":0,"
-            "\"TriggerPrice\":0,\"OrderExpiry\":1000},\"ExpiredAt\":1700000599000,\"Nonce\":3,\"Sig\":\"" +
-                std::string(106, '/') + "8=\",\"L2TxAttributes\":null}");
+  EXPECT_EQ(
+      ToJson(tx),
+      "{\"AccountIndex\":12,\"ApiKeyIndex\":4,\"OrderInfo\":{\"MarketIndex\":1,\"ClientOrderIndex\":7,"
+      "\"BaseAmount\":100,\"Price\":2000,\"IsAsk\":0,\"Type\":0,\"TimeInForce\":1,\"ReduceOnly\":0,"
+      "\"TriggerPrice\":0,\"OrderExpiry\":1000},\"ExpiredAt\":1700000599000,\"Nonce\":3,\"Sig\":\"" +
+          std::string(106, '/') + "8=\",\"L2TxAttributes\":null}");
   tx.L2TxAttributes = {{5, 7}, {4, 1}, {1, 281474976710654}};
   const std::string json = ToJson(tx);
-  EXPECT_NE(json.find("\"L2TxAttributes\":{\"1\":281474976710654,\"4\":1,\"5\":7}}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"L2TxAttributes\":{\"1\":281474976710654,\"4\":1,\"5\":7}}"),
+            std::string::npos)
+      << json;
 }
 
 TEST(TxJsonTest, TransferWithdrawAndChangePubKey) {
@@ -623,20 +906,27 @@ TEST(TxJsonTest, TransferWithdrawAndChangePubKey) {
   std::string memo = "[255";
   for (int i = 1; i < 32; ++i) memo += ",0";
   memo += "]";
-  EXPECT_EQ(tj, "{\"FromAccountIndex\":1,\"ApiKeyIndex\":0,\"ToAccountIndex\":-1,\"AssetIndex\":2,\"FromRouteType\":0,"
-                "\"ToRouteType\":0,\"Amount\":5,\"USDCFee\":0,\"Memo\":" + memo +
-                    ",\"ExpiredAt\":0,\"Nonce\":0,\"Sig\":null,\"L1Sig\":\"0x\\u003csig\\u003e\\n\",\"L2TxAttributes\":null}");
+  EXPECT_EQ(
+      tj,
+      "{\"FromAccountIndex\":1,\"ApiKeyIndex\":0,\"ToAccountIndex\":-1,\"AssetIndex\":2,\"FromRouteType\":0,"
+      "\"ToRouteType\":0,\"Amount\":5,\"USDCFee\":0,\"Memo\":" +
+          memo +
+          ",\"ExpiredAt\":0,\"Nonce\":0,\"Sig\":null,\"L1Sig\":\"0x\\u003csig\\u003e\\n\",\"L2TxAttributes\":null}");
 
   L2WithdrawTxInfo w;
   w.Amount = 18446744073709551615ull;
-  EXPECT_NE(ToJson(w).find("{\"FromAccountIndex\":0,\"ApiKeyIndex\":0,\"AssetIndex\":0,\"RouteType\":0,\"Amount\":18446744073709551615,"),
-            std::string::npos);
+  EXPECT_NE(
+      ToJson(w).find(
+          "{\"FromAccountIndex\":0,\"ApiKeyIndex\":0,\"AssetIndex\":0,\"RouteType\":0,\"Amount\":18446744073709551615,"),
+      std::string::npos);
 
   L2ChangePubKeyTxInfo k;
   k.PubKey = {1, 2, 3};
   k.L1Sig = "s";
-  EXPECT_EQ(ToJson(k), "{\"AccountIndex\":0,\"ApiKeyIndex\":0,\"PubKey\":\"AQID\",\"L1Sig\":\"s\",\"ExpiredAt\":0,"
-                       "\"Nonce\":0,\"Sig\":null,\"L2TxAttributes\":null}");
+  EXPECT_EQ(
+      ToJson(k),
+      "{\"AccountIndex\":0,\"ApiKeyIndex\":0,\"PubKey\":\"AQID\",\"L1Sig\":\"s\",\"ExpiredAt\":0,"
+      "\"Nonce\":0,\"Sig\":null,\"L2TxAttributes\":null}");
 
   L2CreateGroupedOrdersTxInfo g;
   g.GroupingType = 1;
@@ -647,12 +937,17 @@ TEST(TxJsonTest, TransferWithdrawAndChangePubKey) {
 }
 
 TEST(Base64Test, Rfc4648Vectors) {
-  const std::pair<const char*, const char*> v[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                   {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+  const std::pair<const char*, const char*> v[] = {{"", ""},
+                                                   {"f", "Zg=="},
+                                                   {"fo", "Zm8="},
+                                                   {"foo", "Zm9v"},
+                                                   {"foob", "Zm9vYg=="},
+                                                   {"fooba", "Zm9vYmE="},
                                                    {"foobar", "Zm9vYmFy"}};
   for (const auto& [in, out] : v) {
     const std::string s(in);
-    EXPECT_EQ(Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size())), out);
+    EXPECT_EQ(Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size())),
+              out);
   }
 }
 

@@ -53,12 +53,17 @@ QV_EXPORT(qv_functions) std::uint8_t* qv_functions() {
   return to_result_buffer(w.str());
 }
 
-QV_EXPORT(qv_alloc) void* qv_alloc(std::uint32_t size) { return std::malloc(size ? size : 1); }
+QV_EXPORT(qv_alloc) void* qv_alloc(std::uint32_t size) {
+  return std::malloc(size ? size : 1);
+}
 
-QV_EXPORT(qv_free) void qv_free(void* p) { std::free(p); }
+QV_EXPORT(qv_free) void qv_free(void* p) {
+  std::free(p);
+}
 
 QV_EXPORT(qv_call)
-std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8_t* args, std::uint32_t args_len) {
+std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8_t* args,
+                      std::uint32_t args_len) {
   using namespace quarvel::signer::api;
   if (!g_module) return to_result_buffer(error_json("signer operation failed"));
   auto decoded = decode_args(args, args_len);

@@ -23,7 +23,9 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-AppContext build() { return quarvel_desktop_lib::run_inner(quarvel_desktop_lib::embedded_asset_table()); }
+AppContext build() {
+  return quarvel_desktop_lib::run_inner(quarvel_desktop_lib::embedded_asset_table());
+}
 
 }  // namespace
 
@@ -80,8 +82,9 @@ TEST(GeneratedContext, ConfigurationValues) {
   EXPECT_EQ(std::count(c.identifier.begin(), c.identifier.end(), '.'), 2);
   EXPECT_EQ(c.dev_url, "http://localhost:3000/");
   EXPECT_EQ(c.frontend_dist, "../build");
-  EXPECT_EQ(c.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                                        "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(c.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                      "icons/128x128@2x.png", "icons/icon.icns",
+                                                      "icons/icon.ico"}));
   EXPECT_TRUE(c.windows.empty());
   EXPECT_FALSE(c.csp.has_value());
   EXPECT_FALSE(c.freeze_prototype);
