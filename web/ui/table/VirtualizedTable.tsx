@@ -225,7 +225,10 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
                 } ${zebra && !odd ? 'bg-[color-mix(in_oklab,var(--color-ink)_3%,transparent)]' : ''} ${
                   fields.onRowClick ? 'cursor-pointer hover:bg-fill' : ''
                 } ${rowClassName ?? ''} ${fields.rowClassName ?? ''}`}
-                style={{ transform: `translateY(${item.start}px)`, ...(measure ? {} : { height: item.size }) }}
+                style={{
+                  transform: `translateY(${item.start}px)`,
+                  ...(measure ? { minHeight: getRowHeight ? getRowHeight(row) : estimate } : { height: item.size }),
+                }}
               >
                 {fields.replaceWithLoadingRow ? (
                   <td className="flex flex-1 items-center px-2" colSpan={columnCount}>
