@@ -23,6 +23,10 @@ export interface BuildSettings {
   analyticsToken: string;
   errorReportingDsn: string;
   captchaScriptUrl: string;
+  /** The page's integration key for the captcha service (one line); empty with the service off. */
+  captchaApiKey: string;
+  /** Addresses the network test sends HEAD requests to; none: the browser's online flag decides. */
+  networkProbeUrls: string[];
   marketCapServiceUrl: string;
   marketCapFallbackServiceUrl: string;
   chartingLibraryHost: string;
@@ -135,7 +139,21 @@ export function readBuildSettings(env: Env): BuildSettings {
     translationServiceUrl: text(env, 'QUARVEL_TRANSLATION_URL', ''),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
     errorReportingDsn: text(env, 'QUARVEL_ERROR_REPORTING_DSN', ''),
-    captchaScriptUrl: text(env, 'QUARVEL_CAPTCHA_URL', ''),
+    captchaScriptUrl: (() => {
+      // the captcha service's script runs in the page: only from a secure or loopback address
+      const url = text(env, 'QUARVEL_CAPTCHA_URL', '');
+      return url === '' ? '' : httpsOrLoopback('QUARVEL_CAPTCHA_URL', url);
+    })(),
+    captchaApiKey: (() => {
+      const key = text(env, 'QUARVEL_CAPTCHA_API_KEY', '');
+      if (/[\r\n]/.test(key)) throw new Error('QUARVEL_CAPTCHA_API_KEY must be a single line');
+      return key;
+    })(),
+    networkProbeUrls: text(env, 'QUARVEL_NETWORK_PROBE_URLS', '')
+      .split(',')
+      .map((u) => u.trim())
+      .filter((u) => u !== '')
+      .map((u) => httpsOrLoopback('QUARVEL_NETWORK_PROBE_URLS', u)),
     marketCapServiceUrl: text(env, 'QUARVEL_MARKET_CAP_URL', ''),
     marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
     chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
