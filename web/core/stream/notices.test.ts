@@ -85,8 +85,8 @@ describe('margin call, stop-loss warning, refunds', () => {
   it('margin usage 86, 84, 79 gives on, on, off; 84 from off stays off', () => {
     const seen: boolean[] = [];
     let on = false;
-    for (const u of [86, 84, 79, 84]) seen.push((on = nextMarginCall(on, u)));
-    expect(seen).toEqual([true, true, false, false]);
+    for (const u of [86, 84, 79, 84, Infinity, null]) seen.push((on = nextMarginCall(on, u)));
+    expect(seen).toEqual([true, true, false, false, true, true]);
   });
 
   it('a stop-loss warning dismissed 5 minutes ago waits 5 more minutes', () => {

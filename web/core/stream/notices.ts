@@ -134,7 +134,8 @@ export function createNotificationHandler(deps: NotificationHandlerDeps): (notic
 
 /** The margin-call warning: on above 85 %, off below 80 %, unchanged in between. */
 export function nextMarginCall(on: boolean, usagePercent: number | null | undefined): boolean {
-  if (usagePercent === null || usagePercent === undefined || !Number.isFinite(usagePercent)) return on;
+  // an underwater account reads as infinite usage: that turns the warning on
+  if (usagePercent === null || usagePercent === undefined || Number.isNaN(usagePercent)) return on;
   if (usagePercent > MARGIN_CALL_ON_ABOVE) return true;
   if (usagePercent < MARGIN_CALL_OFF_BELOW) return false;
   return on;

@@ -4,7 +4,6 @@ import { aggregateBars, BASE_INTERVALS, bucketStart } from './resolution';
 import { createCandleService, type CandleServiceDeps } from './service';
 
 const MIN = 60_000;
-const DAY = 86_400_000;
 const T0 = Date.UTC(2026, 2, 10, 12, 0); // a Tuesday
 
 /** A venue with a candle at every base interval; price = minutes since T0. */

@@ -1,0 +1,141 @@
+// The page's toast host and the watchers that turn health, margin and notification events into
+// toasts. Texts are English until the translations land.
+import { useEffect, useRef, type ReactNode } from 'react';
+import { Toaster, toast as host } from 'sonner';
+import { apiErrorStatus } from '../../core/rest/runtime';
+import { selectCrossMaintenanceMarginUsage } from '../../core/state/account_selectors';
+import { useAppState } from '../../core/state/app_state';
+import { apiGroup, queryClient } from '../../core/state/query_client';
+import { core } from '../../core/init/init_common_package';
+import { watchHealth, type HealthDeps, type HealthNotices } from '../../core/stream/health';
+import { createNotificationHandler, nextMarginCall, noticeRows, type NoticeText } from '../../core/stream/notices';
+import type { StreamNotice } from '../../core/stream/records';
+import { LevelToast, ToastRow } from '../../ui/components/toasts';
+import { useViewport } from '../../ui/components/hooks';
+import { buildSettings } from '../build_settings';
+
+export const TOASTS_VISIBLE = 3;
+
+export type Placement = 'bottom-right' | 'bottom-left' | 'top-right' | 'top-left';
+
+/** The toast host's settings: three visible, not expanded, no level icons, clear of the safe area. */
+export function toasterProps(placement: Placement, narrow: boolean) {
+  const position: Placement = narrow ? 'top-right' : placement;
+  const offset = position.startsWith('top') ? { top: 'calc(env(safe-area-inset-top, 0px) + 16px)' } : { bottom: 'calc(env(safe-area-inset-bottom, 0px) + 30px)' };
+  return { position, offset, mobileOffset: offset, visibleToasts: TOASTS_VISIBLE, expand: false, icons: { success: null, info: null, warning: null, error: null, loading: null } };
+}
+
+export function NoticeToaster() {
+  const placement = useAppState((s) => s.preferences.notificationPlacement);
+  const { isMobile } = useViewport();
+  return <Toaster {...toasterProps(placement, isMobile)} />;
+}
+NoticeToaster.displayName = 'NoticeToaster';
+
+/** A toast that stays until dismissed; `onDismiss` runs when the person closes it. */
+export function showPinnedToast(level: 'warning' | 'error', id: string, title: ReactNode, subtitle: ReactNode, onDismiss?: () => void, body?: ReactNode) {
+  host.custom(
+    (toastId) => (
+      <div>
+        <LevelToast level={level} title={title} subtitle={subtitle} id={toastId} onClose={() => host.dismiss(toastId)} />
+        {body}
+      </div>
+    ),
+    { id, duration: Infinity, onDismiss: () => onDismiss?.() },
+  );
+}
+
+export const healthNotices: HealthNotices = {
+  showClock: (onDismiss) =>
+    showPinnedToast(
+      'error',
+      'clock-drift-warning',
+      'Your device time is not synced with internet time.',
+      'This may cause issues with authentication or transaction signing. Please enable automatic time sync in your system settings.',
+      onDismiss,
+    ),
+  hideClock: () => host.dismiss('clock-drift-warning'),
+  showServer: (onDismiss) => showPinnedToast('error', 'server-error-warning', 'Something unexpected happened.', 'Our engineering team has been notified and is looking into it.', onDismiss),
+  hideServer: () => host.dismiss('server-error-warning'),
+};
+
+/** Network test: HEAD to the configured probes (no CORS, no cache); without probes the browser's flag. */
+export async function probeNetwork(urls: readonly string[] = buildSettings.networkProbeUrls, fetchFn: typeof fetch = fetch): Promise<boolean> {
+  if (urls.length === 0) return typeof navigator === 'undefined' ? true : navigator.onLine;
+  const tries = urls.map((u) => fetchFn(u, { method: 'HEAD', mode: 'no-cors', cache: 'no-store', signal: AbortSignal.timeout(5_000) }).then(() => true));
+  return Promise.any(tries).catch(() => false);
+}
+
+export function pageHealthDeps(): HealthDeps {
+  return {
+    status: () => apiGroup('rootApi').status(),
+    statusOf: apiErrorStatus,
+    probe: () => probeNetwork(),
+    now: Date.now,
+    capture: (error, tags) => core.captureException(error, { tags }),
+    requestCaptcha: () => useAppState.setState({ showAWSWAFCaptcha: true }),
+  };
+}
+
+/** Mounted once: the health query and its two notices. */
+export function useHealthNotices(deps: () => HealthDeps = pageHealthDeps, notices: HealthNotices = healthNotices): void {
+  useEffect(() => watchHealth(queryClient, deps(), notices), [deps, notices]);
+}
+
+/** Mounted once: the margin-call toast (on above 85 %, off below 80 %); dismissal lasts the page's life. */
+export function useMarginCallToast(): boolean {
+  const usage = useAppState(selectCrossMaintenanceMarginUsage);
+  const on = useRef(false);
+  const dismissed = useRef(false);
+  on.current = nextMarginCall(on.current, usage);
+  const show = on.current && !dismissed.current;
+  useEffect(() => {
+    if (show)
+      showPinnedToast(
+        'error',
+        'margin-call',
+        'Margin call',
+        'Your account is close to being liquidated. Please add more funds or reduce your positions.',
+        () => (dismissed.current = true),
+      );
+    else host.dismiss('margin-call');
+  }, [show]);
+  return show;
+}
+
+function formatTime(ms: number | null): string {
+  if (ms === null) return '';
+  return new Date(ms).toLocaleString('en-GB', { day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit', second: '2-digit' });
+}
+
+function showLiquidationToast(id: string, notice: StreamNotice, text: NoticeText, onDismiss: () => void): void {
+  const state = useAppState.getState();
+  const rows = noticeRows(notice, (m) => (state.perpsOrderBookMetas[m] ?? state.spotOrderBookMetas[m])?.symbol);
+  showPinnedToast(
+    text.style,
+    id,
+    text.title,
+    text.description,
+    onDismiss,
+    <div className="px-3 pb-2 text-xs">
+      <ToastRow label="Market" value={rows.market} />
+      <ToastRow label="Size" value={rows.size} />
+      {rows.price !== null && <ToastRow label="Price" value={rows.price.toLocaleString('en-US', { maximumFractionDigits: 6 })} />}
+      {rows.value !== null && <ToastRow label="Value" value={rows.value.toLocaleString('en-US', { maximumFractionDigits: 2 })} />}
+      <ToastRow label="Time" value={formatTime(rows.time)} />
+    </div>,
+  );
+}
+
+/** The page's notification handler, given to the stream's `init`. */
+export function createPageNotificationHandler(announce: (notice: StreamNotice) => void = () => {}) {
+  return createNotificationHandler({
+    liquidityPoolIndex: () => useAppState.getState().systemConfig.liquidity_pool_index,
+    announce,
+    show: showLiquidationToast,
+    shownToastIds: () => host.getToasts().map((t) => t.id),
+    dismissToast: (id) => host.dismiss(id),
+    ack: (accountIndex) => apiGroup('notificationApi').notificationAck({ account_index: accountIndex, ack_all: true }),
+    capture: (e) => core.captureException(e),
+  });
+}
