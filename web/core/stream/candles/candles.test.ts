@@ -145,8 +145,15 @@ describe('candle service: initial history', () => {
   const onInvalid = vi.fn();
   let prefs = { showRawPrices: false, showMarkPriceCandles: false };
 
+  let live: (bars: readonly import('./resolution').ChartBar[]) => void = () => {};
+  const streamRefs: string[] = [];
   function service(source: CandleSource) {
     const deps: CandleServiceDeps = {
+      stream: { subscribeCandle: (m, r) => streamRefs.push(`+${m}/${r}`), unsubscribeCandle: (m, r) => streamRefs.push(`-${m}/${r}`) },
+      watchLiveCandles: (_key, l) => {
+        live = l;
+        return () => (live = () => {});
+      },
       source,
       now: Date.now,
       preferences: () => prefs,
@@ -262,5 +269,26 @@ describe('candle service: initial history', () => {
     const raw = await s.fetchInitialHistory(params());
     expect(raw[0].open).toBe(((raw[0].time - T0) / MIN + 1000) * 10);
     expect(v.calls[v.calls.length - 1].q.merge_mark_price).toBeUndefined();
+  });
+
+  it('live bars of a "3" chart are linked to the previous bar and folded into the current bucket', async () => {
+    const v = venue();
+    const s = service(v.source);
+    s.prepareHistory(1, '3', await s.fetchInitialHistory(params()), true);
+    const got: Array<[number, number, number, number, number]> = [];
+    s.subscribe({ marketId: 1, resolution: '3', listenerGuid: 'g', onRealtimeCallback: (b) => got.push([(b.time - T0) / MIN, b.open, b.high, b.low, b.close]) });
+    expect(streamRefs).toContain('+1/1m');
+    const base = (m: number, o: number, c: number) => ({ time: T0 + m * MIN, open: o, high: Math.max(o, c), low: Math.min(o, c), close: c, volume: 1, volumeBase: 1, lastTradeId: 9e9 + m, marketId: 1, resolution: '1m' });
+    const lastClose = s.currentBucket(1, '3').at(-1)!.close;
+    live([base(1, 500, 510)]);
+    live([base(2, 600, 505)]);
+    live([base(3, 700, 700)]);
+    // the 1-minute bar opens at the previous close; the bucket T0 .. T0+3 folds T0's history bar with the live ones
+    expect(got[0][0]).toBe(0);
+    expect(got[1]).toEqual([0, got[0][1], Math.max(got[0][2], 510), got[1][3], 505]);
+    expect(got[2]).toEqual([3, 505, 700, 505, 700]);
+    expect(lastClose).toBeGreaterThan(0);
+    s.unsubscribe('g');
+    expect(streamRefs).toContain('-1/1m');
   });
 });

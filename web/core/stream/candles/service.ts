@@ -1,7 +1,8 @@
 // The service the chart datafeeds call: initial history shared between charts and retried until it
 // arrives, scroll-back pages, folding into chart bars, and invalidation on the price preferences.
 import { CandleHistoryCancelledError, fetchCandleHistory, isQuietFailure, type CancelReason, type CandleSource, type HistoryRequest } from './history';
-import { aggregateBars, bucketStart, lookBackInterval, resolutionInfo, type ChartBar } from './resolution';
+import { CandleRecovery, fetchRecoveryBars } from './recovery';
+import { aggregateBars, bucketStart, foldBars, lookBackInterval, resolutionInfo, type ChartBar } from './resolution';
 
 export const RETRY_DELAYS_MS = [3_000, 6_000, 10_000, 15_000] as const;
 export const LATE_RETRY_DELAY_MS = 60_000;
@@ -34,6 +35,28 @@ export interface CandleServiceDeps {
   watchConnection: (listener: (connected: boolean) => void) => () => void;
   capture: (error: unknown, tags: Record<string, string>) => void;
   hooks: HistoryOwnerHooks;
+  /** the stream's reference-counted candle channels */
+  stream?: { subscribeCandle(marketId: number, base: string): void; unsubscribeCandle(marketId: number, base: string): void };
+  /** live candles of a key ("market/base") from the global store, each flush's new ones */
+  watchLiveCandles?: (key: string, listener: (bars: readonly ChartBar[]) => void) => () => void;
+  /** converts fetched bars to the market's display scale */
+  toDisplay?: (bar: ChartBar) => ChartBar;
+}
+
+export interface SubscribeParams {
+  marketId: number;
+  resolution: string;
+  onRealtimeCallback: (bar: ChartBar) => void;
+  listenerGuid: string;
+  waitForHistory?: boolean;
+}
+
+interface Listener {
+  params: SubscribeParams;
+  key: string;
+  recovery: CandleRecovery;
+  stop: () => void;
+  failed: boolean;
 }
 
 export interface HistoryParams {
@@ -76,6 +99,8 @@ export interface CandleService {
   refresh(): void;
   clear(): void;
   dispose(): void;
+  subscribe(params: SubscribeParams): void;
+  unsubscribe(listenerGuid: string): void;
   readonly generation: number;
 }
 
@@ -89,11 +114,88 @@ export function createCandleService(deps: CandleServiceDeps): CandleService {
   let connectionEpoch = 0;
   let prefs = deps.preferences();
   const wakers = new Set<() => void>();
+  const listeners = new Map<string, Listener>();
 
   const unwatch = deps.watchConnection((connected) => {
     connectionEpoch++;
     if (connected) for (const w of [...wakers]) w();
+    for (const l of listeners.values()) l.recovery.setConnected(connected);
   });
+
+  /** Emits a base bar to a chart: linked to the previous bar when live, folded when aggregated. */
+  function emitTo(l: Listener, incoming: ChartBar, fromRecovery: boolean): void {
+    const { marketId, resolution } = l.params;
+    const key = barKey(marketId, resolution);
+    const info = resolutionInfo(resolution);
+    let bar = incoming;
+    const bucket = buckets.get(key) ?? [];
+    const prevBase = bucket.length > 0 ? bucket[bucket.length - 1] : undefined;
+    if (!fromRecovery && prevBase) {
+      if (prevBase.time === bar.time) bar = { ...bar, high: Math.max(bar.high, prevBase.high), low: Math.min(bar.low, prevBase.low) };
+      if (!prefs.showRawPrices || prefs.showMarkPriceCandles) {
+        const open = prevBase.time === bar.time ? prevBase.open : prevBase.close;
+        bar = { ...bar, open, high: Math.max(bar.high, open), low: Math.min(bar.low, open) };
+      }
+    }
+    const start = bucketStart(bar.time, resolution);
+    const kept = bucket.filter((b) => b.time !== bar.time && bucketStart(b.time, resolution) === start);
+    kept.push(bar);
+    kept.sort((a, b) => a.time - b.time);
+    buckets.set(key, kept);
+    const out = info.aggregated ? foldBars(start, kept, resolution) : { ...bar, resolution };
+    lastBars.set(key, out);
+    try {
+      l.params.onRealtimeCallback(out);
+      l.failed = false;
+    } catch (error) {
+      if (!l.failed) deps.capture(error, { candle_path: 'realtime' });
+      l.failed = true;
+    }
+  }
+
+  function subscribe(params: SubscribeParams): void {
+    const info = resolutionInfo(params.resolution);
+    const key = `${params.marketId}/${info.base}`;
+    const old = listeners.get(params.listenerGuid);
+    deps.stream?.subscribeCandle(params.marketId, info.base);
+    if (old) {
+      old.stop();
+      old.recovery.dispose();
+      listeners.delete(params.listenerGuid);
+      deps.stream?.unsubscribeCandle(old.params.marketId, resolutionInfo(old.params.resolution).base);
+    }
+    const last = lastBars.get(barKey(params.marketId, params.resolution)) ?? null;
+    const listener = { params, key, failed: false } as Listener;
+    listener.recovery = new CandleRecovery({
+      lastBar: last,
+      interval: info.baseInterval,
+      connected: deps.isConnected(),
+      waitingForHistory: params.waitForHistory ?? false,
+      mark: prefs.showMarkPriceCandles,
+      now: deps.now,
+      capture: deps.capture,
+      fetch: async (from, to, signal) => {
+        const bars = await fetchRecoveryBars(
+          deps.source,
+          { marketId: params.marketId, base: info.base, interval: info.baseInterval, raw: prefs.showRawPrices, mark: prefs.showMarkPriceCandles, from, to },
+          signal,
+        );
+        return deps.toDisplay ? bars.map(deps.toDisplay) : bars;
+      },
+      emit: (bar, fromRecovery) => emitTo(listener, bar, fromRecovery),
+    });
+    listener.stop = deps.watchLiveCandles?.(key, (bars) => bars.forEach((b) => listener.recovery.push(b))) ?? (() => {});
+    listeners.set(params.listenerGuid, listener);
+  }
+
+  function unsubscribe(listenerGuid: string): void {
+    const l = listeners.get(listenerGuid);
+    if (!l) return;
+    listeners.delete(listenerGuid);
+    l.stop();
+    l.recovery.dispose();
+    deps.stream?.unsubscribeCandle(l.params.marketId, resolutionInfo(l.params.resolution).base);
+  }
 
   function widen(params: HistoryParams): HistoryRequest {
     const t = lookBackInterval(params.resolution);
@@ -271,6 +373,8 @@ export function createCandleService(deps: CandleServiceDeps): CandleService {
       const key = barKey(marketId, resolution);
       const last = bars[bars.length - 1];
       lastBars.set(key, last);
+      for (const l of listeners.values())
+        if (l.params.marketId === marketId && l.params.resolution === resolution) l.recovery.historyReady(baseBars[baseBars.length - 1]);
       const start = bucketStart(baseBars[baseBars.length - 1].time, resolution);
       buckets.set(
         key,
@@ -295,6 +399,7 @@ export function createCandleService(deps: CandleServiceDeps): CandleService {
     cancelInitialHistory();
     lastBars.clear();
     buckets.clear();
+    for (const l of listeners.values()) l.recovery.waitForHistory();
     deps.hooks.onHistoryInvalidated?.();
   }
 
@@ -321,7 +426,10 @@ export function createCandleService(deps: CandleServiceDeps): CandleService {
       }
     },
     clear: invalidate,
+    subscribe,
+    unsubscribe,
     dispose() {
+      for (const guid of [...listeners.keys()]) unsubscribe(guid);
       invalidate();
       unwatch();
       wakers.clear();
