@@ -17,3 +17,5 @@ export const restCandleSource: CandleSource = {
   candles: async (q, signal) => (await candlesApi().candles(q, { signal })) as unknown as CandleAnswer,
   markPriceCandles: async (q, signal) => (await candlesApi().markPriceCandles(q, { signal })) as unknown as CandleAnswer,
 };
+export * from './recovery';
+export * from './up_down';
