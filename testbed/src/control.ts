@@ -240,6 +240,24 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
     case 'DELETE /load':
       ctx.load.stop();
       return ctx.load.status();
+    case 'POST /withdrawals': {
+      const b = body(req);
+      const record = {
+        account_index: reqInt(b, 'account_index', 0, 281474976710654),
+        id: ctx.exchange.withdrawals.length + 1,
+        asset_id: 3,
+        amount: optString(b, 'amount') ?? '1',
+        timestamp: b.timestamp !== undefined ? reqInt(b, 'timestamp', 0, 99_999_999_999_999) : Date.now(),
+        status: optString(b, 'status') ?? 'completed',
+        type: 'secure',
+        l1_tx_hash: '',
+        l2_tx_hash: '',
+        l1_claim_tx_hash: '',
+        l1_claim_amount: '0',
+      };
+      ctx.exchange.withdrawals.push(record);
+      return { withdrawal: record };
+    }
     case 'POST /accounts': {
       const b = body(req);
       const address = optString(b, 'l1_address');

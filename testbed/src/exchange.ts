@@ -164,6 +164,8 @@ export class Exchange {
   readonly txs = new Map<string, TxRecord>();
   readonly hiddenTxs = new Set<string>();
   outcomes: ScriptedOutcome[] = [];
+  /** withdrawal history records added through the control (newest last) */
+  withdrawals: Array<Record<string, unknown> & { account_index: number }> = [];
   private nextAccountIndex = 1001;
   private nextOrderIndex = ORDER_INDEX_BASE;
   private txSeq = 0;
@@ -192,6 +194,7 @@ export class Exchange {
     this.txs.clear();
     this.hiddenTxs.clear();
     this.outcomes = [];
+    this.withdrawals = [];
     this.nextAccountIndex = 1001;
     this.nextOrderIndex = ORDER_INDEX_BASE;
     this.txSeq = 0;

@@ -190,6 +190,18 @@ function buckets(start: number, end: number, interval: number, countBack: number
 }
 
 const ROUTES: Record<string, Handler> = {
+  'POST /api/v1/notification/ack': (p) => {
+    int(p, 'account_index', { required: true, min: 0 });
+    return { code: 200, message: 'ok' };
+  },
+  'GET /api/v1/withdraw/history': (p, ctx) => {
+    const account = int(p, 'account_index', { required: true, min: 0 });
+    const withdraws = ctx.exchange.withdrawals
+      .filter((w) => w.account_index === account)
+      .reverse()
+      .map(({ account_index: _a, ...w }) => w);
+    return { code: 200, withdraws, cursor: '' };
+  },
   'GET /': (_p, ctx) => ({ status: 200, network_id: ctx.chainId, timestamp: ctx.clock.nowSec() }),
   'GET /info': () => ({ contract_address: '0x' + '11'.repeat(20) }),
   'GET /api/v1/orderBookDetails': orderBookDetails,
