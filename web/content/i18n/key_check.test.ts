@@ -1,0 +1,87 @@
+// @vitest-environment node
+import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { ERROR_CODE_KEYS } from '../../core/errors/error_codes.gen';
+import { builtInResources } from './resources';
+import { literalKeyUses, missingEnglishTexts } from './testing/key_check';
+
+const webDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+function fixture(files: Record<string, string>): string {
+  const dir = mkdtempSync(join(tmpdir(), 'key-check-'));
+  for (const [name, text] of Object.entries(files)) {
+    mkdirSync(dirname(join(dir, name)), { recursive: true });
+    writeFileSync(join(dir, name), text);
+  }
+  return dir;
+}
+
+describe('the key check', () => {
+  it('finds an English text for every literal key under web/ and every declared key family', () => {
+    expect(literalKeyUses(webDir).length).toBeGreaterThan(0);
+    expect(missingEnglishTexts(webDir, builtInResources)).toEqual([]);
+  });
+
+  it('reports an unknown key with its file, line and namespace, and reads the namespace from the call', () => {
+    const dir = fixture({
+      'feature/view.tsx': [
+        "const a = t('connect_wallet');",
+        "const b = t('no_such_text_anywhere');",
+        "const c = t('announcement', { ns: 'settings' });",
+        "const d = t('maintenance_timer');",
+        "const e = <RichText i18nKey=\"also_unknown\" />;",
+        "const f = tr('api_errors.invalid_nonce', 'Invalid nonce');",
+      ].join('\n'),
+      'feature/view.test.tsx': "t('ignored_in_tests');",
+    });
+    expect(missingEnglishTexts(dir, builtInResources, [])).toEqual([
+      'feature/view.tsx:2 translations:no_such_text_anywhere',
+      // a settings key read as an interface text is a fault too
+      'feature/view.tsx:4 translations:maintenance_timer',
+      'feature/view.tsx:5 translations:also_unknown',
+    ]);
+  });
+
+  it('reports a family member without English', () => {
+    const dir = fixture({ 'empty.ts': '' });
+    expect(
+      missingEnglishTexts(dir, builtInResources, [{ builtBy: 'fixture', namespace: 'translations', prefix: 'order_status_', suffixes: ['invented'] }]),
+    ).toEqual(['fixture: translations:order_status_invented']);
+  });
+});
+
+describe('built-in English', () => {
+  it('has a text for every key of the exchange error-code table', () => {
+    const en = builtInResources.en.translations as { api_errors: Record<string, unknown> };
+    const missing = [...ERROR_CODE_KEYS.values()].filter((key) => {
+      const text = en.api_errors[key.replace(/^api_errors\./, '')];
+      return typeof text !== 'string' || text.trim() === '';
+    });
+    expect(missing).toEqual([]);
+  });
+
+  it('keeps the error texts the toasts depend on', () => {
+    const errors = (builtInResources.en.translations as { api_errors: Record<string, string> }).api_errors;
+    expect(errors.invalid_margin_mode).toBe('Invalid margin mode. <Switch/>');
+    expect(errors.maximum_active_limit_order_count_reached).toBe('Maximum active limit order count reached ({{limit}})');
+    expect(errors.geo_restriction_not_allowed).toBe('You are accessing Quarvel from a restricted jurisdiction.');
+  });
+
+  it('holds the 27 remote settings with their built-in values', () => {
+    const settings = builtInResources.en.settings as Record<string, string>;
+    expect(Object.keys(settings)).toHaveLength(27);
+    expect(settings).toMatchObject({
+      announcement: ' ',
+      deposit_flow_switch: 'false',
+      gasless_deposit_enabled: 'true',
+      maintenance_timer: '2026-08-30T11:00:00Z',
+      wd_maintenance_timer: '2026-08-21T11:00:00Z',
+      wd_deposit_flow_fun: 'false',
+      test_announcement: 'Test2',
+      test_maintenance_timer: '2026-11-8T11:55:00Z',
+    });
+  });
+});
