@@ -8,7 +8,8 @@ describe('readBuildSettings', () => {
     expect(s.streamUrl).toBe('ws://127.0.0.1:8790/stream');
     expect(s.explorerBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
     expect(s.partnerRestBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
-    for (const key of ['translationServiceUrl', 'analyticsToken', 'errorReportingDsn', 'captchaScriptUrl',
+    expect(s.analyticsBlockedIds).toEqual([]);
+    for (const key of ['translationServiceUrl', 'analyticsToken', 'analyticsApiHost', 'errorReportingDsn', 'captchaScriptUrl',
       'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
       expect(s[key], key).toBe('');
     }
@@ -86,6 +87,18 @@ describe('readBuildSettings', () => {
       JSON.stringify({ base: { explorer: 'https://scan.example' } }),
     ]) {
       expect(() => readBuildSettings({ QUARVEL_DEPOSIT_NETWORKS: bad }), bad).toThrow('QUARVEL_DEPOSIT_NETWORKS');
+    }
+  });
+
+  it('reads the translation and analytics hosts as https or loopback addresses, and the blocked ids as a list', () => {
+    const s = readBuildSettings({
+      QUARVEL_TRANSLATION_URL: 'https://texts.example/',
+      QUARVEL_ANALYTICS_URL: 'http://127.0.0.1:24001',
+      QUARVEL_ANALYTICS_BLOCKED_IDS: ' 0xAbc , device-9,, ',
+    });
+    expect([s.translationServiceUrl, s.analyticsApiHost, s.analyticsBlockedIds]).toEqual(['https://texts.example', 'http://127.0.0.1:24001', ['0xAbc', 'device-9']]);
+    for (const [key, value] of [['QUARVEL_TRANSLATION_URL', 'http://texts.example'], ['QUARVEL_ANALYTICS_URL', 'https://user:pw@collect.example']]) {
+      expect(() => readBuildSettings({ [key]: value })).toThrow(key);
     }
   });
 });

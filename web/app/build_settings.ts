@@ -21,6 +21,10 @@ export interface BuildSettings {
   /** Outside services; an empty string means the service is off. */
   translationServiceUrl: string;
   analyticsToken: string;
+  /** API host of the analytics service; events are sent only when it and the token are both set. */
+  analyticsApiHost: string;
+  /** Distinct ids (wallet addresses, device ids) for which no analytics event may be sent. */
+  analyticsBlockedIds: string[];
   errorReportingDsn: string;
   captchaScriptUrl: string;
   /** The page's integration key for the captcha service (one line); empty with the service off. */
@@ -125,6 +129,12 @@ function httpsOrLoopback(key: string, value: string): string {
   return value.replace(/\/+$/, '');
 }
 
+/** An outside service's address: off when blank, else https (or loopback http). */
+function optionalHost(env: Env, key: string): string {
+  const value = text(env, key, '');
+  return value === '' ? '' : httpsOrLoopback(key, value);
+}
+
 function streamFromRest(rest: string): string {
   return rest.replace(/^http/, 'ws').replace(/\/+$/, '') + '/stream';
 }
@@ -136,8 +146,13 @@ export function readBuildSettings(env: Env): BuildSettings {
     streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
     partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', restBaseUrl).replace(/\/+$/, ''),
-    translationServiceUrl: text(env, 'QUARVEL_TRANSLATION_URL', ''),
+    translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
+    analyticsApiHost: optionalHost(env, 'QUARVEL_ANALYTICS_URL'),
+    analyticsBlockedIds: text(env, 'QUARVEL_ANALYTICS_BLOCKED_IDS', '')
+      .split(',')
+      .map((id) => id.trim())
+      .filter((id) => id !== ''),
     errorReportingDsn: text(env, 'QUARVEL_ERROR_REPORTING_DSN', ''),
     captchaScriptUrl: (() => {
       // the captcha service's script runs in the page: only from a secure or loopback address

@@ -5,8 +5,11 @@ import { App } from './App';
 import { wirePageErrorServices } from './errors/page_error_services';
 import { buildSettings } from './build_settings';
 import { setSelectorDiagnostics } from '../core/state/selectors';
+import { startAnalytics, startTranslations } from './content/page_content';
 
 wirePageErrorServices();
+startAnalytics();
+void startTranslations();
 setSelectorDiagnostics(buildSettings.selectorDiagnostics);
 
 const root = document.getElementById('root');

@@ -1,0 +1,95 @@
+import { createServer, type IncomingMessage, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import i18next from 'i18next';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { Analytics } from '../../content/analytics';
+import { createTranslationEngine } from '../../content/i18n/engine';
+import { errorServices, resetErrorServices } from '../../core/errors/error_services';
+import { startAnalytics } from './page_content';
+
+// A loopback stand-in for both outside services: translation resources by path, and a journal of
+// whatever the analytics client sends.
+const journal: { method: string; url: string; body: string }[] = [];
+const resources = new Map<string, unknown>();
+let server: Server;
+let origin = '';
+
+function readBody(request: IncomingMessage): Promise<string> {
+  return new Promise((resolve) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => resolve(body));
+  });
+}
+
+/** What a client request carried: form data is decoded, base64 payloads too. */
+function sentText(body: string): string {
+  const data = new URLSearchParams(body).get('data') ?? body;
+  try {
+    return Buffer.from(data, 'base64').toString('utf8') + data;
+  } catch {
+    return data;
+  }
+}
+
+beforeAll(async () => {
+  server = createServer(async (request, response) => {
+    const body = await readBody(request);
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    response.setHeader('Access-Control-Allow-Headers', '*');
+    if (request.method === 'OPTIONS') {
+      response.statusCode = 204;
+      response.end();
+      return;
+    }
+    journal.push({ method: request.method ?? '', url: request.url ?? '', body });
+    const resource = resources.get(request.url ?? '');
+    if (request.method === 'GET' && resource !== undefined) {
+      response.setHeader('Content-Type', 'application/json');
+      response.end(JSON.stringify(resource));
+    } else if (request.url?.startsWith('/translations/')) {
+      response.statusCode = 404;
+      response.end();
+    } else {
+      response.end('1');
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+});
+afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
+afterEach(() => {
+  journal.length = 0;
+  resetErrorServices();
+  localStorage.clear();
+});
+
+describe('the translation service client', () => {
+  it('loads a language from the service path and keeps English where the service has nothing', async () => {
+    resources.set('/translations/7c1e0f3a-5d62-4b8e-9a17-2f6b0c4e8d91/prod/es/translations', { connect_wallet: 'Conectar billetera' });
+    const engine = createTranslationEngine({ serviceUrl: `${origin}/translations`, instance: i18next.createInstance(), search: () => '?locale=es' });
+    try {
+      const t = await engine.init();
+      expect(t('connect_wallet')).toBe('Conectar billetera');
+      expect(t('retry')).toBe('Retry');
+      expect(journal.map((r) => r.url)).toContain('/translations/7c1e0f3a-5d62-4b8e-9a17-2f6b0c4e8d91/prod/en/settings');
+    } finally {
+      engine.dispose();
+    }
+  });
+});
+
+describe('page analytics', () => {
+  it('sends nothing and requests nothing with the default settings, yet the core can track', async () => {
+    startAnalytics({ analyticsToken: '', analyticsApiHost: '', analyticsBlockedIds: [] });
+    errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: false });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(journal).toEqual([]);
+  });
+
+  it('sends a tracked event to the configured API host', async () => {
+    startAnalytics({ analyticsToken: 'token-1', analyticsApiHost: origin, analyticsBlockedIds: [] });
+    errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: true });
+    await expect.poll(() => journal.map((r) => sentText(r.body)).join('\n'), { timeout: 15_000, interval: 100 }).toContain('Order Placed');
+  }, 20_000);
+});

@@ -1,0 +1,37 @@
+// The page's translations and analytics, built from the build settings. With the default build
+// both outside services are off: the texts are the built-in English ones and no event is sent.
+import { configureErrorServices } from '../../core/errors/error_services';
+import { queryClient } from '../../core/state/query_client';
+import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../content/analytics';
+import { createMixpanelClient } from '../../content/analytics/mixpanel_client';
+import { createTranslationEngine, translationQuery } from '../../content/i18n/engine';
+import { buildSettings, type BuildSettings } from '../build_settings';
+
+export const pageTranslations = createTranslationEngine({ serviceUrl: buildSettings.translationServiceUrl });
+
+function readOnlySession(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(READ_ONLY_TOKEN_STORAGE_KEY) != null;
+  } catch {
+    return false;
+  }
+}
+
+/** Installs the analytics facade, starts it unless the session is read-only, and hands `track` to the core. */
+export function startAnalytics(settings: Pick<BuildSettings, 'analyticsToken' | 'analyticsApiHost' | 'analyticsBlockedIds'> = buildSettings): void {
+  setAnalytics(
+    createAnalytics({
+      token: settings.analyticsToken,
+      apiHost: settings.analyticsApiHost,
+      createClient: createMixpanelClient,
+      blockedDistinctIds: settings.analyticsBlockedIds,
+    }),
+  );
+  if (!readOnlySession()) Analytics.init();
+  configureErrorServices({ track: (event, properties) => Analytics.track(event, properties) });
+}
+
+/** Starts loading the texts through the translation query (the start gate waits for it). */
+export function startTranslations(): Promise<unknown> {
+  return queryClient.fetchQuery(translationQuery(pageTranslations));
+}
