@@ -1,4 +1,4 @@
-import { createServer, type IncomingMessage, type Server } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import i18next from 'i18next';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -33,30 +33,33 @@ function sentText(body: string): string {
 }
 
 beforeAll(async () => {
-  server = createServer(async (request, response) => {
-    const body = await readBody(request);
-    response.setHeader('Access-Control-Allow-Origin', '*');
-    response.setHeader('Access-Control-Allow-Headers', '*');
-    if (request.method === 'OPTIONS') {
-      response.statusCode = 204;
-      response.end();
-      return;
-    }
-    journal.push({ method: request.method ?? '', url: request.url ?? '', body });
-    const resource = resources.get(request.url ?? '');
-    if (request.method === 'GET' && resource !== undefined) {
-      response.setHeader('Content-Type', 'application/json');
-      response.end(JSON.stringify(resource));
-    } else if (request.url?.startsWith('/translations/')) {
-      response.statusCode = 404;
-      response.end();
-    } else {
-      response.end('1');
-    }
-  });
+  server = createServer((request, response) => void answer(request, response));
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
 });
+
+async function answer(request: IncomingMessage, response: ServerResponse): Promise<void> {
+  const body = await readBody(request);
+  response.setHeader('Access-Control-Allow-Origin', '*');
+  response.setHeader('Access-Control-Allow-Headers', '*');
+  if (request.method === 'OPTIONS') {
+    response.statusCode = 204;
+    response.end();
+    return;
+  }
+  journal.push({ method: request.method ?? '', url: request.url ?? '', body });
+  const resource = resources.get(request.url ?? '');
+  if (request.method === 'GET' && resource !== undefined) {
+    response.setHeader('Content-Type', 'application/json');
+    response.end(JSON.stringify(resource));
+  } else if (request.url?.startsWith('/translations/')) {
+    response.statusCode = 404;
+    response.end();
+  } else {
+    response.end('1');
+  }
+}
+
 afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 afterEach(() => {
   journal.length = 0;

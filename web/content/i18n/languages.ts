@@ -30,7 +30,7 @@ export function isLanguageCode(value: unknown): value is LanguageCode {
 export function startLanguage(search: string, storage: Pick<Storage, 'getItem'> | undefined): LanguageCode {
   const fromAddress = new URLSearchParams(search).get(LOCALE_URL_PARAMETER);
   if (isLanguageCode(fromAddress)) return fromAddress;
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = storage?.getItem(SELECTED_LOCALE_STORAGE_KEY) ?? null;
   } catch {
