@@ -1,3 +1,4 @@
+import { TranslationResources } from './content.ts';
 import type { Clock } from './clock.ts';
 import type { Faults, Journal } from './control-state.ts';
 import { ExchangeError } from './errors.ts';
@@ -19,6 +20,8 @@ import type { Answer } from './rest.ts';
  */
 export interface ControlContext {
   exchange: Exchange;
+  /** resources of the translation stand-in (GET /__translations/<project>/<version>/<lng>/<ns>) */
+  translations: TranslationResources;
   feed: MarketFeed;
   stream: StreamServer;
   journal: Journal;
@@ -146,6 +149,22 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       });
       return { fault: { ...fault, remaining: count === 0 ? null : count } };
     }
+    case 'POST /translations': {
+      const b = body(req);
+      const segments = ['project', 'version', 'lng', 'ns'].map((name) => {
+        const value = optString(b, name);
+        if (value === undefined || !TranslationResources.validSegment(value)) throw new BadRequest(`${name} is required: letters, digits, ".", "_" or "-"`);
+        return value;
+      });
+      const resource = b.resource;
+      if (resource === null || typeof resource !== 'object' || Array.isArray(resource)) throw new BadRequest('resource must be a JSON object');
+      const [project, version, lng, ns] = segments;
+      ctx.translations.set(project, version, lng, ns, resource as Record<string, unknown>);
+      return { ok: true, resources: ctx.translations.size };
+    }
+    case 'DELETE /translations':
+      ctx.translations.clear();
+      return { ok: true };
     case 'DELETE /faults':
       ctx.faults.clear();
       return { ok: true };

@@ -1,3 +1,4 @@
+import { handleContent, TranslationResources } from './content.ts';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { Clock } from './clock.ts';
@@ -83,8 +84,10 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     }
   };
   const load = new LoadGenerator(feed, publish);
+  const translations = new TranslationResources();
   const control: ControlContext = {
     exchange,
+    translations,
     feed,
     stream: streamServer,
     journal,
@@ -99,6 +102,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       feed.reset();
       journal.clear();
       faults.clear();
+      translations.clear();
       clock.offsetMs = 0;
       streamServer.configure({ ignoreSubscribes: false, answerPings: true, separator: ':', pingIntervalMs: 30_000 });
       streamServer.closeAll();
@@ -150,7 +154,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     const before = fault && !fault.after ? fault : undefined;
     const after = fault?.after ? fault : undefined;
     if (before && (await applyFault(before, req, res))) return;
-    const a = await handleRest(parsed, { exchange, feed, clock, chainId });
+    const a = handleContent(parsed, translations) ?? (await handleRest(parsed, { exchange, feed, clock, chainId }));
     if (after && (await applyFault(after, req, res))) return;
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
