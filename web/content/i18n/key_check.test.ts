@@ -34,6 +34,7 @@ describe('the key check', () => {
         "const d = t('maintenance_timer');",
         "const e = <RichText i18nKey=\"also_unknown\" />;",
         "const f = tr('api_errors.invalid_nonce', 'Invalid nonce');",
+        "const g = t('trader_streak_days', { count: 2 }); // plural forms",
       ].join('\n'),
       'feature/view.test.tsx': "t('ignored_in_tests');",
     });

@@ -45,6 +45,11 @@ export function literalKeyUses(dir: string): KeyUse[] {
 }
 
 function hasText(resources: BuiltInResources, namespace: string, key: string): boolean {
+  // a key read with a count resolves to its plural forms
+  return hasExactText(resources, namespace, key) || hasExactText(resources, namespace, `${key}_other`);
+}
+
+function hasExactText(resources: BuiltInResources, namespace: string, key: string): boolean {
   let node: unknown = resources.en?.[namespace];
   // keys may name nested groups with dots ("api_errors.invalid_nonce"); a flat key may hold dots too
   if (typeof node === 'object' && node !== null && typeof (node as Record<string, unknown>)[key] === 'string') return true;
