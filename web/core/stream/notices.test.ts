@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamNotice } from './records';
-import { createNotificationHandler, liquidationNoticeKind, nextMarginCall, noticeRows, noticeToastId, refundsToShow, stopLossWarningPlan } from './notices';
+import { createNotificationHandler, finishedOrdersSince, liquidationNoticeKind, nextMarginCall, noticeRows, noticeToastId, refundsToShow, stopLossWarningPlan } from './notices';
 
 const POOL = 281474976710654;
 const notice = (id: string, kind: string, content: Record<string, unknown> = {}, account = 7): StreamNotice => ({ id, kind, account_index: account, content });
@@ -106,5 +106,31 @@ describe('margin call, stop-loss warning, refunds', () => {
     const first = refundsToShow(list, [], now);
     expect(first.map((w) => w.id)).toEqual([1]);
     expect(refundsToShow(list, first.map((w) => String(w.id)), now)).toEqual([]);
+  });
+});
+
+describe('finished orders in the background', () => {
+  const order = (id: string, status: string, updated: number, market = 1) => ({
+    order_id: id,
+    market_index: market,
+    status,
+    updated_at: updated,
+    initial_base_amount: 5,
+    filled_base_amount: 2,
+    is_ask: false,
+    type: 'limit',
+    price: 10,
+  });
+  it('fills and expiries after the seen time, of known markets only; the seen time moves to the latest', () => {
+    const orders = [order('a', 'filled', 101), order('b', 'canceled-expired', 105), order('c', 'filled', 100), order('d', 'filled', 110, 99), order('e', 'canceled', 103)];
+    const r = finishedOrdersSince(orders, 100, (m) => m === 1, { orderFilledSound: true, backgroundFillNotification: true });
+    expect(r.notices.map((n) => [n.order.order_id, n.sound, n.toast, n.size])).toEqual([
+      ['a', true, true, 2],
+      ['b', false, true, 5],
+    ]);
+    expect(r.seenUpTo).toBe(105);
+    const quiet = finishedOrdersSince(orders, 100, () => true, { orderFilledSound: false, backgroundFillNotification: false });
+    expect(quiet.notices).toEqual([]);
+    expect(quiet.seenUpTo).toBe(110);
   });
 });

@@ -164,3 +164,50 @@ export function refundsToShow(withdrawals: readonly WithdrawalRecord[], closed: 
     return String(w.status).toLowerCase() === 'refunded' && now - t <= REFUND_WINDOW_MS && !seen.has(String(w.id));
   });
 }
+
+export interface FinishedOrder {
+  order_id: string;
+  market_index: number;
+  status: string;
+  /** seconds */
+  updated_at: number;
+  initial_base_amount: number;
+  filled_base_amount: number;
+  is_ask: boolean;
+  type: string;
+  price: number;
+}
+
+export interface FinishedOrderNotice {
+  order: FinishedOrder;
+  /** the fill sound plays */
+  sound: boolean;
+  /** a fill toast is shown */
+  toast: boolean;
+  /** size shown: the filled amount for fills, else the initial size */
+  size: number;
+}
+
+/**
+ * Orders that finished after `seenUpTo` (seconds): what to play and show for each, and the new
+ * seen time (the latest `updated_at`).
+ */
+export function finishedOrdersSince(
+  orders: Iterable<FinishedOrder>,
+  seenUpTo: number,
+  isKnownMarket: (marketIndex: number) => boolean,
+  prefs: { orderFilledSound: boolean; backgroundFillNotification: boolean },
+): { notices: FinishedOrderNotice[]; seenUpTo: number } {
+  const notices: FinishedOrderNotice[] = [];
+  let latest = seenUpTo;
+  for (const o of orders) {
+    if (!o.order_id || !(o.updated_at > seenUpTo) || !isKnownMarket(o.market_index)) continue;
+    if (o.updated_at > latest) latest = o.updated_at;
+    const filled = o.status === 'filled';
+    const expired = o.status === 'canceled-expired';
+    const sound = filled && prefs.orderFilledSound;
+    const toast = (filled || expired) && prefs.backgroundFillNotification;
+    if (sound || toast) notices.push({ order: o, sound, toast, size: filled ? o.filled_base_amount : o.initial_base_amount });
+  }
+  return { notices, seenUpTo: latest };
+}
