@@ -29,30 +29,46 @@ describe('viewport, debounce, copied flag and second ticks', () => {
     [1170, false, false],
   ])('%i px -> mobile %s, tablet %s', (w, isMobile, isTablet) => expect(viewportOf(w)).toEqual({ isMobile, isTablet }));
 
-  it('a debounced value waits for the delay, and an emptied value passes at once', () => {
+  it('a debounced value waits for the delay, and an emptied value passes at once', async () => {
     vi.useFakeTimers();
     const { result, rerender } = renderHook(({ v }) => useDebouncedValue(v, 300), { initialProps: { v: 'btc' } });
     rerender({ v: 'btc-usd' });
-    act(() => vi.advanceTimersByTime(299));
+    act(() => {
+      vi.advanceTimersByTime(299);
+    });
     expect(result.current).toBe('btc');
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(result.current).toBe('btc-usd');
     rerender({ v: 'eth' });
     rerender({ v: '' });
     expect(result.current).toBe('');
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     expect(result.current).toBe('');
   });
 
-  it('a new copied mark restarts the 1,200 ms timer', () => {
+  it('a new copied mark restarts the 1,200 ms timer', async () => {
     vi.useFakeTimers();
     const { result } = renderHook(() => useCopiedFlag<string>());
-    act(() => result.current.markCopied('a'));
-    act(() => vi.advanceTimersByTime(1000));
-    act(() => result.current.markCopied('b'));
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      result.current.markCopied('a');
+    });
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    act(() => {
+      result.current.markCopied('b');
+    });
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     expect(result.current.copied).toBe('b');
-    act(() => vi.advanceTimersByTime(200));
+    act(() => {
+      vi.advanceTimersByTime(200);
+    });
     expect(result.current.copied).toBeNull();
   });
 
