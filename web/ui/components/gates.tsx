@@ -111,8 +111,6 @@ export function StateGlyph({ reason, size = 56, still = false, className }: { re
 }
 StateGlyph.displayName = 'StateGlyph';
 
-// ------------------------------------------------------------------ the empty-state illustration slot
-
 export type EmptyIllustrationVariant = 'rows' | 'positions' | 'history' | 'transfers' | 'referrals' | 'search';
 
 function Illustration({ variant, still }: { variant: EmptyIllustrationVariant; still?: boolean }) {
