@@ -25,6 +25,8 @@ const themeOf = (page: import('@playwright/test').Page) =>
 
 test.describe('style guide', () => {
   test('draws every section in both themes without page errors; the toggle flips data-theme and the colours', async ({ page }, testInfo) => {
+    // two full-page screenshots of a long page take a while on a loaded machine
+    test.setTimeout(120_000);
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.setViewportSize({ width: 1440, height: 900 });
@@ -54,24 +56,35 @@ test.describe('style guide', () => {
 
   test('two quick clicks: mp-theming stays while a switch runs and leaves once both have ended', async ({ page }) => {
     await page.addInitScript(() => {
-      const w = window as unknown as { transitions: number };
-      w.transitions = 0;
+      const w = window as unknown as { transitions: ViewTransition[] };
+      w.transitions = [];
       const start = document.startViewTransition?.bind(document);
       if (start)
         document.startViewTransition = ((update: () => void) => {
-          w.transitions += 1;
-          return start(update);
+          const t = start(update);
+          w.transitions.push(t);
+          return t;
         }) as typeof document.startViewTransition;
     });
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto('/design-system');
-    const toggle = page.getByTestId('theme-toggle');
-    await toggle.click();
-    await toggle.click();
-    expect(await page.evaluate(() => document.documentElement.classList.contains('mp-theming'))).toBe(true);
-    await expect(page.locator('html')).not.toHaveClass(/mp-theming/, { timeout: 5_000 });
-    expect(await page.evaluate(() => document.documentElement.getAttribute('data-theme'))).toBe('dark');
-    expect(await page.evaluate(() => (window as unknown as { transitions: number }).transitions)).toBe(2);
+    await expect(page.getByTestId('theme-toggle')).toBeVisible();
+    // both clicks in one task, so a busy machine cannot space them out
+    const seen = await page.evaluate(async () => {
+      const toggle = () => document.querySelector<HTMLButtonElement>('[data-testid="theme-toggle"]')!;
+      const theming = () => document.documentElement.classList.contains('mp-theming');
+      const w = window as unknown as { transitions: ViewTransition[] };
+      toggle().click();
+      await new Promise((r) => setTimeout(r, 30));
+      toggle().click();
+      const afterClicks = theming();
+      await w.transitions[0]!.finished;
+      const afterFirst = theming();
+      await w.transitions[1]!.finished;
+      await new Promise((r) => setTimeout(r, 0));
+      return { count: w.transitions.length, afterClicks, afterFirst, afterBoth: theming(), theme: document.documentElement.getAttribute('data-theme') };
+    });
+    expect(seen).toEqual({ count: 2, afterClicks: true, afterFirst: true, afterBoth: false, theme: 'dark' });
   });
 
   test('with reduced motion the theme changes at once, without a view transition', async ({ page }) => {

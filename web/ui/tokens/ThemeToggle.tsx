@@ -2,7 +2,7 @@ import type { MouseEvent } from 'react';
 import { Icon } from '../icons/Icon';
 import { tr } from '../i18n';
 import type { Theme } from './palettes';
-import { switchTheme } from './switch_theme';
+import { switchTarget, switchTheme } from './switch_theme';
 
 export interface ThemeToggleProps {
   theme: Theme;
@@ -15,13 +15,16 @@ export function ThemeToggle({ theme, setTheme, className }: ThemeToggleProps) {
   const next: Theme = theme === 'dark' ? 'light' : 'dark';
   const label = next === 'light' ? tr('switch_to_light_mode', 'Switch to light mode') : tr('switch_to_dark_mode', 'Switch to dark mode');
   const onClick = (event: MouseEvent<HTMLButtonElement>) => {
+    // a second click during a reveal toggles from where the first one is going, not from the
+    // theme the page still shows
+    const to: Theme = (switchTarget() ?? theme) === 'dark' ? 'light' : 'dark';
     // a keyboard activation reports detail 0 and no pointer position: spread from the button's centre
     let origin = { x: event.clientX, y: event.clientY };
     if (event.detail === 0) {
       const box = event.currentTarget.getBoundingClientRect();
       origin = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
     }
-    switchTheme(next, setTheme, origin);
+    switchTheme(to, setTheme, origin);
   };
   return (
     <button

@@ -42,6 +42,11 @@ export function revealGeometry(width: number, height: number, origin?: Point): R
 let inProgress = 0;
 let currentReveal: Animation | null = null;
 let currentTransition: ViewTransition | null = null;
+// The theme the latest switch goes to; a view transition applies it only after a frame or two.
+let target: Theme | null = null;
+
+/** The theme the running switch goes to, or null when none runs. */
+export const switchTarget = (): Theme | null => (inProgress > 0 ? target : null);
 
 function beginSwitch(root: HTMLElement): () => void {
   inProgress += 1;
@@ -72,6 +77,7 @@ export function switchTheme(theme: Theme, setTheme: (theme: Theme) => void, orig
     setTheme(theme);
   };
   const end = beginSwitch(root);
+  target = theme;
   const width = window.innerWidth;
   const height = window.innerHeight;
   const dpr = window.devicePixelRatio || 1;

@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { ThemeToggle } from './ThemeToggle';
 import { candleCanvasColors, chartPalette, currentTheme, hexToRgba, statisticsPalette } from './palettes';
 import { REVEAL_PIXEL_LIMIT, revealFits, revealGeometry, switchTheme, switchesInProgress, THEMING_CLASS } from './switch_theme';
 
@@ -138,5 +140,34 @@ describe('switchTheme', () => {
     transitions[1]!.finish();
     await new Promise((r) => setTimeout(r, 0));
     expect(root.classList.contains(THEMING_CLASS)).toBe(false);
+  });
+});
+
+describe('ThemeToggle', () => {
+  afterEach(() => {
+    cleanup();
+    delete (document as { startViewTransition?: unknown }).startViewTransition;
+    document.documentElement.classList.remove(THEMING_CLASS);
+  });
+
+  it('a second click during a reveal goes back to the first theme, though the page has not changed yet', () => {
+    vi.stubGlobal('matchMedia', () => ({ matches: false }));
+    Object.defineProperty(window, 'innerWidth', { value: 1280, configurable: true });
+    Object.defineProperty(window, 'innerHeight', { value: 800, configurable: true });
+    const updates: (() => void)[] = [];
+    (document as unknown as { startViewTransition: unknown }).startViewTransition = (update: () => void) => {
+      updates.push(update);
+      return { ready: new Promise(() => {}), finished: new Promise(() => {}), skipTransition: () => {} };
+    };
+    const setTheme = vi.fn();
+    render(<ThemeToggle theme="dark" setTheme={setTheme} />);
+    const button = screen.getByTestId('theme-toggle');
+    expect(button.getAttribute('aria-label')).toBe('Switch to light mode');
+    fireEvent.click(button, { clientX: 5, clientY: 5 });
+    fireEvent.click(button, { clientX: 5, clientY: 5 });
+    updates.forEach((u) => u());
+    expect(setTheme.mock.calls).toEqual([['light'], ['dark']]);
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+    vi.unstubAllGlobals();
   });
 });
