@@ -1,7 +1,7 @@
 // Build-time generator of the compiled-in AppContext and EmbeddedAssetTable. A host program run
 // by CMake; its output lives in the build tree.
 //
-//   generate_context --dist DIR --out DIR --icon PNG --identifier ID
+//   generate_context --dist DIR --out DIR --icon PNG --identifier ID --version MAJOR.MINOR.PATCH
 //                    --updater-endpoint URL --updater-pubkey BASE64 [--quality 0..11] [--jobs N]
 //                    [--development-build 0|1]
 //
@@ -20,7 +20,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,7 +96,8 @@ std::string view_literal(std::string_view s) {
 
 struct Options {
   fs::path dist, out, icon;
-  std::string identifier, endpoint, pubkey;
+  std::string identifier, version, endpoint, pubkey;
+  std::array<std::uint64_t, 3> version_parts{};  // major, minor, patch of `version`
   int quality = 11;
   unsigned jobs = 0;
   bool development_build = false;
@@ -179,7 +182,7 @@ std::string generate_app_context(const Options& o) {
        "  // The configuration.\n"
        "  DesktopShellConfig config;\n";
   s << "  config.product_name = " << literal("Quarvel") << ";\n";
-  s << "  config.version = " << literal("6.0.75") << ";\n";
+  s << "  config.version = " << literal(o.version) << ";\n";
   s << "  config.identifier = " << literal(o.identifier) << ";\n";
   s << "  config.dev_url = " << literal("http://localhost:3000/") << ";\n";
   s << "  config.frontend_dist = " << literal("../build") << ";\n";
@@ -209,7 +212,8 @@ std::string generate_app_context(const Options& o) {
        "  // The package information (the version was parsed at build time).\n"
        "  AppPackageInfo package_info;\n"
        "  package_info.name = " << literal("Quarvel") << ";\n"
-       "  package_info.version = SemanticVersion{6, 0, 75, {}, {}};\n"
+       "  package_info.version = SemanticVersion{" << o.version_parts[0] << ", " << o.version_parts[1] << ", "
+    << o.version_parts[2] << ", {}, {}};\n"
        "  package_info.authors = " << literal("Quarvel") << ";\n"
        "  package_info.description = " << literal("Quarvel Perps Desktop") << ";\n"
        "  package_info.crate_name = " << literal("quarvel-desktop") << ";\n"
@@ -309,6 +313,8 @@ Options parse_args(int argc, char** argv) {
       o.icon = value();
     else if (a == "--identifier")
       o.identifier = value();
+    else if (a == "--version")
+      o.version = value();
     else if (a == "--updater-endpoint")
       o.endpoint = value();
     else if (a == "--updater-pubkey")
@@ -322,14 +328,31 @@ Options parse_args(int argc, char** argv) {
     else
       die("unknown argument " + a);
   }
-  if (o.out.empty() || o.icon.empty() || o.identifier.empty() || o.endpoint.empty() ||
-      o.pubkey.empty())
-    die("usage: generate_context --dist DIR --out DIR --icon PNG --identifier ID --updater-endpoint URL --updater-pubkey KEY");
+  if (o.out.empty() || o.icon.empty() || o.identifier.empty() || o.version.empty() ||
+      o.endpoint.empty() || o.pubkey.empty())
+    die("usage: generate_context --dist DIR --out DIR --icon PNG --identifier ID --version X.Y.Z "
+        "--updater-endpoint URL --updater-pubkey KEY");
   if (o.quality < 0 || o.quality > 11) die("--quality must be 0..11");
   if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
   // The fixed forms; the build guarantees the literals.
   if (o.identifier.find('.') == std::string::npos)
     die("the application identifier must be a reverse-domain name");
+  {
+    // MAJOR.MINOR.PATCH in decimal without leading zeros, as the package information holds it
+    const char* p = o.version.data();
+    const char* end = p + o.version.size();
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char* start = p;
+      auto [next, ec] = std::from_chars(p, end, o.version_parts[i]);
+      bool leading_zero = next - start > 1 && *start == '0';
+      if (ec != std::errc() || leading_zero || next == start)
+        die("the version must be MAJOR.MINOR.PATCH, not " + o.version);
+      p = next;
+      if (i < 2 && (p == end || *p++ != '.'))
+        die("the version must be MAJOR.MINOR.PATCH, not " + o.version);
+    }
+    if (p != end) die("the version must be MAJOR.MINOR.PATCH, not " + o.version);
+  }
   if (!(o.endpoint.starts_with("https://") || o.endpoint.starts_with("http://")))
     die("the updater endpoint must be an http(s) address");
   {

@@ -25,7 +25,7 @@ namespace quarvel::updater {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // HTTPS addresses, placeholders allowed
   std::string pubkey;                  // Base64 of a minisign public-key file
-  std::string current_version = "6.0.75";
+  std::string current_version;         // the running build's version (its package information)
   TargetInfo target;
   // Trust anchors for the update host; empty means the system's store. Only tests set it.
   std::string ca_file;

@@ -56,6 +56,7 @@ class UpdaterCommands : public ::testing::Test {
 
   UpdaterConfig config_for(const std::string& manifest_path) {
     UpdaterConfig c;
+    c.current_version = "6.0.75";
     c.endpoints = {server_.url(manifest_path)};
     c.pubkey = world_.public_key();
     c.ca_file = (world_.dir() / "ca.pem").string();

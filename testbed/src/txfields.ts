@@ -210,6 +210,6 @@ export function checkAttributes(attrs: Map<number, bigint>): void {
   }
   const set = (id: number) => attrs.has(id) && attrs.get(id) !== ATTRIBUTES[id].nil;
   if ((set(2) || set(3)) && !set(1)) throw new AttributeError('IntegratorAccountIndex should be non-zero when integrator taker fee or maker fee is non-zero');
-  if ((set(6) || set(7)) && (set(2) || set(3))) throw new AttributeError("Self-trade specifi" + "cation isn't allowed with integrator fees");
+  if ((set(6) || set(7)) && (set(2) || set(3))) throw new AttributeError("Self-trade specification isn't allowed with integrator fees");
   if (attrs.get(6) === 3n && attrs.get(7) === 1n) throw new AttributeError("Reduce self-trade behavior mode isn't allowed with master account index equality mode");
 }

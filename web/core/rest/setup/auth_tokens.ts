@@ -24,7 +24,8 @@ export interface AuthTokenProviderDeps {
   now?: () => number;
 }
 
-export type BackdoorAuthToken = (accountIndex: number) => string | null | undefined;
+/** The stored read-only link-access token for an account, when there is one. */
+export type ReadOnlyLinkToken = (accountIndex: number) => string | null | undefined;
 
 export function authTokenError(accountIndex: number): Error {
   return new Error(`Could not create auth token for account index ${accountIndex}`);
@@ -43,9 +44,9 @@ export class AuthTokenProvider {
   private epoch = 0;
   /**
    * Asked first for every account: a token it yields is used unchanged (the page sets it to
-   * return the stored read-only link token). The default yields null.
+   * return the stored read-only link-access token). The default yields null.
    */
-  getBackdoorAuthToken: BackdoorAuthToken = () => null;
+  getReadOnlyLinkToken: ReadOnlyLinkToken = () => null;
 
   constructor(private readonly deps: AuthTokenProviderDeps) {}
 
@@ -58,8 +59,8 @@ export class AuthTokenProvider {
 
   async getAuthToken(accountIndex: number | null | undefined): Promise<{ token: string } | undefined> {
     if (accountIndex === null || accountIndex === undefined || accountIndex === 0) return undefined;
-    const backdoor = this.getBackdoorAuthToken(accountIndex);
-    if (backdoor) return { token: backdoor };
+    const readOnly = this.getReadOnlyLinkToken(accountIndex);
+    if (readOnly) return { token: readOnly };
     if (!this.deps.isRegistered(accountIndex)) return undefined;
     const now = (this.deps.now ?? Date.now)();
     const cached = this.cache.get(accountIndex);

@@ -139,10 +139,10 @@ describe('request hook', () => {
     expect(signer.calls).toHaveLength(0);
   });
 
-  it('uses the backdoor token unchanged when one is set', async () => {
+  it('uses the read-only link-access token unchanged when one is set', async () => {
     const { client, signer, select } = setup();
     select(9);
-    client.tokens.getBackdoorAuthToken = () => 'ro:9:single:1:' + 'd'.repeat(64);
+    client.tokens.getReadOnlyLinkToken = () => 'ro:9:single:1:' + 'd'.repeat(64);
     await client.apiClients.orderApi.orderBookDetailsRaw({});
     expect(server.journal[0].headers.authorization).toBe('ro:9:single:1:' + 'd'.repeat(64));
     expect(signer.calls).toHaveLength(0);
