@@ -24,7 +24,7 @@ using SemanticVersion = ::quarvel::updater::SemVer;
 
 struct DesktopShellConfig {
   std::string product_name;
-  std::string version;        // the text "6.0.75"
+  std::string version;        // MAJOR.MINOR.PATCH, from the root package.json
   std::string identifier;     // reverse-domain, 19 characters; names the data directories
   std::string dev_url;        // development builds only; the packaged shell never loads it
   std::string frontend_dist;  // build time only
