@@ -2,12 +2,14 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { buildRecordPlugin } from './build/build_record.ts';
+import { buildRecordPlugin, currentCommit } from './build/build_record.ts';
 
 export default defineConfig({
   plugins: [react(), tailwindcss(), buildRecordPlugin()],
   // Build-time settings (exchange and outside-service addresses) are read from QUARVEL_* variables.
   envPrefix: ['VITE_', 'QUARVEL_'],
+  // the release the error reports name: the commit this page was built from
+  define: { __QUARVEL_COMMIT__: JSON.stringify(currentCommit()) },
   build: {
     target: 'es2022',
     sourcemap: false,

@@ -1,21 +1,14 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+// The entry module. The modules it imports are evaluated first (the layout preferences load
+// themselves); then the start steps run in their order, the first ones while this module is
+// evaluated.
 import './index.css';
-import { App } from './App';
 import { wirePageErrorServices } from './errors/page_error_services';
 import { buildSettings } from './build_settings';
 import { setSelectorDiagnostics } from '../core/state/selectors';
-import { startAnalytics, startTranslations } from './content/page_content';
+import { runStartSequence } from './start/start_sequence';
+import { pageStartSteps } from './start/page_start';
 
 wirePageErrorServices();
-startAnalytics();
-void startTranslations();
 setSelectorDiagnostics(buildSettings.selectorDiagnostics);
 
-const root = document.getElementById('root');
-if (!root) throw new Error('missing #root element');
-createRoot(root).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+await runStartSequence(pageStartSteps());

@@ -1,0 +1,33 @@
+// Hooks of the session that run once the gate opens: the stream connection for the selected account.
+import { useMemo } from 'react';
+import { chooseEncoding, useStreamKeepAlive, type KeepAliveOptions } from '../../core/stream';
+import { readCustomServer } from '../../core/rest/setup/request_parts';
+import { buildSettings } from '../build_settings';
+import { pageApi } from '../rest/page_registry';
+import { pageSigning } from '../signing/page_signing';
+
+function readItem(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function streamOptions(): KeepAliveOptions {
+  return {
+    url: buildSettings.streamUrl,
+    encoding: chooseEncoding({ search: window.location.search, hostname: window.location.hostname }),
+    customServer: readCustomServer(readItem),
+    onNotification: () => {},
+    getAuthToken: async (accountIndex) => (await pageApi.tokens.getAuthToken(accountIndex))?.token,
+    waitForWasm: () => pageSigning.loadSignerModule(),
+  };
+}
+
+export function SessionHooks() {
+  const options = useMemo(streamOptions, []);
+  useStreamKeepAlive(options);
+  return null;
+}
+SessionHooks.displayName = 'SessionHooks';

@@ -1,0 +1,33 @@
+// The maintenance switch of this page: the English text of the gate's settings key.
+import { useSyncExternalStore } from 'react';
+import { environmentName } from '../../core/editions/edition';
+import { isDesktop } from '../desktop/bridge';
+import { gateMaintenanceKey, pageHostEnvironment } from './gate';
+import { englishSetting } from './translations';
+
+export function maintenanceKeyOfPage(): string {
+  return gateMaintenanceKey(environmentName(), pageHostEnvironment(window.location.hostname, isDesktop));
+}
+
+/** The maintenance text (untrimmed is never returned: empty means off). */
+export function maintenanceText(): string {
+  return englishSetting(maintenanceKeyOfPage());
+}
+
+export function ignoresMaintenance(): boolean {
+  try {
+    return localStorage.getItem('ignore_scheduled_maintenance') === 'true';
+  } catch {
+    return false;
+  }
+}
+
+const subscribePath = (notify: () => void) => {
+  window.addEventListener('popstate', notify);
+  return () => window.removeEventListener('popstate', notify);
+};
+
+/** The address path, followed through history navigations. */
+export function usePathname(): string {
+  return useSyncExternalStore(subscribePath, () => window.location.pathname);
+}

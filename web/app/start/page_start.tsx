@@ -1,0 +1,93 @@
+// The page's own start steps, in the order of runStartSequence.
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { toast } from 'sonner';
+import { isMainEdition } from '../../core/editions/edition';
+import { captureException } from '../../core/errors/capture_exception';
+import { createPageCoreOptions } from '../../core/init/page_core_options';
+import { initCommonPackage, type SigningFacade } from '../../core/init/init_common_package';
+import { useAppState } from '../../core/state/app_state';
+import { queryClient } from '../../core/state/query_client';
+import { tr } from '../../ui/i18n';
+import { App } from '../App';
+import { buildSettings } from '../build_settings';
+import { showToastFromError } from '../errors/error_toasts';
+import { layoutPreferencesStore } from '../layout/layout_preferences';
+import { linkPageApi, pageApi, pageApiClients } from '../rest/page_registry';
+import { pageSigning } from '../signing/page_signing';
+import { AppRoot } from './AppRoot';
+import { startErrorReporting } from './error_reporting';
+import type { StartSteps } from './start_sequence';
+import {
+  applyUrlParameters,
+  installEscapeFocusRule,
+  isReadOnlySession,
+  moveDismissedPaidActionFeeTerms,
+  purgeLegacyStorage,
+  storedAuthToken,
+  syncTheme,
+} from './start_steps';
+
+export function pageStartSteps(): StartSteps {
+  return {
+    isReadOnlySession: () => isReadOnlySession(),
+    startErrorReporting: () => startErrorReporting({ dsn: buildSettings.errorReportingDsn }),
+    syncTheme: () => {
+      syncTheme(layoutPreferencesStore);
+    },
+    buildSigners: () => pageSigning.guardedSigners,
+    purgeLegacyStorage: () => purgeLegacyStorage(),
+    installEscapeFocusRule: () => {
+      installEscapeFocusRule();
+    },
+    setReadOnlyTokenHook: () => {
+      pageApi.tokens.getBackdoorAuthToken = () => storedAuthToken();
+    },
+    initCommonPackage: (signers) => {
+      linkPageApi({
+        getSelectedAccountIndex: () => useAppState.getState().accountIndex,
+        queryCache: () => queryClient,
+        showErrorToast: (key, options) => {
+          toast.error(tr(key, key), options);
+        },
+      });
+      initCommonPackage(
+        createPageCoreOptions({
+          env: buildSettings.env,
+          restApiBase: buildSettings.restBaseUrl,
+          apiClients: pageApiClients,
+          signers: signers as SigningFacade,
+          boEnabled: isMainEdition(buildSettings.env),
+          getMobileLoginL1Address: () => useAppState.getState().preferences.mobileLoginL1Address,
+          getCachedQueryData: (key) => queryClient.getQueryData(key),
+          showToastFromError,
+          tokenImageBase: buildSettings.tokenImageBase,
+          depositNetworkConfig: buildSettings.depositNetworks,
+        }),
+      );
+    },
+    loadPreferences: () => useAppState.getState().loadPreferences(),
+    moveDismissedPaidActionFeeTerms: () =>
+      moveDismissedPaidActionFeeTerms({
+        storage: localStorage,
+        setPreference: (key, value) => useAppState.getState().setPreference(key, value),
+        capture: (error) => captureException(error),
+      }),
+    applyUrlParameters: () =>
+      applyUrlParameters(window.location.search, {
+        setUrlEnabledMarketIds: (ids) => useAppState.setState({ urlEnabledMarketIds: ids }),
+        setUrlEnabledAssetIds: (ids) => useAppState.setState({ urlEnabledAssetIds: ids }),
+      }),
+    render: () => {
+      const root = document.getElementById('root');
+      if (!root) throw new Error('missing #root element');
+      createRoot(root).render(
+        <StrictMode>
+          <AppRoot>
+            <App />
+          </AppRoot>
+        </StrictMode>,
+      );
+    },
+  };
+}
