@@ -29,6 +29,13 @@ export default defineConfig({
       timeout: 60_000,
     },
     {
+      // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
+      command: '../node_modules/.bin/vite preview --mode e2e --outDir dist-e2e --port 4174',
+      url: 'http://127.0.0.1:4174',
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
+    },
+    {
       // the testbed exchange the page talks to
       command: 'cd .. && TESTBED_PORT=8790 npm -w testbed start --silent',
       url: 'http://127.0.0.1:8790/',

@@ -1,0 +1,148 @@
+import type { Page } from '@playwright/test';
+import { test, expect } from './fixtures';
+
+// The end-to-end build: translations and error reports go to the testbed, whose scripted answers
+// stand in for the outside services.
+const E2E = 'http://127.0.0.1:4174';
+const TESTBED = 'http://127.0.0.1:8790';
+const PROJECT = '7c1e0f3a-5d62-4b8e-9a17-2f6b0c4e8d91';
+const SETTINGS_PATH = `/i18n-cdn/${PROJECT}/prod/en/settings`;
+const TRANSLATIONS_PATH = `/i18n-cdn/${PROJECT}/prod/en/translations`;
+const COLLECTOR_PATH = '/api/7/envelope/';
+const SHOTS = 'test-results/screenshots';
+
+async function control(method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(`${TESTBED}/__testbed${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  expect(response.ok).toBe(true);
+  return response.json();
+}
+
+/** Answers a path of the testbed with a JSON body from now on (after an optional delay). */
+const answer = (path: string, body: unknown, delayMs?: number) =>
+  control('POST', '/faults', { path, status: 200, body, count: 0, ...(delayMs ? { delay_ms: delayMs } : {}) });
+
+async function journal(path: string): Promise<unknown[]> {
+  const result = (await control('GET', `/journal?path=${encodeURIComponent(path)}`)) as { entries: unknown[] };
+  return result.entries;
+}
+
+async function useTheme(page: Page, theme: 'dark' | 'light', extra: Record<string, string> = {}) {
+  await page.addInitScript(
+    ([value, more]) => {
+      if (sessionStorage.getItem('e2e-seeded')) return;
+      sessionStorage.setItem('e2e-seeded', '1');
+      localStorage.setItem('layoutPreferences', JSON.stringify({ theme: value }));
+      for (const [k, v] of Object.entries(more)) localStorage.setItem(k, v);
+    },
+    [theme, extra] as const,
+  );
+}
+
+test.beforeEach(async () => {
+  await control('DELETE', '/faults');
+  await control('DELETE', '/journal');
+});
+
+test('the stored light theme applies before the entry module runs', async ({ page }) => {
+  await useTheme(page, 'light');
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  let entryRequested = false;
+  await page.route(/\/assets\/index-[\w-]+\.js$/, async (route) => {
+    entryRequested = true;
+    await held;
+    await route.continue();
+  });
+  await page.goto('/', { waitUntil: 'commit' });
+  await expect.poll(() => entryRequested).toBe(true);
+  expect(await page.evaluate(() => document.documentElement.getAttribute('data-theme'))).toBe('light');
+  expect(await page.evaluate(() => document.getElementById('root')!.childElementCount)).toBe(0);
+  release();
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  expect(await page.evaluate(() => document.documentElement.getAttribute('data-theme'))).toBe('light');
+});
+
+test('a read-only session reads no build record at start and sends no error report', async ({ page }) => {
+  await useTheme(page, 'dark', { auth_token: 'ro-token' });
+  const requests: string[] = [];
+  page.on('request', (r) => requests.push(r.url()));
+  await page.goto(`${E2E}/`);
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  await page.waitForTimeout(1_000);
+  expect(requests.filter((u) => u.endsWith('/version.json'))).toEqual([]);
+  expect(requests.filter((u) => u.includes(COLLECTOR_PATH))).toEqual([]);
+  expect(await journal(COLLECTOR_PATH)).toEqual([]);
+});
+
+test('a normal session reads the build record without the cache before it renders', async ({ page }) => {
+  const requests: string[] = [];
+  page.on('request', (r) => {
+    if (r.url().endsWith('/version.json')) requests.push(r.url());
+  });
+  await page.goto(`${E2E}/`);
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  expect(requests).toHaveLength(1);
+});
+
+test('a hanging translation service shows only the loader, then English after 5 s', async ({ page }) => {
+  await answer(TRANSLATIONS_PATH, { reload: 'Reload' }, 15_000);
+  await answer(SETTINGS_PATH, { maintenance_scheduled_body: ' ' }, 15_000);
+  for (const theme of ['dark', 'light'] as const) {
+    const tab = await page.context().newPage();
+    await useTheme(tab, theme);
+    const started = Date.now();
+    await tab.goto(`${E2E}/`);
+    await expect(tab.getByRole('status', { name: 'Loading' })).toBeVisible();
+    await expect(tab.getByTestId('app-root')).toHaveCount(0);
+    await tab.screenshot({ path: `${SHOTS}/start-gate-${theme}.png` });
+    await expect(tab.getByTestId('app-root')).toBeVisible({ timeout: 10_000 });
+    expect(Date.now() - started).toBeGreaterThanOrEqual(4_500);
+    await expect(tab.getByRole('status', { name: 'Loading' })).toHaveCount(0);
+    await tab.close();
+  }
+});
+
+test('a maintenance text shows the maintenance page, except on the gateway, until it is blanked', async ({ page }) => {
+  test.setTimeout(90_000);
+  await answer(SETTINGS_PATH, { maintenance_scheduled_body: 'Upgrading the matching engine.\n\n- orders stay on the book\n- back at 12:00 UTC' });
+  for (const theme of ['dark', 'light'] as const) {
+    const tab = await page.context().newPage();
+    await useTheme(tab, theme);
+    await tab.goto(`${E2E}/trade`);
+    const maintenance = tab.getByTestId('maintenance-page');
+    await expect(maintenance).toBeVisible();
+    await expect(maintenance.getByRole('heading', { name: 'Ongoing scheduled maintenance' })).toBeVisible();
+    await expect(maintenance.getByRole('listitem')).toHaveCount(2);
+    await tab.screenshot({ path: `${SHOTS}/maintenance-${theme}.png` });
+    await tab.close();
+  }
+  await page.goto(`${E2E}/ethereum-gateway`);
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  await page.goto(`${E2E}/trade`);
+  await expect(page.getByTestId('maintenance-page')).toBeVisible();
+  await control('DELETE', '/faults');
+  await answer(SETTINGS_PATH, { maintenance_scheduled_body: ' ' });
+  const blanked = Date.now();
+  await expect(page.getByTestId('app-root')).toBeVisible({ timeout: 35_000 });
+  expect(Date.now() - blanked).toBeLessThan(31_000);
+});
+
+test('a render error shows the error page, is reported, and "Reload" reloads', async ({ page }) => {
+  await answer(SETTINGS_PATH, { maintenance_scheduled_body: 'Down for an upgrade' });
+  // the maintenance page's own module fails to load: a render error below the boundary
+  let failChunk = true;
+  await page.route(/\/assets\/Maintenance-[\w-]+\.js$/, (route) => (failChunk ? route.abort() : route.continue()));
+  await page.goto(`${E2E}/trade`);
+  await expect(page.getByRole('heading', { name: 'Something unexpected happened' })).toBeVisible();
+  await expect(page.getByText('Our engineering team has been notified and is looking into it.')).toBeVisible();
+  await expect.poll(async () => (await journal(COLLECTOR_PATH)).length, { timeout: 10_000 }).toBeGreaterThan(0);
+  failChunk = false;
+  const navigation = page.waitForEvent('framenavigated');
+  await page.getByRole('button', { name: 'Reload' }).click();
+  await navigation;
+  await expect(page.getByTestId('maintenance-page')).toBeVisible();
+});
