@@ -1,7 +1,8 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { captureException } from '../../core/errors/capture_exception';
 import { tr } from '../../ui/i18n';
-import { ErrorState } from './kit_fallback';
+import { Button } from '../../ui/components/Button';
+import { ErrorState } from '../../ui/components/page';
 
 export interface ErrorPageActions {
   reload: () => void;
@@ -16,19 +17,15 @@ const browserActions: ErrorPageActions = {
 /** The page shown for a render error: reload, or open the trade page as a new document. */
 export function ErrorPage({ actions = browserActions }: { actions?: ErrorPageActions }) {
   return (
-    <div className="flex min-h-screen items-center" data-testid="error-page">
+    <div className="flex min-h-[100dvh] items-center" data-testid="error-page">
       <ErrorState
         statusCode="500"
         title={tr('error_page_header', 'Something unexpected happened')}
         body={tr('error_page_body', 'Our engineering team has been notified and is looking into it.')}
         actions={
           <>
-            <button type="button" className="rounded-control bg-accent px-4 py-2 text-on-accent" onClick={actions.reload}>
-              {tr('reload', 'Reload')}
-            </button>
-            <button type="button" className="rounded-control bg-fill px-4 py-2 text-ink" onClick={actions.openTrade}>
-              {tr('back_to_trade', 'Back to Trade')}
-            </button>
+            <Button variant="primary" text={tr('reload', 'Reload')} onClick={actions.reload} />
+            <Button variant="neutral" text={tr('back_to_trade', 'Back to Trade')} onClick={actions.openTrade} />
           </>
         }
       />

@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import Markdown from 'react-markdown';
 import { tr } from '../../ui/i18n';
-import { ErrorState } from './kit_fallback';
+import { ErrorState } from '../../ui/components/page';
 import { maintenanceText } from './maintenance_switch';
 import { i18nQuery } from './translations';
 

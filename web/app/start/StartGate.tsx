@@ -7,7 +7,7 @@ import { environmentName } from '../../core/editions/edition';
 import { useReferenceDataWriters } from '../../core/state/data_hooks';
 import { useAppState } from '../../core/state/app_state';
 import { gateView } from './gate';
-import { LoadingIndicator } from './kit_fallback';
+import { LoadingIndicator } from '../../ui/components/loaders';
 import { ignoresMaintenance, maintenanceText, usePathname } from './maintenance_switch';
 import { i18nQuery } from './translations';
 
