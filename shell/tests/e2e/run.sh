@@ -758,6 +758,61 @@ sys.exit(0 if ok else 1)' "$r" "$up/www/update.AppImage"
   fi
 fi
 
+# ---- 10. start-up against the testbed exchange: the product's page loads reference data and ----
+# opens the JSON stream (the shell's host is "localhost"); the window is kept as a screenshot.
+if want startup; then
+  testbed_url=http://127.0.0.1:8790
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "startup: port 8790 is free for the testbed"
+  else
+    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/testbed.log" 2>&1 &
+    tpid=$!
+    pids+=("$tpid")
+    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+    if ! curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+      not_ok "startup: the testbed answers" "$(tail -3 "$work/testbed.log")"
+    else
+      curl -s -X DELETE "$testbed_url/__testbed/journal" >/dev/null
+      start_app "$app" startup
+      spid=$APP_PID
+      check "startup: http://localhost:1430/ answers" wait_http "$spid"
+      # journal_has <python condition on entry e>: 30 s at most
+      journal_has() {
+        for _ in $(seq 150); do
+          curl -s "$testbed_url/__testbed/journal" | python3 -c '
+import json, sys
+entries = json.load(sys.stdin)["entries"]
+cond = sys.argv[1]
+sys.exit(0 if any(eval(cond, {"e": e, "h": {k.lower(): v for k, v in e["headers"].items()}, "q": dict(e["query"])}) for e in entries) else 1)' "$1" && return 0
+          sleep 0.2
+        done
+        return 1
+      }
+      for ref in orderBookDetails assetDetails; do
+        check "startup: $ref requested from origin http://localhost:1430" \
+          journal_has "e['path'] == '/api/v1/$ref' and h.get('origin') == 'http://localhost:1430'"
+      done
+      check "startup: the stream opened with the JSON encoding" \
+        journal_has "e['path'] == '/stream' and q.get('encoding') == 'json' and h.get('origin') == 'http://localhost:1430'"
+      wid=$(main_windows | head -1)
+      if [ -n "$wid" ]; then
+        sleep 1
+        mkdir -p "$root/reports"
+        import -window "$wid" "$root/reports/shell-startup-window.png" 2>/dev/null
+        check "startup: a window screenshot is kept (reports/shell-startup-window.png)" test -s "$root/reports/shell-startup-window.png"
+        close_main_window
+        wait_exit "$spid" 15
+      else
+        not_ok "startup: a window titled Quarvel appears"
+      fi
+      stop_app "$spid"
+    fi
+    kill "$tpid" 2>/dev/null
+    wait "$tpid" 2>/dev/null
+    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+  fi
+fi
+
 # The services' own probes (dialogs, notifications and the restart path without the bridge); each
 # prints "ok - ..." / "not ok - ..." lines.
 if want probes; then
