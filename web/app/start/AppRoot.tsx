@@ -2,8 +2,8 @@
 // the toast host beside the gate so that toasts show while the gate still shows the loader.
 import { Suspense, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
-import { Toaster } from 'sonner';
 import { queryClient } from '../../core/state/query_client';
+import { NoticeToaster } from '../notices/notices';
 import { ErrorPage, ReportingErrorBoundary } from './ErrorPage';
 import { ViewportProvider } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
@@ -24,7 +24,7 @@ export function AppRoot({ children }: { children: ReactNode }) {
                 <SessionHooks />
                 {children}
               </StartGate>
-              <Toaster />
+              <NoticeToaster />
             </QueryClientProvider>
           </Suspense>
         </ReportingErrorBoundary>

@@ -3,6 +3,7 @@ import { useMemo } from 'react';
 import { chooseEncoding, useStreamKeepAlive, type KeepAliveOptions } from '../../core/stream';
 import { readCustomServer } from '../../core/rest/setup/request_parts';
 import { buildSettings } from '../build_settings';
+import { createPageNotificationHandler } from '../notices/notices';
 import { pageApi } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
 
@@ -19,7 +20,7 @@ export function streamOptions(): KeepAliveOptions {
     url: buildSettings.streamUrl,
     encoding: chooseEncoding({ search: window.location.search, hostname: window.location.hostname }),
     customServer: readCustomServer(readItem),
-    onNotification: () => {},
+    onNotification: createPageNotificationHandler(),
     getAuthToken: async (accountIndex) => (await pageApi.tokens.getAuthToken(accountIndex))?.token,
     waitForWasm: () => pageSigning.loadSignerModule(),
   };
