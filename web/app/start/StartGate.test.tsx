@@ -8,11 +8,14 @@ import { ErrorPage, ReportingErrorBoundary } from './ErrorPage';
 import { MAINTENANCE_REFRESH_MS } from './Maintenance';
 import { usePathname } from './maintenance_switch';
 import { StartGate } from './StartGate';
-import { loadTranslations } from './translations';
+import { pageTranslations } from '../content/page_content';
 
-function Gate() {
+/** With `loaded`, the translations' first load has already happened (the cache holds it). */
+function Gate({ loaded = true }: { loaded?: boolean }) {
+  const client = createQueryClient();
+  if (loaded) client.setQueryData(['i18n'], i18next.t);
   return (
-    <QueryClientProvider client={createQueryClient()}>
+    <QueryClientProvider client={client}>
       <StartGate>
         <p>the pages</p>
       </StartGate>
@@ -26,7 +29,7 @@ beforeEach(async () => {
   setEnvironmentName('mainnet');
   localStorage.clear();
   window.history.replaceState(null, '', '/trade/ETH');
-  await loadTranslations({ baseUrl: '' });
+  await (pageTranslations.initialised ? pageTranslations.reload() : pageTranslations.init());
   setSetting('test_maintenance', ' ');
 });
 afterEach(() => {
@@ -37,7 +40,7 @@ afterEach(() => {
 
 describe('the start gate', () => {
   it('shows the loader until the translations load, then the pages', async () => {
-    render(<Gate />);
+    render(<Gate loaded={false} />);
     expect(screen.getByRole('status')).toBeTruthy();
     expect(await screen.findByText('the pages')).toBeTruthy();
   });

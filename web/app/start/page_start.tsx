@@ -15,6 +15,7 @@ import { showToastFromError } from '../errors/error_toasts';
 import { layoutPreferencesStore } from '../layout/layout_preferences';
 import { linkPageApi, pageApi, pageApiClients } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
+import { startAnalytics } from '../content/page_content';
 import { AppRoot } from './AppRoot';
 import { startErrorReporting } from './error_reporting';
 import type { StartSteps } from './start_sequence';
@@ -37,6 +38,7 @@ export function pageStartSteps(): StartSteps {
     },
     buildSigners: () => pageSigning.guardedSigners,
     purgeLegacyStorage: () => purgeLegacyStorage(),
+    initAnalytics: () => startAnalytics(),
     installEscapeFocusRule: () => {
       installEscapeFocusRule();
     },
