@@ -43,7 +43,7 @@ export function pageStartSteps(): StartSteps {
       installEscapeFocusRule();
     },
     setReadOnlyTokenHook: () => {
-      pageApi.tokens.getBackdoorAuthToken = () => storedAuthToken();
+      pageApi.tokens.getReadOnlyLinkToken = () => storedAuthToken();
     },
     initCommonPackage: (signers) => {
       linkPageApi({
