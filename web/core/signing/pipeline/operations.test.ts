@@ -78,6 +78,17 @@ describe('orders', () => {
     expect(exchange.to('/api/v1/sendTx')[0].fields.tx_type).toBe('28');
   });
 
+  it("keeps a grouped order's given client order index and draws the others", async () => {
+    const exchange = confirmEverything(new FakeExchange()).install();
+    const sent = sendCreateGroupedOrders({ accountIndex: ACCOUNT, groupingType: 1, orders: [{ ...order, clientOrderIndex: 777 }, { ...order, baseAmount: 0 }] });
+    await vi.advanceTimersByTimeAsync(10);
+    await sent;
+    const [main, child] = exchange.signed[0].args.orders as { clientOrderIndex: number }[];
+    expect(main.clientOrderIndex).toBe(777);
+    expect(child.clientOrderIndex).not.toBe(777);
+    expect(counterOf(child.clientOrderIndex)).toBe(0);
+  });
+
   it('signs the other operations with a nonce added and posts their kind', async () => {
     const exchange = confirmEverything(new FakeExchange()).install();
     const sent = sendCancelAllOrders({ accountIndex: ACCOUNT, timeInForce: 1, time: 0 });

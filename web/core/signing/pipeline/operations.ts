@@ -40,7 +40,8 @@ export async function sendCreateOrder(request: OrderRequest): Promise<Transactio
 export interface GroupedOrdersRequest {
   accountIndex: number;
   groupingType: number;
-  orders: readonly Omit<OrderFields, 'clientOrderIndex'>[];
+  /** An order's given client order index is kept; the others are drawn. */
+  orders: readonly (Omit<OrderFields, 'clientOrderIndex'> & { clientOrderIndex?: number | null })[];
   integratorFees?: SignCreateOrderArgs['integratorFees'];
   /** The origin of the first order; the others are the exchange's children of it. */
   strategyOrderKind?: number;
@@ -50,7 +51,10 @@ export async function sendCreateGroupedOrders(request: GroupedOrdersRequest): Pr
   const { orders, strategyOrderKind, ...fields } = request;
   // the slots are claimed in order, before any digest is awaited
   const indexes = await Promise.all(
-    orders.map((_, i) => nextClientOrderIndex(i === 0 ? (strategyOrderKind ?? StrategyOrderKind.None) : StrategyOrderKind.None)),
+    orders.map(
+      (order, i) =>
+        order.clientOrderIndex ?? nextClientOrderIndex(i === 0 ? (strategyOrderKind ?? StrategyOrderKind.None) : StrategyOrderKind.None),
+    ),
   );
   const withIndexes = orders.map((order, i) => ({ ...order, clientOrderIndex: indexes[i] }));
   return signAndConfirm(TxType.L2CreateGroupedOrders, fields.accountIndex, (nonce) =>
