@@ -51,9 +51,10 @@ export async function sendCreateGroupedOrders(request: GroupedOrdersRequest): Pr
   const { orders, strategyOrderKind, ...fields } = request;
   // the slots are claimed in order, before any digest is awaited
   const indexes = await Promise.all(
-    orders.map(
-      (order, i) =>
-        order.clientOrderIndex ?? nextClientOrderIndex(i === 0 ? (strategyOrderKind ?? StrategyOrderKind.None) : StrategyOrderKind.None),
+    orders.map((order, i) =>
+      order.clientOrderIndex != null
+        ? Promise.resolve(order.clientOrderIndex)
+        : nextClientOrderIndex(i === 0 ? (strategyOrderKind ?? StrategyOrderKind.None) : StrategyOrderKind.None),
     ),
   );
   const withIndexes = orders.map((order, i) => ({ ...order, clientOrderIndex: indexes[i] }));

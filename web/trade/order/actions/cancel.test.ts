@@ -28,7 +28,7 @@ describe('cancelOrder', () => {
 
   it('replaces the loading toast by the success toast', async () => {
     const d = deps(ok);
-    expect(await cancelOrder({ ...order(281474976710656123), order_id: '281474976710656123' }, d)).toBe('cancelled');
+    expect(await cancelOrder({ ...order(0), order_id: '281474976710656123' }, d)).toBe('cancelled');
     expect(d.sendCancelOrder).toHaveBeenCalledWith({ accountIndex: 7, marketId: 0, orderId: '281474976710656123' });
     expect(d.track).toHaveBeenCalledWith('Order Cancelled', { marketId: 0, side: 'long', type: 'limit' });
     expect(d.toasts.loading).toHaveBeenCalledWith('cancel-order-281474976710656123');
