@@ -5,3 +5,4 @@ export * from './sizing';
 export * from './form/checks_core';
 export * from './form/selectors';
 export * from './form/actions';
+export * from './form/checks';

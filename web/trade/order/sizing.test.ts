@@ -11,6 +11,10 @@ import {
   marketOrderPrice,
   perpsSliderMax,
   repeatTwapSlices,
+  scaleAveragePrice,
+  scaleLevelPrices,
+  scaleLevels,
+  scaleWeights,
   slippagePercent,
   spotSliderMax,
   twapOrderCount,
@@ -235,5 +239,29 @@ describe('TWAP slices', () => {
     expect(repeatTwapSlices((created + 3600) * 1000, created, 0.5, 2)).toBe(50);
     expect(twapOrderCount(3600, 10, 2)).toBe(121);
     expect(twapOrderCount(3600, 0, 2)).toBe(1);
+  });
+});
+
+describe('scale ladders', () => {
+  it('level prices: nearest tick to even spacing, halves up; weights grow linearly to skew x the first', () => {
+    expect(scaleLevelPrices(1000, 1010, 3)).toEqual([1000, 1005, 1010]);
+    expect(scaleLevelPrices(1000, 1001, 3)).toEqual([1000, 1001, 1001]); // 0.5 rounds up
+    expect(scaleLevelPrices(1010, 1000, 3)).toEqual([1010, 1005, 1000]);
+    expect(scaleLevelPrices(1000, 1010, 1)).toEqual([]);
+    expect(scaleWeights(1, 3)).toEqual([200, 200, 200]);
+    expect(scaleWeights(2, 3)).toEqual([200, 300, 400]);
+    expect(scaleWeights(0.001, 3)).toBeNull();
+  });
+
+  it('levels are ordered nearest to the market first and the floored units go to the levels after the first', () => {
+    const m = { size_decimals: 0, price_decimals: 0 };
+    // 10 units over 3 equal levels: 3 each, the one left to the second level
+    expect(scaleLevels({ startPrice: 90, endPrice: 80, count: 3, skew: 1, baseAmount: 10, isBuy: true, market: m })).toEqual([
+      { price: 90, size: 3 },
+      { price: 85, size: 4 },
+      { price: 80, size: 3 },
+    ]);
+    expect(scaleLevels({ startPrice: 90, endPrice: 80, count: 3, skew: 1, baseAmount: 10, isBuy: false, market: m })[0]).toEqual({ price: 80, size: 3 });
+    expect(scaleAveragePrice({ startPrice: 100, endPrice: 200, count: 2, skew: 3, market: m })).toBe(175);
   });
 });

@@ -558,3 +558,63 @@ export function twapRuntimeOfSlices(slices: number): { runtimeHours: string; run
 export function twapOrderCount(runtimeSeconds: number, baseAmount: number, sizeDecimals: number): number {
   return Math.max(Math.min(Math.floor(runtimeSeconds / TWAP_SLICE_SECONDS) + 1, sizeWireInteger(baseAmount, sizeDecimals)), 1);
 }
+
+// ---- scale ladders --------------------------------------------------------------------------------------
+
+/** Level prices in wire integers: the nearest tick to an even spacing from start to end, halves up. */
+export function scaleLevelPrices(startWire: number, endWire: number, count: number): number[] {
+  if (!startWire || !endWire || !(count >= 2)) return [];
+  const spread = endWire - startWire;
+  const out: number[] = [];
+  for (let t = 0; t < count; t++) out.push(startWire + Math.floor((2 * spread * t + (count - 1)) / (2 * (count - 1))));
+  return out;
+}
+
+/** Size weights: the last level weighs `skew` times the first, linearly between; null outside 0.01-100. */
+export function scaleWeights(skew: number, count: number): number[] | null {
+  if (!(skew >= 0.01 && skew <= 100) || !(count >= 2)) return null;
+  const k = Math.round(skew * 100);
+  return Array.from({ length: count }, (_, t) => 100 * (count - 1) + (k - 100) * t);
+}
+
+export interface ScaleInputs {
+  /** Start and end prices in exchange units. */
+  startPrice: number;
+  endPrice: number;
+  count: number;
+  skew: number;
+  market: { size_decimals: number; price_decimals: number };
+}
+
+/** The weight-weighted mean of the level prices (exchange units); 0 without a ladder. */
+export function scaleAveragePrice(i: ScaleInputs): number {
+  const prices = scaleLevelPrices(wireInteger(i.startPrice, i.market.price_decimals), wireInteger(i.endPrice, i.market.price_decimals), i.count);
+  const weights = scaleWeights(i.skew, i.count);
+  if (prices.length === 0 || !weights) return 0;
+  let sum = ZERO;
+  let total = ZERO;
+  prices.forEach((p, t) => {
+    sum = sum.plus(D(p).times(weights[t]));
+    total = total.plus(weights[t]);
+  });
+  return sum.dividedBy(total).dividedBy(D(10).pow(i.market.price_decimals)).toNumber();
+}
+
+/**
+ * The ladder's levels in exchange units, nearest to the market first (ascending prices for a sell,
+ * descending for a buy); the units lost to flooring go one each to the levels after the first.
+ */
+export function scaleLevels(i: ScaleInputs & { baseAmount: number; isBuy: boolean }): Level[] {
+  const { size_decimals: sd, price_decimals: pd } = i.market;
+  const prices = scaleLevelPrices(wireInteger(i.startPrice, pd), wireInteger(i.endPrice, pd), i.count);
+  const weights = scaleWeights(i.skew, i.count);
+  const total = sizeWireInteger(i.baseAmount, sd);
+  if (prices.length === 0 || !weights || total <= 0) return [];
+  const weightSum = weights.reduce((a, b) => a + b, 0);
+  const levels = prices.map((price, t) => ({ price, size: D(total).times(weights[t]).dividedBy(weightSum).floor().toNumber() }));
+  levels.sort((a, b) => (i.isBuy ? b.price - a.price : a.price - b.price));
+  let rest = total - levels.reduce((a, l) => a + l.size, 0);
+  for (let k = 1; rest > 0 && k < levels.length; k++, rest--) levels[k].size += 1;
+  const scale = D(10);
+  return levels.map((l) => ({ price: D(l.price).dividedBy(scale.pow(pd)).toNumber(), size: D(l.size).dividedBy(scale.pow(sd)).toNumber() }));
+}

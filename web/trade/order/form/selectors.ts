@@ -42,6 +42,8 @@ import {
   derivedSliderValue,
   marketOrderPrice,
   perpsSliderMax,
+  scaleAveragePrice,
+  scaleLevels,
   slippagePercent,
   spotSliderMax,
   twapOrderPrice,
@@ -124,17 +126,19 @@ export const selectTWAPOrderPrice = createAppSelector(
   (market, isShort, mark, index) => twapOrderPrice(isSpotMarket(market), !isShort, mark, index),
 );
 
-/** The scale ladder's average price: start and end in exchange units (equal sizes spread evenly average to their middle). */
-export const selectScaleAveragePrice = createAppSelector(
-  'selectScaleAveragePrice',
-  [(s: AppState) => s.scale, selectCurrentMarket, selectPositionAwareIsShort],
-  (scale, market, isShort) => {
-    const start = typedPrice(scale.startPriceInputValue, market, isShort);
-    const end = typedPrice(scale.endPriceInputValue, market, isShort);
-    if (!start && !end) return 0;
-    if (!start || !end) return start || end;
-    return (start + end) / 2;
-  },
+const scaleForm = (s: AppState) => s.scale;
+
+/** The scale form parsed: start and end in exchange units (rounded up for a seller), count and skew. */
+export const selectScale = createAppSelector('selectScale', [scaleForm, selectCurrentMarket, selectPositionAwareIsShort], (scale, market, isShort) => ({
+  startPrice: typedPrice(scale.startPriceInputValue, market, isShort),
+  endPrice: typedPrice(scale.endPriceInputValue, market, isShort),
+  count: Math.trunc(Number(scale.orderCountInputValue) || 0),
+  skew: Number(scale.skewInputValue) || 0,
+}));
+
+/** The ladder's weight-weighted average price (exchange units), 0 without a ladder. */
+export const selectScaleAveragePrice = createAppSelector('selectScaleAveragePrice', [selectScale, selectCurrentMarket], (scale, market) =>
+  market ? scaleAveragePrice({ ...scale, market }) : 0,
 );
 
 /** The price a size converts at for the resting types; null when unknown. */
@@ -304,3 +308,10 @@ function childSelector(name: string, kind: 'tp' | 'sl') {
 export const selectTakeProfitInfo = childSelector('selectTakeProfitInfo', 'tp');
 export const selectStopLossInfo = childSelector('selectStopLossInfo', 'sl');
 
+
+/** The scale ladder's levels (exchange units), nearest to the market first. */
+export const selectScaleLimitOrders = createAppSelector(
+  'selectScaleLimitOrders',
+  [selectScale, selectCurrentMarket, selectBaseAmount, selectPositionAwareIsShort],
+  (scale, market, base, isShort) => (market ? scaleLevels({ ...scale, market, baseAmount: base, isBuy: !isShort }) : []),
+);
