@@ -5,11 +5,10 @@ import { isInvalidOrderIndexError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import { toInteger } from '../../../core/state/calc/amounts';
 import { Events } from '../../../content/analytics/events';
+import { isLimitFarThroughTrigger } from '../form/checks';
 
 export const MODIFY_ORDER_MUTATION_KEY = ['modifyOrder'] as const;
 export const MODIFY_SOURCE_ORDER_TABLE = 'order_table';
-/** a trigger order's limit may lie at most this far through its trigger */
-export const TRIGGER_LIMIT_TOLERANCE = 0.05;
 
 /** A check's text: a translation key and its values. */
 export interface CheckText {
@@ -119,12 +118,6 @@ export function slippedTrigger(trigger: number, maxSLTPSlippage: number, isAsk: 
   return new Decimal(trigger).times(factor).toNumber();
 }
 
-/** A limit more than 5 % through its trigger (for a sell below, for a buy above). */
-export function isLimitTooFarFromTrigger(limit: number, trigger: number, isAsk: boolean): boolean {
-  if (!(limit > 0) || !(trigger > 0)) return false;
-  return isAsk ? limit < trigger * 0.95 * 0.999999999 : limit > trigger * 1.05 * 1.000000001;
-}
-
 export interface TriggerReference {
   kind: 'limit' | 'mark';
   price: number;
@@ -192,7 +185,7 @@ export function triggerModifyCheck(i: TriggerModifyInputs): TriggerModifyResult 
     const ref = triggerReference(i.parent, i.markPrice);
     const side = ref ? triggerSideCheck(order.type, order.is_ask, i.newTrigger, ref) : null;
     if (side) return fail(side);
-    if (limitVariant && isLimitTooFarFromTrigger(i.newPrice, i.newTrigger, order.is_ask)) {
+    if (limitVariant && isLimitFarThroughTrigger(i.newPrice, i.newTrigger, !order.is_ask)) {
       return fail({ key: 'api_errors.sl_tp_order_price_is_too_far_from_the_trigger_price' });
     }
   }

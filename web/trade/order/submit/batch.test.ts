@@ -22,6 +22,7 @@ const args: ScalePlacementArgs = {
   isShort: false,
   reduceOnly: false,
   levels,
+  startPrice: 2900,
   exchangeTimeInForce: 1,
   orderExpiry: 1_000,
   triggerPrice: 0,
@@ -83,6 +84,12 @@ describe('scale placement', () => {
     }));
     expect(h.deps.onSettled).toHaveBeenCalledTimes(1);
     expect(h.deps.track).toHaveBeenCalledWith('Order Placed', expect.objectContaining({ orderType: 'scale', totalSize: 1.5, totalScaleOrders: 5 }));
+  });
+
+  it('names the levels nearest to and farthest from the start price, in either order', async () => {
+    const h = harness([ok, ok, ok, ok, ok]);
+    await placeScaleOrders({ ...args, levels: [...levels].reverse(), startPrice: 3100 }, h.deps);
+    expect(h.deps.showScaleToast).toHaveBeenLastCalledWith('scale-1', expect.objectContaining({ start: levels[4], end: levels[0], totalSize: 1.5 }));
   });
 
   it('time-outs are warnings; with no level placed the pending toast goes', async () => {

@@ -62,8 +62,9 @@ export interface ScalePlacementArgs {
   market: PlacementMarket;
   isShort: boolean;
   reduceOnly: boolean;
-  /** the levels from the start price to the end price */
   levels: readonly BatchLevel[];
+  /** the start price: the level nearest to it is the toast's "Start", the farthest its "End" */
+  startPrice: number;
   /** the exchange time in force and expiry of a scale level */
   exchangeTimeInForce: number;
   orderExpiry: number;
@@ -120,6 +121,18 @@ export function scaleLevelRequests(a: ScalePlacementArgs): BatchRequest[] {
   }));
 }
 
+/** The levels nearest to and farthest from the start price. */
+export function startAndEnd(levels: readonly BatchLevel[], startPrice: number): { start: BatchLevel; end: BatchLevel } {
+  const distance = (l: BatchLevel) => Math.abs(l.price - startPrice);
+  let start = levels[0];
+  let end = levels[0];
+  for (const l of levels) {
+    if (distance(l) < distance(start)) start = l;
+    if (distance(l) > distance(end)) end = l;
+  }
+  return { start, end };
+}
+
 /** Sum of sizes in decimal steps of the market (no binary drift in the toast). */
 function sumSizes(levels: readonly BatchLevel[], decimals: number): number {
   const units = levels.reduce((sum, l) => sum + toInteger(l.size, decimals), 0);
@@ -154,7 +167,7 @@ export async function placeScaleOrders(a: ScalePlacementArgs, deps: ScalePlaceme
   });
   const toastId = deps.newToastId();
   const base = { symbol: market.symbol, marketId: market.market_id, isShort: a.isShort };
-  deps.showScaleToast(toastId, { ...base, status: 'pending', totalSize, start: levels[0], end: levels[levels.length - 1] });
+  deps.showScaleToast(toastId, { ...base, status: 'pending', totalSize, ...startAndEnd(levels, a.startPrice) });
   let grouped: GroupedTxResults<Transaction> | null;
   try {
     grouped = await sendBatchWithFeedback(a.accountIndex, scaleLevelRequests(a), levels, deps.label, deps);
@@ -170,8 +183,7 @@ export async function placeScaleOrders(a: ScalePlacementArgs, deps: ScalePlaceme
     ...base,
     status: 'open',
     totalSize: sumSizes(placed, market.size_decimals),
-    start: placed[0],
-    end: placed[placed.length - 1],
+    ...startAndEnd(placed, a.startPrice),
   });
   return grouped;
 }

@@ -1,0 +1,184 @@
+// The page's placement: reads the form through its selectors, places through the transaction
+// pipeline, and shows the order toasts on the page's toast host.
+import { useCallback } from 'react';
+import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
+import { showBatchResultToasts, showToastFromError } from '../../../app/errors/error_toasts';
+import { Analytics } from '../../../content/analytics';
+import { EntryPoints, type EntryPoint } from '../../../content/analytics/events';
+import {
+  findOrderByClientOrderIndex,
+  nextClientOrderIndex,
+  sendCreateGroupedOrders,
+  sendCreateOrder,
+  sendOrderBatch,
+} from '../../../core/signing/pipeline';
+import { useAppState } from '../../../core/state/app_state';
+import { formatDisplayPrice, formatDisplaySize } from '../../../core/state/calc/format';
+import { selectCurrentMarket, selectCurrentMarketMarkPrice } from '../../../core/state/market_selectors';
+import type { SelectorArgs } from '../../../core/state/selectors';
+import type { AppState } from '../../../core/state/slices';
+import { playSound } from '../../../ui/sounds';
+import {
+  buildOrderSet,
+  exchangeTimeInForce,
+  mainOrderExpiry,
+  orderFormActions,
+  selectBaseAmount,
+  selectEstPrice,
+  selectLimitPrice,
+  selectMarketOrderPrice,
+  selectOrderType,
+  selectPositionAwareIsShort,
+  selectReduceOnly,
+  selectScaleLimitOrders,
+  selectSlippage,
+  selectStopLossInfo,
+  selectTakeProfitInfo,
+  selectTriggerPrice,
+  selectTWAPOrderPrice,
+  typedPrice,
+} from '../index';
+import { placeScaleOrders, type ScalePlacementArgs } from './batch';
+import { pageOrderToasts } from './order_toast';
+import { ACCOUNT_QUERY_KEY, PLACE_ORDER_MUTATION_KEY, placeStandardOrder, type PlaceOrderArgs, type PlacementDeps } from './place_order';
+
+export const PLACE_SCALE_ORDER_MUTATION_KEY = ['placeScaleOrder'] as const;
+
+let toastSeq = 0;
+const newToastId = () => `order-${Date.now()}-${++toastSeq}`;
+
+/** The standard submission's arguments from the form (or the form under an override). */
+export function readPlaceOrderArgs(state: AppState, entryPoint: EntryPoint = EntryPoints.ORDER_PANEL, args?: SelectorArgs): PlaceOrderArgs | null {
+  const market = selectCurrentMarket(state);
+  if (!market || state.accountIndex === 0) return null;
+  const tp = selectTakeProfitInfo(state);
+  const sl = selectStopLossInfo(state);
+  return {
+    accountIndex: state.accountIndex,
+    market,
+    orderType: selectOrderType(state, args),
+    isShort: selectPositionAwareIsShort(state, args),
+    baseAmount: selectBaseAmount(state, args),
+    reduceOnly: selectReduceOnly(state, args),
+    takeProfitInfo: tp.triggerPrice ? tp : null,
+    stopLossInfo: sl.triggerPrice ? sl : null,
+    limitPrice: selectLimitPrice(state, args),
+    triggerPrice: selectTriggerPrice(state, args),
+    timeInForce: args?.timeInForce ?? state.timeInForce,
+    timeInForceValue: state.timeInForceValue,
+    timeInForceUnit: state.timeInForceUnit,
+    postOnly: state.preferences.postOnly,
+    runtimeHours: state.runtimeHours,
+    runtimeMinutes: state.runtimeMinutes,
+    marketOrderPrice: selectMarketOrderPrice(state, args),
+    twapOrderPrice: selectTWAPOrderPrice(state, args),
+    markPrice: selectCurrentMarketMarkPrice(state) ?? 0,
+    maxSLTPSlippage: state.preferences.maxSLTPSlippage,
+    estPrice: selectEstPrice(state, args),
+    entryPoint,
+    slippage: selectSlippage(state, args),
+  };
+}
+
+function usePlacementDeps(): PlacementDeps {
+  const queryClient = useQueryClient();
+  return {
+    buildOrderSet: (a) => buildOrderSet({ ...a, takeProfitInfo: a.takeProfitInfo, stopLossInfo: a.stopLossInfo }),
+    nextClientOrderIndex: (kind) => nextClientOrderIndex(kind ?? 0),
+    sendCreateOrder,
+    sendCreateGroupedOrders,
+    findOrderByClientOrderIndex,
+    track: (event, properties) => Analytics.track(event, properties),
+    feedback: pageOrderToasts((error) => showToastFromError(error)),
+    onSuccess: () => orderFormActions.resetAfterSubmission(),
+    refreshAccount: () => void queryClient.invalidateQueries({ queryKey: ACCOUNT_QUERY_KEY }),
+    onPlaced: () => {
+      if (useAppState.getState().preferences.funMode) playSound('placeOrder');
+    },
+    newToastId,
+  };
+}
+
+/** `placeStandardOrder` under the mutation key ["placeOrder"], for the form and the other entry points. */
+export function usePlaceStandardOrder() {
+  const deps = usePlacementDeps();
+  return useMutation({
+    mutationKey: PLACE_ORDER_MUTATION_KEY,
+    mutationFn: (args: PlaceOrderArgs) => placeStandardOrder(args, deps),
+  });
+}
+
+/** The scale order's batch arguments from the form. */
+export function readScaleArgs(state: AppState): ScalePlacementArgs | null {
+  const market = selectCurrentMarket(state);
+  if (!market || state.accountIndex === 0) return null;
+  const isShort = selectPositionAwareIsShort(state);
+  const now = Date.now();
+  return {
+    accountIndex: state.accountIndex,
+    market,
+    isShort,
+    reduceOnly: selectReduceOnly(state),
+    levels: selectScaleLimitOrders(state),
+    startPrice: typedPrice(state.scale.startPriceInputValue, market, isShort),
+    exchangeTimeInForce: exchangeTimeInForce('scale', state.timeInForce, state.preferences.postOnly, 0),
+    orderExpiry: mainOrderExpiry('scale', state, now),
+    triggerPrice: selectTriggerPrice(state),
+    timeInForce: state.timeInForce,
+    timeInForceValue: state.timeInForceValue,
+    timeInForceUnit: state.timeInForceUnit,
+    postOnly: state.preferences.postOnly,
+    runtimeHours: state.runtimeHours,
+    runtimeMinutes: state.runtimeMinutes,
+    slippage: selectSlippage(state),
+    markPrice: selectCurrentMarketMarkPrice(state) ?? 0,
+    entryPoint: EntryPoints.ORDER_PANEL,
+  };
+}
+
+export function usePlaceScaleOrder() {
+  return useMutation({
+    mutationKey: PLACE_SCALE_ORDER_MUTATION_KEY,
+    mutationFn: async (args: ScalePlacementArgs) => {
+      const toasts = pageOrderToasts((error) => showToastFromError(error));
+      return placeScaleOrders(args, {
+        sendOrderBatch,
+        showBatchResultToasts: (groups, labelOf) => showBatchResultToasts(groups, labelOf),
+        showError: (error) => showToastFromError(error),
+        track: (event, properties) => Analytics.track(event, properties),
+        newToastId,
+        showScaleToast: toasts.scale,
+        dismiss: toasts.dismiss,
+        onSettled: () => orderFormActions.lockInputs(false),
+        label: (level) => `${formatDisplaySize(level.size, args.market)} @ ${formatDisplayPrice(level.price, args.market)}`,
+      });
+    },
+  });
+}
+
+/**
+ * The order placement of the form: `placeOrder` reads the whole form and sends it (scale orders as
+ * one batch). `isRfqApprovalBlocked` stays false: this build has no request-for-quote flow whose
+ * approval could be pending.
+ */
+export function usePlaceOrder() {
+  const standard = usePlaceStandardOrder();
+  const scale = usePlaceScaleOrder();
+  const placeOrder = useCallback(() => {
+    const state = useAppState.getState();
+    if (selectOrderType(state) === 'scale') {
+      const args = readScaleArgs(state);
+      if (args) scale.mutate(args);
+      return;
+    }
+    const args = readPlaceOrderArgs(state);
+    if (args) standard.mutate(args);
+  }, [scale, standard]);
+  const isLoading = (standard.isPending && !standard.isError) || (scale.isPending && !scale.isError);
+  return { placeOrder, isLoading, isRfqApprovalBlocked: false };
+}
+
+/** True while any placement runs. */
+export function useIsPlacingOrder(): boolean {
+  return useIsMutating({ mutationKey: PLACE_ORDER_MUTATION_KEY }) + useIsMutating({ mutationKey: PLACE_SCALE_ORDER_MUTATION_KEY }) > 0;
+}

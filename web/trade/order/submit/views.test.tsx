@@ -1,0 +1,66 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { ConfirmOrderModalView, type ConfirmOrderModalViewProps } from './ConfirmOrderModal';
+import { PlaceOrderButtonView } from './PlaceOrderButton';
+
+afterEach(cleanup);
+
+describe('PlaceOrderButtonView', () => {
+  it('places with the form type in the text, and offers funds beside a disabled button', () => {
+    const onPress = vi.fn();
+    const onAddFunds = vi.fn();
+    render(<PlaceOrderButtonView state={{ kind: 'place', disabled: true, addFunds: true }} typeLabel="Limit" isShort={false} onPress={onPress} onEnableTrading={vi.fn()} onAddFunds={onAddFunds} />);
+    const button = screen.getByTestId('place-order-button');
+    expect(button.textContent).toBe('Place Limit Order');
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByTestId('add-funds-button'));
+    expect(onAddFunds).toHaveBeenCalled();
+  });
+
+  it('draws a blocked state with its text and values, and the invitation with an empty size', () => {
+    render(
+      <PlaceOrderButtonView
+        state={{ kind: 'blocked', textKey: 'min_duration_in_minutes', values: { minutes: 10 } }}
+        typeLabel="Limit"
+        isShort
+        onPress={vi.fn()}
+        onEnableTrading={vi.fn()}
+      />,
+    );
+    expect(screen.getByTestId('place-order-button').textContent).toBe('Minimum Duration is 10 minutes');
+    cleanup();
+    render(<PlaceOrderButtonView state={{ kind: 'blocked', textKey: 'enter_amount', rfqInvitation: true }} typeLabel="Market" isShort onPress={vi.fn()} onEnableTrading={vi.fn()} rfqInvitation={<span>quote me</span>} />);
+    expect(screen.getByText('quote me')).toBeTruthy();
+    expect(screen.getByTestId('place-order-button').textContent).toBe('Enter Amount');
+  });
+});
+
+describe('ConfirmOrderModalView', () => {
+  const props: ConfirmOrderModalViewProps = {
+    open: true,
+    onOpenChange: vi.fn(),
+    warningKeys: [],
+    isShort: false,
+    isSpot: false,
+    typeLabel: 'Limit',
+    skipConfirmOrder: false,
+    onSkipConfirmOrderChange: vi.fn(),
+    confirmDisabled: false,
+    isLoading: false,
+    onConfirm: vi.fn(),
+  };
+
+  it('without warnings offers "Don\'t show again", which writes the preference', () => {
+    render(<ConfirmOrderModalView {...props} />);
+    fireEvent.click(screen.getByTestId('dont-show-again'));
+    expect(props.onSkipConfirmOrderChange).toHaveBeenCalledWith(true);
+    expect(screen.getByTestId('confirm-order-button').textContent).toBe('Confirm Place Limit Order');
+    expect(screen.getByTestId('confirm-order-side').textContent).toBe('Long');
+  });
+
+  it('with the opposite-side warning shows it and hides the switch', () => {
+    render(<ConfirmOrderModalView {...props} warningKeys={['opposite_side_position_warning_long']} />);
+    expect(screen.getAllByTestId('confirm-order-warning').map((w) => w.textContent)).toEqual(['This order is expected to change your positioning to net long']);
+    expect(screen.queryByTestId('dont-show-again')).toBeNull();
+  });
+});
