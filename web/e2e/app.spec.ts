@@ -5,7 +5,8 @@ test('the built page opens with the product title and its build record', async (
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('/');
   await expect(page).toHaveTitle('Quarvel');
-  await expect(page.getByRole('heading', { name: 'Quarvel' })).toBeVisible();
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  await expect(page).toHaveURL(/\/trade\/\w+$/);
   const record = await page.evaluate(async () => (await fetch('/version.json', { cache: 'no-store' })).json());
   expect(record.version).toBe('v6.0.75');
   expect(record.breakingVersion).toBe('v6.0.50');

@@ -7,7 +7,7 @@ test.describe('virtualised table', () => {
   test.beforeEach(async ({ page }) => {
     await page.setViewportSize({ width: 1440, height: 900 });
     await page.goto('/design-system');
-    await expect(page.getByTestId('ds-table-10k')).toBeVisible();
+    await expect(page.getByTestId('ds-table-10k')).toBeVisible({ timeout: 20_000 }); // the style guide opens behind the start gate
   });
 
   test('a 10,000-row table keeps at most ceil(height / 32) + 11 rows while scrolling', async ({ page }) => {

@@ -7,6 +7,7 @@ import { configureErrorServices } from '../../core/errors/error_services';
 import { fetchBuildRecord, type BuildRecord } from './build_record';
 import { beforeBreadcrumb, beforeSend, beforeSendTransaction, type FilterContext } from './error_filters';
 import { storageReport } from './storage_report';
+import { staleBuildReport } from '../routes/chunk_reload';
 
 declare const __QUARVEL_COMMIT__: string;
 
@@ -89,6 +90,7 @@ export async function startErrorReporting(settings: ErrorReportingSettings): Pro
     buildRecord: record,
     log: (text) => console.error(text),
     storageReport: () => storageReport(),
+    staleBuild: (exception) => staleBuildReport(exception, RELEASE),
   };
   Reporter.init({
     dsn: settings.dsn,

@@ -1,5 +1,6 @@
 // The maintenance switch of this page: the English text of the gate's settings key.
-import { useSyncExternalStore } from 'react';
+import { useContext, useSyncExternalStore } from 'react';
+import { UNSAFE_LocationContext } from 'react-router';
 import { environmentName } from '../../core/editions/edition';
 import { isDesktop } from '../desktop/bridge';
 import { gateMaintenanceKey, pageHostEnvironment } from './gate';
@@ -27,7 +28,9 @@ const subscribePath = (notify: () => void) => {
   return () => window.removeEventListener('popstate', notify);
 };
 
-/** The address path, followed through history navigations. */
+/** The address path: the router's inside a router, else followed through history navigations. */
 export function usePathname(): string {
-  return useSyncExternalStore(subscribePath, () => window.location.pathname);
+  const routed = useContext(UNSAFE_LocationContext) as { location?: { pathname?: string } } | null;
+  const fromWindow = useSyncExternalStore(subscribePath, () => window.location.pathname);
+  return routed?.location?.pathname ?? fromWindow;
 }

@@ -16,8 +16,8 @@ import { layoutPreferencesStore } from '../layout/layout_preferences';
 import { linkPageApi, pageApi, pageApiClients } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
 import { startAnalytics } from '../content/page_content';
-import { AppRoot } from './AppRoot';
 import { startErrorReporting } from './error_reporting';
+import { registerStaleBuildRecovery } from '../routes/chunk_reload';
 import type { StartSteps } from './start_sequence';
 import {
   applyUrlParameters,
@@ -33,6 +33,7 @@ export function pageStartSteps(): StartSteps {
   return {
     isReadOnlySession: () => isReadOnlySession(),
     startErrorReporting: () => startErrorReporting({ dsn: buildSettings.errorReportingDsn }),
+    registerStaleBuildRecovery: () => registerStaleBuildRecovery(),
     syncTheme: () => {
       syncTheme(layoutPreferencesStore);
     },
@@ -85,9 +86,7 @@ export function pageStartSteps(): StartSteps {
       if (!root) throw new Error('missing #root element');
       createRoot(root).render(
         <StrictMode>
-          <AppRoot>
-            <App />
-          </AppRoot>
+          <App />
         </StrictMode>,
       );
     },

@@ -1,0 +1,37 @@
+// The trade grid's panels: one line per panel id, each a lazily loaded component.
+//
+// Every panel starts as a placeholder. A panel's owner swaps in the real component by replacing
+// only that panel's line, e.g.
+//
+//   OrderBook: lazyPanel(() => import('../../trade/orderbook/OrderBookPanel')),
+//
+// The imported module's default export is the panel: a component without props that reads what
+// it needs from the stores and fills the frame it is given (the frame sizes it).
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { loadPage } from '../routes/load_page';
+import type { TradePanelId } from './trade_panels';
+
+export type PanelComponent = LazyExoticComponent<ComponentType>;
+
+/** A panel loaded on first use, through the page loader (so a stale build recovers the same way). */
+export function lazyPanel(importer: () => Promise<{ default: ComponentType }>): PanelComponent {
+  return lazy(() => loadPage(importer));
+}
+
+/** A stand-in panel that shows its id until the real one is registered. */
+function placeholderPanel(id: TradePanelId): PanelComponent {
+  return lazyPanel(() => import('./PlaceholderPanel').then((m) => ({ default: () => <m.PlaceholderPanel id={id} /> })));
+}
+
+export const tradePanels: Record<TradePanelId, PanelComponent> = {
+  Favorites: placeholderPanel('Favorites'),
+  TvAndCharts: placeholderPanel('TvAndCharts'),
+  OrderBook: placeholderPanel('OrderBook'),
+  Trades: placeholderPanel('Trades'),
+  PlaceOrder: placeholderPanel('PlaceOrder'),
+  AccountOverview: placeholderPanel('AccountOverview'),
+  UserPositionsAndOrderTables: placeholderPanel('UserPositionsAndOrderTables'),
+  MarketDock: placeholderPanel('MarketDock'),
+  MarketNews: placeholderPanel('MarketNews'),
+  StockDetails: placeholderPanel('StockDetails'),
+};
