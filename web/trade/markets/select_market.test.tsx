@@ -1,0 +1,67 @@
+import { act, cleanup, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { Analytics } from '../../content/analytics';
+import { useAppState } from '../../core/state';
+import { useWebSocketState, type StreamConnection } from '../../core/stream';
+import { setOrderFormPort, type OrderFormPort } from '../orderbook/form_port';
+import { readTradeLayout } from './layout_keys';
+import { selectMarket, setMarketNavigator, useTradeMarketSubscription } from './select_market';
+
+const sent: unknown[] = [];
+const fakeSocket = { sendMessage: (m: unknown) => sent.push(m), close: () => undefined } as unknown as StreamConnection;
+
+beforeEach(() => {
+  sent.length = 0;
+  layoutPreferencesStore.getState().loadLayoutPreferences();
+  useAppState.setState({ currentMarketId: 0, showMarketSelector: true });
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  setMarketNavigator(null);
+  setOrderFormPort(null);
+  useWebSocketState.setState({ ws: null, marketId: null, channels: {} });
+});
+
+describe('selecting a market', () => {
+  it('records the choice, keeps the recent markets, closes the selector and opens the route', () => {
+    const track = vi.spyOn(Analytics, 'track');
+    const paths: string[] = [];
+    setMarketNavigator((p) => paths.push(p));
+    for (const [id, symbol] of [[1, 'A'], [2, 'B'], [3, 'C'], [4, 'D'], [5, 'E'], [6, 'F']] as const) selectMarket(id, symbol, 'market_dock');
+    expect(readTradeLayout('recentMarkets')).toEqual(['F', 'E', 'D', 'C', 'B']);
+    expect(track).toHaveBeenLastCalledWith('Market Selected', { market_id: 6, symbol: 'F', source: 'market_dock' });
+    expect(useAppState.getState()).toMatchObject({ currentMarketId: 6, showMarketSelector: false });
+    expect(paths.at(-1)).toBe('/trade/F');
+  });
+
+  it('opens an upcoming market by its route only, "/" written "_"', () => {
+    const paths: string[] = [];
+    setMarketNavigator((p) => paths.push(p));
+    selectMarket(-3, 'NEW/USDC', 'market_selector');
+    expect(paths).toEqual(['/trade/NEW_USDC']);
+    expect(useAppState.getState().currentMarketId).toBe(0);
+  });
+});
+
+describe('the market channels of the trade page', () => {
+  const channels = () => sent.map((m) => `${(m as { type: string }).type} ${(m as { channel: string }).channel}`);
+
+  it('subscribes once the socket opens, moves both channels on a market change and resets the form', () => {
+    const resets: string[] = [];
+    setOrderFormPort({ orderType: () => 'limit', setOrderType: () => {}, setLimitPrice: () => {}, setPinnedBaseSize: () => {}, resetForm: () => resets.push('reset') } satisfies OrderFormPort);
+    renderHook(() => useTradeMarketSubscription());
+    expect(sent).toEqual([]);
+    act(() => useWebSocketState.setState({ ws: fakeSocket }));
+    expect(channels()).toEqual(['subscribe trade_fe/0', 'subscribe order_book@tier2/0']);
+    sent.length = 0;
+    act(() => useAppState.setState({ currentMarketId: 1 }));
+    expect(channels()).toEqual(['unsubscribe trade_fe/0', 'unsubscribe order_book@tier2/0', 'subscribe trade_fe/1', 'subscribe order_book@tier2/1']);
+    expect(resets).toEqual(['reset']);
+    // leaving for an upcoming market drops the channels and subscribes nothing
+    sent.length = 0;
+    act(() => useAppState.setState({ currentMarketId: -2 }));
+    expect(channels()).toEqual(['unsubscribe trade_fe/1', 'unsubscribe order_book@tier2/1']);
+  });
+});
