@@ -136,22 +136,84 @@ export function assetDetail(assetId: number): Record<string, unknown> | undefine
   };
 }
 
+/** Token-list categories of the seeded markets: ETH is hot, SOL new. */
+const TOKEN_CATEGORIES: Record<string, string[]> = { ETH: ['MAJOR', 'HOT'], BTC: ['MAJOR'], SOL: ['MAJOR', 'NEW'] };
+
+/** A token listed as coming soon: no market of its own, the page stands it in with a negative id. */
+export const UPCOMING_TOKEN = 'NEWCO';
+
 export function tokenList(): Record<string, unknown>[] {
-  return MARKETS.map((m: MarketDef) => ({
-    symbol: m.symbol.split('/')[0],
-    name: m.symbol.split('/')[0],
-    logo: m.symbol.split('/')[0].toLowerCase(),
+  const entry = (symbol: string, market: 'PERPS' | 'SPOT', categories: string[]) => ({
+    symbol,
+    name: symbol,
+    logo: symbol.toLowerCase(),
     logo_extension: 'svg',
-    description_key: m.symbol.split('/')[0].toLowerCase(),
+    description_key: symbol.toLowerCase(),
     gecko_id: '',
     paprika_id: '',
-    market: m.market_type === 'perp' ? 'PERPS' : 'SPOT',
+    market,
     asset_type: 'CRYPTO',
-    categories: ['MAJOR'],
+    categories,
     is_allowed_mainnet: true,
     is_asset_allowed_mainnet: true,
     default_order_book_group_by: 1,
+  });
+  return [
+    ...MARKETS.map((m: MarketDef) => {
+      const base = m.symbol.split('/')[0];
+      return entry(base, m.market_type === 'perp' ? 'PERPS' : 'SPOT', m.market_type === 'perp' ? (TOKEN_CATEGORIES[base] ?? ['MAJOR']) : ['MAJOR']);
+    }),
+    entry(UPCOMING_TOKEN, 'PERPS', ['UPCOMING']),
+  ];
+}
+
+export interface MarketNewsRecord {
+  id: number;
+  title: string;
+  source: string;
+  url: string;
+  sentiment: number;
+  /** "<category>/<base symbol>" */
+  category: string;
+  created_at: number;
+}
+
+/**
+ * Seeded news, one or more per category and base symbol, dated back from now (seconds). One ETH
+ * item carries a link that is not a web address.
+ */
+export function marketNewsRecords(nowSec: number): MarketNewsRecord[] {
+  const items: [string, string, string, number, number][] = [
+    ['Crypto/ETH', 'Ether holds above its weekly open', 'https://www.coindesk.example.com/eth-weekly', 1, 5 * 60],
+    ['Crypto/ETH', 'Staking queue for ETH shortens', 'https://www.theblock.example.co.uk/eth-staking', 0, 2 * 3600],
+    ['Crypto/ETH', 'ETH research note (archive copy)', 'ftp://files.example.org/eth-note.txt', -1, 26 * 3600],
+    ['Crypto/BTC', 'Bitcoin miners add hash rate', 'https://news.example.io/btc-hash', 1, 15 * 60],
+    ['Crypto/BTC', 'BTC funding turns negative', 'https://www.example.net/btc-funding', -1, 3 * 3600],
+    ['Crypto/SOL', 'Solana validators ship an upgrade', 'https://solana.example.org/upgrade', 0, 40 * 60],
+    ['Stocks/AAPL', 'Apple supplier guidance raised', 'https://markets.example.com/aapl', 1, 50 * 60],
+    ['ETF/SPY', 'Broad index ETF sees inflows', 'https://etf.example.info/spy', 0, 90 * 60],
+    ['FX/EURUSD', 'Euro slips against the dollar', 'https://fx.example.biz/eurusd', -1, 4 * 3600],
+    ['Commodities/XAU', 'Gold steadies near record', 'https://metals.example.ai/gold', 1, 6 * 3600],
+  ];
+  return items.map(([category, title, url, sentiment, age], i) => ({
+    id: i + 1,
+    title,
+    source: new URL(url).hostname,
+    url,
+    sentiment,
+    category,
+    created_at: nowSec - age,
   }));
+}
+
+/** Items whose category or base symbol is one of the requested ones (all when none is). */
+export function filterMarketNews(items: readonly MarketNewsRecord[], categories: readonly string[]): MarketNewsRecord[] {
+  const wanted = new Set(categories.map((c) => c.trim().toLowerCase()).filter((c) => c !== ''));
+  if (wanted.size === 0) return [...items];
+  return items.filter((item) => {
+    const [kind, base = ''] = item.category.toLowerCase().split('/');
+    return wanted.has(kind) || wanted.has(base);
+  });
 }
 
 export const FEE_TIERS = {

@@ -52,6 +52,24 @@ describe('REST', () => {
     expect((await getJson(tb, '/api/v1/layer1BasicInfo')).body.contract_addresses.map((c: any) => c.name)).toContain('ZkQuarvelContract');
   });
 
+  it('lists hot, new and upcoming tokens, and serves market news by category or base symbol, newest first', async () => {
+    const tokens = (await getJson(tb, '/api/v1/tokenlist')).body.tokens as { symbol: string; market: string; categories: string[] }[];
+    const categoriesOf = (symbol: string) => tokens.find((t) => t.symbol === symbol && t.market === 'PERPS')?.categories;
+    expect(categoriesOf('ETH')).toContain('HOT');
+    expect(categoriesOf('SOL')).toContain('NEW');
+    expect(tokens.filter((t) => t.categories.includes('UPCOMING')).map((t) => t.symbol)).toEqual(['NEWCO']);
+
+    const eth = (await getJson(tb, '/api/v1/market-news?categories=ETH')).body.market_news_list as { category: string; url: string; created_at: number }[];
+    expect(eth.length).toBeGreaterThanOrEqual(3);
+    expect(eth.every((n) => n.category === 'Crypto/ETH')).toBe(true);
+    expect(eth.some((n) => !/^https?:/.test(n.url))).toBe(true);
+    expect(eth.map((n) => n.created_at)).toEqual([...eth.map((n) => n.created_at)].sort((a, b) => b - a));
+
+    const ticker = (await getJson(tb, '/api/v1/market-news?categories=crypto,stocks,etf,fx,commodities')).body.market_news_list as { category: string }[];
+    expect(new Set(ticker.map((n) => n.category.split('/')[0].toLowerCase()))).toEqual(new Set(['crypto', 'stocks', 'etf', 'fx', 'commodities']));
+    expect((await getJson(tb, '/api/v1/market-news?categories=fx')).body.market_news_list.map((n: { category: string }) => n.category)).toEqual(['FX/EURUSD']);
+  });
+
   it('finds accounts by index and by L1 address, and answers 400 {code, message} for an address without one', async () => {
     const byIndex = (await getJson(tb, '/api/v1/account?by=index&value=1001')).body;
     expect(byIndex.total).toBe(1);

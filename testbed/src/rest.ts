@@ -5,7 +5,7 @@ import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
-import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, layer1Info, orderBookDetail, tokenList } from './records.ts';
+import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { hashUnit } from './rng.ts';
 
 const TRANSFER_TX_TYPE = 12;
@@ -213,6 +213,11 @@ const ROUTES: Record<string, Handler> = {
     return ok({ asset_details: [one] });
   },
   'GET /api/v1/tokenlist': () => ok({ tokens: tokenList() }),
+  'GET /api/v1/market-news': (p, ctx) => {
+    const categories = (p.get('categories') ?? '').split(',');
+    const list = filterMarketNews(marketNewsRecords(ctx.clock.nowSec()), categories).sort((a, b) => b.created_at - a.created_at);
+    return ok({ market_news_list: list });
+  },
   'GET /api/v1/systemConfig': () => ok(SYSTEM_CONFIG),
   'GET /api/v1/feeTiers': (p) => {
     const filter = p.get('filter') ?? 'all';

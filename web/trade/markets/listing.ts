@@ -1,5 +1,6 @@
 // Which markets the lists show and in what order: the listing order, the selector's tabs and
 // categories, the table's sort rules, the dock's sort row, the featured lists and recent markets.
+import type { MarketMeta } from '../../core/state';
 
 /** One market as the selector, the dock and the featured lists show it. */
 export interface MarketRow {
@@ -29,6 +30,8 @@ export interface MarketRow {
   maxLeverage: number | null;
   categories: readonly string[];
   logo: string | null;
+  /** the market record, for display decimals */
+  meta?: MarketMeta;
 }
 
 export const MAKER_TOKEN_MARKET_SYMBOLS: readonly string[] = ['QRV/USDC', 'QRV_USDC'];
