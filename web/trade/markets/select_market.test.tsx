@@ -4,7 +4,6 @@ import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state';
 import { useWebSocketState, type StreamConnection } from '../../core/stream';
-import { setOrderFormPort, type OrderFormPort } from '../orderbook/form_port';
 import { readTradeLayout } from './layout_keys';
 import { selectMarket, setMarketNavigator, useTradeMarketSubscription } from './select_market';
 
@@ -20,7 +19,6 @@ afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
   setMarketNavigator(null);
-  setOrderFormPort(null);
   useWebSocketState.setState({ ws: null, marketId: null, channels: {} });
 });
 
@@ -49,8 +47,7 @@ describe('the market channels of the trade page', () => {
   const channels = () => sent.map((m) => `${(m as { type: string }).type} ${(m as { channel: string }).channel}`);
 
   it('subscribes once the socket opens, moves both channels on a market change and resets the form', () => {
-    const resets: string[] = [];
-    setOrderFormPort({ orderType: () => 'limit', setOrderType: () => {}, setLimitPrice: () => {}, setPinnedBaseSize: () => {}, resetForm: () => resets.push('reset') } satisfies OrderFormPort);
+    act(() => useAppState.setState({ limitPriceInputValue: '3200.00', pinnedValueInputValue: '1' }));
     renderHook(() => useTradeMarketSubscription());
     expect(sent).toEqual([]);
     act(() => useWebSocketState.setState({ ws: fakeSocket }));
@@ -58,7 +55,7 @@ describe('the market channels of the trade page', () => {
     sent.length = 0;
     act(() => useAppState.setState({ currentMarketId: 1 }));
     expect(channels()).toEqual(['unsubscribe trade_fe/0', 'unsubscribe order_book@tier2/0', 'subscribe trade_fe/1', 'subscribe order_book@tier2/1']);
-    expect(resets).toEqual(['reset']);
+    expect(useAppState.getState()).toMatchObject({ limitPriceInputValue: '', pinnedValueInputValue: '' });
     // leaving for an upcoming market drops the channels and subscribes nothing
     sent.length = 0;
     act(() => useAppState.setState({ currentMarketId: -2 }));

@@ -4,7 +4,7 @@ import { useEffect, useRef } from 'react';
 import { Analytics, Events } from '../../content/analytics';
 import { useAppState } from '../../core/state';
 import { useWebSocketState } from '../../core/stream';
-import { orderFormPort } from '../orderbook/form_port';
+import { orderFormActions } from '../order';
 import { readTradeLayout, writeTradeLayout } from './layout_keys';
 import { tradePath, withRecentMarket } from './listing';
 
@@ -46,7 +46,7 @@ export function useTradeMarketSubscription(): void {
   const previous = useRef<number | null>(null);
 
   useEffect(() => {
-    if (previous.current !== null && previous.current !== marketId) orderFormPort().resetForm();
+    if (previous.current !== null && previous.current !== marketId) orderFormActions.resetToOrderForm();
     previous.current = marketId;
   }, [marketId]);
 

@@ -27,7 +27,7 @@ import { useViewport } from '../../ui/components';
 import { Select } from '../../ui/menus/menus';
 import { tr } from '../../ui/i18n';
 import { useTradeLayout } from '../markets/layout_keys';
-import { fillPriceFromBook, fillSizeFromBook } from './form_port';
+import { orderFormActions } from '../order';
 import {
   bidAskRatio,
   GROUP_BY_CHOICES,
@@ -111,14 +111,14 @@ const LadderRow = memo(function LadderRow({ row, isAsk, market, trimmed, unit, t
       <div className="ob-depth" style={{ width: `${depth}%` }}>
         <div className="ob-own" style={{ width: `${own}%` }} />
       </div>
-      <button type="button" className="ob-price" data-testid={`ob-${side}-price-${index}`} onClick={() => fillPriceFromBook(clickPriceText(row.price, market))}>
+      <button type="button" className="ob-price" data-testid={`ob-${side}-price-${index}`} onClick={() => orderFormActions.applyPriceClick(clickPriceText(row.price, market), { marketId: market.market_id, marketName: market.symbol })}>
         {row.userOrderSize > 0 && <span className="ob-own-dot" data-testid={`ob-${side}-own-${index}`} aria-label={tr('your_orders', 'Your Orders')} />}
         {formatDisplayPrice(row.price, market, trimmed)}
       </button>
       <span className="ob-size">{mobile && mobileTotal ? total : size}</span>
       {!mobile &&
         (totalClickable ? (
-          <button type="button" className="ob-total ob-clickable" data-testid={`ob-${side}-total-${index}`} onClick={() => fillSizeFromBook(clickSizeText(row.totalBase, market))}>
+          <button type="button" className="ob-total ob-clickable" data-testid={`ob-${side}-total-${index}`} onClick={() => orderFormActions.applySizeClick(clickSizeText(row.totalBase, market))}>
             {total}
           </button>
         ) : (

@@ -1,6 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { DisplayLevel } from '../../core/state';
-import { fillPriceFromBook, fillSizeFromBook, setOrderFormPort, typeAfterPriceClick, type OrderFormPort } from './form_port';
 import { bidAskRatio, groupByLabel, hoverFigures, newLevelPrices, quoteCellText, rowsPerSide, skeletonLines, spreadPercentText } from './ladder';
 
 const level = (price: number, extra: Partial<DisplayLevel> = {}): DisplayLevel => ({
@@ -91,43 +90,5 @@ describe('controls', () => {
   it('prints quote sizes as whole numbers, with 2 decimals below 1', () => {
     expect(quoteCellText(12345.6)).toBe('12,346');
     expect(quoteCellText(0.456)).toBe('0.46');
-  });
-});
-
-describe('clicks into the order form', () => {
-  const calls: string[] = [];
-  let type = 'market';
-  const fake: OrderFormPort = {
-    orderType: () => type,
-    setOrderType: (t) => {
-      calls.push(`type ${t}`);
-      type = t;
-    },
-    setLimitPrice: (text) => calls.push(`limit ${text}`),
-    setPinnedBaseSize: (text) => calls.push(`size ${text}`),
-    resetForm: () => calls.push('reset'),
-  };
-  afterEach(() => setOrderFormPort(null));
-
-  it.each([
-    ['market', ['type limit', 'limit 100.00']],
-    ['twap', ['type limit', 'limit 100.00']],
-    ['scale', ['type limit', 'limit 100.00']],
-    ['limit', ['limit 100.00']],
-    ['conditional', ['limit 100.00']],
-  ])('a price click on a %s form', (start, expected) => {
-    calls.length = 0;
-    type = start;
-    setOrderFormPort(fake);
-    fillPriceFromBook('100.00');
-    expect(calls).toEqual(expected);
-    expect(typeAfterPriceClick(start)).toBe(start === 'conditional' ? 'conditional' : 'limit');
-  });
-
-  it('a total click pins the base size', () => {
-    calls.length = 0;
-    setOrderFormPort(fake);
-    fillSizeFromBook('1.2500');
-    expect(calls).toEqual(['size 1.2500']);
   });
 });
