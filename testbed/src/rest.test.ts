@@ -68,6 +68,11 @@ describe('REST', () => {
     const ticker = (await getJson(tb, '/api/v1/market-news?categories=crypto,stocks,etf,fx,commodities')).body.market_news_list as { category: string }[];
     expect(new Set(ticker.map((n) => n.category.split('/')[0].toLowerCase()))).toEqual(new Set(['crypto', 'stocks', 'etf', 'fx', 'commodities']));
     expect((await getJson(tb, '/api/v1/market-news?categories=fx')).body.market_news_list.map((n: { category: string }) => n.category)).toEqual(['FX/EURUSD']);
+
+    const charts = (await getJson(tb, '/api/v1/marketPriceCharts?market_ids=0,1,999')).body.price_charts as { market_id: number; prices: number[] }[];
+    expect(charts.map((c) => c.market_id)).toEqual([0, 1]);
+    expect(charts[0].prices).toHaveLength(4);
+    expect(Math.min(...charts[0].prices)).toBe(charts[0].prices[1]);
   });
 
   it('finds accounts by index and by L1 address, and answers 400 {code, message} for an address without one', async () => {

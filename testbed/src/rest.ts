@@ -213,6 +213,19 @@ const ROUTES: Record<string, Handler> = {
     return ok({ asset_details: [one] });
   },
   'GET /api/v1/tokenlist': () => ok({ tokens: tokenList() }),
+  'GET /api/v1/marketPriceCharts': (p, ctx) => {
+    const ids = (p.get('market_ids') ?? '').split(',').filter((v) => v !== '');
+    if (ids.some((v) => !/^\d+$/.test(v))) throw new ExchangeError(20001, 'invalid param: market_ids');
+    const price_charts = ids
+      .map((v) => ctx.feed.sims.get(Number(v)))
+      .filter((sim) => sim !== undefined)
+      .map((sim) => ({
+        market_id: sim.def.market_id,
+        // the day's shape: open, low, high, last
+        prices: [sim.openPrice, sim.dailyLow, sim.dailyHigh, sim.mid].map((t) => Number(sim.priceText(t))),
+      }));
+    return ok({ resolution: '1h', price_charts });
+  },
   'GET /api/v1/market-news': (p, ctx) => {
     const categories = (p.get('categories') ?? '').split(',');
     const list = filterMarketNews(marketNewsRecords(ctx.clock.nowSec()), categories).sort((a, b) => b.created_at - a.created_at);

@@ -11,7 +11,7 @@ export const GRID_COLUMNS_DESKTOP = 3;
 export function moveFocus(index: number, key: string, count: number, mode: ViewMode, desktop: boolean): number {
   if (count <= 0) return -1;
   const row = mode === 'grid' && desktop ? GRID_COLUMNS_DESKTOP : 1;
-  let next = index;
+  let next: number;
   switch (key) {
     case 'ArrowDown':
       next = index < 0 ? 0 : index + row;

@@ -1,0 +1,119 @@
+// The one-time market introduction: shown per market until dismissed, when the market has an
+// introduction text or needs isolated margin; "Enable Trading" switches the market to isolated margin.
+import i18next from 'i18next';
+import { useState } from 'react';
+import { settingsKeyPrefix } from '../../core/editions/edition';
+import { sendUpdateLeverage } from '../../core/signing/pipeline/operations';
+import {
+  isSpotMarket,
+  leverageOfFraction,
+  selectCurrentMarket,
+  selectCurrentMarketInitialMarginFraction,
+  selectIsMarginModeChangeRequired,
+  selectOpenInterestLimit,
+  useAppState,
+  type MarketMeta,
+  type PerpsMarketMeta,
+} from '../../core/state';
+import { Button, Modal } from '../../ui/components';
+import { toastError } from '../../ui/components/toasts';
+import { tr } from '../../ui/i18n';
+
+const ISOLATED = 1;
+
+/** The `tokens` text of a key, or null when there is none. */
+function tokensText(key: string): string | null {
+  if (!i18next.isInitialized || !i18next.exists(key, { ns: 'tokens' })) return null;
+  const text = i18next.t(key, { ns: 'tokens' });
+  return typeof text === 'string' && text.trim() !== '' ? text : null;
+}
+
+/**
+ * The introduction key of a market: the v2 text (with the open-interest limit) when the limit is
+ * known or still loading and that text exists, else the plain one; both behind the edition prefix.
+ */
+export function introductionKey(symbol: string, limitKnownOrLoading: boolean, has: (key: string) => boolean, prefix = settingsKeyPrefix()): string | null {
+  const lower = symbol.toLowerCase();
+  const v2 = `${prefix}market_announcement_v2_${lower}`;
+  if (limitKnownOrLoading && has(v2)) return v2;
+  const v1 = `${prefix}market_announcement_${lower}`;
+  return has(v1) ? v1 : null;
+}
+
+/** Whether the dialog shows for a market: not dismissed, and an introduction or isolated margin required. */
+export function shouldIntroduce(marketId: number, dismissed: Readonly<Record<string, boolean>>, hasIntroduction: boolean, needsIsolated: boolean): boolean {
+  return !dismissed[String(marketId)] && (hasIntroduction || needsIsolated);
+}
+
+function dismiss(marketId: number): void {
+  const state = useAppState.getState();
+  state.setPreference('dismissedMarketAnnouncements', { ...state.preferences.dismissedMarketAnnouncements, [String(marketId)]: true });
+}
+
+export function MarketIntroDialog() {
+  const market = useAppState(selectCurrentMarket);
+  const dismissed = useAppState((s) => s.preferences.dismissedMarketAnnouncements);
+  const needsIsolated = useAppState((s) => selectIsMarginModeChangeRequired(s));
+  const limit = useAppState(selectOpenInterestLimit);
+  const statsLoaded = useAppState((s) => s.perpsMarketsStats[s.currentMarketId] !== undefined);
+  if (!market || market.market_id < 0) return null;
+  const key = introductionKey(market.symbol, limit !== null || !statsLoaded, (k) => tokensText(k) !== null);
+  if (!shouldIntroduce(market.market_id, dismissed, key !== null, needsIsolated)) return null;
+  return <IntroDialog key={market.market_id} market={market} introductionKey={key} needsIsolated={needsIsolated} openInterestLimit={limit} />;
+}
+MarketIntroDialog.displayName = 'MarketIntroDialog';
+
+function IntroDialog({ market, introductionKey: key, needsIsolated, openInterestLimit }: { market: MarketMeta; introductionKey: string | null; needsIsolated: boolean; openInterestLimit: number | null }) {
+  const [open, setOpen] = useState(true);
+  const [busy, setBusy] = useState(false);
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const fraction = useAppState((s) => selectCurrentMarketInitialMarginFraction(s));
+  const spot = isSpotMarket(market);
+  const perps = market as PerpsMarketMeta;
+  const close = () => {
+    dismiss(market.market_id);
+    setOpen(false);
+  };
+  const enableTrading = async () => {
+    setBusy(true);
+    try {
+      await sendUpdateLeverage({ accountIndex, marketId: market.market_id, initialMarginFraction: fraction, marginMode: ISOLATED });
+      close();
+    } catch (error) {
+      toastError({ title: tr('enable_trading_failed', 'Could not switch to isolated margin'), subtitle: error instanceof Error ? error.message : undefined });
+    } finally {
+      setBusy(false);
+    }
+  };
+  const maxLeverage = !spot && perps.min_initial_margin_fraction > 0 ? Math.floor(leverageOfFraction(perps.min_initial_margin_fraction)) : null;
+  const liquidationMode = !spot && perps.market_config !== undefined && !perps.market_config.insurance_fund_account_index;
+  return (
+    <Modal
+      open={open}
+      onOpenChange={(next) => (next ? undefined : close())}
+      title={tr('about_symbol', 'About {{symbol}}', { symbol: market.symbol })}
+      dataTestId="market-intro"
+      buttons={[
+        needsIsolated ? (
+          <Button key="enable" onClick={() => void enableTrading()} isLoading={busy} dataTestId="market-intro-enable">
+            {tr('enable_trading', 'Enable Trading')}
+          </Button>
+        ) : (
+          <Button key="ok" onClick={close} dataTestId="market-intro-ok">
+            {tr('got_it', 'Got it')}
+          </Button>
+        ),
+      ]}
+    >
+      <div className="flex flex-col gap-2 text-sm">
+        <p>
+          {spot
+            ? tr('trade_symbol_spot_market', 'Trade {{symbol}} spot market', { symbol: market.symbol })
+            : tr('trade_symbol_with_leverage', 'Trade {{symbol}} with up to {{maxMarketLeverage}}x leverage', { symbol: market.symbol, maxMarketLeverage: maxLeverage ?? '-' })}
+        </p>
+        {liquidationMode && <p className="text-warn">{tr('market_liquidation_mode_text', 'This market has no insurance fund: liquidations close positions against the book.')}</p>}
+        {key && <p>{i18next.t(key, { ns: 'tokens', openInterestLimit: openInterestLimit ?? '-' })}</p>}
+      </div>
+    </Modal>
+  );
+}
