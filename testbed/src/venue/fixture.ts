@@ -71,7 +71,7 @@ export function venueFixture(options: { seed?: number; generator?: boolean } = {
 
 const ORDER = { MarketIndex: 0, ClientOrderIndex: 0, BaseAmount: 100, Price: 320000, IsAsk: 0, Type: 0, TimeInForce: 1, ReduceOnly: 0, TriggerPrice: 0, OrderExpiry: 0 };
 
-function toInfo(o: Partial<Record<keyof typeof ORDER, number>>, now: number): TxInfo {
+export function toInfo(o: Partial<Record<keyof typeof ORDER, number>>, now: number): TxInfo {
   const merged = { ...ORDER, OrderExpiry: now + 86_400_000, ...o };
   return Object.fromEntries(Object.entries(merged).map(([k, v]) => [k, BigInt(v)])) as TxInfo;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { venueFixture } from './fixture.ts';
+import { toInfo, venueFixture } from './fixture.ts';
 import { ExchangeError } from '../errors.ts';
 
 // Matching rules on an empty ETH-perp book (price 2 decimals, size 4 decimals: 320000 = 3200.00,
@@ -192,6 +192,19 @@ describe('triggers and groups', () => {
     const [p2, c1, c2] = f.group(d, 3, [{ IsAsk: BUY, Price: 290000, BaseAmount: 100 }, tpsl(330000, T.tp), tpsl(280000, T.sl)]);
     f.venue.cancel(d, 0, p2.order_index);
     expect([c1.status, c2.status]).toEqual(['canceled-child', 'canceled-child']);
+  });
+
+  it("a grouped create's event info lists its indexes main first, in exact digits", () => {
+    const { f, d } = setup();
+    const tpsl = (trigger: number, type: number) => ({ Type: type, TimeInForce: IOC, IsAsk: SELL, TriggerPrice: trigger, Price: 300000, BaseAmount: 0, ReduceOnly: 1 });
+    const infos = [{ IsAsk: BUY, Price: 290000, BaseAmount: 100 }, tpsl(330000, T.tp), tpsl(280000, T.sl)];
+    const eventInfo = f.venue.placeGroup(d, 3, infos.map((o) => toInfo(o, f.clock.nowMs())), 1, 'hg');
+    const m = /^\{"m":0,"to":\{"i":"(\d+),(\d+),(\d+)","a":(\d+)\}\}$/.exec(eventInfo);
+    expect(m).not.toBeNull();
+    const [parent, tp, sl] = m!.slice(1, 4).map((i) => f.venue.orderByIndex(BigInt(i))!);
+    expect([parent.type, tp.type, sl.type]).toEqual([T.limit, T.tp, T.sl]);
+    expect(tp.parent_order_index).toBe(parent.order_index);
+    expect(Number(m![4])).toBe(d.index);
   });
 
   it('a position-tied take-profit closes the whole position, and goes when the position goes', () => {
