@@ -10,16 +10,21 @@ export const LAYOUT_PREFERENCES_STORAGE_KEY = 'layoutPreferences';
 export const THEMES = ['dark', 'light'] as const;
 export type LayoutTheme = (typeof THEMES)[number];
 
+/** table id -> column id -> the column's label key and whether the user shows it. */
+export type VisibleTableColumnsPreference = Record<string, Record<string, { label: string; visible: boolean }>>;
+
 export interface LayoutPreferences {
   theme: LayoutTheme;
+  visibleTableColumns: VisibleTableColumnsPreference;
 }
 
 export function defaultLayoutPreferences(): LayoutPreferences {
-  return { theme: 'dark' };
+  return { theme: 'dark', visibleTableColumns: {} };
 }
 
 const fields = {
   theme: z.enum(THEMES),
+  visibleTableColumns: z.record(z.string(), z.record(z.string(), z.object({ label: z.string(), visible: z.boolean() }))),
 } satisfies { [K in keyof LayoutPreferences]: z.ZodType<LayoutPreferences[K]> };
 
 /** The record of a parsed JSON value: each known key validated alone, its default where it fails. */

@@ -50,7 +50,7 @@ describe('the theme before the first paint', () => {
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
     store.getState().setLayoutPreference('theme', 'light');
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
-    expect(JSON.parse(localStorage.getItem('layoutPreferences')!)).toEqual({ theme: 'light' });
+    expect(JSON.parse(localStorage.getItem('layoutPreferences')!)).toMatchObject({ theme: 'light' });
     stop();
     store.getState().setLayoutPreference('theme', 'dark');
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');

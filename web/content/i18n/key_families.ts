@@ -52,6 +52,28 @@ export const KEY_FAMILIES: readonly KeyFamily[] = [
     prefix: 'pnl_balance_chart_timeline_',
     suffixes: PERIODS.map((period) => `${period.replace('-', '_')}_title`),
   },
+  {
+    builtBy: 'account tables: tab, side, order type, trigger, status, trade, transfer and strategy keys built from records',
+    namespace: 'translations',
+    prefix: '',
+    suffixes: [
+      'positions', 'assets', 'open_orders', 'twap', 'strategies', 'order_history', 'trade_history', 'funding_history',
+      'long', 'short', 'buy', 'sell', 'all', 'bids', 'asks', 'open_long', 'open_short', 'close_long', 'close_short', 'change_long', 'change_short',
+      'market', 'limit', 'sl_market', 'sl_limit', 'tp_market', 'tp_limit', 'twap_sub', 'liquidation',
+      'triggered', 'price_below_trigger_price', 'price_above_trigger_price',
+      'open', 'pending', 'in_progress', 'filled', 'canceled', 'order_status_canceled_description',
+      ...['post_only', 'reduce_only', 'position_not_allowed', 'margin_not_allowed', 'invalid_balance', 'too_much_slippage', 'not_enough_liquidity',
+        'not_enough_liquidity_ioc_bid', 'not_enough_liquidity_ioc_ask', 'self_trade', 'expired', 'child', 'oco', 'liquidation'].map((r) => `order_status_canceled_${r}_description`),
+      'trade', 'deleverage', 'market_settlement', 'adl_title', 'full_liquidation_title', 'maker_liquidation_trade_explanation', 'maker', 'taker',
+      'spot', 'perp', 'perps', 'transfer', 'public_pool_mint', 'public_pool_burn', 'stake', 'unstake', 'public_pool_create', 'staking_pool_create',
+      'public_pool_l1_burn', 'l1_unstake', 'referral_payout', 'incoming_transfer', 'outgoing_transfer', 'public_pool_force_burn', 'main_account',
+      'sub_account', 'public_pool', 'staking_pool', 'competition_rewards', 'referral_payout_provider', 'incentive_account', 'airdrop', 'funding_rate_rebate',
+      'chase_limit', 'advanced_twap', 'iceberg', 'twap_execution_passive', 'twap_execution_neutral', 'twap_execution_aggressive',
+      'running', 'completed', 'aborted', 'yes', 'no', 'cross', 'isolated',
+      'no_open_orders', 'no_twap_orders', 'no_open_positions', 'no_balances', 'no_order_history', 'no_trade_history', 'no_funding_history',
+      'empty_strategies_description', 'clear_filters', 'filter', 'clear', 'done', 'maker', 'taker',
+    ],
+  },
 ];
 
 /** Every key of every family, with its namespace. */

@@ -1,0 +1,248 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { initCommonPackage, resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { defaultTableFilters, useAppState } from '../../core/state';
+import { order, perpsMarket, position } from '../../core/state/testing/fixtures';
+import { useWebSocketState } from '../../core/stream';
+import type { Order } from '../../core/rest';
+import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { AccountTables } from './AccountTables';
+import { useTableSelectionState } from './model/selection';
+import { setOrderTableActions, useStrategyPort } from './ports';
+
+const ACCOUNT = 7;
+const eth = perpsMarket(1, 'ETH');
+const btc = perpsMarket(2, 'BTC', { size_decimals: 4, display_size_decimals: 4 });
+
+// the virtualised body draws only rows inside a measured viewport
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });
+  Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 1200 });
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 600 });
+  Object.defineProperty(HTMLElement.prototype, 'clientWidth', { configurable: true, get: () => 1200 });
+  HTMLElement.prototype.getBoundingClientRect = function () {
+    return { x: 0, y: 0, top: 0, left: 0, bottom: 600, right: 1200, width: 1200, height: 600, toJSON: () => ({}) } as DOMRect;
+  };
+});
+
+const inactiveOrders = vi.fn();
+
+function initCore() {
+  initCommonPackage({
+    setItem: () => undefined,
+    getItem: () => null,
+    env: 'mainnet',
+    sha256: { digest: () => Promise.reject(new Error('unused')) },
+    apiClients: {
+      orderApi: { accountInactiveOrders: inactiveOrders, trades: async () => ({ code: 200, trades: [] }) } as never,
+      accountApi: { positionFunding: async () => ({ code: 200, position_fundings: [] }) } as never,
+    },
+    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
+    captureException: () => 'id',
+    showToastFromError: () => undefined,
+    signers: null,
+    getApiKeyIndex: () => 0,
+    getPlatform: () => 0,
+    isRegistered: () => false,
+    rpcToken: null,
+  });
+}
+
+const initial = useAppState.getState();
+
+function seed(fields: Partial<ReturnType<typeof useAppState.getState>> = {}) {
+  useAppState.setState({
+    ...initial,
+    accountIndex: ACCOUNT,
+    accountExistence: 'Exists',
+    currentMarketId: 1,
+    perpsOrderBookMetas: { 1: eth, 2: btc },
+    spotOrderBookMetas: {},
+    perpsMarketsStats: { 1: { market_id: 1, mark_price: 110 }, 2: { market_id: 2, mark_price: 50_000 } },
+    tableFilters: defaultTableFilters(),
+    accounts: {
+      [ACCOUNT]: {
+        positions: { 1: position(1, 2, 100, { total_funding_paid_out: 3.5 }), 2: position(2, -0.5, 52_000) },
+        activeOrders: { 1: [order(1, false, 1, 90, { order_id: 'o1', created_at: 1, updated_at: 1 })], 2: [order(2, true, 0.1, 60_000, { order_id: 'o2', created_at: 1, updated_at: 1 })] },
+        inactiveOrders: {},
+        trades: {},
+        assetBalances: {},
+      },
+    },
+    ...fields,
+  });
+  // every account channel subscribed
+  const channels: Record<string, { retries: number; timeout: null }> = {};
+  for (const kind of ['account_all_orders', 'account_all_positions_fe', 'account_all_trades', 'account_all_assets']) channels[`${kind}/${ACCOUNT}`] = { retries: 1, timeout: null };
+  useWebSocketState.setState({ channels });
+}
+
+function renderTables() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return render(
+    <QueryClientProvider client={client}>
+      <AccountTables />
+    </QueryClientProvider>,
+  );
+}
+
+beforeEach(() => {
+  initCore();
+  seed();
+  useTableSelectionState.getState().clear();
+  layoutPreferencesStore.getState().setLayoutPreference('visibleTableColumns', {});
+  window.history.replaceState(null, '', '/trade/ETH');
+  inactiveOrders.mockReset();
+  inactiveOrders.mockResolvedValue({ code: 200, orders: [] });
+});
+
+afterEach(() => {
+  cleanup();
+  resetCommonPackageForTests();
+  vi.useRealTimers();
+});
+
+const rowsOf = (testId: string) => within(screen.getByTestId(testId)).queryAllByTestId(/^row-\d+$/);
+
+describe('account tables', () => {
+  it('shows the position and order counts on their tabs', async () => {
+    renderTables();
+    await waitFor(() => expect(screen.getByTestId('tab-count-positions').textContent).toBe('(2)'));
+    expect(screen.getByTestId('tab-count-open_orders').textContent).toBe('(2)');
+    expect(screen.queryByTestId('tab-count-twap')).toBeNull();
+    expect(rowsOf('positions-table')).toHaveLength(2);
+  });
+
+  it.each([
+    { search: '?tab=funding_history&x=1', selected: 'funding_history', after: '?x=1' },
+    { search: '?tab=nonsense', selected: 'positions', after: '?tab=nonsense' },
+  ])('the address $search selects $selected', async ({ search, selected, after }) => {
+    window.history.replaceState(null, '', `/trade/ETH${search}`);
+    renderTables();
+    await waitFor(() => expect(screen.getByTestId(`tab-${selected}`).getAttribute('aria-selected')).toBe('true'));
+    expect(window.location.search).toBe(after);
+  });
+
+  it('a tab parameter arriving later switches the tab and clears the selection', async () => {
+    renderTables();
+    useTableSelectionState.getState().setSelection({ table: 'orders', filters: {}, rowSelection: { o1: true } });
+    act(() => {
+      window.history.pushState(null, '', '/trade/ETH?tab=trade_history');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await waitFor(() => expect(screen.getByTestId('tab-trade_history').getAttribute('aria-selected')).toBe('true'));
+    expect(useTableSelectionState.getState().selection.table).toBeNull();
+    expect(window.location.search).toBe('');
+  });
+
+  it('changing the side filter clears the selection; the positions table keeps only longs for bids', async () => {
+    renderTables();
+    fireEvent.click(screen.getByTestId('tab-open_orders'));
+    fireEvent.click(screen.getByTestId('orders-select-button'));
+    fireEvent.click(await screen.findByTestId('select-row-o1'));
+    expect(useTableSelectionState.getState().selection.rowSelection).toEqual({ o1: true });
+    fireEvent.click(screen.getByTestId('open_orders-side-filter-bids'));
+    expect(useTableSelectionState.getState().selection).toMatchObject({ table: null, rowSelection: {} });
+    expect(rowsOf('open-orders-table')).toHaveLength(1);
+    fireEvent.click(screen.getByTestId('tab-positions'));
+    expect(rowsOf('positions-table')).toHaveLength(1);
+  });
+
+  it('hidePnl masks PnL and margin but not funding; hidePositionSize masks size and value', async () => {
+    seed({ preferences: { ...initial.preferences, hidePnl: true } });
+    renderTables();
+    const table = await screen.findByTestId('positions-table');
+    // cells are "row-<index>-cell-<row id>_<column id>"; the ETH position's row id is its market id
+    const cell = (id: string) => table.querySelector(`[data-testid$="-cell-1_${id}"]`)?.textContent;
+    expect(cell('unrealizedPnl')).toBe('***');
+    expect(cell('margin')).toBe('***');
+    expect(cell('funding')).toBe('$3.50');
+    expect(cell('sizeCoin')).toBe('2.00');
+    cleanup();
+    seed({ preferences: { ...initial.preferences, hidePositionSize: true } });
+    renderTables();
+    const again = await screen.findByTestId('positions-table');
+    const masked = (id: string) => again.querySelector(`[data-testid$="-cell-1_${id}"]`)?.textContent;
+    expect([masked('sizeCoin'), masked('sizeUsd'), masked('margin')]).toEqual(['***', '***', '$22.00']);
+  });
+
+  it('shows the channel error when the account channel failed after its retries', async () => {
+    useWebSocketState.setState({ channels: { [`account_all_positions_fe/${ACCOUNT}`]: { retries: 10, timeout: setTimeout(() => undefined, 0) } } });
+    renderTables();
+    expect(await screen.findByText('channel_subscribe_something_went_wrong')).toBeTruthy();
+  });
+
+  it('lists an inactive order that is live and also on a fetched page once', async () => {
+    const done = order(1, false, 0, 95, { order_id: 'done1', status: 'filled', updated_at: 5 });
+    seed();
+    useAppState.setState((s) => ({ accounts: { [ACCOUNT]: { ...s.accounts[ACCOUNT], inactiveOrders: { 1: [done] } } } }));
+    const wire = { ...done, price: '95', filled_base_amount: '1', filled_quote_amount: '95', initial_base_amount: '1', remaining_base_amount: '0', trigger_price: '0' } as unknown as Order;
+    const older = { ...wire, order_id: 'old1', updated_at: 1 };
+    inactiveOrders.mockResolvedValue({ code: 200, orders: [wire, older] });
+    renderTables();
+    fireEvent.click(screen.getByTestId('tab-order_history'));
+    await waitFor(() => expect(rowsOf('order-history-table')).toHaveLength(2));
+    expect(inactiveOrders).toHaveBeenCalledWith(expect.objectContaining({ account_index: ACCOUNT, limit: 100, ask_filter: -1, market_type: ['all'] }));
+  });
+
+  it('open-order buttons call modify and cancel; orders of a running strategy are refused', async () => {
+    const cancelOrder = vi.fn(async () => 'cancelled' as const);
+    const modifyOrder = vi.fn();
+    setOrderTableActions({ cancelOrder, modifyOrder });
+    useStrategyPort.setState({
+      strategies: [
+        {
+          id: 's1', kind: 'iceberg', createdAt: 1, workingOrders: { o2: {} as Order },
+          config: { accountIndex: ACCOUNT, marketId: 2, isAsk: 1, totalSize: 1, reduceOnly: false },
+          progress: { status: 'running', totalBaseAmount: 1, filledBaseAmount: 0, filledQuoteAmount: 0, makerBaseAmount: 0, nextActionAt: null },
+        },
+      ],
+    });
+    renderTables();
+    fireEvent.click(screen.getByTestId('tab-open_orders'));
+    const modify = await screen.findAllByTestId('modify-order-button');
+    const cancel = screen.getAllByTestId('cancel-order-button');
+    const byOrder = (list: HTMLElement[], disabled: boolean) => list.filter((b) => (b as HTMLButtonElement).disabled === disabled);
+    expect(byOrder(cancel, true)).toHaveLength(1);
+    fireEvent.click(byOrder(modify, false)[0]!);
+    expect(modifyOrder).toHaveBeenCalledWith(expect.objectContaining({ order_id: 'o1' }), 'ETH');
+    fireEvent.click(byOrder(cancel, false)[0]!);
+    await waitFor(() => expect(cancelOrder).toHaveBeenCalledWith(expect.objectContaining({ order_id: 'o1' })));
+    useStrategyPort.setState({ strategies: [] });
+  });
+
+  it('a renamed column comes back visible in the column menu; toggling hides it', async () => {
+    layoutPreferencesStore.getState().setLayoutPreference('visibleTableColumns', { positions: { sizeOld: { label: 'size', visible: false } } });
+    renderTables();
+    const entry = () => layoutPreferencesStore.getState().layoutPreferences.visibleTableColumns.positions!;
+    await waitFor(() => expect(entry().sizeCoin).toEqual({ label: 'size', visible: true }));
+    expect(entry().sizeOld).toBeUndefined();
+    fireEvent.click(screen.getByTestId('positions-columns'));
+    fireEvent.click(screen.getByTestId('positions-column-sizeCoin'));
+    expect(entry().sizeCoin!.visible).toBe(false);
+    const header = within(screen.getByTestId('positions-table')).queryAllByRole('columnheader').map((h) => h.textContent);
+    expect(header).not.toContain('size');
+  });
+});
+
+describe('account tables on mobile', () => {
+  beforeEach(() => {
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 500 });
+  });
+  afterEach(() => {
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1440 });
+  });
+
+  it('has no strategies tab and the side control cycles all, bids, asks', async () => {
+    renderTables();
+    expect(screen.queryByTestId('tab-strategies')).toBeNull();
+    const side = screen.getByTestId('positions-side-filter');
+    const sides: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      fireEvent.click(side);
+      sides.push(useAppState.getState().tableFilters.side);
+    }
+    expect(sides).toEqual(['bids', 'asks', 'all']);
+  });
+});

@@ -1,0 +1,365 @@
+// The positions and balances tables.
+import { useEffect, useMemo } from 'react';
+import { useTranslation } from 'react-i18next';
+import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
+import { create } from 'zustand';
+import { Analytics } from '../../content/analytics';
+import {
+  selectActiveOrders,
+  selectAssetBalancesList,
+  selectAssetBalancesLoading,
+  selectCrossTotalAccountValue,
+  selectLiqPrices,
+  selectPerpsOrderBookMetas,
+  selectPositions,
+  selectPositionsLoading,
+  selectPositionsMarkPrices,
+  selectPositionsMidPrices,
+  selectRwaCoins,
+  useAppState,
+  formatDisplayPrice,
+  formatDisplaySize,
+  formatPercent,
+  formatUsd,
+  USDC_ASSET_ID,
+  TRADING_MODE_UNIFIED,
+  SpotPerpsRoute,
+  type AssetBalanceRow,
+} from '../../core/state';
+import { useViewport } from '../../ui/components/hooks';
+import { Icon } from '../../ui/icons/Icon';
+import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
+import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
+import { useAccountChannelState, useStoredSorting, useTableColumns } from './hooks';
+import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow, type PriceCap } from './model/positions';
+import { useTableSelectionState } from './model/selection';
+import { SelectAllHeader, SelectCell, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
+import { TableState, Tone, masked, signTone } from './TableChrome';
+import { marketPath, navigateTo, usePositionTableActions } from './ports';
+
+type PositionRowView = PositionRow & KitRowFields;
+type BalanceRowView = AssetBalanceRow & KitRowFields & { id: string };
+
+/** Share cards handed to the card renderer (kept here until the renderer exists). */
+export const useSharableCard = create<{ card: Record<string, unknown> | null }>()(() => ({ card: null }));
+
+/** Price caps by market: reference price and cap in basis points (from the price-oracle records when known). */
+export const usePriceCaps = create<{ caps: Readonly<Record<number, PriceCap>> }>()(() => ({ caps: {} }));
+
+const helper = createColumnHelper<typeof kitTableFeatures, PositionRowView>();
+
+export interface PositionsTableProps extends AccountTableProps {
+  isPool?: boolean;
+}
+
+export function PositionsTable({ accountIndex, allowActions, isPool = false }: PositionsTableProps) {
+  const { t } = useTranslation();
+  const { isMobile } = useViewport();
+  const args = useMemo(() => ({ accountIndex }), [accountIndex]);
+  const positions = useAppState((s) => selectPositions(s, args));
+  const markets = useAppState((s) => selectPerpsOrderBookMetas(s));
+  const marks = useAppState((s) => selectPositionsMarkPrices(s, args));
+  const mids = useAppState((s) => selectPositionsMidPrices(s, args));
+  const rwaCoins = useAppState((s) => selectRwaCoins(s));
+  const liqPrices = useAppState((s) => selectLiqPrices(s, args));
+  const crossAccountValue = useAppState((s) => selectCrossTotalAccountValue(s, args));
+  const activeOrders = useAppState((s) => selectActiveOrders(s, args));
+  const loading = useAppState((s) => selectPositionsLoading(s, args));
+  const filterSide = useAppState((s) => s.tableFilters.side);
+  const side = isPool ? 'all' : filterSide;
+  const currentMarketId = useAppState((s) => s.currentMarketId);
+  const hidePnl = useAppState((s) => s.preferences.hidePnl) && !isPool;
+  const hideSize = useAppState((s) => s.preferences.hidePositionSize) && !isPool;
+  const showBadge = useAppState((s) => s.preferences.showDirectionBadge) && !isPool;
+  const exists = useAppState((s) => s.accountExistence === 'Exists');
+  const caps = usePriceCaps((s) => s.caps);
+  const actions = usePositionTableActions((s) => s.actions);
+  const channel = useAccountChannelState('account_all_positions_fe', accountIndex);
+
+  const rows = useMemo(
+    () => positionRows({ positions, markets, marks, mids, rwaCoins, liqPrices, crossAccountValue, activeOrders, side, currentMarketId }) as PositionRowView[],
+    [positions, markets, marks, mids, rwaCoins, liqPrices, crossAccountValue, activeOrders, side, currentMarketId],
+  );
+  const ids = useMemo(() => rows.map((r) => r.id), [rows]);
+  const { selecting, rows: selected } = useRowSelection('positions', ids);
+  useEffect(() => {
+    setPreviewOrder(rows.map((r) => r.position.market_id));
+  }, [rows]);
+  const allCross = rows.every((r) => !r.showMarginMode);
+
+  const columns = useMemo(
+    () =>
+      [
+        helper.display({ id: 'select', header: () => <SelectAllHeader ids={ids} rows={selected} />, size: 32, meta: { ...columnMeta.fixed, locked: true }, cell: (c) => <SelectCell id={c.row.original.id} checked={!!selected[c.row.original.id]} /> }),
+        helper.accessor((r) => r.market.symbol, {
+          id: 'marketSymbol',
+          header: t('market'),
+          size: isMobile ? 120 : showBadge ? 140 : 105,
+          meta: { ...columnMeta.fixed, label: 'market' },
+          cell: (c) => (
+            <span className={`flex items-center gap-1 ${c.row.original.isLong ? 'text-up' : 'text-down'}`}>
+              {c.getValue()}
+              <span className="text-2xs text-muted">{Math.round(c.row.original.maxLeverage)}x</span>
+              {showBadge && <span className="rounded-control bg-fill px-1 text-2xs">{t(c.row.original.isLong ? 'long' : 'short')}</span>}
+            </span>
+          ),
+        }),
+        helper.accessor('sizeCoin', { id: 'sizeCoin', header: t('size'), sortDescFirst: true, meta: { label: 'size' }, cell: (c) => masked(hideSize, formatDisplaySize(c.getValue(), c.row.original.market)) }),
+        helper.accessor('sizeUsd', { id: 'sizeUsd', header: t('value'), sortDescFirst: true, meta: { label: 'value' }, cell: (c) => masked(hideSize, formatUsd(c.getValue())) }),
+        helper.accessor((r) => r.position.avg_entry_price, { id: 'avgEntryPrice', header: t('entry_price'), meta: { label: 'entry_price' }, cell: (c) => formatDisplayPrice(c.getValue(), c.row.original.market) }),
+        helper.accessor('markPrice', { id: 'markPrice', header: t('mark_price'), meta: { label: 'mark_price' }, cell: (c) => formatDisplayPrice(c.getValue(), c.row.original.market) }),
+        helper.accessor((r) => r.liquidationPrice ?? undefined, {
+          id: 'liquidationPrice',
+          header: t('liq_price'),
+          sortUndefined: 'last',
+          meta: { label: 'liq_price' },
+          cell: (c) => {
+            const row = c.row.original;
+            if (row.liquidationPrice === null) return t('n_a');
+            const band = liqPriceWithinCap(row.liquidationPrice, caps[row.market.market_id]);
+            const text = formatDisplayPrice(row.liquidationPrice, row.market);
+            if (!band) return text;
+            return (
+              <span data-testid="liquidation-price-within-cap" className="flex items-center gap-1 text-warn" title={t('liq_price_reachable_while_closed', { lower: formatDisplayPrice(band.lower, row.market), upper: formatDisplayPrice(band.upper, row.market) })}>
+                <Icon name="warning" className="h-3 w-3" />
+                {text}
+              </span>
+            );
+          },
+        }),
+        helper.accessor('unrealizedPnl', {
+          id: 'unrealizedPnl',
+          header: t('unrealized_pnl_title'),
+          sortDescFirst: true,
+          meta: { label: 'unrealized_pnl_title' },
+          cell: (c) => {
+            const row = c.row.original;
+            const text = masked(hidePnl, `${formatUsd(row.unrealizedPnl)} (${formatPercent(row.unrealizedPnlPercentage)})`);
+            return (
+              <span className="flex items-center gap-1" title={t('unrealized_pnl_explanation_mid')}>
+                <Tone tone={hidePnl ? 'neutral' : signTone(row.unrealizedPnl)}>{text}</Tone>
+                {exists && !isPool && (
+                  <button
+                    type="button"
+                    aria-label={t('share')}
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      Analytics.track('PNL_POSITION_SHARE_CLICKED', { market: row.market.symbol });
+                      useSharableCard.setState({
+                        card: {
+                          marketId: row.market.market_id,
+                          isShort: !row.isLong,
+                          initialMarginFraction: row.position.initial_margin_fraction,
+                          gainLossPercentage: formatPercent(row.unrealizedPnlPercentage),
+                          pnl: row.unrealizedPnl,
+                          entryPrice: row.position.avg_entry_price,
+                          markPrice: row.markPrice,
+                          midPrice: row.midPrice,
+                          priceType: row.isRwaMarket ? 'mid' : 'mark',
+                          size: row.sizeCoin,
+                        },
+                      });
+                    }}
+                    className="text-muted hover:text-ink"
+                  >
+                    <Icon name="share" className="h-3 w-3" />
+                  </button>
+                )}
+              </span>
+            );
+          },
+        }),
+        helper.accessor('margin', {
+          id: 'margin',
+          header: t('margin'),
+          size: allCross ? 80 : 110,
+          sortDescFirst: true,
+          meta: { ...columnMeta.fixed, label: 'margin' },
+          cell: (c) => (
+            <span className="flex items-center gap-1">
+              {masked(hidePnl, formatUsd(c.getValue()))}
+              {c.row.original.showMarginMode && (
+                <span className="rounded-control bg-fill px-1 text-2xs" title={t(c.row.original.position.margin_mode === 0 ? 'cross' : 'isolated')}>
+                  {c.row.original.position.margin_mode === 0 ? 'C' : 'I'}
+                </span>
+              )}
+            </span>
+          ),
+        }),
+        helper.accessor('funding', { id: 'funding', header: t('funding'), sortDescFirst: true, meta: { label: 'funding' }, cell: (c) => <Tone tone={signTone(c.getValue())}>{formatUsd(c.getValue())}</Tone> }),
+        helper.display({
+          id: 'desktopTpsl',
+          header: t('tp_sl'),
+          size: tpSlColumnWidth(rows),
+          meta: { ...columnMeta.fixed, label: 'tp_sl' },
+          cell: (c) => {
+            const row = c.row.original;
+            const edit = !isPool && allowActions && (
+              <button type="button" data-testid="modify-sltp-button" aria-label={t('tp_sl')} onClick={(e) => (e.stopPropagation(), actions.modifyPosition(row.market.market_id, row.market.symbol))} className="text-muted hover:text-ink">
+                <Icon name="edit" className="h-3 w-3" />
+              </button>
+            );
+            if (!tpSlCellShowsPrices(row, isPool)) {
+              return (
+                <span className="flex items-center gap-1">
+                  <button type="button" className="text-accent" onClick={(e) => (e.stopPropagation(), useAccountTablesTab.setState({ tab: 'open_orders' }))}>
+                    {t('view_orders')}
+                  </button>
+                  {edit}
+                </span>
+              );
+            }
+            const price = (o: typeof row.positionTiedTpOrder) => (o ? formatDisplayPrice(o.trigger_price, row.market) : '__');
+            return (
+              <span className="flex items-center gap-1">
+                {price(row.positionTiedTpOrder)} / {price(row.positionTiedSlOrder)}
+                {edit}
+              </span>
+            );
+          },
+        }),
+        helper.display({
+          id: 'desktopActions',
+          header: '',
+          size: actionsColumnWidth(selecting, side),
+          meta: { ...columnMeta.fixed, locked: true },
+          cell: (c) => {
+            const row = c.row.original;
+            if (!allowActions) return null;
+            return (
+              <span className="flex items-center gap-1">
+                <button
+                  type="button"
+                  data-testid="reverse-position-button"
+                  title={t('reverse_position')}
+                  aria-label={t('reverse_position')}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    Analytics.track('REVERSE_POSITION_BUTTON_CLICKED', { marketId: row.market.market_id, positionSize: row.sizeCoin, positionSide: row.isLong ? 'long' : 'short', reverseSize: 2 * row.sizeCoin });
+                    actions.reversePosition(row.market.market_id, row.market.symbol);
+                  }}
+                  className="flex h-6 w-6 items-center justify-center rounded-control text-muted hover:bg-fill hover:text-ink"
+                >
+                  <Icon name="reverse" className="h-3.5 w-3.5" />
+                </button>
+                <button
+                  type="button"
+                  data-testid="close-position-button"
+                  title={t('close_position')}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    actions.closePosition(row.market.market_id, row.market.symbol);
+                  }}
+                  className="h-6 rounded-control px-2 text-sm hover:bg-fill"
+                >
+                  {t('close')}
+                </button>
+              </span>
+            );
+          },
+        }),
+      ] as ColumnDef<typeof kitTableFeatures, PositionRowView, any>[],
+    [t, ids, selected, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, rows, allowActions, actions, selecting, side],
+  );
+  const { visibility } = useTableColumns('positions', columns, { select: selecting, desktopActions: allowActions }, isPool);
+  const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingPositionsPools' : 'tableSortingPositionsPortfolio', columns);
+  const data = useMemo(
+    () =>
+      rows.map((r) => ({
+        ...r,
+        onRowClick: !isMobile && !r.isCurrentMarket ? () => navigateTo(marketPath(r.market.symbol)) : undefined,
+        rowClassName: selected[r.id] || r.isCurrentMarket ? 'bg-fill' : undefined,
+      })),
+    [rows, isMobile, selected],
+  );
+  const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
+  return (
+    <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
+      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
+    </TableState>
+  );
+}
+PositionsTable.displayName = 'PositionsTable';
+
+/** Keeps the store's preview order equal to the order the table shows (no write when unchanged). */
+function setPreviewOrder(order: number[]): void {
+  const current = useTableSelectionState.getState().positionPreviewOrder;
+  if (current.length === order.length && current.every((id, i) => id === order[i])) return;
+  useTableSelectionState.getState().setPositionPreviewOrder(order);
+}
+
+/** The selected tab of the trade page's tables (a TP/SL cell may switch it). */
+export const useAccountTablesTab = create<{ tab: string | null }>()(() => ({ tab: null }));
+
+const balanceHelper = createColumnHelper<typeof kitTableFeatures, BalanceRowView>();
+
+export function BalancesTable({ accountIndex, allowActions, isPool = false }: PositionsTableProps) {
+  const { t } = useTranslation();
+  const { isMobile } = useViewport();
+  const args = useMemo(() => ({ accountIndex }), [accountIndex]);
+  const list = useAppState((s) => selectAssetBalancesList(s, args));
+  const loading = useAppState((s) => selectAssetBalancesLoading(s, args));
+  const mode = useAppState((s) => s.accountTradingMode);
+  const currentMarketId = useAppState((s) => s.currentMarketId);
+  const hidePnl = useAppState((s) => s.preferences.hidePnl) && !isPool;
+  const channel = useAccountChannelState('account_all_assets', accountIndex);
+  const unified = mode === TRADING_MODE_UNIFIED;
+  const rows = useMemo(() => list.map((r) => ({ ...r, id: String(r.asset.asset_id) })) as BalanceRowView[], [list]);
+  const columns = useMemo(
+    () =>
+      [
+        balanceHelper.accessor((r) => r.asset.symbol, { id: 'asset.symbol', header: t('asset'), meta: { label: 'asset' } }),
+        balanceHelper.accessor('totalBalance', { id: 'totalBalance', header: t('total_balance'), sortDescFirst: true, meta: { label: 'total_balance' }, cell: (c) => `${formatDisplaySize(c.getValue(), c.row.original.asset)} ${c.row.original.asset.symbol}` }),
+        balanceHelper.accessor((r) => r.indexPrice ?? 0, { id: 'indexPrice', header: t('index_price'), meta: { label: 'index_price' }, cell: (c) => (c.row.original.indexPrice === null ? '-' : formatUsd(c.row.original.indexPrice)) }),
+        balanceHelper.accessor((r) => Number(r.asset.loan_to_value ?? 0), { id: 'ltv', header: t('ltv'), meta: { label: 'ltv' }, cell: (c) => (c.row.original.accountAssetMarginMode === 'enabled' ? formatPercent(c.getValue() / 100) : '-') }),
+        balanceHelper.accessor('balance', { id: 'balance', header: t('balance'), sortDescFirst: true, meta: { label: 'balance' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.asset) }),
+        balanceHelper.accessor('marginBalance', {
+          id: 'margin_balance',
+          header: t('margin_balance'),
+          sortDescFirst: true,
+          meta: { label: 'margin_balance' },
+          cell: (c) => {
+            const r = c.row.original;
+            if (r.asset.asset_id === USDC_ASSET_ID) return `${formatUsd(r.marginBalance)} ${r.asset.symbol}`;
+            if (r.accountAssetMarginMode === 'disabled') return '-';
+            return `${formatDisplaySize(r.marginBalance, r.asset)} ${r.asset.symbol}`;
+          },
+        }),
+        balanceHelper.accessor('availableBalance', { id: 'availableBalance', header: t('available_balance_title'), sortDescFirst: true, meta: { label: 'available_balance_title' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.asset) }),
+        balanceHelper.accessor((r) => r.pnl ?? 0, {
+          id: 'pnl',
+          header: t('pnl'),
+          sortDescFirst: true,
+          meta: { label: 'pnl' },
+          cell: (c) => {
+            const r = c.row.original;
+            if (r.asset.asset_id === USDC_ASSET_ID || r.pnl === null) return '-';
+            return <Tone tone={hidePnl ? 'neutral' : signTone(r.pnl)}>{masked(hidePnl, `${formatUsd(r.pnl)} (${formatPercent(r.gainLossRatio ?? 0)})`)}</Tone>;
+          },
+        }),
+        balanceHelper.accessor((r) => r.sizeUsd ?? 0, { id: 'sizeUsd', header: t('usdc_value'), sortDescFirst: true, meta: { label: 'usdc_value' }, cell: (c) => (c.row.original.sizeUsd === null ? '-' : formatUsd(c.row.original.sizeUsd)) }),
+      ] as ColumnDef<typeof kitTableFeatures, BalanceRowView, any>[],
+    [t, hidePnl],
+  );
+  const { visibility } = useTableColumns('assets', columns, { ltv: unified, balance: !unified }, isPool);
+  const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingAssetsPools' : 'tableSortingAssetsPortfolio', columns);
+  const data = useMemo(
+    () =>
+      rows.map((r) => {
+        let onRowClick: (() => void) | undefined;
+        if (!isMobile && allowActions) {
+          if (r.asset.asset_id === USDC_ASSET_ID && !unified) onRowClick = () => useAppState.setState({ showSpotPerpsTransferModal: true, spotPerpsTransferModalFrom: SpotPerpsRoute.Spot });
+          else if (r.market && r.market.market_id !== currentMarketId) onRowClick = () => navigateTo(marketPath(r.market!.symbol));
+        }
+        return { ...r, onRowClick };
+      }),
+    [rows, isMobile, allowActions, unified, currentMarketId],
+  );
+  const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
+  return (
+    <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_balances" ignoreFilters>
+      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="assets-table" height="100%" containerClassName="flex-1" />
+    </TableState>
+  );
+}
+BalancesTable.displayName = 'BalancesTable';

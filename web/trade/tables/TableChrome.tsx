@@ -1,0 +1,125 @@
+// The pieces around a table: the column menu, the states shown instead of rows and small cells.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Analytics } from '../../content/analytics';
+import { useAppState, defaultTableFilters } from '../../core/state';
+import { Icon } from '../../ui/icons/Icon';
+import { EmptyIllustration, type IllustrationVariant } from '../../ui/display/EmptyIllustration';
+import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
+import { hasActiveFilters } from './model/filters';
+import { withColumnVisible } from './model/columns';
+import { useTableSelectionState } from './model/selection';
+import type { ChannelState } from './hooks';
+
+/** The column menu of a table: its listed columns with a check mark; nothing without entries. */
+export function ColumnFilterDropdown({ tab }: { tab: string }) {
+  const { t } = useTranslation();
+  const entry = useLayoutPreferencesState((s) => s.layoutPreferences.visibleTableColumns[tab]);
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const close = (event: MouseEvent) => {
+      if (box.current && !box.current.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('mousedown', close);
+    return () => document.removeEventListener('mousedown', close);
+  }, [open]);
+  const entries = Object.entries(entry ?? {});
+  if (entries.length === 0) return null;
+  const toggle = (column: string, label: string, visible: boolean) => {
+    const state = layoutPreferencesStore.getState();
+    const all = state.layoutPreferences.visibleTableColumns;
+    const next = withColumnVisible(all, tab, column, visible);
+    if (next !== all) state.setLayoutPreference('visibleTableColumns', next as typeof all);
+    Analytics.track('COLUMN_VISIBILITY_CHANGED', { tab, column, columnLabel: label, visible });
+  };
+  return (
+    <div ref={box} className="relative">
+      <button type="button" data-testid={`${tab}-columns`} aria-label={t('columns')} title={t('columns')} onClick={() => setOpen((o) => !o)} className="flex h-6 w-6 items-center justify-center text-muted hover:text-ink">
+        <Icon name="tableColumns" className="h-4 w-4" />
+      </button>
+      {open && (
+        <div role="menu" className="absolute right-0 top-full z-20 mt-1 flex min-w-[12rem] flex-col rounded-card border border-line bg-surface p-2 shadow-lg">
+          <span className="px-1 pb-1 text-2xs text-muted">{t('columns')}</span>
+          {entries.map(([id, choice]) => (
+            <label key={id} role="menuitemcheckbox" aria-checked={choice.visible} className="flex cursor-pointer items-center gap-2 rounded-control px-1 py-1 text-sm hover:bg-fill">
+              <input type="checkbox" data-testid={`${tab}-column-${id}`} checked={choice.visible} onChange={() => toggle(id, choice.label, !choice.visible)} />
+              {t(choice.label)}
+            </label>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export interface TableStateProps {
+  channel: ChannelState;
+  loading: boolean;
+  empty: boolean;
+  /** the table's zero-state text key */
+  zeroText: string;
+  illustration?: IllustrationVariant;
+  /** pool tables ignore the filters */
+  ignoreFilters?: boolean;
+  children: ReactNode;
+}
+
+/** The channel error, the empty states, or the table (which draws its own loading rows). */
+export function TableState({ channel, loading, empty, zeroText, illustration = 'rows', ignoreFilters, children }: TableStateProps) {
+  const { t } = useTranslation();
+  const filters = useAppState((s) => s.tableFilters);
+  if (channel === 'failed') {
+    return (
+      <div data-testid="table-channel-error" className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-sm text-muted">
+        <span>{t('channel_subscribe_something_went_wrong')}</span>
+        <button type="button" className="text-accent underline" onClick={() => window.location.reload()}>
+          {t('reload')}
+        </button>
+      </div>
+    );
+  }
+  if (!loading && empty) {
+    const filtered = !ignoreFilters && hasActiveFilters(filters);
+    return (
+      <div data-testid={filtered ? 'table-empty-filtered' : 'table-empty'} className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-sm text-muted">
+        <EmptyIllustration variant={filtered ? 'search' : illustration} />
+        <span>{filtered ? t('no_results_for_filters') : t(zeroText)}</span>
+        {filtered && (
+          <button
+            type="button"
+            data-testid="table-reset-filters"
+            className="text-accent underline"
+            onClick={() => {
+              useTableSelectionState.getState().clear();
+              useAppState.setState({ tableFilters: defaultTableFilters() });
+            }}
+          >
+            {t('reset_filters')}
+          </button>
+        )}
+      </div>
+    );
+  }
+  return <>{children}</>;
+}
+
+/** A figure masked as "***" when its preference hides it. */
+export const masked = (hidden: boolean, text: string) => (hidden ? '***' : text);
+
+export function Tone({ tone, children }: { tone: 'up' | 'down' | 'neutral' | 'warn' | 'accent'; children: ReactNode }) {
+  const cls = tone === 'up' ? 'text-up' : tone === 'down' ? 'text-down' : tone === 'warn' ? 'text-warn' : tone === 'accent' ? 'text-accent' : '';
+  return <span className={cls}>{children}</span>;
+}
+
+export const signTone = (n: number): 'up' | 'down' | 'neutral' => (n > 0 ? 'up' : n < 0 ? 'down' : 'neutral');
+
+/** Date and time as the exchange timestamp gives it (seconds below 10^12), local time. */
+export function dateTimeText(timestamp: number, withSeconds = false): string {
+  const ms = timestamp < 1e12 ? timestamp * 1000 : timestamp;
+  const d = new Date(ms);
+  const two = (n: number) => String(n).padStart(2, '0');
+  const time = `${two(d.getHours())}:${two(d.getMinutes())}${withSeconds ? `:${two(d.getSeconds())}` : ''}`;
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${time}`;
+}
