@@ -78,15 +78,17 @@ function CancelButton({ row, managed }: { row: OpenOrderRow; managed: boolean })
       data-testid="cancel-order-button"
       disabled={disabled}
       title={managed ? t('order_managed_by_strategy') : t('cancel_order')}
-      onClick={async (event) => {
+      onClick={(event) => {
         event.stopPropagation();
         setRunning(true);
-        try {
-          const outcome = await cancelOrder(row.order);
-          if (outcome === 'cancelled' && funMode) playSound('cancelOrder');
-        } finally {
-          if (mounted.current) setRunning(false);
-        }
+        // the action shows its own toasts; a failure leaves the button usable again
+        cancelOrder(row.order)
+          .then((outcome) => {
+            if (outcome === 'cancelled' && funMode) playSound('cancelOrder');
+          }, () => undefined)
+          .finally(() => {
+            if (mounted.current) setRunning(false);
+          });
       }}
       className="h-6 rounded-control px-2 text-sm text-down hover:bg-fill disabled:cursor-not-allowed disabled:opacity-50"
     >

@@ -329,7 +329,7 @@ export function aggregateTrades(newestFirst: readonly StoredTrade[], input: Trad
     }
     const sizeN = size.toNumber();
     const quoteN = quote.toNumber();
-    let pnl: ClosedPnlResult = base.closedPnl;
+    let pnl: ClosedPnlResult;
     if (spot) {
       pnl = base.isAsk && spotPnl !== null ? { pnl: spotPnl, ratio: spotRatio(spotPnl, sizeN ? quoteN / sizeN : 0, sizeN) } : base.closedPnl;
     } else {
