@@ -1,0 +1,272 @@
+// The built-in candle chart: klinecharts in a "kline-chart" container, fed by the loader over the
+// candle service, with the trading-line pills, the crosshair price pill, the volume pane and the
+// quick-limit "+" button.
+import { dispose, init, type Chart, type Crosshair } from 'klinecharts';
+import { useEffect, useRef, useState } from 'react';
+import type { CandleService, PricePreferences } from '../../../core/stream/candles';
+import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
+import type { ChartPalette } from '../../../ui/tokens/palettes';
+import { chartTicker, klinePeriod } from '../model/chart_ticker';
+import type { DatafeedMarket } from '../model/datafeed';
+import type { HistoryStartCache } from '../model/history_start_cache';
+import { PILL } from '../model/pill_layout';
+import { changeText, crosshairPrice, type ChartPill } from './chart_lines';
+import { createKlineLoader, type KlineLoader } from './kline_loader';
+import { registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExtend } from './overlays';
+import { SCALE } from './pill_figures';
+import { klineStyles } from './styles';
+
+export const CANDLE_PANE = 'candle_pane';
+export const VOLUME_PANE = 'volume-pane';
+export const CROSSHAIR_PILL = 'crosshair-price-pill';
+const PLUS_SIZE = 16 + 10 + 8;
+
+export interface PillGestures {
+  onCancel?: (pill: ChartPill) => void;
+  onModify?: (pill: ChartPill) => void;
+  onDrag?: (pill: ChartPill, price: number) => void;
+  onClosePosition?: () => void;
+  onReversePosition?: () => void;
+  onModifyPosition?: () => void;
+}
+
+export interface KlineChartProps {
+  market: DatafeedMarket;
+  resolution: string;
+  prices: PricePreferences;
+  palette: ChartPalette;
+  chartType: number;
+  createCandles: () => CandleService;
+  historyStarts: HistoryStartCache;
+  pills?: readonly ChartPill[];
+  gestures?: PillGestures;
+  /** optimistic prices of dragged orders, by pill id */
+  optimistic?: ReadonlyMap<string, number>;
+  midPrice?: number | null;
+  tick?: number;
+  showQuickLimitOrder?: boolean;
+  onPriceClick?: (price: number, at: { x: number; y: number; width: number; height: number }) => void;
+  onChart?: (chart: Chart | null) => void;
+  onLoaded?: () => void;
+  now?: () => number;
+}
+
+function pillExtend(pill: ChartPill, gestures: PillGestures | undefined): PillExtend {
+  const data: PillExtend = { ...pill.data };
+  if (!gestures) return data;
+  if (pill.kind === 'order' && pill.data.actions?.length) {
+    data.actionHandlers = { cancel: () => gestures.onCancel?.(pill) };
+    data.segmentHandlers = { pill3: () => gestures.onModify?.(pill) };
+    if (gestures.onDrag) data.dragHandler = (price) => gestures.onDrag?.(pill, price);
+  }
+  if (pill.kind === 'position' && pill.data.actions?.length) {
+    data.actionHandlers = { close: () => gestures.onClosePosition?.(), reverse: () => gestures.onReversePosition?.() };
+    data.segmentHandlers = { pill2: () => gestures.onModifyPosition?.() };
+  }
+  return data;
+}
+
+export function KlineChart(props: KlineChartProps) {
+  const container = useRef<HTMLDivElement>(null);
+  const [chart, setChart] = useState<Chart | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [plus, setPlus] = useState<{ y: number; price: number } | null>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const loaderRef = useRef<KlineLoader | null>(null);
+
+  // the chart instance
+  useEffect(() => {
+    const el = container.current;
+    if (!el) return;
+    registerChartOverlays();
+    const c = init(el, { styles: klineStyles(latest.current.palette, latest.current.chartType) as never });
+    if (!c) return;
+    c.setBarSpace(4);
+    c.setDataLoader({
+      getBars: (p) => loaderRef.current?.getBars({ type: p.type, timestamp: p.timestamp, callback: p.callback as never }),
+      subscribeBar: (p) => loaderRef.current?.subscribeBar({ callback: p.callback as never }),
+      unsubscribeBar: () => loaderRef.current?.unsubscribeBar(),
+    });
+    setChart(c);
+    latest.current.onChart?.(c);
+    let frame = 0;
+    const ro = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => c.resize());
+    });
+    ro?.observe(el);
+    return () => {
+      ro?.disconnect();
+      cancelAnimationFrame(frame);
+      latest.current.onChart?.(null);
+      dispose(el);
+      setChart(null);
+    };
+  }, []);
+
+  // styles follow the theme and the chart type
+  useEffect(() => {
+    chart?.setStyles(klineStyles(props.palette, props.chartType) as never);
+  }, [chart, props.palette, props.chartType]);
+
+  // market, resolution and price preferences: a fresh loader over a fresh candle service
+  const { market, resolution } = props;
+  const { showRawPrices, showMarkPriceCandles } = props.prices;
+  useEffect(() => {
+    if (!chart) return;
+    const candles = latest.current.createCandles();
+    let current = true;
+    setLoading(true);
+    loaderRef.current = createKlineLoader({
+      candles,
+      market,
+      resolution,
+      preferences: () => ({ showRawPrices, showMarkPriceCandles }),
+      historyStarts: latest.current.historyStarts,
+      now: latest.current.now ?? Date.now,
+      isCurrent: () => current,
+      log: (message, error) => console.error(message, error),
+      onLoaded: () => {
+        if (!current) return;
+        setLoading(false);
+        latest.current.onLoaded?.();
+      },
+    });
+    const symbol = chart.getSymbol();
+    const period = chart.getPeriod();
+    const wanted = klinePeriod(resolution);
+    const ticker = chartTicker(market);
+    if (symbol?.ticker !== ticker || period?.type !== wanted.type || period?.span !== wanted.span) {
+      chart.setSymbol({ ticker, pricePrecision: market.display_price_decimals ?? 2, volumePrecision: 0 });
+      chart.setPeriod(wanted);
+    } else {
+      chart.resetData();
+    }
+    return () => {
+      current = false;
+      loaderRef.current?.unsubscribeBar();
+      loaderRef.current = null;
+      candles.dispose();
+    };
+  }, [chart, market, resolution, showRawPrices, showMarkPriceCandles]);
+
+  // the volume pane, again after a drag removed it
+  useEffect(() => {
+    if (!chart || loading) return;
+    if (chart.getIndicators({ paneId: VOLUME_PANE }).length === 0) {
+      chart.createIndicator({ name: 'VOL', paneId: VOLUME_PANE } as never, false);
+      chart.setPaneOptions({ id: VOLUME_PANE, height: 100, minHeight: 0, dragEnabled: true, state: 'normal' });
+    }
+  }, [chart, loading]);
+
+  // trading-line pills, reconciled by id
+  const known = useRef(new Set<string>());
+  useEffect(() => {
+    if (!chart) return;
+    const pills = props.pills ?? [];
+    setPillColumn(chart, pills.map((p) => p.data));
+    const wanted = new Set<string>();
+    for (const pill of pills) {
+      wanted.add(pill.id);
+      const price = props.optimistic?.get(pill.id) ?? pill.price;
+      const extendData = pillExtend(pill, props.gestures);
+      const overlay = { id: pill.id, points: [{ value: price }], extendData, lock: !extendData.dragHandler, mode: 'weak_magnet' as const };
+      if (known.current.has(pill.id)) chart.overrideOverlay(overlay);
+      else chart.createOverlay({ name: 'kline-pill', ...overlay });
+    }
+    for (const id of known.current) if (!wanted.has(id)) chart.removeOverlay({ id });
+    known.current = wanted;
+  }, [chart, props.pills, props.optimistic, props.gestures]);
+
+  // crosshair price pill and the "+" button
+  useEffect(() => {
+    if (!chart) return;
+    let frame = 0;
+    const onCrosshair = (data?: unknown) => {
+      const c = data as Crosshair | undefined;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        const p = latest.current;
+        if (!c || c.paneId !== CANDLE_PANE || c.y === undefined) {
+          chart.removeOverlay({ id: CROSSHAIR_PILL });
+          setPlus(null);
+          return;
+        }
+        const point = chart.convertFromPixel([{ y: c.y }], { paneId: CANDLE_PANE }) as { value?: number }[] | { value?: number };
+        const raw = Array.isArray(point) ? point[0]?.value : point.value;
+        if (raw === undefined) return;
+        const decimals = p.market.display_price_decimals ?? 2;
+        const price = crosshairPrice(raw, p.tick ?? 10 ** -decimals, p.midPrice ?? null);
+        const list = chart.getDataList();
+        const lastClose = list.length > 0 ? list[list.length - 1].close : 0;
+        const overlay = {
+          id: CROSSHAIR_PILL,
+          points: [{ value: price }],
+          lock: true,
+          extendData: { overlayType: 'mark', lineColor: SCALE.gray10, axisFillColor: SCALE.gray10, textColor: SCALE.gray0, priceText: price.toFixed(decimals), secondaryText: changeText(price, lastClose) } as PillExtend,
+        };
+        if (chart.getOverlays({ id: CROSSHAIR_PILL }).length > 0) chart.overrideOverlay(overlay);
+        else chart.createOverlay({ name: 'kline-pill', ...overlay });
+        const size = chart.getSize(CANDLE_PANE);
+        const inside = size ? (c.x ?? 0) < size.width : true;
+        setPlus(p.showQuickLimitOrder && inside ? { y: c.y, price } : null);
+      });
+    };
+    chart.subscribeAction('onCrosshairChange', onCrosshair);
+    return () => {
+      cancelAnimationFrame(frame);
+      chart.unsubscribeAction('onCrosshairChange', onCrosshair);
+    };
+  }, [chart]);
+
+  // the last-price label is reserved first in the axis-label layout
+  useEffect(() => {
+    if (!chart) return;
+    const update = () => {
+      const list = chart.getDataList();
+      if (list.length === 0) return setLastPriceLabel(chart, null);
+      const px = chart.convertToPixel({ value: list[list.length - 1].close }, { paneId: CANDLE_PANE }) as { y?: number };
+      setLastPriceLabel(chart, px.y ?? null);
+    };
+    chart.subscribeAction('onVisibleRangeChange', update);
+    return () => chart.unsubscribeAction('onVisibleRangeChange', update);
+  }, [chart]);
+
+  const onPlus = () => {
+    const el = container.current;
+    if (!plus || !el) return;
+    props.onPriceClick?.(plus.price, { x: el.clientWidth - PILL.axisWidth - 8, y: plus.y, width: el.clientWidth, height: el.clientHeight });
+  };
+
+  return (
+    <div className="relative h-full w-full" data-testid="kline-chart-wrapper">
+      <div
+        ref={container}
+        id="kline-chart"
+        data-testid="kline-chart"
+        data-loading={loading ? 'true' : 'false'}
+        className="h-full w-full"
+        style={loading ? { opacity: 0, pointerEvents: 'none' } : undefined}
+      />
+      {loading && (
+        <div className="absolute inset-0" data-testid="kline-chart-skeleton">
+          <ChartSkeleton kind="candles" />
+        </div>
+      )}
+      {plus && !loading && (
+        <button
+          type="button"
+          title="Quick limit order"
+          data-testid="kline-quick-limit-button"
+          onClick={onPlus}
+          className="absolute flex items-center justify-center rounded-sm"
+          style={{ right: PILL.axisWidth, top: plus.y - PLUS_SIZE / 2, width: PLUS_SIZE, height: PLUS_SIZE, background: SCALE.gray10, color: SCALE.gray0 }}
+        >
+          +
+        </button>
+      )}
+    </div>
+  );
+}
+KlineChart.displayName = 'KlineChart';

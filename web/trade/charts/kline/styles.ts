@@ -1,0 +1,56 @@
+// Theme styles of the built-in chart.
+import type { ChartPalette } from '../../../ui/tokens/palettes';
+
+export const CHART_TYPE_NAMES = { 0: 'bars', 1: 'candles', 2: 'line', 3: 'area' } as const;
+
+export function candleType(chartType: number): 'ohlc' | 'candle_solid' | 'area' {
+  if (chartType === 0) return 'ohlc';
+  if (chartType === 2 || chartType === 3) return 'area';
+  return 'candle_solid';
+}
+
+export function klineStyles(p: ChartPalette, chartType: number) {
+  const area = chartType === 3;
+  const axisText = { color: p.text, size: 10 };
+  return {
+    grid: { horizontal: { color: p.grid, style: 'solid' }, vertical: { color: p.grid, style: 'solid' } },
+    candle: {
+      type: candleType(chartType),
+      bar: {
+        compareRule: 'current_open',
+        upColor: p.up,
+        downColor: p.down,
+        noChangeColor: p.neutral,
+        upBorderColor: p.up,
+        downBorderColor: p.down,
+        noChangeBorderColor: p.neutral,
+        upWickColor: p.up,
+        downWickColor: p.down,
+        noChangeWickColor: p.neutral,
+      },
+      area: {
+        lineSize: 2,
+        lineColor: p.accent,
+        backgroundColor: area
+          ? [
+              { offset: 0, color: `${p.accent}32` },
+              { offset: 1, color: `${p.accent}32` },
+            ]
+          : [
+              { offset: 0, color: 'transparent' },
+              { offset: 1, color: 'transparent' },
+            ],
+      },
+      priceMark: {
+        last: { compareRule: 'current_open', line: { style: 'dashed', dashedValue: [1, 1] }, text: { size: 10, paddingTop: 3, paddingBottom: 3 } },
+      },
+      tooltip: { title: { show: false }, legend: { size: 12, weight: 500, marginLeft: 4, marginTop: 4, marginRight: 4, marginBottom: 4 } },
+    },
+    xAxis: { size: 32, axisLine: { color: p.grid }, tickLine: { color: p.grid }, tickText: axisText },
+    yAxis: { size: 64, axisLine: { color: p.grid }, tickLine: { color: p.grid }, tickText: axisText },
+    crosshair: {
+      horizontal: { line: { style: 'dashed', dashedValue: [1, 1], color: p.neutral }, text: { color: p.inkText, backgroundColor: p.crosshairBg, borderColor: p.crosshairBg, size: 10 } },
+      vertical: { line: { style: 'dashed', dashedValue: [1, 1], color: p.neutral }, text: { color: p.inkText, backgroundColor: p.crosshairBg, borderColor: p.crosshairBg, size: 10 } },
+    },
+  };
+}
