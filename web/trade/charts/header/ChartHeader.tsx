@@ -64,7 +64,8 @@ export function ChartHeader(props: ChartHeaderProps) {
       a.click();
       a.remove();
       toastSuccess({ title: 'Screenshot saved' });
-    } catch {
+    } catch (error) {
+      console.error('Unable to save screenshot', error);
       toastError({ title: 'Unable to save screenshot' });
     }
   };
@@ -74,7 +75,8 @@ export function ChartHeader(props: ChartHeaderProps) {
       if (!url) throw new Error('No chart');
       await navigator.clipboard.write([new ClipboardItem({ 'image/png': await pngBlob(url) })]);
       toastSuccess({ title: 'Copied to clipboard' });
-    } catch {
+    } catch (error) {
+      console.error('Unable to copy screenshot', error);
       toastError({ title: 'Unable to copy screenshot' });
     }
   };

@@ -1,5 +1,4 @@
 // The order book's depth around the mid price, from the same book the order book panel reads.
-import ReactEChartsCore from 'echarts-for-react/lib/core';
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { BookLevel } from '../../../core/state/types';
@@ -7,7 +6,7 @@ import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { depthChartData } from '../model/depth_data';
 import { depthOptions } from './depth_options';
-import { echarts, SVG_OPTS } from './echarts';
+import { echarts, ReactEChartsCore, SVG_OPTS } from './echarts';
 
 export interface DepthChartProps {
   bids: readonly BookLevel[] | null;

@@ -1,11 +1,10 @@
 // The funding view of a perpetual market: the real-time rate with its countdown and weekly,
 // monthly and yearly figures, and the funding-rate history chart with its range and legend.
-import ReactEChartsCore from 'echarts-for-react/lib/core';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { fundingPoints, type FundingRecord } from '../model/funding';
-import { echarts, SVG_OPTS } from './echarts';
+import { echarts, ReactEChartsCore, SVG_OPTS } from './echarts';
 import { FUNDING_RANGE_LABELS, FUNDING_RANGES, fundingOptions, type FundingRange, type FundingSeriesVisibility } from './funding_options';
 
 export interface FundingViewProps {

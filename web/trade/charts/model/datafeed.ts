@@ -28,7 +28,7 @@ export interface DatafeedMarket extends DisplayDecimals {
   market_id: number;
   symbol: string;
   market_type?: string;
-  created_at?: number;
+  created_at?: number | string;
 }
 
 export interface DatafeedToken {

@@ -1,0 +1,160 @@
+// The trade page's chart area: the header and the view the chart section asks for. The advanced
+// widget is off in this build (no library host), so "price" shows the built-in chart; depth and
+// funding read the store's book and the exchange's funding history.
+import { useQuery } from '@tanstack/react-query';
+import type { Chart } from 'klinecharts';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { core } from '../../core/init/init_common_package';
+import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiqPrice } from '../../core/state/account_selectors';
+import { useAppState } from '../../core/state/app_state';
+import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsCurrentMarketSpot, selectMidPrice } from '../../core/state/market_selectors';
+import { usePreference } from '../../core/state/preference_hooks';
+import type { StoredOrder } from '../../core/state/types';
+import { useViewport } from '../../ui/components/hooks';
+import { chartPalette, currentTheme } from '../../ui/tokens/palettes';
+import { useChartPreferences } from './chart_preferences';
+import { ChartHeader } from './header/ChartHeader';
+import { effectiveSection, type ChartSection } from './header/header_model';
+import { chartPills } from './kline/chart_lines';
+import { KlineChart } from './kline/KlineChart';
+import { chartPicture } from './kline/picture';
+import { DepthChart } from './market/DepthChart';
+import { FUNDING_RANGE_SECONDS, type FundingRange } from './market/funding_options';
+import { FundingView } from './market/FundingView';
+import { HistoryStartCache } from './model/history_start_cache';
+import type { LineOrder } from './model/trading_lines';
+import { createPageCandleService } from './page_candles';
+
+export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
+
+const lineOrder = (o: StoredOrder): LineOrder => ({
+  order_id: o.order_id,
+  order_index: o.order_index,
+  type: o.type,
+  status: o.status,
+  is_ask: o.is_ask,
+  price: o.price,
+  trigger_price: o.trigger_price,
+  initial_base_amount: o.initial_base_amount,
+  remaining_base_amount: o.remaining_base_amount,
+  trigger_status: o.trigger_status,
+  parent_order_id: o.parent_order_id,
+});
+
+export function TradeChartArea() {
+  const { t } = useTranslation();
+  const { isMobile } = useViewport();
+  const market = useAppState((s) => selectCurrentMarket(s));
+  const isSpot = useAppState((s) => selectIsCurrentMarketSpot(s));
+  const storedSection = useAppState((s) => s.tradeChartSection);
+  const orderBook = useAppState((s) => s.orderBook);
+  const mid = useAppState((s) => selectMidPrice(s));
+  const mark = useAppState((s) => selectCurrentMarketMarkPrice(s));
+  const orders = useAppState((s) => selectCurrentMarketActiveOrders(s));
+  const position = useAppState((s) => selectCurrentMarketPosition(s));
+  const liq = useAppState((s) => selectLiqPrice(s));
+  const stats = useAppState((s) => (market ? s.perpsMarketsStats?.[market.market_id] : undefined)) as { current_funding_rate?: number } | undefined;
+  const { chart: prefs } = useChartPreferences();
+  const [resolution] = usePreference('candlestickResolution');
+  const [showRawPrices] = usePreference('showRawPrices');
+  const [showMarkPriceCandles] = usePreference('showMarkPriceCandles');
+  const [showOrderLines] = usePreference('showOrderLines');
+  const [showPositionLine] = usePreference('showPositionLine');
+  const [showLiquidationLine] = usePreference('showLiquidationLine');
+  const [showMarkPriceChartLine] = usePreference('showMarkPriceChartLine');
+  const [hidePnl] = usePreference('hidePnl');
+  const [hidePositionSize] = usePreference('hidePositionSize');
+  const [fundingRange, setFundingRange] = useState<FundingRange>('1w');
+  const chartRef = useRef<Chart | null>(null);
+  const theme = currentTheme();
+  const palette = useMemo(() => chartPalette(theme), [theme]);
+
+  const context = { isSpot, isStock: false, isEtf: false, swapLayout: false };
+  const section = effectiveSection(storedSection, context);
+  const setSection = (next: ChartSection) => useAppState.setState({ tradeChartSection: next });
+
+  const prices = useMemo(() => ({ showRawPrices, showMarkPriceCandles }), [showRawPrices, showMarkPriceCandles]);
+  const pricesRef = useRef(prices);
+  pricesRef.current = prices;
+  const createCandles = useCallback(() => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline' }), []);
+
+  const pills = useMemo(() => {
+    if (!market) return [];
+    const list = orders.map(lineOrder);
+    const decimals = market.display_price_decimals ?? 2;
+    const size = position ? position.sign * position.position : 0;
+    return chartPills({
+      marketId: market.market_id,
+      market,
+      orders: list,
+      parents: new Map(list.map((o) => [o.order_id, o])),
+      position: size !== 0 && position ? { size, avgEntry: position.avg_entry_price, initialMarginFraction: position.initial_margin_fraction / 10_000 } : null,
+      pnlPrice: mark,
+      liquidationPrice: liq === null ? null : Number(liq),
+      markPrice: mark,
+      show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
+      hidePnl,
+      hidePositionSize,
+      // gestures arrive with the order actions; until then the lines only show
+      canAct: false,
+      ctx: {
+        isMobile,
+        formatPrice: (p) => p.toFixed(decimals),
+        formatSize: (s) => s.toFixed(market.display_size_decimals ?? 2),
+        formatPnl: (p) => p.toFixed(2),
+        t: (k) => t(k),
+        estimatePnl: ({ size: s, trigger, reference, isLong }) => s * (trigger - reference) * (isLong ? 1 : -1),
+      },
+    });
+  }, [market, orders, position, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);
+
+  const funding = useQuery({
+    queryKey: ['fundingRate', { market_id: market?.market_id, range: fundingRange }],
+    enabled: section === 'funding' && !!market,
+    refetchInterval: 3_600_000,
+    queryFn: async () => {
+      const api = core.apiClients.candlesticksApi;
+      if (!api || !market) return [];
+      const end = Math.floor(Date.now() / 1000);
+      const answer = await api.fundings({ market_id: market.market_id, resolution: '1h', start_timestamp: end - FUNDING_RANGE_SECONDS[fundingRange], end_timestamp: end, count_back: 0 });
+      return answer.fundings;
+    },
+  });
+
+  const screenshot = async () => {
+    const el = document.getElementById('kline-chart');
+    return chartRef.current && el ? chartPicture(el, palette.paneBg) : null;
+  };
+
+  if (!market) return null;
+  return (
+    <div className="flex h-full w-full flex-col" data-testid="trade-chart-area">
+      <ChartHeader section={section} onSection={setSection} market={context} canTrade={false} isMobile={isMobile} screenshot={screenshot} />
+      <div className="min-h-0 flex-1">
+        {section === 'depth' ? (
+          <DepthChart bids={orderBook?.bids ?? null} asks={orderBook?.asks ?? null} mid={mid} palette={palette} priceDecimals={market.display_price_decimals ?? 2} sizeDecimals={market.display_size_decimals ?? 2} baseSymbol={market.symbol} />
+        ) : section === 'funding' ? (
+          <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} palette={palette} now={Date.now} />
+        ) : section === 'price' ? (
+          <KlineChart
+            market={market}
+            resolution={resolution}
+            prices={prices}
+            palette={palette}
+            chartType={prefs.chartType}
+            createCandles={createCandles}
+            historyStarts={CHART_AREA_HISTORY_STARTS}
+            pills={pills}
+            midPrice={mid}
+            showQuickLimitOrder={prefs.showQuickLimitOrder}
+            onChart={(c) => (chartRef.current = c)}
+          />
+        ) : (
+          <div data-testid={`chart-section-${section}`} />
+        )}
+      </div>
+    </div>
+  );
+}
+TradeChartArea.displayName = 'TradeChartArea';
