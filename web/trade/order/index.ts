@@ -6,3 +6,4 @@ export * from './form/checks_core';
 export * from './form/selectors';
 export * from './form/actions';
 export * from './form/checks';
+export * from './form/summary';
