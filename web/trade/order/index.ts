@@ -1,5 +1,5 @@
-// The order model, sizing and the order form's store side: what placement, the book, the chart
-// and the account tables import.
+// The order model, sizing and the order form's store side (no views): what placement, the book,
+// the chart, the account tables and the strategy engine import. The views are in ./form/components.
 export * from './model';
 export * from './sizing';
 export * from './form/checks_core';

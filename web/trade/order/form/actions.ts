@@ -186,6 +186,8 @@ export function createOrderFormActions(store: AppStore) {
       if (next !== current) actions.setOrderType(next, context);
       actions.setLimitPrice(displayPriceText);
     },
+    /** Fills several fields (and preferences) in one update: forms registered elsewhere, repeated orders. */
+    fillForm: (fields: Partial<AppState>, prefs?: Partial<Preferences>) => update(fields, prefs),
     /** A cumulative size clicked in the book: the pinned base size. */
     applySizeClick: (displaySizeText: string) => update({ pinnedValueInputValue: displaySizeText }, { pinnedInput: 'base', isAmountInBase: true }),
   };

@@ -1,0 +1,367 @@
+// The order form panel: type tabs and dropdown, side switch, price and size inputs, the slider,
+// reduce-only and TP/SL, time in force, the place button slot, banners, the summary box and the
+// dialogs it opens (slippage limits, the order-types guide).
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { InlineBanner, Input, Modal, PillTabs, KitButton, toastSuccess } from '../../../../ui/components';
+import { StatLine } from '../../../../ui/display/stats';
+import { tr } from '../../../../ui/i18n';
+import { RichText } from '../../../../content/i18n/RichText';
+import { OrderDirection, type AppState } from '../../../../core/state';
+import { useAppState } from '../../../../core/state/app_state';
+import { sanitizeNumericInput } from '../../../../core/state/calc/amounts';
+import { isSpotMarket, selectCurrentMarket, selectMidPrice } from '../../../../core/state/market_selectors';
+import { selectCurrentMarketPosition } from '../../../../core/state/account_selectors';
+import { MAX_SLIPPAGE_PERCENT } from '../../../../core/state/preferences';
+import type { FormOrderType } from '../../model';
+import { displaySizeText, repeatTwapSlices, twapRuntimeOfSlices } from '../../sizing';
+import { orderFormActions, type OrderFormActions } from '../actions';
+import { selectOrderFormBanners, type Banner } from '../checks';
+import { selectOrderType } from '../selectors';
+import { selectOrderSummary } from '../summary';
+import { LimitPriceField, NumericInput, OrderSizeSlider, ReduceOnlyAndTpSlRow, SizeField, TimeInForceSection, TriggerPriceField, midPriceText } from './fields';
+import { OrderTypesGuide } from './guide';
+
+// ---- order type tabs -------------------------------------------------------------------------------
+
+const TAB_TYPES: readonly FormOrderType[] = ['market', 'limit'];
+const MENU_TYPES: readonly FormOrderType[] = ['conditional', 'twap', 'scale'];
+const TYPE_TEXT: Readonly<Record<FormOrderType, [string, string]>> = {
+  market: ['market', 'Market'],
+  limit: ['limit', 'Limit'],
+  conditional: ['conditional', 'Conditional'],
+  twap: ['twap', 'TWAP'],
+  scale: ['scale', 'Scale'],
+};
+const typeText = (type: FormOrderType) => tr(TYPE_TEXT[type][0], TYPE_TEXT[type][1]);
+
+function positionSizeText(state: AppState): string | null {
+  const position = selectCurrentMarketPosition(state);
+  const market = selectCurrentMarket(state);
+  if (!position || position.position === 0 || !market) return null;
+  return String(position.position);
+}
+
+/** Market and Limit tabs and a dropdown with Conditional (perpetual markets only), TWAP and Scale, each with its guide button. */
+export function OrderTypeTabs({ actions = orderFormActions }: { actions?: OrderFormActions }) {
+  const type = useAppState(selectOrderType);
+  const market = useAppState(selectCurrentMarket);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const spot = isSpotMarket(market);
+  const choose = (next: FormOrderType) => {
+    setMenuOpen(false);
+    const state = useAppState.getState();
+    actions.setOrderType(next, { marketId: market?.market_id, marketName: market?.symbol, positionSizeText: positionSizeText(state) });
+  };
+  const menuTypes = MENU_TYPES.filter((t) => !(spot && t === 'conditional'));
+  const inMenu = menuTypes.includes(type as FormOrderType);
+  return (
+    <div className="relative flex items-center gap-2">
+      <PillTabs
+        items={TAB_TYPES.map((t) => ({ id: t, label: typeText(t), dataTestId: `order-type-tab-${t}` }))}
+        value={(TAB_TYPES.includes(type as FormOrderType) ? type : '') as FormOrderType}
+        onChange={choose}
+      />
+      <button type="button" aria-haspopup="menu" aria-expanded={menuOpen} data-testid="order-type-menu" data-selected={inMenu || undefined} onClick={() => setMenuOpen(!menuOpen)}>
+        {inMenu ? typeText(type as FormOrderType) : tr('more', 'More')}
+      </button>
+      {menuOpen && (
+        <div role="menu" className="absolute right-0 top-full z-10 flex flex-col rounded-control bg-elevated p-1">
+          {menuTypes.map((t) => (
+            <div key={t} className="flex items-center justify-between gap-2">
+              <button type="button" role="menuitem" data-testid={`order-type-option-${t}`} onClick={() => choose(t)}>
+                {typeText(t)}
+              </button>
+              <button
+                type="button"
+                aria-label={tr('order_types_title', 'Order types on Quarvel')}
+                data-testid={`order-type-info-${t}`}
+                onClick={() => {
+                  setMenuOpen(false);
+                  useAppState.setState({ orderTypesEducationType: t });
+                }}
+              >
+                ?
+              </button>
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+OrderTypeTabs.displayName = 'OrderTypeTabs';
+
+/** Buy / Sell (Long / Short on perpetual markets). */
+export function DirectionSwitch({ actions = orderFormActions }: { actions?: OrderFormActions }) {
+  const direction = useAppState((s) => s.preferences.orderDirection);
+  const market = useAppState(selectCurrentMarket);
+  const spot = isSpotMarket(market);
+  return (
+    <PillTabs
+      full
+      items={[
+        { id: 'long', label: spot ? tr('buy', 'Buy') : tr('long', 'Long'), dataTestId: 'order-form-side-long' },
+        { id: 'short', label: spot ? tr('sell', 'Sell') : tr('short', 'Short'), dataTestId: 'order-form-side-short' },
+      ]}
+      value={direction === OrderDirection.Short ? 'short' : 'long'}
+      onChange={(id) => actions.setDirection(id === 'short' ? OrderDirection.Short : OrderDirection.Long)}
+    />
+  );
+}
+DirectionSwitch.displayName = 'DirectionSwitch';
+
+// ---- slippage dialogs -----------------------------------------------------------------------------------
+
+export type SlippageKind = 'maxSlippage' | 'maxSLTPSlippage';
+
+/** The slippage field's text after a keystroke: 2 decimals, above 10 written as "10.00"; null refuses it. */
+export function slippageInputText(text: string): string | null {
+  const clean = sanitizeNumericInput(text, 2);
+  if (clean === null) return null;
+  return Number(clean) > MAX_SLIPPAGE_PERCENT ? MAX_SLIPPAGE_PERCENT.toFixed(2) : clean;
+}
+
+const SLIPPAGE_DIALOGS: Readonly<Record<SlippageKind, { flag: 'showAdjustSlippage' | 'showAdjustSLTPSlippage'; title: [string, string]; description: [string, string] }>> = {
+  maxSlippage: {
+    flag: 'showAdjustSlippage',
+    title: ['adjust_max_slippage', 'Adjust Maximum Slippage'],
+    description: ['max_slippage_modal_description', 'Max slippage modal description'],
+  },
+  maxSLTPSlippage: {
+    flag: 'showAdjustSLTPSlippage',
+    title: ['adjust_max_sltp_slippage', 'Adjust Maximum TP/SL Slippage'],
+    description: ['max_sltp_slippage_modal_description', 'Max SL/TP slippage modal description'],
+  },
+};
+
+export function SlippageDialog({ kind, actions = orderFormActions }: { kind: SlippageKind; actions?: OrderFormActions }) {
+  const dialog = SLIPPAGE_DIALOGS[kind];
+  const open = useAppState((s) => s[dialog.flag]);
+  const current = useAppState((s) => s.preferences[kind]);
+  const [text, setText] = useState('');
+  useEffect(() => {
+    if (open) setText(String(current));
+  }, [open, current]);
+  const close = () => useAppState.setState({ [dialog.flag]: false } as Partial<AppState>);
+  const confirm = () => {
+    const value = Number(text);
+    actions.setMaxSlippage(kind, value);
+    toastSuccess({ title: tr('max_slippage_toasts_success', 'Maximum slippage set to {{slippage}}%', { slippage: text }) });
+    close();
+  };
+  return (
+    <Modal
+      open={open}
+      onOpenChange={(o) => !o && close()}
+      title={tr(dialog.title[0], dialog.title[1])}
+      dataTestId={`slippage-dialog-${kind}`}
+      buttons={[
+        <KitButton key="confirm" disabled={text === ''} data-testid="slippage-confirm" onClick={confirm}>
+          {tr('confirm', 'Confirm')}
+        </KitButton>,
+      ]}
+    >
+      <p className="text-muted">{tr(dialog.description[0], dialog.description[1])}</p>
+      <Input
+        label={tr('max_slippage', 'Max Slippage')}
+        value={text}
+        inputMode="decimal"
+        data-testid="slippage-input"
+        rightSlot={<span className="text-muted">%</span>}
+        onChange={(e) => {
+          const next = slippageInputText(e.target.value);
+          if (next !== null) setText(next);
+        }}
+      />
+    </Modal>
+  );
+}
+SlippageDialog.displayName = 'SlippageDialog';
+
+// ---- banners and summary -----------------------------------------------------------------------------------
+
+export function OrderFormBanners() {
+  const banners = useAppState(selectOrderFormBanners);
+  return (
+    <div className="flex flex-col gap-1" data-testid="order-form-banners">
+      {banners.map((banner: Banner) => (
+        <InlineBanner key={banner.key} variant={banner.variant}>
+          <span data-testid={`banner-${banner.key}`}>
+            {banner.action === 'updateSlippage' ? (
+              <RichText
+                i18nKey="too_much_slippage_banner"
+                components={{ UpdateSlippage: (children) => <button type="button" onClick={() => useAppState.setState({ showAdjustSlippage: true })}>{children}</button> }}
+              />
+            ) : (
+              tr(banner.key, banner.key, banner.values)
+            )}
+          </span>
+        </InlineBanner>
+      ))}
+    </div>
+  );
+}
+OrderFormBanners.displayName = 'OrderFormBanners';
+
+const SUMMARY_ACTIONS = {
+  slippage: () => useAppState.setState({ showAdjustSlippage: true }),
+  sltpSlippage: () => useAppState.setState({ showAdjustSLTPSlippage: true }),
+  feeTiers: () => useAppState.setState({ showFeeTiersModal: true }),
+} as const;
+
+export function OrderSummaryBox() {
+  const rows = useAppState(selectOrderSummary);
+  return (
+    <div className="flex flex-col gap-1" data-testid="order-summary">
+      {rows.map((row) => {
+        const text = row.valueKey ? row.valueKey.map((v) => tr(v.key, v.fallback, v.values)).join(' ') : row.value;
+        const value = row.after !== undefined ? `${text} → ${row.after}` : text;
+        return (
+          <StatLine
+            key={row.id}
+            size="sm"
+            label={tr(row.titleKey, row.title)}
+            value={value}
+            dataTestId={`summary-${row.id}`}
+            onValueClick={row.action ? SUMMARY_ACTIONS[row.action] : undefined}
+          />
+        );
+      })}
+    </div>
+  );
+}
+OrderSummaryBox.displayName = 'OrderSummaryBox';
+
+// ---- prefills --------------------------------------------------------------------------------------------
+
+const TRIGGER_TYPES = new Set(['stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit']);
+const LIMIT_PRICED = new Set(['limit', 'stop-loss-limit', 'take-profit-limit']);
+
+/** The form a repeated order fills in; null for the types that are not repeated. */
+export function repeatOrderFields(
+  pending: NonNullable<AppState['pendingRepeatOrder']>,
+  market: NonNullable<ReturnType<typeof selectCurrentMarket>>,
+  displayPrice: (price: number) => string,
+  displaySize: (size: number) => string,
+): { fields: Partial<AppState>; orderType: FormOrderType; isShort: boolean } | null {
+  const { order, size } = pending;
+  const type = order.type;
+  let orderType: FormOrderType;
+  if (type === 'market') orderType = 'market';
+  else if (type === 'limit') orderType = 'limit';
+  else if (TRIGGER_TYPES.has(type)) orderType = 'conditional';
+  else if (type === 'twap') orderType = 'twap';
+  else return null;
+  const fields: Partial<AppState> = {
+    displayedForm: { type: 'placeOrder' },
+    takeProfit: { pinnedInput: 'triggerPrice', pinnedValueInputValue: '', limitPriceInputValue: '' },
+    stopLoss: { pinnedInput: 'triggerPrice', pinnedValueInputValue: '', limitPriceInputValue: '' },
+    timeInForce: 'gtd',
+    timeInForceValue: '28',
+    timeInForceUnit: 'd',
+    scale: { startPriceInputValue: '', endPriceInputValue: '', orderCountInputValue: '', skewInputValue: '1.00' },
+    limitPriceInputValue: LIMIT_PRICED.has(type) ? displayPrice(Number(order.price)) : '',
+    triggerPriceInputValue: TRIGGER_TYPES.has(type) ? displayPrice(Number(order.trigger_price)) : '',
+    reduceOnly: !!order.reduce_only,
+    pinnedValueInputValue: size ? displaySize(size) : '',
+  };
+  if (orderType === 'twap') {
+    const slices = repeatTwapSlices(Number(order.order_expiry), Number(order.created_at), Number(order.initial_base_amount), market.size_decimals);
+    Object.assign(fields, twapRuntimeOfSlices(slices));
+  }
+  return { fields, orderType, isShort: !!order.is_ask };
+}
+
+/** Fills the form on entering a market (the mid price once for a limit order) and from an order to repeat. */
+export function useOrderFormPrefills(actions: OrderFormActions = orderFormActions) {
+  const marketId = useAppState((s) => s.currentMarketId);
+  const mid = useAppState(selectMidPrice);
+  const pending = useAppState((s) => s.pendingRepeatOrder);
+  const filledFor = useRef<number | null>(null);
+  useEffect(() => {
+    const state = useAppState.getState();
+    const market = selectCurrentMarket(state);
+    if (!market || !mid || filledFor.current === marketId) return;
+    filledFor.current = marketId;
+    if (selectOrderType(state) === 'limit' && state.limitPriceInputValue === '') actions.setLimitPrice(midPriceText(mid, market));
+  }, [marketId, mid, actions]);
+  useEffect(() => {
+    if (!pending) return;
+    const market = selectCurrentMarket(useAppState.getState());
+    if (!market || Number(pending.order.market_index) !== market.market_id) return;
+    const repeat = repeatOrderFields(pending, market, (p) => midPriceText(p, market), (size) => displaySizeText(size, market));
+    if (!repeat) {
+      actions.fillForm({ pendingRepeatOrder: null });
+      return;
+    }
+    actions.fillForm(
+      { ...repeat.fields, pendingRepeatOrder: null },
+      { orderType: repeat.orderType, isAmountInBase: true, pinnedInput: 'base', orderDirection: repeat.isShort ? OrderDirection.Short : OrderDirection.Long },
+    );
+  }, [pending, actions]);
+}
+
+// ---- the panel ---------------------------------------------------------------------------------------------
+
+export interface OrderFormProps {
+  /** The layout preference `lockInput`: show the lock button beside the slider. */
+  showLock?: boolean;
+  /** The layout preference `prefillOrderAmountFromPosition`. */
+  prefillFromPosition?: boolean;
+  /** The place button (built by the placement code) and anything else under the inputs. */
+  placeButton?: ReactNode;
+  isMobile?: boolean;
+}
+
+export function OrderForm({ showLock = false, prefillFromPosition = false, placeButton, isMobile = false }: OrderFormProps) {
+  useOrderFormPrefills();
+  const type = useAppState(selectOrderType);
+  const market = useAppState(selectCurrentMarket);
+  const spot = isSpotMarket(market);
+  return (
+    <div className="flex flex-col gap-3 p-3" data-testid="order-form">
+      <OrderTypeTabs />
+      <DirectionSwitch />
+      {type === 'conditional' && <TriggerPriceField />}
+      {(type === 'limit' || type === 'conditional') && <LimitPriceField />}
+      {type === 'scale' && <ScaleFields />}
+      {type === 'twap' && <RuntimeFields />}
+      <SizeField prefillFromPosition={prefillFromPosition} />
+      <OrderSizeSlider showLock={showLock} />
+      <ReduceOnlyAndTpSlRow />
+      {(type === 'limit' || type === 'scale') && <TimeInForceSection />}
+      {placeButton}
+      <OrderFormBanners />
+      <OrderSummaryBox />
+      <SlippageDialog kind="maxSlippage" />
+      <SlippageDialog kind="maxSLTPSlippage" />
+      <OrderTypesGuide isSpot={spot} isMobile={isMobile} />
+    </div>
+  );
+}
+OrderForm.displayName = 'OrderForm';
+
+function ScaleFields() {
+  const market = useAppState(selectCurrentMarket);
+  const scale = useAppState((s) => s.scale);
+  const a = orderFormActions;
+  return (
+    <div className="grid grid-cols-2 gap-1">
+      <NumericInput field="price" market={market} value={scale.startPriceInputValue} onValue={a.setScaleStart} label={tr('start', 'Start')} testId="order-form-scale-start" />
+      <NumericInput field="price" market={market} value={scale.endPriceInputValue} onValue={a.setScaleEnd} label={tr('end', 'End')} testId="order-form-scale-end" />
+      <NumericInput field="count" market={market} value={scale.orderCountInputValue} onValue={a.setScaleCount} label={tr('order_count', 'Order Count')} testId="order-form-scale-count" />
+      <NumericInput field="percentage" market={market} value={scale.skewInputValue} onValue={a.setScaleSkew} label={tr('size_skew', 'Size Skew')} testId="order-form-scale-skew" />
+    </div>
+  );
+}
+
+function RuntimeFields() {
+  const hours = useAppState((s) => s.runtimeHours);
+  const minutes = useAppState((s) => s.runtimeMinutes);
+  return (
+    <div className="grid grid-cols-2 gap-1">
+      <NumericInput field="count" market={null} value={hours} onValue={(t) => useAppState.setState({ runtimeHours: t })} label={tr('hours', 'Hours')} testId="order-form-runtime-hours" />
+      <NumericInput field="count" market={null} value={minutes} onValue={(t) => useAppState.setState({ runtimeMinutes: t })} label={tr('minutes', 'Minutes')} testId="order-form-runtime-minutes" />
+    </div>
+  );
+}
