@@ -28,7 +28,7 @@ export const tradePanels: Record<TradePanelId, PanelComponent> = {
   TvAndCharts: placeholderPanel('TvAndCharts'),
   OrderBook: placeholderPanel('OrderBook'),
   Trades: placeholderPanel('Trades'),
-  PlaceOrder: placeholderPanel('PlaceOrder'),
+  PlaceOrder: lazyPanel(() => import('../../trade/order/form/OrderFormPanel')),
   AccountOverview: placeholderPanel('AccountOverview'),
   UserPositionsAndOrderTables: placeholderPanel('UserPositionsAndOrderTables'),
   MarketDock: placeholderPanel('MarketDock'),

@@ -7,7 +7,7 @@ import { initCoreForTest } from '../../../../core/state/testing/core_services';
 import { perpsMarket } from '../../../../core/state/testing/fixtures';
 import type { StoredOrder } from '../../../../core/state/types';
 import { orderFormActions } from '../actions';
-import { DirectionSwitch, OrderTypeTabs, SlippageDialog, repeatOrderFields, slippageInputText } from './panel';
+import { DirectionSwitch, OrderForm, OrderTypeTabs, SlippageDialog, repeatOrderFields, slippageInputText } from './panel';
 import { OrderSizeSlider, ReduceOnlyAndTpSlRow, SLIDER_DEBOUNCE_MS } from './fields';
 import { captionLines, guideTabs } from './guide';
 
@@ -176,5 +176,40 @@ describe('guide and repeat', () => {
     expect(repeatOrderFields({ order: { ...order, type: 'liquidation' } as never, size: 2 }, market, String, String)).toBeNull();
     const stop = repeatOrderFields({ order: { ...order, type: 'stop-loss-limit', price: '95', trigger_price: '96' } as never, size: 0 }, market, String, String);
     expect(stop).toMatchObject({ orderType: 'conditional', fields: { limitPriceInputValue: '95', triggerPriceInputValue: '96', pinnedValueInputValue: '' } });
+  });
+});
+
+describe('the panel', () => {
+  it('a typed size reaches the summary; the mid fills a limit once per market; conditional shows its trigger', () => {
+    render(<OrderForm placeButton={<button type="button">place</button>} />);
+    fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '0.5' } });
+    expect(screen.getByTestId('summary-orderSize').textContent).toContain('0.5000 ETH');
+    expect(screen.getByTestId('summary-estPrice').textContent).toContain('100.00');
+    fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '0.55555' } });
+    expect(useAppState.getState().pinnedValueInputValue).toBe('0.5');
+    fireEvent.click(screen.getByTestId('order-type-tab-limit'));
+    fireEvent.click(screen.getByTestId('order-form-mid'));
+    expect(useAppState.getState().limitPriceInputValue).toBe('99.50');
+    fireEvent.click(screen.getByTestId('order-type-menu'));
+    fireEvent.click(screen.getByTestId('order-type-option-conditional'));
+    expect(screen.getByTestId('order-form-trigger-price')).toBeTruthy();
+    fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '2' } });
+    expect(screen.queryByTestId('banner-not_enough_liquidity')).toBeNull();
+  });
+
+  it('a market order beyond the book shows the liquidity banner', () => {
+    render(<OrderForm />);
+    fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '5' } });
+    expect(screen.getByTestId('banner-not_enough_liquidity')).toBeTruthy();
+  });
+
+  it('an order to repeat in the current market is consumed and copied', () => {
+    const order = { type: 'limit', is_ask: true, reduce_only: true, price: 101.5, trigger_price: 0, market_index: 1, order_expiry: 0, created_at: 0, initial_base_amount: '1' };
+    useAppState.setState({ pendingRepeatOrder: { order: order as never, size: 0.25 } });
+    render(<OrderForm />);
+    const s = useAppState.getState();
+    expect(s.pendingRepeatOrder).toBeNull();
+    expect(s).toMatchObject({ limitPriceInputValue: '101.50', reduceOnly: true, pinnedValueInputValue: '0.2500' });
+    expect(s.preferences).toMatchObject({ orderType: 'limit', orderDirection: OrderDirection.Short, isAmountInBase: true, pinnedInput: 'base' });
   });
 });

@@ -9,7 +9,7 @@ import { formatDisplaySize, formatQuoteValue, formatUsd, marketSymbols } from '.
 import { toDisplayPrice } from '../../../../core/state/calc/amounts';
 import { isSpotMarket, selectCurrentMarket, selectMidPrice } from '../../../../core/state/market_selectors';
 import { selectCurrentMarketPosition } from '../../../../core/state/account_selectors';
-import { acceptTypedNumber, type NumericField } from '../../sizing';
+import { acceptTypedNumber, displaySizeText, type NumericField } from '../../sizing';
 import { orderFormActions, type OrderFormActions } from '../actions';
 import {
   selectAvailableToTrade,
@@ -137,7 +137,7 @@ export function SizeField({ prefillFromPosition = false, rfqActive = false, acti
           onClick={() => {
             if (!prefillFromPosition || rfqActive) return;
             actions.setAmountInBase(true);
-            actions.setPinnedSize('base', formatDisplaySize(position.position, market).replace(/,/g, ''));
+            actions.setPinnedSize('base', displaySizeText(position.position, market));
           }}
         >
           <span>{tr('position', 'Position')}</span>

@@ -38,7 +38,7 @@ function positionSizeText(state: AppState): string | null {
   const position = selectCurrentMarketPosition(state);
   const market = selectCurrentMarket(state);
   if (!position || position.position === 0 || !market) return null;
-  return String(position.position);
+  return displaySizeText(position.position, market);
 }
 
 /** Market and Limit tabs and a dropdown with Conditional (perpetual markets only), TWAP and Scale, each with its guide button. */
