@@ -1,5 +1,6 @@
 // The desktop trade page: the trade panels on their grid.
 import { Suspense } from 'react';
+import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { PageContainer } from './PageContainer';
 import { tradePanels } from './panel_registry';
@@ -29,6 +30,7 @@ export default function TradePage() {
           );
         })}
       </div>
+      <OrderActionsHost />
     </PageContainer>
   );
 }

@@ -7,3 +7,4 @@ export * from './strategy_orders';
 export * from './ModifyOrderForm';
 export * from './ModifyOrderDialog';
 export * from './QuickOrderPill';
+export * from './OrderActionsHost';
