@@ -30,7 +30,7 @@ export const tradePanels: Record<TradePanelId, PanelComponent> = {
   Trades: placeholderPanel('Trades'),
   PlaceOrder: lazyPanel(() => import('../../trade/order/form/OrderFormPanel')),
   AccountOverview: placeholderPanel('AccountOverview'),
-  UserPositionsAndOrderTables: placeholderPanel('UserPositionsAndOrderTables'),
+  UserPositionsAndOrderTables: lazyPanel(() => import('../../trade/tables/AccountTables')),
   MarketDock: placeholderPanel('MarketDock'),
   MarketNews: placeholderPanel('MarketNews'),
   StockDetails: placeholderPanel('StockDetails'),

@@ -18,7 +18,8 @@ import {
   countdownText,
   isSpotMarket,
 } from '../../core/state';
-import { playSound } from '../../ui/sounds';
+import { useIsMutating } from '@tanstack/react-query';
+import { CANCEL_ORDERS_MUTATION_KEY } from '../order/actions/cancel';
 import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
@@ -67,11 +68,11 @@ function ExpiryCell({ expiry }: { expiry: number | null }) {
 function CancelButton({ row, managed }: { row: OpenOrderRow; managed: boolean }) {
   const { t } = useTranslation();
   const cancelOrder = useOrderTableActions((s) => s.actions.cancelOrder);
-  const funMode = useAppState((s) => s.preferences.funMode);
+  const bulkRunning = useIsMutating({ mutationKey: CANCEL_ORDERS_MUTATION_KEY }) > 0;
   const [running, setRunning] = useState(false);
   const mounted = useRef(true);
   useEffect(() => () => void (mounted.current = false), []);
-  const disabled = running || managed;
+  const disabled = running || bulkRunning || managed;
   return (
     <button
       type="button"
@@ -81,11 +82,9 @@ function CancelButton({ row, managed }: { row: OpenOrderRow; managed: boolean })
       onClick={(event) => {
         event.stopPropagation();
         setRunning(true);
-        // the action shows its own toasts; a failure leaves the button usable again
+        // the action shows its own toasts and plays the cancel sound; a failure leaves the button usable again
         cancelOrder(row.order)
-          .then((outcome) => {
-            if (outcome === 'cancelled' && funMode) playSound('cancelOrder');
-          }, () => undefined)
+          .catch(() => undefined)
           .finally(() => {
             if (mounted.current) setRunning(false);
           });

@@ -3,6 +3,8 @@
 // default; the owners of those pieces install the real ones.
 import { create } from 'zustand';
 import { useAppState, type DisplayedForm, type StoredOrder } from '../../core/state';
+import { cancelOrder as cancelOneOrder } from '../order/actions/cancel';
+import { cancelOrderDeps } from '../order/actions/hooks';
 import type { StrategyRecord } from './model/strategies';
 
 // ---- navigation ----------------------------------------------------------------------------
@@ -66,7 +68,8 @@ export interface OrderTableActions {
 }
 
 const defaultOrderActions: OrderTableActions = {
-  cancelOrder: async () => 'refused',
+  // the order actions' cancel with its toasts, strategy refusal and cancel sound
+  cancelOrder: (order) => cancelOneOrder(order, cancelOrderDeps()),
   modifyOrder: (order, symbol) => requestForm(order.market_index, symbol, { type: 'modifyOrder', orderId: order.order_id }),
 };
 
