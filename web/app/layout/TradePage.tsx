@@ -1,6 +1,7 @@
 // The desktop trade page: the trade panels on their grid.
 import { Suspense } from 'react';
 import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
+import { TradeMarketHost } from '../../trade/markets/TradeMarketHost';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { PageContainer } from './PageContainer';
 import { tradePanels } from './panel_registry';
@@ -18,6 +19,7 @@ const PLACES: Record<string, string> = {
 export default function TradePage() {
   return (
     <PageContainer>
+      <TradeMarketHost />
       <div data-testid="trade-grid" className="grid gap-1" style={{ gridTemplateColumns: 'repeat(28, minmax(0, 1fr))', gridAutoRows: '32px' }}>
         {BASE_PANELS.filter((id) => PLACES[id]).map((id) => {
           const Panel = tradePanels[id];

@@ -24,14 +24,14 @@ function placeholderPanel(id: TradePanelId): PanelComponent {
 }
 
 export const tradePanels: Record<TradePanelId, PanelComponent> = {
-  Favorites: placeholderPanel('Favorites'),
+  Favorites: lazyPanel(() => import('../../trade/markets/MarketHeader').then((m) => ({ default: m.MarketHeader }))),
   TvAndCharts: placeholderPanel('TvAndCharts'),
-  OrderBook: placeholderPanel('OrderBook'),
-  Trades: placeholderPanel('Trades'),
+  OrderBook: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.OrderBookFrame }))),
+  Trades: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.TradesFrame }))),
   PlaceOrder: lazyPanel(() => import('../../trade/order/form/OrderFormPanel')),
   AccountOverview: placeholderPanel('AccountOverview'),
   UserPositionsAndOrderTables: lazyPanel(() => import('../../trade/tables/AccountTables')),
-  MarketDock: placeholderPanel('MarketDock'),
-  MarketNews: placeholderPanel('MarketNews'),
-  StockDetails: placeholderPanel('StockDetails'),
+  MarketDock: lazyPanel(() => import('../../trade/markets/MarketDock').then((m) => ({ default: m.MarketDock }))),
+  MarketNews: lazyPanel(() => import('../../trade/markets/MarketDetails').then((m) => ({ default: m.NewsTicker }))),
+  StockDetails: lazyPanel(() => import('../../trade/markets/MarketDetails').then((m) => ({ default: m.MarketDetails }))),
 };

@@ -5,7 +5,7 @@ import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type D
 import { arrayMove, horizontalListSortingStrategy, SortableContext, useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import {
   formatCompactUsd,
   formatDisplayPrice,
@@ -226,6 +226,7 @@ export function MarketHeader() {
   const perpsStats = useAppState(selectCurrentPerpsMarketStats);
   const spotStats = useAppState(selectCurrentSpotMarketStats);
   const { isMobile } = useViewport();
+  const header = useRef<HTMLDivElement>(null);
   if (!market) return <div data-testid="market-header" />;
   const spot = isSpotMarket(market);
   const stats = spot ? spotStats : perpsStats;
@@ -233,21 +234,21 @@ export function MarketHeader() {
     const headline = spot ? stats?.index_price : stats?.mark_price;
     const change = typeof stats?.daily_price_change === 'number' ? stats.daily_price_change : null;
     return (
-      <div className="relative flex items-center gap-3 p-2" data-testid="market-header">
+      <div ref={header} className="relative flex items-center gap-3 p-2" data-testid="market-header">
         <MarketTrigger market={market} />
         <div className="flex flex-col">
           <span data-testid="mobile-price">{price(headline, market)}</span>
           <span className={`text-xs ${changeTone(change)}`}>{changeText(change)}</span>
         </div>
-        <MarketSelector />
+        <MarketSelector anchor={header.current} />
       </div>
     );
   }
   return (
-    <div className="relative flex items-center gap-4 px-2 py-1" data-testid="market-header">
+    <div ref={header} className="relative flex h-full items-center gap-4 px-2 py-1" data-testid="market-header">
       <MarketTrigger market={market} />
       <StatisticsBar market={market} stats={stats} />
-      <MarketSelector />
+      <MarketSelector anchor={header.current} />
     </div>
   );
 }

@@ -2,7 +2,8 @@
 // mobile. Search, recent markets, the "Hot" banner, tabs, token categories, the featured lists or the
 // sortable market list, favourites and the keyboard.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { Analytics, Events } from '../../content/analytics';
 import { selectRwaCoins, useAppState, type SortingEntry } from '../../core/state';
 import { Button, PillTabs, useViewport } from '../../ui/components';
@@ -282,14 +283,34 @@ function requestMarket(marketName: string, done: () => void): void {
   done();
 }
 
-export function MarketSelector() {
+/**
+ * The selector, drawn over the page (outside any panel that clips it): on desktop below its anchor,
+ * on mobile as a full-height sheet.
+ */
+export function MarketSelector({ anchor }: { anchor?: HTMLElement | null }) {
   const open = useAppState((s) => s.showMarketSelector);
   if (!open) return null;
-  return <MarketSelectorPanel />;
+  return createPortal(<MarketSelectorPanel anchor={anchor ?? null} />, document.body);
 }
 MarketSelector.displayName = 'MarketSelector';
 
-function MarketSelectorPanel() {
+function useAnchorPlace(anchor: HTMLElement | null): CSSProperties {
+  const [place, setPlace] = useState<CSSProperties>({ left: 8, top: 56 });
+  useLayoutEffect(() => {
+    if (!anchor) return;
+    const update = () => {
+      const rect = anchor.getBoundingClientRect();
+      setPlace({ left: Math.max(8, rect.left), top: rect.bottom + 4 });
+    };
+    update();
+    window.addEventListener('resize', update);
+    return () => window.removeEventListener('resize', update);
+  }, [anchor]);
+  return place;
+}
+
+function MarketSelectorPanel({ anchor }: { anchor: HTMLElement | null }) {
+  const place = useAnchorPlace(anchor);
   const { isMobile } = useViewport();
   const rows = useAppState(selectMarketRows);
   const topVolume = useAppState(selectTopVolumeIds);
@@ -429,10 +450,11 @@ function MarketSelectorPanel() {
         aria-label={tr('select_market', 'Select market')}
         data-testid="market-selector"
         onKeyDown={onKeyDown}
+        style={isMobile ? undefined : place}
         className={
           isMobile
             ? 'fixed inset-0 z-50 flex flex-col gap-2 overflow-hidden bg-surface p-3'
-            : 'absolute left-0 top-full z-50 mt-1 flex max-h-[80vh] w-[760px] flex-col gap-2 overflow-hidden rounded-card border border-line bg-surface p-3 shadow-xl'
+            : 'fixed z-50 flex max-h-[80vh] w-[760px] max-w-[calc(100vw-16px)] flex-col gap-2 overflow-hidden rounded-card border border-line bg-surface p-3 shadow-xl'
         }
       >
         <div className="flex items-center gap-2">

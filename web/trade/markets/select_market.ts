@@ -1,6 +1,7 @@
 // The one way every caller switches the traded market, and the trade page's hook that keeps the
 // stream's book and trades channels on the current market.
 import { useEffect, useRef } from 'react';
+import { useNavigate } from 'react-router';
 import { Analytics, Events } from '../../content/analytics';
 import { useAppState } from '../../core/state';
 import { useWebSocketState } from '../../core/stream';
@@ -22,6 +23,17 @@ let navigate: Navigate = historyNavigate;
 /** The router installs its navigate function here. */
 export function setMarketNavigator(next: Navigate | null): void {
   navigate = next ?? historyNavigate;
+}
+
+/** Installs the router's navigate function for market switches while the trade page is mounted. */
+export function useMarketNavigator(): void {
+  const routerNavigate = useNavigate();
+  useEffect(() => {
+    setMarketNavigator((path) => {
+      void routerNavigate(path);
+    });
+    return () => setMarketNavigator(null);
+  }, [routerNavigate]);
 }
 
 /**

@@ -157,6 +157,7 @@ export function TradesPanel({ controls = 'row' }: TradesPanelProps) {
                   className={`tr-row${linked ? ' tr-linked' : ''}`}
                   data-testid={`trade-row-${item.index}`}
                   data-side={takerBought ? 'buy' : 'sell'}
+                  data-time={trade.timestamp}
                   style={{ transform: `translateY(${item.start}px)`, height: TRADE_ROW_HEIGHT }}
                   role={linked ? 'link' : undefined}
                   onClick={linked ? () => openTrade(trade) : undefined}

@@ -1,0 +1,107 @@
+// The trade page's live market panels on the built app against the testbed: the order book ladders
+// and spread moving with the market, recent trades newest first, grouping, and switching markets
+// from the keyboard with the stream's book channels following.
+import type { APIRequestContext, Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+
+const TESTBED = 'http://127.0.0.1:8790/__testbed';
+
+async function step(request: APIRequestContext, count = 5): Promise<void> {
+  const answer = await request.post(`${TESTBED}/market/step`, { data: { count } });
+  expect(answer.ok()).toBe(true);
+}
+
+interface Frame {
+  type?: string;
+  channel?: string;
+}
+
+async function streamFrames(request: APIRequestContext, since: number): Promise<{ seq: number; json: Frame }[]> {
+  const answer = await request.get(`${TESTBED}/journal?path=/stream&method=WS&since=${since}`);
+  return ((await answer.json()) as { entries: { seq: number; json: Frame }[] }).entries;
+}
+
+async function lastSeq(request: APIRequestContext): Promise<number> {
+  const answer = await request.get(`${TESTBED}/journal`);
+  const entries = ((await answer.json()) as { entries: { seq: number }[] }).entries;
+  return entries.at(-1)?.seq ?? 0;
+}
+
+/** The book as the page shows it: price and size texts of every ask and bid row. */
+function ladder(page: Page): Promise<string> {
+  return page.getByTestId('order-book').evaluate((el) =>
+    [...el.querySelectorAll('.ob-row:not(.ob-probe)')].map((row) => `${row.getAttribute('data-side')} ${row.textContent}`).join('\n'),
+  );
+}
+
+test.describe('trade page market panels', () => {
+  test.beforeEach(async ({ page }) => {
+    test.setTimeout(90_000);
+    await page.setViewportSize({ width: 1600, height: 1000 });
+  });
+
+  test('both ladders and the spread follow the market, and trades arrive newest first', async ({ page, request }) => {
+    await page.goto('/trade/ETH');
+    const book = page.getByTestId('order-book');
+    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    await expect(book.getByTestId('ob-bid-row-0')).toBeVisible();
+    await expect(book.getByTestId('ob-spread-percent')).toHaveText(/^\d+\.\d{3}%$/);
+    const asks = await book.getByTestId('ob-asks').locator('.ob-row').count();
+    const bids = await book.getByTestId('ob-bids').locator('.ob-row').count();
+    expect(asks).toBeGreaterThan(3);
+    expect(bids).toBe(asks);
+
+    const before = await ladder(page);
+    await step(request, 20);
+    await expect.poll(() => ladder(page), { timeout: 10_000 }).not.toBe(before);
+    // the best ask stays above the best bid
+    const bestAsk = Number((await book.getByTestId('ob-ask-price-0').textContent())?.replace(/,/g, ''));
+    const bestBid = Number((await book.getByTestId('ob-bid-price-0').textContent())?.replace(/,/g, ''));
+    expect(bestAsk).toBeGreaterThan(bestBid);
+
+    await page.getByTestId('tab-trades').click();
+    await expect(page.getByTestId('trade-row-0')).toBeVisible({ timeout: 10_000 });
+    await step(request, 20);
+    await expect.poll(() => page.locator('[data-testid^="trade-row-"]').count()).toBeGreaterThan(3);
+    const times = await page.locator('[data-testid^="trade-row-"]').evaluateAll((rows) =>
+      rows.sort((a, b) => Number(a.getAttribute('data-index')) - Number(b.getAttribute('data-index'))).map((r) => Number(r.getAttribute('data-time'))),
+    );
+    expect(times).toEqual([...times].sort((a, b) => b - a));
+  });
+
+  test('grouping by 10 ticks re-buckets the ladder', async ({ page }) => {
+    await page.goto('/trade/ETH');
+    const book = page.getByTestId('order-book');
+    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    await expect(book.getByTestId('ob-ask-price-0')).toHaveText(/\.\d{2}$/);
+    await page.getByTestId('ob-group').click();
+    await page.getByTestId('ob-group-option-10').click();
+    // prices lose a decimal and every bucket edge is a whole tenth
+    await expect(book.getByTestId('ob-ask-price-0')).toHaveText(/^[\d,]+\.\d$/);
+    const prices = await book.locator('.ob-price').evaluateAll((cells) => cells.filter((c) => !c.closest('.ob-probe')).map((c) => c.textContent ?? ''));
+    expect(prices.every((p) => /^[\d,]+\.\d$/.test(p))).toBe(true);
+    expect(new Set(prices).size).toBe(prices.length);
+  });
+
+  test('Ctrl+K and "btc" list BTC first; choosing it by keyboard moves the book channel from market 0 to 1', async ({ page, request }) => {
+    await page.goto('/trade/ETH');
+    await expect(page.getByTestId('order-book').getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    const since = await lastSeq(request);
+    await page.keyboard.press('Control+k');
+    const selector = page.getByTestId('market-selector');
+    await expect(selector).toBeVisible();
+    await page.keyboard.type('btc');
+    await expect(selector.locator('[data-testid^="market-row-"]').first()).toHaveAttribute('data-testid', 'market-row-BTC');
+    await page.keyboard.press('Enter');
+    await expect(page).toHaveURL(/\/trade\/BTC$/);
+    await expect(selector).toHaveCount(0);
+    await expect(page.getByTestId('market-symbol')).toHaveText('BTC');
+    await expect(page.getByTestId('order-book')).toHaveAttribute('data-market', '1');
+    await expect(page.getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 10_000 });
+    await expect
+      .poll(async () => (await streamFrames(request, since)).map((e) => `${e.json.type} ${e.json.channel}`))
+      .toEqual(expect.arrayContaining(['unsubscribe order_book@tier2/0', 'subscribe order_book@tier2/1', 'unsubscribe trade_fe/0', 'subscribe trade_fe/1']));
+    const frames = (await streamFrames(request, since)).map((e) => `${e.json.type} ${e.json.channel}`);
+    expect(frames.indexOf('unsubscribe order_book@tier2/0')).toBeLessThan(frames.indexOf('subscribe order_book@tier2/1'));
+  });
+});
