@@ -63,6 +63,11 @@ describe('exchange type and time in force of every form type', () => {
     ['scale', true, 'ioc', false, 0, 0, 100, T.Limit, F.ImmediateOrCancel],
     ['scale', false, 'gtd', true, 0, 0, 100, T.Limit, F.PostOnly],
     ['twap', false, 'ioc', true, 0, 0, 100, T.Twap, F.GoodTillTime],
+    ['twap', true, 'gtd', false, 0, 0, 100, T.Twap, F.GoodTillTime],
+    ['limit', true, 'ioc', false, 101, 0, 100, T.Limit, F.ImmediateOrCancel],
+    ['scale', true, 'gtd', false, 0, 0, 100, T.Limit, F.GoodTillTime],
+    ['conditional', true, 'ioc', true, 94, 95, 100, T.StopLossLimit, F.GoodTillTime],
+    ['conditional', false, 'gtd', true, 94, 95, 100, T.TakeProfitLimit, F.GoodTillTime],
     // conditional: buy above mark / sell below mark are stop-losses (strictly)
     ['conditional', false, 'gtd', true, 0, 105, 100, T.StopLoss, F.ImmediateOrCancel],
     ['conditional', false, 'ioc', false, 106, 105, 100, T.StopLossLimit, F.GoodTillTime],

@@ -197,6 +197,18 @@ describe('the panel', () => {
     expect(screen.queryByTestId('banner-not_enough_liquidity')).toBeNull();
   });
 
+  it('a change of the displayed form resets the advanced fields', () => {
+    render(<OrderForm />);
+    act(() => {
+      useAppState.setState({ timeInForce: 'ioc', timeInForceValue: '5', triggerPriceInputValue: '90', isInputLocked: true });
+    });
+    expect(useAppState.getState().timeInForce).toBe('ioc');
+    act(() => {
+      useAppState.setState({ displayedForm: { type: 'closePosition' } });
+    });
+    expect(useAppState.getState()).toMatchObject({ timeInForce: 'gtd', timeInForceValue: '28', triggerPriceInputValue: '', isInputLocked: false });
+  });
+
   it('a market order beyond the book shows the liquidity banner', () => {
     render(<OrderForm />);
     fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '5' } });

@@ -277,7 +277,15 @@ export function useOrderFormPrefills(actions: OrderFormActions = orderFormAction
   const marketId = useAppState((s) => s.currentMarketId);
   const mid = useAppState(selectMidPrice);
   const pending = useAppState((s) => s.pendingRepeatOrder);
+  const formType = useAppState((s) => s.displayedForm.type);
   const filledFor = useRef<number | null>(null);
+  const shownForm = useRef(formType);
+  useEffect(() => {
+    // every change of the displayed form starts its advanced fields afresh
+    if (shownForm.current === formType) return;
+    shownForm.current = formType;
+    actions.resetAdvancedFields();
+  }, [formType, actions]);
   useEffect(() => {
     const state = useAppState.getState();
     const market = selectCurrentMarket(state);
