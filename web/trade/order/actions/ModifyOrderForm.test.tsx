@@ -56,7 +56,7 @@ describe('ModifyOrderForm', () => {
     expect(screen.getByTestId('modify-trigger-form')).toBeTruthy();
     expect(screen.queryByTestId('modify-trigger')).toBeNull();
     fireEvent.change(screen.getByTestId('modify-price'), { target: { value: '94.5' } });
-    await act(async () => fireEvent.click(screen.getByTestId('modify-order-button')));
+    await act(async () => fireEvent.click(screen.getByTestId('modify-order-submit')));
     expect(sendModifyOrder).toHaveBeenCalledWith(expect.objectContaining({ marketId: M, price: 9450, triggerPrice: 0, baseAmount: 100 }));
   });
 
@@ -64,7 +64,7 @@ describe('ModifyOrderForm', () => {
     show(order(M, true, 1, 95, { type: 'stop-loss', trigger_price: 96, trigger_status: 'mark-price' }));
     expect(screen.queryByTestId('modify-price')).toBeNull();
     fireEvent.change(screen.getByTestId('modify-trigger'), { target: { value: '101' } });
-    const button = screen.getByTestId('modify-order-button') as HTMLButtonElement;
+    const button = screen.getByTestId('modify-order-submit') as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     expect(button.textContent).toBe('SL price must be below the current mark price.');
   });

@@ -190,7 +190,7 @@ function LimitForm({ order }: { order: StoredOrder }) {
       />
       <Button
         size="lg"
-        dataTestId="modify-order-button"
+        dataTestId="modify-order-submit"
         disabled={failing !== null}
         isLoading={modify.isPending}
         text={failing ? t(failing.key, failing.values) : t('modify_order')}
@@ -279,7 +279,7 @@ function TriggerForm({ order }: { order: StoredOrder }) {
       {warning && <div className="text-sm text-warn">{t(warning.key)}</div>}
       <Button
         size="lg"
-        dataTestId="modify-order-button"
+        dataTestId="modify-order-submit"
         disabled={error !== null}
         isLoading={modify.isPending}
         text={error ? t(error.key, error.values) : t('modify_order')}
