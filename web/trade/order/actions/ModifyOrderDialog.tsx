@@ -31,12 +31,22 @@ export function ModifyOrderDialog({ force = false }: { force?: boolean }) {
 }
 ModifyOrderDialog.displayName = 'ModifyOrderDialog';
 
+/** A modify form is open and shows in the order panel. */
+export function useIsModifyOrderInPanel(): boolean {
+  const orderId = useModifyOrderId();
+  return useActionFormDisplayMode() === 'side_panel' && orderId !== null;
+}
+
 /** The modify form inside the order panel, while one is open there; null otherwise. */
 export function ModifyOrderPanel() {
   const orderId = useModifyOrderId();
   const mode = useActionFormDisplayMode();
   if (orderId === null || mode !== 'side_panel') return null;
-  return <ModifyOrderForm orderId={orderId} />;
+  return (
+    <div className="p-3" data-testid="modify-order-panel">
+      <ModifyOrderForm orderId={orderId} />
+    </div>
+  );
 }
 ModifyOrderPanel.displayName = 'ModifyOrderPanel';
 
