@@ -9,10 +9,10 @@ import { cancelOrderDeps } from './hooks';
 import { ModifyOrderDialog } from './ModifyOrderDialog';
 
 export function OrderActionsHost() {
-  // the row plays the cancel sound itself
+  // under the single cancel's mutation key, so that the cancelling flag sees it
   const cancel = useMutation({
     mutationKey: CANCEL_ORDER_MUTATION_KEY,
-    mutationFn: (order: StoredOrder) => cancelOrder(order, { ...cancelOrderDeps(), onCancelled: undefined }),
+    mutationFn: (order: StoredOrder) => cancelOrder(order, cancelOrderDeps()),
   });
   const { mutateAsync } = cancel;
   useEffect(() => {
