@@ -1,3 +1,4 @@
+import { CHARTING_LIBRARY_PREFIX, CHARTING_LIBRARY_SCRIPT, CHARTING_STAND_IN_SOURCE } from './charting_stand_in.ts';
 import { handleContent, TranslationResources } from './content.ts';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -154,6 +155,12 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     const before = fault && !fault.after ? fault : undefined;
     const after = fault?.after ? fault : undefined;
     if (before && (await applyFault(before, req, res))) return;
+    if (parsed.method === 'GET' && parsed.path === CHARTING_LIBRARY_PREFIX + CHARTING_LIBRARY_SCRIPT) {
+      // the advanced chart's stand-in script, for pages built with the library host set to the testbed
+      res.writeHead(200, { 'content-type': 'text/javascript; charset=utf-8', 'access-control-allow-origin': '*', 'cache-control': 'no-store' });
+      res.end(CHARTING_STAND_IN_SOURCE);
+      return;
+    }
     const a = handleContent(parsed, translations) ?? (await handleRest(parsed, { exchange, feed, clock, chainId }));
     if (after && (await applyFault(after, req, res))) return;
     if (!a) {

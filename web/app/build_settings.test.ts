@@ -101,4 +101,13 @@ describe('readBuildSettings', () => {
       expect(() => readBuildSettings({ [key]: value })).toThrow(key);
     }
   });
+
+  it('loads the charting library only from a secure or loopback host, with a well-formed integrity hash', () => {
+    expect(readBuildSettings({ QUARVEL_CHARTING_LIBRARY_HOST: 'https://assets.example/' }).chartingLibraryHost).toBe('https://assets.example');
+    expect(readBuildSettings({ QUARVEL_CHARTING_LIBRARY_HOST: 'http://127.0.0.1:8790' }).chartingLibraryHost).toBe('http://127.0.0.1:8790');
+    expect(() => readBuildSettings({ QUARVEL_CHARTING_LIBRARY_HOST: 'http://assets.example' })).toThrow(/QUARVEL_CHARTING_LIBRARY_HOST/);
+    expect(readBuildSettings({ QUARVEL_CHARTING_LIBRARY_SRI: 'sha384-oqVuAfXRKap7fdgcCY5uykM6+R9GqQ8K/uxy9rx7HNQlGYl1kPzQho1wx4JwY8wC' }).chartingLibrarySri).toMatch(/^sha384-/);
+    expect(readBuildSettings({}).chartingLibrarySri).toBe('');
+    expect(() => readBuildSettings({ QUARVEL_CHARTING_LIBRARY_SRI: 'md5-abc' })).toThrow(/QUARVEL_CHARTING_LIBRARY_SRI/);
+  });
 });

@@ -34,6 +34,8 @@ export interface BuildSettings {
   marketCapServiceUrl: string;
   marketCapFallbackServiceUrl: string;
   chartingLibraryHost: string;
+  /** Subresource-integrity hash the charting library script must match; empty: not checked. */
+  chartingLibrarySri: string;
   /** Layer-2 chain id that signing keys are created for. */
   l2ChainId: number;
   /** The edition and network this build is for. */
@@ -171,7 +173,13 @@ export function readBuildSettings(env: Env): BuildSettings {
       .map((u) => httpsOrLoopback('QUARVEL_NETWORK_PROBE_URLS', u)),
     marketCapServiceUrl: text(env, 'QUARVEL_MARKET_CAP_URL', ''),
     marketCapFallbackServiceUrl: text(env, 'QUARVEL_MARKET_CAP_FALLBACK_URL', ''),
-    chartingLibraryHost: text(env, 'QUARVEL_CHARTING_LIBRARY_HOST', ''),
+    // the library's script runs in the page that holds the keys: only from a secure or loopback host
+    chartingLibraryHost: optionalHost(env, 'QUARVEL_CHARTING_LIBRARY_HOST'),
+    chartingLibrarySri: (() => {
+      const sri = text(env, 'QUARVEL_CHARTING_LIBRARY_SRI', '');
+      if (sri !== '' && !/^sha(256|384|512)-[A-Za-z0-9+/]+={0,2}$/.test(sri)) throw new Error('QUARVEL_CHARTING_LIBRARY_SRI must be an integrity hash such as sha384-...');
+      return sri;
+    })(),
     l2ChainId: chainId(env, 'QUARVEL_L2_CHAIN_ID', TESTBED_L2_CHAIN_ID),
     env: environment(env),
     tokenImageBase: (() => {

@@ -15,18 +15,26 @@ interface ChartHarness {
   lastBar(): { timestamp: number; close: number } | null;
   overlayCount(): number;
   loadOlder(target: number): Promise<number>;
+  routes(): string[];
   startFrames(): () => void;
   stopFrames(): number[];
   stop?: () => void;
 }
+interface StandIn {
+  calls(name: string): { call: string; args: unknown[] }[];
+  userSetSymbol(symbol: string): void;
+  userSetResolution(resolution: string): void;
+}
 declare global {
   interface Window {
     chartHarness: ChartHarness;
+    __chartStandIn: StandIn;
+    __chartStandInHold?: boolean;
   }
 }
 
 const configFile = fileURLToPath(new URL('./chart_harness/vite.config.ts', import.meta.url));
-const TESTBED = 'http://127.0.0.1:8790';
+const TESTBED = process.env.CHART_TESTBED ?? 'http://127.0.0.1:8790';
 
 let outDir: string;
 let server: PreviewServer;
@@ -124,5 +132,75 @@ test.describe('market charts', () => {
     const svg = page.getByTestId('funding-chart').locator('svg');
     await expect(svg).toBeVisible();
     await expect.poll(async () => svg.locator('path').count()).toBeGreaterThan(2);
+  });
+});
+
+test.describe('advanced chart widget (the testbed serves its stand-in at the library path)', () => {
+  const tvUrl = () => `${origin}/?view=tv&host=${encodeURIComponent(TESTBED)}&rest=${encodeURIComponent(TESTBED)}&resolution=5`;
+
+  test.beforeEach(async ({ request }) => {
+    await request.delete(`${TESTBED}/__testbed/faults`);
+  });
+
+  test('is built with the expected options, follows the page resolution and routes the page on its own symbol change', async ({ page }) => {
+    await page.goto(tvUrl());
+    await expect(page.getByTestId('tv-bars')).toHaveAttribute('data-count', /^[1-9]\d*$/, { timeout: 20_000 });
+    const [created] = await page.evaluate(() => window.__chartStandIn.calls('widget'));
+    const options = created.args[0] as Record<string, unknown>;
+    expect(options).toMatchObject({
+      container: 'tv-price-chart',
+      library_path: `${TESTBED}/fe/charting_library/30.0.0/`,
+      interval: '5',
+      symbol: 'BTC',
+      locale: 'en',
+      autosize: true,
+      auto_save_delay: 1,
+      theme: 'dark',
+      custom_font_family: 'Inter, system-ui, Segoe UI, Roboto, Helvetica Neue, sans-serif',
+      overrides: expect.objectContaining({ 'paneProperties.background': '#121218', 'scalesProperties.fontSize': 10, 'mainSeriesProperties.style': 1 }),
+    });
+    expect(options.disabled_features).toEqual(expect.arrayContaining(['header_widget', 'timeframes_toolbar', 'order_panel', 'drawing_templates']));
+    expect(options.enabled_features).toEqual(expect.arrayContaining(['hide_right_toolbar', 'show_symbol_logos', 'iframe_loading_compatibility_mode']));
+    expect((await page.evaluate(() => window.__chartStandIn.calls('onReady')))[0].args[0]).toMatchObject({ supports_marks: true, supports_timescale_marks: true });
+
+    await page.getByTestId('harness-resolution-60').click();
+    await expect.poll(() => page.evaluate(() => window.__chartStandIn.calls('setResolution').map((c) => c.args[1]))).toContain('60');
+    await expect(page.getByTestId('tv-bars')).toHaveAttribute('data-resolution', '60');
+
+    // the user's own interval change comes back to the page
+    await page.evaluate(() => window.__chartStandIn.userSetResolution('15'));
+    await expect(page.getByTestId('harness-resolution-15')).toHaveAttribute('aria-pressed', 'true');
+
+    await page.evaluate(() => window.__chartStandIn.userSetSymbol('ETH'));
+    await expect.poll(() => page.evaluate(() => window.chartHarness.routes())).toEqual(['/trade/ETH']);
+  });
+
+  test('falls back to the built-in chart when the library answers 404', async ({ page, request }) => {
+    await request.post(`${TESTBED}/__testbed/faults`, { data: { method: 'GET', path: '/fe/charting_library/30.0.0/charting_library.js', status: 404, count: 1 } });
+    await page.goto(tvUrl());
+    await expect(page.getByTestId('chart-fallback')).toBeVisible();
+    await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
+    await expect(page.getByTestId('tv-stand-in')).toHaveCount(0);
+  });
+
+  test('falls back when no history was asked for within 20 s of page time', async ({ page }) => {
+    await page.clock.install();
+    await page.addInitScript(() => {
+      window.__chartStandInHold = true;
+    });
+    await page.goto(tvUrl());
+    await expect(page.getByTestId('tv-stand-in')).toBeAttached();
+    await expect(page.getByTestId('tv-chart-skeleton')).toBeAttached();
+    await page.clock.fastForward(19_000);
+    await expect(page.getByTestId('chart-fallback')).toHaveCount(0);
+    await page.clock.fastForward(1_500);
+    await expect(page.getByTestId('chart-fallback')).toBeVisible();
+  });
+
+  test('refuses a library that does not match the build\'s integrity hash', async ({ page }) => {
+    const wrong = 'sha384-' + 'A'.repeat(64);
+    await page.goto(`${tvUrl()}&sri=${encodeURIComponent(wrong)}`);
+    await expect(page.getByTestId('chart-fallback')).toBeVisible();
+    await expect(page.getByTestId('tv-stand-in')).toHaveCount(0);
   });
 });

@@ -25,7 +25,7 @@ function placeholderPanel(id: TradePanelId): PanelComponent {
 
 export const tradePanels: Record<TradePanelId, PanelComponent> = {
   Favorites: lazyPanel(() => import('../../trade/markets/MarketHeader').then((m) => ({ default: m.MarketHeader }))),
-  TvAndCharts: placeholderPanel('TvAndCharts'),
+  TvAndCharts: lazyPanel(() => import('../../trade/charts/TradeChartArea')),
   OrderBook: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.OrderBookFrame }))),
   Trades: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.TradesFrame }))),
   PlaceOrder: lazyPanel(() => import('../../trade/order/form/OrderFormPanel')),

@@ -17,6 +17,10 @@ import type { FundingRange } from '../../trade/charts/market/funding_options';
 import { HistoryStartCache } from '../../trade/charts/model/history_start_cache';
 import type { FundingRecord } from '../../trade/charts/model/funding';
 import type { LineOrder } from '../../trade/charts/model/trading_lines';
+import { ChartDatafeed } from '../../trade/charts/model/datafeed';
+import { FillMarksTracker } from '../../trade/charts/model/fill_marks';
+import { tradeRoute } from '../../trade/charts/widget/chart_widget';
+import { TvChart } from '../../trade/charts/widget/TvChart';
 
 const params = new URLSearchParams(location.search);
 const view = params.get('view') ?? 'kline';
@@ -144,6 +148,86 @@ function KlineView({ bench }: { bench: boolean }) {
   );
 }
 
+const routes: string[] = [];
+
+function TvView() {
+  const [section, setSection] = useState<ChartSection>('price');
+  const [resolutionNow, setResolutionNow] = useState(resolution);
+  const [symbol, setSymbol] = useState('BTC');
+  const starts = useMemo(() => new HistoryStartCache(), []);
+  const markets = [market, { ...market, market_id: 0, symbol: 'ETH' }];
+  const candles = () =>
+    createCandleService({
+      source: restSource,
+      now: Date.now,
+      preferences: () => ({ showRawPrices: false, showMarkPriceCandles: false }),
+      isConnected: () => true,
+      watchConnection: () => () => {},
+      capture: (e) => console.error(e),
+      hooks: { getHistoryOwner: () => 'tv' },
+    });
+  const fallback = (
+    <KlineChart market={markets.find((m) => m.symbol === symbol) ?? market} resolution={resolutionNow} prices={{ showRawPrices: false, showMarkPriceCandles: false }} palette={palette} chartType={1} createCandles={candles} historyStarts={starts} />
+  );
+  return (
+    <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+      <HarnessResolutionBar value={resolutionNow} onChange={setResolutionNow} />
+      <div data-testid="harness-section">{section}</div>
+      <div style={{ flex: 1, minHeight: 0 }}>
+        <TvChart
+          host={params.get('host') ?? ''}
+          integrity={params.get('sri') ?? ''}
+          symbol={symbol}
+          resolution={resolutionNow}
+          theme="dark"
+          palette={palette}
+          layout="s"
+          showQuickLimitOrder={() => true}
+          storage={null}
+          onResolution={setResolutionNow}
+          onSymbol={(s) => {
+            routes.push(tradeRoute(s));
+            setSymbol(s);
+            setSection('price');
+          }}
+          createDatafeed={(onFirst) =>
+            new ChartDatafeed({
+              markets: () => markets,
+              token: () => undefined,
+              candles: candles(),
+              preferences: () => ({ showRawPrices: false, showMarkPriceCandles: false, showBuySellMarks: false }),
+              historyStarts: starts,
+              fillMarks: new FillMarksTracker({ now: Date.now, refreshMarket: () => 0 }),
+              account: () => null,
+              fetchInactiveOrders: async () => ({ orders: [] }),
+              storeInactiveOrders: () => [],
+              fillFormat: () => ({ isSpot: false, baseSymbol: 'BTC', formatSize: String, formatPrice: String }),
+              historyOwnerKeys: () => [],
+              marksOwner: () => () => true,
+              onFirstHistoryRequest: onFirst,
+              capture: (e) => console.error(e),
+              now: Date.now,
+            })
+          }
+          fallback={fallback}
+        />
+      </div>
+    </div>
+  );
+}
+
+function HarnessResolutionBar({ value, onChange }: { value: string; onChange: (r: string) => void }) {
+  return (
+    <div>
+      {['5', '15', '60'].map((r) => (
+        <button key={r} type="button" data-testid={`harness-resolution-${r}`} aria-pressed={value === r} onClick={() => onChange(r)}>
+          {r}
+        </button>
+      ))}
+    </div>
+  );
+}
+
 function FundingHarness() {
   const [range, setRange] = useState<FundingRange>('1w');
   const [history, setHistory] = useState<FundingRecord[] | null>(null);
@@ -180,12 +264,14 @@ function App() {
         />
       </div>
     );
+  if (view === 'tv') return <TvView />;
   if (view === 'funding') return <div style={{ height: 500 }}><FundingHarness /></div>;
   return <KlineView bench={view === 'bench'} />;
 }
 
 const harness = {
   firstBarsMs: () => state.firstBarsMs,
+  routes: () => routes.slice(),
   barCount: () => state.chart?.getDataList().length ?? 0,
   lastBar: () => {
     const list = state.chart?.getDataList() ?? [];

@@ -25,6 +25,13 @@ import { FundingView } from './market/FundingView';
 import { HistoryStartCache } from './model/history_start_cache';
 import type { LineOrder } from './model/trading_lines';
 import { createPageCandleService } from './page_candles';
+import { buildSettings } from '../../app/build_settings';
+import { useNavigate } from 'react-router';
+import { selectOrderBookMetas, selectTokensBySymbol } from '../../core/state/market_selectors';
+import { ChartDatafeed } from './model/datafeed';
+import { FillMarksTracker, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
+import { tradeRoute } from './widget/chart_widget';
+import { TvChart } from './widget/TvChart';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -56,7 +63,8 @@ export function TradeChartArea() {
   const liq = useAppState((s) => selectLiqPrice(s));
   const stats = useAppState((s) => (market ? s.perpsMarketsStats?.[market.market_id] : undefined)) as { current_funding_rate?: number } | undefined;
   const { chart: prefs } = useChartPreferences();
-  const [resolution] = usePreference('candlestickResolution');
+  const [resolution, setResolution] = usePreference('candlestickResolution');
+  const navigate = useNavigate();
   const [showRawPrices] = usePreference('showRawPrices');
   const [showMarkPriceCandles] = usePreference('showMarkPriceCandles');
   const [showOrderLines] = usePreference('showOrderLines');
@@ -122,6 +130,35 @@ export function TradeChartArea() {
     },
   });
 
+  const createDatafeed = useCallback(
+    (onFirstHistoryRequest: () => void) =>
+      new ChartDatafeed({
+        markets: () => Object.values(selectOrderBookMetas(useAppState.getState())),
+        token: (symbol) => selectTokensBySymbol(useAppState.getState())[symbol] as never,
+        candles: createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'tv' }),
+        preferences: () => ({ ...pricesRef.current, showBuySellMarks: useAppState.getState().preferences.showBuySellMarks }),
+        historyStarts: CHART_AREA_HISTORY_STARTS,
+        fillMarks: new FillMarksTracker({ now: Date.now, refreshMarket: () => 0 }),
+        account: () => {
+          const s = useAppState.getState();
+          return s.accountIndex > 0 && s.accountExistence === 'Exists' ? s.accountIndex : null;
+        },
+        fetchInactiveOrders: async (q) => {
+          const api = core.apiClients.orderApi;
+          if (!api) throw new Error('Order history unavailable');
+          return (await api.accountInactiveOrders(q)) as unknown as InactiveOrdersPage;
+        },
+        storeInactiveOrders: (accountIndex, marketId) => (useAppState.getState().accounts[accountIndex]?.inactiveOrders?.[marketId] ?? []) as unknown as FillOrder[],
+        fillFormat: (m) => ({ isSpot: m.market_type === 'spot', baseSymbol: m.symbol, formatSize: (n) => n.toFixed(m.display_size_decimals ?? 2), formatPrice: (n) => n.toFixed(m.display_price_decimals ?? 2) }),
+        historyOwnerKeys: () => [],
+        marksOwner: () => () => true,
+        onFirstHistoryRequest,
+        capture: (error, tags) => core.captureException(error, { tags: { feature: 'chart', ...tags } }),
+        now: Date.now,
+      }),
+    [],
+  );
+
   const screenshot = async () => {
     const el = document.getElementById('kline-chart');
     return chartRef.current && el ? chartPicture(el, palette.paneBg) : null;
@@ -136,6 +173,25 @@ export function TradeChartArea() {
           <DepthChart bids={orderBook?.bids ?? null} asks={orderBook?.asks ?? null} mid={mid} palette={palette} priceDecimals={market.display_price_decimals ?? 2} sizeDecimals={market.display_size_decimals ?? 2} baseSymbol={market.symbol} />
         ) : section === 'funding' ? (
           <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} palette={palette} now={Date.now} />
+        ) : section === 'price' && prefs.chartProvider === 'tradingview' && buildSettings.chartingLibraryHost ? (
+          <TvChart
+            host={buildSettings.chartingLibraryHost}
+            integrity={buildSettings.chartingLibrarySri}
+            symbol={market.symbol}
+            resolution={resolution}
+            theme={theme}
+            palette={palette}
+            layout={prefs.chartLayout}
+            showQuickLimitOrder={() => prefs.showQuickLimitOrder}
+            onResolution={setResolution}
+            onSymbol={(symbol) => {
+              if (symbol !== market.symbol) void navigate(tradeRoute(symbol));
+            }}
+            createDatafeed={createDatafeed}
+            fallback={
+              <KlineChart market={market} resolution={resolution} prices={prices} palette={palette} chartType={prefs.chartType} createCandles={createCandles} historyStarts={CHART_AREA_HISTORY_STARTS} pills={pills} midPrice={mid} showQuickLimitOrder={prefs.showQuickLimitOrder} onChart={(c) => (chartRef.current = c)} />
+            }
+          />
         ) : section === 'price' ? (
           <KlineChart
             market={market}
@@ -158,3 +214,5 @@ export function TradeChartArea() {
   );
 }
 TradeChartArea.displayName = 'TradeChartArea';
+
+export default TradeChartArea;
