@@ -1,5 +1,5 @@
 // The open-orders and TWAP tables.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { Analytics } from '../../content/analytics';
@@ -192,7 +192,11 @@ export function useRowSelection(table: 'orders' | 'positions', rowIds: readonly 
   return { selecting, rows: selection.rowSelection };
 }
 
-export function SelectCell({ id, checked }: { id: string; checked: boolean }) {
+/** The row ids of the table in selection mode (the header checkbox reads them). */
+export const SelectionIdsContext = createContext<readonly string[]>([]);
+
+export function SelectCell({ id }: { id: string }) {
+  const checked = useTableSelectionState((s) => !!s.selection.rowSelection[id]);
   return (
     <input
       type="checkbox"
@@ -211,8 +215,10 @@ export function SelectCell({ id, checked }: { id: string; checked: boolean }) {
   );
 }
 
-export function SelectAllHeader({ ids, rows }: { ids: readonly string[]; rows: Readonly<Record<string, true>> }) {
+export function SelectAllHeader() {
   const { t } = useTranslation();
+  const ids = useContext(SelectionIdsContext);
+  const rows = useTableSelectionState((s) => s.selection.rowSelection);
   const count = ids.filter((id) => rows[id]).length;
   const ref = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -249,7 +255,7 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
   const columns = useMemo(
     () =>
       [
-        orderHelper.display({ id: 'select', header: () => <SelectAllHeader ids={ids} rows={selected} />, size: 32, meta: { ...columnMeta.fixed, locked: true }, cell: (c) => <SelectCell id={c.row.original.id} checked={!!selected[c.row.original.id]} /> }),
+        orderHelper.display({ id: 'select', header: () => <SelectAllHeader />, size: 32, meta: { ...columnMeta.fixed, locked: true }, cell: (c) => <SelectCell id={c.row.original.id} /> }),
         orderHelper.accessor((r) => r.market.symbol, {
           id: 'market.symbol',
           header: t('market'),
@@ -304,7 +310,7 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
             ) : null,
         }),
       ] as ColumnDef<typeof kitTableFeatures, OrderRowView, any>[],
-    [t, ids, selected, allowActions, managed],
+    [t, allowActions, managed],
   );
 
   const { visibility } = useTableColumns('open_orders', columns, { select: selecting, tpsl: showTpSl, showCancel: allowActions });
@@ -344,7 +350,9 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
         </div>
       )}
       <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_open_orders">
-        <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="open-orders-table" height="100%" containerClassName="flex-1" />
+        <SelectionIdsContext.Provider value={ids}>
+          <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="open-orders-table" height="100%" containerClassName="flex-1" />
+        </SelectionIdsContext.Provider>
       </TableState>
     </div>
   );

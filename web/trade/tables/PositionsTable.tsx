@@ -33,7 +33,7 @@ import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useAccountChannelState, useStoredSorting, useTableColumns } from './hooks';
 import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow, type PriceCap } from './model/positions';
 import { useTableSelectionState } from './model/selection';
-import { SelectAllHeader, SelectCell, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
+import { SelectAllHeader, SelectCell, SelectionIdsContext, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
 import { TableState, Tone, masked, signTone } from './TableChrome';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
 
@@ -90,7 +90,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   const columns = useMemo(
     () =>
       [
-        helper.display({ id: 'select', header: () => <SelectAllHeader ids={ids} rows={selected} />, size: 32, meta: { ...columnMeta.fixed, locked: true }, cell: (c) => <SelectCell id={c.row.original.id} checked={!!selected[c.row.original.id]} /> }),
+        helper.display({ id: 'select', header: () => <SelectAllHeader />, size: 32, meta: { ...columnMeta.fixed, locked: true }, cell: (c) => <SelectCell id={c.row.original.id} /> }),
         helper.accessor((r) => r.market.symbol, {
           id: 'marketSymbol',
           header: t('market'),
@@ -259,7 +259,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
           },
         }),
       ] as ColumnDef<typeof kitTableFeatures, PositionRowView, any>[],
-    [t, ids, selected, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, rows, allowActions, actions, selecting, side],
+    [t, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, rows, allowActions, actions, selecting, side],
   );
   const { visibility } = useTableColumns('positions', columns, { select: selecting, desktopActions: allowActions }, isPool);
   const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingPositionsPools' : 'tableSortingPositionsPortfolio', columns);
@@ -275,7 +275,9 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
     <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
-      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
+      <SelectionIdsContext.Provider value={ids}>
+        <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
+      </SelectionIdsContext.Provider>
     </TableState>
   );
 }
