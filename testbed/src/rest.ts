@@ -7,6 +7,7 @@ import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { hashUnit } from './rng.ts';
+import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up-down.ts';
 
 const TRANSFER_TX_TYPE = 12;
 
@@ -509,6 +510,20 @@ const ROUTES: Record<string, Handler> = {
       return { t: bar.t, o: bar.o, h: bar.h, l: bar.l, c: bar.c, sc: bar.c };
     });
     return ok({ r: q.resolution, c });
+  },
+  'GET /api/v1/upDownCandles': (p, ctx) => {
+    const symbol = required(p, 'symbol');
+    const market = upDownMarket(symbol);
+    if (!market) throw new ExchangeError(20001, `invalid param: unknown symbol ${symbol}`);
+    const label = required(p, 'duration');
+    if (parseDurationLabel(label) === undefined) throw new ExchangeError(20001, 'invalid param: duration must be a label such as 5m, 1h or 90s');
+    const resolution = p.get('resolution') || '1s';
+    if (!UP_DOWN_RESOLUTIONS[resolution]) throw new ExchangeError(20001, 'invalid param: resolution must be 1s or 30s');
+    const start = int(p, 'start_timestamp', { required: true, min: 0 });
+    const end = int(p, 'end_timestamp', { required: true, min: 0 });
+    if (end < start) throw new ExchangeError(20001, 'invalid param: end_timestamp must not be before start_timestamp');
+    const limit = int(p, 'limit', { min: 1, max: UP_DOWN_MAX_LIMIT, fallback: UP_DOWN_MAX_LIMIT });
+    return ok(upDownPage(market, ctx.feed.seed, label, resolution, start, end, limit, ctx.clock.nowSec()));
   },
   'GET /api/v1/fundings': (p, ctx) => {
     const q = candleParams(p);

@@ -11,6 +11,7 @@ import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, se
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
 import { StreamServer } from './stream.ts';
+import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
 import { Venue } from './venue/venue.ts';
 
@@ -72,12 +73,16 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     nextOrderIndex: () => exchange.takeOrderIndex(),
   });
   feed.attach(exchange.venue);
-  const streamServer = new StreamServer(exchange, feed, journal);
+  const streamServer = new StreamServer(exchange, feed, journal, clock);
   stream = streamServer;
   feed.onStep = () => {
     for (const ch of streamServer.channelsOf('candle')) {
       const [, market, resolution] = ch.split('/');
       streamServer.publish(ch, 'candle', { timestamp: clock.nowMs(), candles: [streamServer.liveCandle(Number(market), resolution)] });
+    }
+    for (const ch of streamServer.channelsOf('up_down_candle')) {
+      // the candle that just closed and the one that runs now
+      streamServer.publish(ch, 'up_down_candle', { candles: streamServer.upDownCandles(ch.split('/').slice(1), 2) });
     }
     for (const ch of streamServer.channelsOf('mark_price_candle')) {
       const [, market, resolution] = ch.split('/');
@@ -129,6 +134,22 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       if (e instanceof BodyError && e.status === 413) refuseBody(req, e.message);
       else sendJson(req, res, e instanceof BodyError ? e.status : 400, { code: 20001, message: (e as Error).message });
     };
+    if (isStandInPath(path)) {
+      let parsed;
+      try {
+        parsed = await parseRequest(req);
+      } catch (e) {
+        refuse(e);
+        return;
+      }
+      journal.add(parsed);
+      const fault = faults.take(parsed.method, parsed.path);
+      if (fault && (await applyFault(fault, req, res))) return;
+      const a = handleStandIn(parsed)!;
+      res.writeHead(a.status, { ...corsHeaders(req), ...a.headers, 'content-length': Buffer.byteLength(a.body) });
+      res.end(a.body);
+      return;
+    }
     if (path.startsWith('/__testbed/')) {
       let parsed;
       try {

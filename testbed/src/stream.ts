@@ -9,6 +9,8 @@ import type { MarketFeed } from './feed.ts';
 import type { Journal } from './control-state.ts';
 import { toJson, toMsgpack } from './wire.ts';
 import { RESOLUTIONS, candleAt } from './markets.ts';
+import { Clock } from './clock.ts';
+import { UP_DOWN_RESOLUTIONS, UP_DOWN_SNAPSHOT_SECONDS, parseDurationLabel, upDownCandleAt, upDownMarket, type UpDownCandle } from './up-down.ts';
 
 /**
  * The stream at /stream: JSON or MessagePack frames, subscriptions answered by "subscribed/<kind>"
@@ -88,6 +90,7 @@ export class StreamServer {
     private exchange: Exchange,
     private feed: MarketFeed,
     private journal: Journal,
+    private clock: Clock = new Clock(),
   ) {
     this.schedulePings();
   }
@@ -293,6 +296,10 @@ export class StreamServer {
       if (ch.args.length !== 2 || !this.feed.sims.has(Number(market)) || !/^\d+$/.test(market) || !RESOLUTIONS[resolution ?? '']) return undefined;
       return { timestamp: Date.now(), candles: [this.liveMarkCandle(Number(market), resolution)] };
     }
+    if (ch.kind === 'up_down_candle') {
+      if (ch.args.length !== 3 || !this.upDownValid(ch.args)) return undefined;
+      return { candles: this.upDownCandles(ch.args, Math.ceil(UP_DOWN_SNAPSHOT_SECONDS / UP_DOWN_RESOLUTIONS[ch.args[2]])) };
+    }
     if (ch.kind === 'pool_info') {
       if (ch.args.length !== 1 || !/^\d+$/.test(ch.args[0])) return undefined;
       const acc = this.exchange.accounts.get(Number(ch.args[0]));
@@ -304,6 +311,24 @@ export class StreamServer {
       return ch.args.length === 1 && ch.args[0] === 'all' ? { bo_market_stats: {} } : undefined;
     }
     return this.feed.snapshot(ch.kind, ch.args.length === 1 ? ch.args[0] : ch.args.length === 0 ? undefined : '\u0000');
+  }
+
+  private upDownValid([symbol, label, resolution]: string[]): boolean {
+    return upDownMarket(symbol) !== undefined && parseDurationLabel(label) !== undefined && UP_DOWN_RESOLUTIONS[resolution] !== undefined;
+  }
+
+  /**
+   * The last `count` candles of an `up_down_candle` channel's arguments (symbol, duration label,
+   * resolution), the running one last.
+   */
+  upDownCandles([symbol, label, resolution]: string[], count: number): UpDownCandle[] {
+    const def = upDownMarket(symbol);
+    const step = UP_DOWN_RESOLUTIONS[resolution];
+    if (!def || !step) throw new Error('unknown up/down channel');
+    const last = Math.floor(this.clock.nowSec() / step) * step;
+    const out: UpDownCandle[] = [];
+    for (let t = last - (count - 1) * step; t <= last; t += step) out.push(upDownCandleAt(def, this.feed.seed, label, resolution, t));
+    return out;
   }
 
   /** the mark-price candle of the current interval: the trade candle's prices, `sc` its close */
