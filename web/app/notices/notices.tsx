@@ -1,7 +1,8 @@
 // The page's toast host and the watchers that turn health, margin and notification events into
 // toasts. Texts are English until the translations land.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { Toaster, toast as host } from 'sonner';
+import { create } from 'zustand';
 import { apiErrorStatus } from '../../core/rest/runtime';
 import { selectCrossMaintenanceMarginUsage } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
@@ -12,6 +13,7 @@ import { createNotificationHandler, nextMarginCall, noticeRows, type NoticeText 
 import type { StreamNotice } from '../../core/stream/records';
 import { LevelToast, ToastRow } from '../../ui/components/toasts';
 import { useViewport } from '../../ui/components/hooks';
+import { playSound } from '../../ui/sounds/player';
 import { buildSettings } from '../build_settings';
 
 export const TOASTS_VISIBLE = 3;
@@ -32,16 +34,39 @@ export function NoticeToaster() {
 }
 NoticeToaster.displayName = 'NoticeToaster';
 
-/** A toast that stays until dismissed; `onDismiss` runs when the person closes it. */
+/** Ids the page itself is removing: their removal is not the person's dismissal. */
+const removedByPage = new Set<string | number>();
+
+/** Removes a toast without counting it as dismissed by the person. */
+export function removeToast(id: string | number): void {
+  if (host.getToasts().some((t) => t.id === id)) removedByPage.add(id);
+  host.dismiss(id);
+}
+
+/**
+ * A toast that stays until dismissed; `onDismiss` runs when the person closes it (its close button
+ * or a swipe), never when the page removes it with `removeToast`.
+ */
 export function showPinnedToast(level: 'warning' | 'error', id: string, title: ReactNode, subtitle: ReactNode, onDismiss?: () => void, body?: ReactNode) {
+  removedByPage.delete(id);
+  // the host may report one removal more than once
+  let reported = false;
   host.custom(
     (toastId) => (
-      <div>
-        <LevelToast level={level} title={title} subtitle={subtitle} id={toastId} onClose={() => host.dismiss(toastId)} />
+      <div data-testid={`toast-${toastId}`}>
+        <LevelToast level={level} title={title} subtitle={subtitle} id={toastId} />
         {body}
       </div>
     ),
-    { id, duration: Infinity, onDismiss: () => onDismiss?.() },
+    {
+      id,
+      duration: Infinity,
+      onDismiss: (t) => {
+        if (reported) return;
+        reported = true;
+        if (!removedByPage.has(t.id)) onDismiss?.();
+      },
+    },
   );
 }
 
@@ -54,9 +79,9 @@ export const healthNotices: HealthNotices = {
       'This may cause issues with authentication or transaction signing. Please enable automatic time sync in your system settings.',
       onDismiss,
     ),
-  hideClock: () => host.dismiss('clock-drift-warning'),
+  hideClock: () => removeToast('clock-drift-warning'),
   showServer: (onDismiss) => showPinnedToast('error', 'server-error-warning', 'Something unexpected happened.', 'Our engineering team has been notified and is looking into it.', onDismiss),
-  hideServer: () => host.dismiss('server-error-warning'),
+  hideServer: () => removeToast('server-error-warning'),
 };
 
 /** Network test: HEAD to the configured probes (no CORS, no cache); without probes the browser's flag. */
@@ -82,26 +107,36 @@ export function useHealthNotices(deps: () => HealthDeps = pageHealthDeps, notice
   useEffect(() => watchHealth(queryClient, deps(), notices), [deps, notices]);
 }
 
-/** Mounted once: the margin-call toast (on above 85 %, off below 80 %); dismissal lasts the page's life. */
+/** The margin-call warning's state, shared by the toast and the trade page's card. */
+export interface MarginCallState {
+  on: boolean;
+  /** the person closed it: hidden for the page's life */
+  dismissed: boolean;
+  /** cards mounted now (the trade page on wide screens); while one is, no toast */
+  cards: number;
+}
+export const useMarginCallState = create<MarginCallState>(() => ({ on: false, dismissed: false, cards: 0 }));
+
+/** Mounted once: follows the margin usage (on above 85 %, off below 80 %) and shows the toast unless a card does. */
 export function useMarginCallToast(): boolean {
   const usage = useAppState(selectCrossMaintenanceMarginUsage);
-  const on = useRef(false);
-  const dismissed = useRef(false);
-  on.current = nextMarginCall(on.current, usage);
-  const show = on.current && !dismissed.current;
   useEffect(() => {
-    if (show)
-      showPinnedToast(
-        'error',
-        'margin-call',
-        'Margin call',
-        'Your account is close to being liquidated. Please add more funds or reduce your positions.',
-        () => (dismissed.current = true),
-      );
-    else host.dismiss('margin-call');
-  }, [show]);
-  return show;
+    const s = useMarginCallState.getState();
+    const on = nextMarginCall(s.on, usage);
+    if (on !== s.on) useMarginCallState.setState({ on });
+  }, [usage]);
+  const { on, dismissed, cards } = useMarginCallState();
+  const toast = on && !dismissed && cards === 0;
+  useEffect(() => {
+    if (toast)
+      showPinnedToast('error', 'margin-call', MARGIN_CALL_TITLE, MARGIN_CALL_TEXT, () => useMarginCallState.setState({ dismissed: true }));
+    else removeToast('margin-call');
+  }, [toast]);
+  return on && !dismissed;
 }
+
+export const MARGIN_CALL_TITLE = 'Margin call';
+export const MARGIN_CALL_TEXT = 'Your account is close to being liquidated. Please add more funds or reduce your positions.';
 
 function formatTime(ms: number | null): string {
   if (ms === null) return '';
@@ -110,6 +145,7 @@ function formatTime(ms: number | null): string {
 
 function showLiquidationToast(id: string, notice: StreamNotice, text: NoticeText, onDismiss: () => void): void {
   const state = useAppState.getState();
+  playSound('liquidation');
   const rows = noticeRows(notice, (m) => (state.perpsOrderBookMetas[m] ?? state.spotOrderBookMetas[m])?.symbol);
   showPinnedToast(
     text.style,
@@ -134,7 +170,7 @@ export function createPageNotificationHandler(announce: (notice: StreamNotice) =
     announce,
     show: showLiquidationToast,
     shownToastIds: () => host.getToasts().map((t) => t.id),
-    dismissToast: (id) => host.dismiss(id),
+    dismissToast: removeToast,
     ack: (accountIndex) => apiGroup('notificationApi').notificationAck({ account_index: accountIndex, ack_all: true }),
     capture: (e) => core.captureException(e),
   });

@@ -4,6 +4,7 @@ import { Suspense, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { queryClient } from '../../core/state/query_client';
 import { NoticeToaster } from '../notices/notices';
+import { PageWatchers } from '../notices/PageWatchers';
 import { ErrorPage, ReportingErrorBoundary } from './ErrorPage';
 import { ViewportProvider } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
@@ -25,6 +26,7 @@ export function AppRoot({ children }: { children: ReactNode }) {
                 {children}
               </StartGate>
               <NoticeToaster />
+              <PageWatchers />
             </QueryClientProvider>
           </Suspense>
         </ReportingErrorBoundary>

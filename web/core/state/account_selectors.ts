@@ -500,6 +500,31 @@ export const selectLiqPrices = createAppSelector(
 );
 export const selectLiqPrice = createAppSelector('selectLiqPrice', [selectLiqPrices, argMarketId], (prices, id) => prices[id] ?? null);
 
+const STOP_LOSS_TYPES: ReadonlySet<string> = new Set(['stop-loss', 'stop-loss-limit']);
+
+/**
+ * Whether some active stop-loss order that closes a position would trigger only beyond that
+ * position's liquidation price: a sell below it (long), a buy above it (short).
+ */
+export function hasStopLossWorseThanLiq(activeOrders: IdMap<StoredOrder[]>, positions: IdMap<StoredPosition>, liqPrices: IdMap<number>): boolean {
+  for (const [id, liq] of Object.entries(liqPrices)) {
+    const p = positions[Number(id)];
+    if (!p || p.position === 0) continue;
+    const closingAsk = p.sign === LONG;
+    for (const o of activeOrders[Number(id)] ?? []) {
+      if (!STOP_LOSS_TYPES.has(o.type) || o.is_ask !== closingAsk || !(o.trigger_price > 0)) continue;
+      if (closingAsk ? o.trigger_price < liq : o.trigger_price > liq) return true;
+    }
+  }
+  return false;
+}
+
+export const selectHasSLOrderWorseThanLiqPrice = createAppSelector(
+  'selectHasSLOrderWorseThanLiqPrice',
+  [selectActiveOrders, selectRawPositions, selectLiqPrices],
+  hasStopLossWorseThanLiq,
+);
+
 // ---- margin reserved by orders ---------------------------------------------------------------
 
 export const selectBoLockedBalance = createAppSelector(
