@@ -54,8 +54,9 @@ export function showPinnedToast(level: 'warning' | 'error', id: string, title: R
   host.custom(
     (toastId) => (
       <div data-testid={`toast-${toastId}`}>
-        <LevelToast level={level} title={title} subtitle={subtitle} id={toastId} />
-        {body}
+        <LevelToast level={level} title={title} subtitle={subtitle} id={toastId}>
+          {body}
+        </LevelToast>
       </div>
     ),
     {
@@ -153,7 +154,7 @@ function showLiquidationToast(id: string, notice: StreamNotice, text: NoticeText
     text.title,
     text.description,
     onDismiss,
-    <div className="px-3 pb-2 text-xs">
+    <div className="mt-2 text-xs">
       <ToastRow label="Market" value={rows.market} />
       <ToastRow label="Size" value={rows.size} />
       {rows.price !== null && <ToastRow label="Price" value={rows.price.toLocaleString('en-US', { maximumFractionDigits: 6 })} />}

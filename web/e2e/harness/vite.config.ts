@@ -1,12 +1,18 @@
-// The end-to-end harness page: the signing services and the passkey prompt on a page of their own,
-// built into a temporary folder by the spec that opens it (never into web/dist).
+// The end-to-end harness pages, built into a temporary folder by the spec that opens them (never
+// into web/dist): the signing services and the passkey prompt (index.html), and the toast host
+// with the page's watchers on one account's stream (notices.html).
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
 
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   logLevel: 'warn',
-  build: { target: 'es2022', emptyOutDir: true },
+  build: {
+    target: 'es2022',
+    emptyOutDir: true,
+    rollupOptions: { input: { index: fileURLToPath(new URL('./index.html', import.meta.url)), notices: fileURLToPath(new URL('./notices.html', import.meta.url)) } },
+  },
 });

@@ -72,7 +72,22 @@ const SHADOW: Record<ToastLevel, string> = {
   loading: 'shadow-[var(--shadow-notif)]',
 };
 
-export function LevelToast({ level, title, subtitle, id, onClose }: { level: ToastLevel; title: ReactNode; subtitle?: ReactNode; id?: string | number; onClose?: () => void }) {
+export function LevelToast({
+  level,
+  title,
+  subtitle,
+  id,
+  onClose,
+  children,
+}: {
+  level: ToastLevel;
+  title: ReactNode;
+  subtitle?: ReactNode;
+  id?: string | number;
+  onClose?: () => void;
+  /** rows under the subtitle, inside the card */
+  children?: ReactNode;
+}) {
   return (
     <div data-level={level} className={`flex w-[340px] max-w-full items-start gap-2.5 rounded-panel bg-overlay p-3 text-ink ${SHADOW[level]}`}>
       <span className={`flex h-5 w-5 shrink-0 items-center justify-center rounded-full ${level === 'loading' ? 'bg-fill' : BADGE[level].tone}`}>
@@ -81,6 +96,7 @@ export function LevelToast({ level, title, subtitle, id, onClose }: { level: Toa
       <div className="min-w-0 flex-1">
         <div className="text-base font-medium">{title}</div>
         {subtitle && <div className="mt-0.5 text-sm text-ink/70">{subtitle}</div>}
+        {children}
       </div>
       <button
         type="button"
