@@ -1,11 +1,8 @@
 // The exchange stream client: one connection, its subscriptions and the handlers that fold the
 // channels into the global store.
-import { core } from '../init/init_common_package';
-import { isWendmarkEdition } from '../editions/edition';
 import { useAppState } from '../state/app_state';
-import { browserSocketFactory } from './connection';
 import { useStreamKeepAliveOn, type KeepAliveOptions } from './keep_alive';
-import { createWebSocketStore } from './store';
+import { useWebSocketState } from './page_store';
 
 export * from './app_store';
 export * from './channels';
@@ -17,17 +14,7 @@ export * from './order_book';
 export * from './records';
 export * from './store';
 export { addTxListener, removeTxListener, type TxListener } from './tx_listeners';
-
-export const useWebSocketState = createWebSocketStore({
-  app: () => useAppState,
-  settings: () => core.websocketConfig,
-  socketFactory: () => browserSocketFactory,
-  capture: (error, tags) => {
-    core.captureException(error, { tags });
-  },
-  isWendmark: () => isWendmarkEdition(core.env),
-  log: (text) => console.info(text),
-});
+export { useWebSocketState } from './page_store';
 
 /**
  * The page's hook that owns the stream connection (mounted once by the application shell) for the

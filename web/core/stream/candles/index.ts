@@ -19,3 +19,4 @@ export const restCandleSource: CandleSource = {
 };
 export * from './recovery';
 export * from './up_down';
+export * from './up_down_events';
