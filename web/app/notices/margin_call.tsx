@@ -6,7 +6,8 @@ import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { MARGIN_CALL_TEXT, MARGIN_CALL_TITLE, useMarginCallState } from './notices';
 
-export function MarginCallCard({ onAddFunds }: { onAddFunds: () => void }) {
+/** `onAddFunds` opens the deposit; without it no "Add Funds" button is drawn. */
+export function MarginCallCard({ onAddFunds }: { onAddFunds?: () => void }) {
   const { isMobile } = useViewport();
   const show = useMarginCallState((s) => s.on && !s.dismissed);
   useEffect(() => {
@@ -30,7 +31,7 @@ export function MarginCallCard({ onAddFunds }: { onAddFunds: () => void }) {
         </button>
       </div>
       <p className="text-sm text-ink/70">{MARGIN_CALL_TEXT}</p>
-      <Button text="Add Funds" size="sm" dataTestId="margin-call-add-funds" onClick={onAddFunds} />
+      {onAddFunds && <Button text="Add Funds" size="sm" dataTestId="margin-call-add-funds" onClick={onAddFunds} />}
     </div>
   );
 }
