@@ -10,8 +10,10 @@ import { promisify } from 'node:util';
 import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
 
-const E2E = 'http://127.0.0.1:4174';
-const TESTBED = 'http://127.0.0.1:8790';
+// a check on ports of its own may name its end-to-end build and testbed (loopback only)
+const loopback = (v: string | undefined, fallback: string) => (v && /^http:\/\/127\.0\.0\.1:\d+$/.test(v) ? v : fallback);
+const E2E = loopback(process.env.QUARVEL_E2E_ORIGIN, 'http://127.0.0.1:4174');
+const TESTBED = loopback(process.env.QUARVEL_E2E_TESTBED, 'http://127.0.0.1:8790');
 const SHOTS = 'test-results/screenshots';
 
 interface JournalEntry {
@@ -86,7 +88,7 @@ test.describe('liquidation notices', () => {
 
   test('a burst of five shows the last three where the placement says; closing one acknowledges all and removes the others', async ({ page }) => {
     const { account_index: account, token } = await session();
-    await page.goto(`${origin}/notices.html?account=${account}&token=${encodeURIComponent(token)}&placement=bottom-left`);
+    await page.goto(`${origin}/notices.html?account=${account}&token=${encodeURIComponent(token)}&placement=bottom-left&testbed=${encodeURIComponent(TESTBED)}`);
     const channel = `notification/${account}`;
     await expect
       .poll(async () => (await journal('/stream')).some((e) => (e.json as { type?: string; channel?: string } | undefined)?.channel === channel), { timeout: 15_000 })

@@ -1,5 +1,6 @@
 // The page's toast host and watchers on a page of their own, with the stream connection of one
-// account whose auth token the spec hands in: ?account=<index>&token=<token>&placement=<placement>.
+// account whose auth token the spec hands in: ?account=<index>&token=<token>&placement=<placement>
+// (&testbed=<loopback origin> when the testbed is not on its usual port).
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createRoot } from 'react-dom/client';
 import { initCommonPackage, type SigningFacade } from '../../core/init/init_common_package';
@@ -12,8 +13,9 @@ import { createPageNotificationHandler, NoticeToaster } from '../../app/notices/
 import { PageWatchers } from '../../app/notices/PageWatchers';
 import './notices.css';
 
-const TESTBED = 'http://127.0.0.1:8790';
 const params = new URLSearchParams(window.location.search);
+const asked = params.get('testbed') ?? '';
+const TESTBED = /^http:\/\/127\.0\.0\.1:\d+$/.test(asked) ? asked : 'http://127.0.0.1:8790';
 const account = Number(params.get('account') ?? '0');
 const token = params.get('token') ?? '';
 
