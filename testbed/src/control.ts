@@ -13,6 +13,7 @@ import type { ParsedRequest } from './http.ts';
 import type { LoadGenerator } from './loadgen.ts';
 import { parseChannel, type StreamServer } from './stream.ts';
 import type { Answer } from './rest.ts';
+import type { L1Chain } from './l1.ts';
 
 /**
  * The control API for tests under /__testbed/: journal, faults, scripted transaction outcomes, stream
@@ -30,6 +31,7 @@ export interface ControlContext {
   load: LoadGenerator;
   chainId: number;
   tickMs: number;
+  l1: L1Chain;
   reset(): void;
 }
 
@@ -65,6 +67,12 @@ function optString(b: Record<string, unknown>, name: string): string | undefined
   return v;
 }
 
+function reqAddress(b: Record<string, unknown>, name: string): string {
+  const v = optString(b, name);
+  if (v === undefined || !/^0x[0-9a-fA-F]{40}$/.test(v)) throw new BadRequest(`${name} must be an address (0x and 40 hex digits)`);
+  return v;
+}
+
 function reqInt(b: Record<string, unknown>, name: string, min: number, max: number): number {
   const v = optInt(b, name, min, max);
   if (v === undefined) throw new BadRequest(`${name} is required`);
@@ -80,6 +88,10 @@ function accountState(ctx: ControlContext, acc: AccountState) {
     assets: v.assetRecords(acc),
     positions: v.positionRecords(acc),
     open_orders: [...acc.orders.values()].filter((o) => isLive(o.status)).map((o) => v.orderRecord(o)),
+    api_keys: [...acc.keys.entries()].sort((a, b) => a[0] - b[0]).map(([index, k]) => ({ api_key_index: index, public_key: k.public_key, nonce: k.nonce })),
+    maker_only_api_keys: acc.makerOnlyKeys,
+    maker_only_text: acc.makerOnlyText ?? null,
+    approved_integrators: acc.integrators,
   };
 }
 
@@ -276,6 +288,75 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       };
       ctx.exchange.withdrawals.push(record);
       return { withdrawal: record };
+    }
+    case 'GET /wallet': {
+      // the local test wallet of the default page build, with an account to trade on
+      const wallet = ctx.l1.localWallet();
+      const owned = ctx.exchange.accountsByAddress(wallet.address);
+      const account = owned.find((a) => a.account_type === 0) ?? ctx.exchange.createAccount(wallet.address);
+      return { ...wallet, account_index: account.index };
+    }
+    case 'POST /l1/balance': {
+      const b = body(req);
+      const address = reqAddress(b, 'address');
+      const wei = optString(b, 'wei');
+      if (wei === undefined || !/^\d{1,40}$/.test(wei)) throw new BadRequest('wei must be a decimal integer text');
+      ctx.l1.balances.set(address.toLowerCase(), BigInt(wei));
+      return { address, wei };
+    }
+    case 'POST /l1/code': {
+      const b = body(req);
+      const address = reqAddress(b, 'address');
+      const code = optString(b, 'code') ?? '0x';
+      if (!/^0x([0-9a-fA-F]{2})*$/.test(code)) throw new BadRequest('code must be 0x-prefixed hex bytes');
+      if (code === '0x') ctx.l1.codes.delete(address.toLowerCase());
+      else ctx.l1.codes.set(address.toLowerCase(), code as `0x${string}`);
+      return { address, code };
+    }
+    case 'POST /l1/mining': {
+      const b = body(req);
+      ctx.l1.miningDelayMs = optInt(b, 'delay_ms', 0, 600_000) ?? ctx.l1.miningDelayMs;
+      return { delay_ms: ctx.l1.miningDelayMs };
+    }
+    case 'POST /geo': {
+      const b = body(req);
+      ctx.exchange.geoBlocked = optBool(b, 'blocked') ?? false;
+      return { blocked: ctx.exchange.geoBlocked };
+    }
+    case 'POST /accounts/unlocks': {
+      const b = body(req);
+      const acc = ctx.exchange.account(reqInt(b, 'index', 0, 281474976710654));
+      const list = b.unlocks;
+      if (!Array.isArray(list)) throw new BadRequest('unlocks is a list of {unlock_timestamp, amount, asset_index?}');
+      acc.pendingUnlocks = list.map((x: unknown) => {
+        const o = (x ?? {}) as Record<string, unknown>;
+        return {
+          unlock_timestamp: reqInt(o, 'unlock_timestamp', 0, 99_999_999_999_999),
+          asset_index: optInt(o, 'asset_index', 0, 65535) ?? 3,
+          amount: optString(o, 'amount') ?? '0',
+        };
+      });
+      return { index: acc.index, pending_unlocks: acc.pendingUnlocks };
+    }
+    case 'POST /accounts/integrators': {
+      const b = body(req);
+      const acc = ctx.exchange.account(reqInt(b, 'index', 0, 281474976710654));
+      const list = b.integrators;
+      if (!Array.isArray(list)) throw new BadRequest('integrators is a list of {account_index, name?, approval_expiry}');
+      acc.integrators = list.map((x: unknown) => {
+        const o = (x ?? {}) as Record<string, unknown>;
+        const name = optString(o, 'name');
+        return {
+          account_index: reqInt(o, 'account_index', 0, 281474976710654),
+          ...(name !== undefined ? { name } : {}),
+          approval_expiry: reqInt(o, 'approval_expiry', 0, 99_999_999_999_999),
+          max_perps_taker_fee: 0,
+          max_perps_maker_fee: 0,
+          max_spot_taker_fee: 0,
+          max_spot_maker_fee: 0,
+        };
+      });
+      return { index: acc.index, approved_integrators: acc.integrators };
     }
     case 'POST /accounts': {
       const b = body(req);

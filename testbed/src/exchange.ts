@@ -60,6 +60,24 @@ export interface AccountState {
   usedNonces: Map<number, Set<number>>;
   orders: Map<string, OrderState>;
   metadata: AccountMetadata;
+  /** pending unlocks set through the control (listed in the account record) */
+  pendingUnlocks: { unlock_timestamp: number; asset_index: number; amount: string }[];
+  /** integrators the account approved (kind 45 adds, updates and revokes them) */
+  integrators: IntegratorApproval[];
+  /** API key indexes that may only place maker orders */
+  makerOnlyKeys: number[];
+  /** the api_key_indexes text of the last setMakerOnlyApiKeys, as sent */
+  makerOnlyText?: string;
+}
+
+export interface IntegratorApproval {
+  account_index: number;
+  name?: string;
+  max_perps_taker_fee: number;
+  max_perps_maker_fee: number;
+  max_spot_taker_fee: number;
+  max_spot_maker_fee: number;
+  approval_expiry: number;
 }
 
 export interface AccountMetadata {
@@ -164,6 +182,8 @@ export class Exchange {
   readonly txs = new Map<string, TxRecord>();
   readonly hiddenTxs = new Set<string>();
   outcomes: ScriptedOutcome[] = [];
+  /** the geo check answers 20558 while set */
+  geoBlocked = false;
   /** withdrawal history records added through the control (newest last) */
   withdrawals: Array<Record<string, unknown> & { account_index: number }> = [];
   private nextAccountIndex = 1001;
@@ -194,6 +214,7 @@ export class Exchange {
     this.txs.clear();
     this.hiddenTxs.clear();
     this.outcomes = [];
+    this.geoBlocked = false;
     this.withdrawals = [];
     this.nextAccountIndex = 1001;
     this.nextOrderIndex = ORDER_INDEX_BASE;
@@ -234,6 +255,9 @@ export class Exchange {
       usedNonces: new Map(),
       orders: new Map(),
       metadata: { name: '', description: '', instance: 0, color: '' },
+      pendingUnlocks: [],
+      integrators: [],
+      makerOnlyKeys: [],
     };
     this.accounts.set(index, acc);
     return acc;
@@ -608,6 +632,25 @@ export class Exchange {
       case 42:
         venue.updateAssetConfig(acc, n(info.AssetIndex), n(info.AssetMarginMode));
         return;
+      case 45: {
+        // an expiry of 0 revokes the approval
+        const integrator = n(info.IntegratorAccountIndex);
+        const old = acc.integrators.find((i) => i.account_index === integrator);
+        acc.integrators = acc.integrators.filter((i) => i.account_index !== integrator);
+        const expiry = n(info.ApprovalExpiry);
+        if (expiry > 0) {
+          acc.integrators.push({
+            account_index: integrator,
+            ...(old?.name !== undefined ? { name: old.name } : {}),
+            max_perps_taker_fee: n(info.MaxPerpsTakerFee),
+            max_perps_maker_fee: n(info.MaxPerpsMakerFee),
+            max_spot_taker_fee: n(info.MaxSpotTakerFee),
+            max_spot_maker_fee: n(info.MaxSpotMakerFee),
+            approval_expiry: expiry,
+          });
+        }
+        return;
+      }
       default:
         return;
     }
@@ -735,8 +778,8 @@ export function accountRecord(a: AccountState, v: Venue): Record<string, unknown
       strategies: [],
     },
     shares: [],
-    pending_unlocks: [],
-    approved_integrators: [],
+    pending_unlocks: a.pendingUnlocks,
+    approved_integrators: a.integrators.map((i) => ({ name: '', ...i })),
   };
 }
 

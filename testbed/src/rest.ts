@@ -279,6 +279,40 @@ const ROUTES: Record<string, Handler> = {
     }
     return ok({ api_keys: keys.map(([i, k]) => apiKeyRecord(acc, i, k)) });
   },
+  'GET /api/v1/geoLocation': (_p, ctx) => {
+    if (ctx.exchange.geoBlocked) throw new ExchangeError(20558, 'restricted jurisdiction');
+    return { code: 200, message: 'ok' };
+  },
+  'GET /api/v1/faucet': (p, ctx) => {
+    // test funds: a wallet without an account gets one
+    const address = required(p, 'l1_address');
+    if (!/^0x[0-9a-fA-F]{40}$/.test(address)) throw new ExchangeError(21131, 'invalid l1 address');
+    if (ctx.exchange.accountsByAddress(address).length === 0) ctx.exchange.createAccount(address);
+    return { code: 200, message: 'ok' };
+  },
+  'GET /api/v1/getMakerOnlyApiKeys': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    const acc = ctx.exchange.account(index);
+    checkOptionalAuth(p, req, ctx, index);
+    return ok({ api_key_indexes: [...acc.makerOnlyKeys] });
+  },
+  'POST /api/v1/setMakerOnlyApiKeys': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    const acc = ctx.exchange.account(index);
+    checkOptionalAuth(p, req, ctx, index);
+    let list: unknown;
+    try {
+      list = JSON.parse(required(p, 'api_key_indexes'));
+    } catch {
+      throw new ExchangeError(20001, 'invalid param: api_key_indexes must be a JSON list');
+    }
+    if (!Array.isArray(list) || !list.every((k) => Number.isInteger(k) && k >= 0 && k <= 254)) {
+      throw new ExchangeError(20001, 'invalid param: api_key_indexes must be a JSON list of key indexes');
+    }
+    acc.makerOnlyKeys = [...new Set(list as number[])].sort((a, b) => a - b);
+    acc.makerOnlyText = required(p, 'api_key_indexes');
+    return { code: 200, message: 'ok' };
+  },
   'GET /api/v1/nextNonce': (p, ctx) => {
     const account = int(p, 'account_index', { required: true, min: 0 });
     const key = int(p, 'api_key_index', { required: true, min: 0, max: 255 });

@@ -10,6 +10,7 @@ import { MarketFeed } from './feed.ts';
 import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, sendJson } from './http.ts';
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
+import { L1Chain } from './l1.ts';
 import { StreamServer } from './stream.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
@@ -45,6 +46,7 @@ export interface Testbed {
   journal: Journal;
   faults: Faults;
   clock: Clock;
+  l1: L1Chain;
   close(): Promise<void>;
 }
 
@@ -90,6 +92,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     }
   };
   const load = new LoadGenerator(feed, publish);
+  const l1 = new L1Chain(exchange, clock);
   const translations = new TranslationResources();
   const control: ControlContext = {
     exchange,
@@ -102,9 +105,11 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     load,
     chainId,
     tickMs,
+    l1,
     reset() {
       load.stop();
       exchange.reset();
+      l1.reset();
       feed.reset();
       journal.clear();
       faults.clear();
@@ -170,6 +175,14 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       return;
     }
     journal.add(parsed);
+    if (path === '/l1' && parsed.method === 'POST') {
+      if (parsed.json === undefined) {
+        sendJson(req, res, 200, { jsonrpc: '2.0', id: null, error: { code: -32700, message: 'parse error' } });
+        return;
+      }
+      sendJson(req, res, 200, await l1.handle(parsed.json));
+      return;
+    }
     if (options.log) console.log(`testbed: ${parsed.method} ${req.url}`);
     const fault = faults.take(parsed.method, parsed.path);
     // a fault acts before the exchange sees the request, or (after) on the exchange's answer
@@ -263,11 +276,13 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     journal,
     faults,
     clock,
+    l1,
     close: () =>
       new Promise<void>((resolve) => {
         feed.stop();
         load.stop();
         exchange.close();
+        l1.close();
         streamServer.close();
         server.closeAllConnections();
         server.close(() => resolve());

@@ -46,6 +46,8 @@ export interface BuildSettings {
   depositNetworks: DepositNetworkConfig;
   /** Timing of memoised selectors (window.getSelectorStats); only the exact text "true" turns it on. */
   selectorDiagnostics: boolean;
+  /** Ethereum JSON-RPC of the exchange's L1 chain (reads, receipts, gas); the testbed's by default. */
+  l1RpcUrl: string;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -188,6 +190,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     })(),
     depositNetworks: depositNetworks(env),
     selectorDiagnostics: text(env, 'QUARVEL_SELECTOR_DIAGNOSTICS', '') === 'true',
+    l1RpcUrl: httpsOrLoopback('QUARVEL_L1_RPC_URL', text(env, 'QUARVEL_L1_RPC_URL', `${restBaseUrl}/l1`)),
   };
 }
 

@@ -13,18 +13,24 @@ export type LayoutTheme = (typeof THEMES)[number];
 /** table id -> column id -> the column's label key and whether the user shows it. */
 export type VisibleTableColumnsPreference = Record<string, Record<string, { label: string; visible: boolean }>>;
 
+export const AUTH_SIGNATURES_MODES = ['single', 'dual'] as const;
+export type AuthSignaturesMode = (typeof AUTH_SIGNATURES_MODES)[number];
+
 export interface LayoutPreferences {
   theme: LayoutTheme;
   visibleTableColumns: VisibleTableColumnsPreference;
+  /** How many wallet signatures a new trading key takes (applies to the next key registered). */
+  authSignaturesMode: AuthSignaturesMode;
 }
 
 export function defaultLayoutPreferences(): LayoutPreferences {
-  return { theme: 'dark', visibleTableColumns: {} };
+  return { theme: 'dark', visibleTableColumns: {}, authSignaturesMode: 'dual' };
 }
 
 const fields = {
   theme: z.enum(THEMES),
   visibleTableColumns: z.record(z.string(), z.record(z.string(), z.object({ label: z.string(), visible: z.boolean() }))),
+  authSignaturesMode: z.enum(AUTH_SIGNATURES_MODES),
 } satisfies { [K in keyof LayoutPreferences]: z.ZodType<LayoutPreferences[K]> };
 
 /** The record of a parsed JSON value: each known key validated alone, its default where it fails. */

@@ -10,6 +10,7 @@ import { Navigate, Outlet, useRouteError, type LoaderFunction, type RouteObject 
 import { captureException } from '../../core/errors/capture_exception';
 import { isPartnerEdition, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { PasskeyPrompt } from '../../wallet/passkey_prompt';
+import { WalletPanel } from '../../wallet/WalletSession';
 import { pageSigning } from '../signing/page_signing';
 import { AppRoot } from '../start/AppRoot';
 import { ErrorPage } from '../start/ErrorPage';
@@ -144,6 +145,7 @@ export function RootLayout() {
   return (
     <AppRoot>
       <div data-testid="app-root" className="min-h-[100dvh]">
+        <WalletPanel />
         <Outlet />
       </div>
       <PasskeyPrompt channel={pageSigning.prompts} available={passkeysAvailable} />

@@ -6,6 +6,7 @@ import { buildSettings } from '../build_settings';
 import { createPageNotificationHandler } from '../notices/notices';
 import { pageApi } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
+import { WalletSessionHooks } from '../../wallet/WalletSession';
 
 function readItem(key: string): string | null {
   try {
@@ -29,6 +30,6 @@ export function streamOptions(): KeepAliveOptions {
 export function SessionHooks() {
   const options = useMemo(streamOptions, []);
   useStreamKeepAlive(options);
-  return null;
+  return <WalletSessionHooks />;
 }
 SessionHooks.displayName = 'SessionHooks';

@@ -1,0 +1,97 @@
+// The wallet side of the session: the hooks mounted once by the page shell (wallet connection,
+// account selection, existence, account limits) and the start page's wallet panel with the
+// authentication dialog.
+import { useEffect } from 'react';
+import { useAppState } from '../core/state/app_state';
+import { useAccountLimitsWriter } from '../core/state/data_hooks';
+import { queryClient } from '../core/state/query_client';
+import { Button } from '../ui/components/Button';
+import { tr } from '../ui/i18n';
+import { buildSettings } from '../app/build_settings';
+import { callToActionKey } from './account_model';
+import { useAccountExistence, useAccountSelection, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
+import { AuthenticationDialog } from './AuthenticationDialog';
+import { connectWallet, logout, startWalletConnection, useWalletConnection } from './wallet_connection';
+import { accountServices, l1Settings } from './wallet_services';
+
+function dropAccountQueries(): void {
+  queryClient.removeQueries({ queryKey: ['account'] });
+  queryClient.removeQueries({ queryKey: ['isRegistered'] });
+}
+
+/** Mounted once inside the start gate. */
+export function WalletSessionHooks() {
+  useEffect(() => {
+    const stop = startWalletConnection({ l1: l1Settings, onLogout: dropAccountQueries });
+    // the default build talks to the testbed and offers its local test wallet; builds for a real
+    // exchange set QUARVEL_REST_URL, and this branch (with the wallet's module) is left out of them
+    if (!import.meta.env.QUARVEL_REST_URL) {
+      void import('./test_wallet/local_wallet').then((m) => m.announceLocalWallet(buildSettings.restBaseUrl, buildSettings.l1RpcUrl)).catch(() => {});
+    }
+    return stop;
+  }, []);
+  useAccountSelection(accountServices);
+  useAccountExistence(accountServices, 'none');
+  useCreateAccountWatcher(false);
+  useAccountLimitsWriter();
+  return null;
+}
+WalletSessionHooks.displayName = 'WalletSessionHooks';
+
+const CTA_TEXT: Record<string, [string, string]> = {
+  deciding: ['deciding', 'Loading…'],
+  connect: ['connect_wallet', 'Connect wallet'],
+  deposit: ['deposit', 'Deposit'],
+  pending: ['deposit_in_progress', 'Deposit in progress'],
+  creating: ['creating_account', 'Creating account'],
+  authenticate: ['authenticate', 'Authenticate'],
+};
+
+/** The start page's wallet panel: connect, the account and its state, authenticate, disconnect. */
+export function WalletPanel() {
+  const wallets = useWalletConnection((s) => s.wallets);
+  const connecting = useWalletConnection((s) => s.connecting);
+  const l1Address = useAppState((s) => s.l1Address);
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const existence = useAppState((s) => s.accountExistence);
+  const geoBlocked = useGeoFlag();
+  const cta = callToActionKey(existence);
+  return (
+    <section data-testid="wallet-panel" data-existence={existence} className="flex flex-col gap-2 py-4">
+      {l1Address === '' ? (
+        <div className="flex flex-wrap gap-2">
+          {wallets.map((w) => (
+            <Button
+              key={w.info.uuid}
+              dataTestId={`connect-${w.info.rdns}`}
+              text={`${tr('connect_wallet', 'Connect wallet')}: ${w.info.name}`}
+              disabled={connecting}
+              onClick={() => void connectWallet(w.info.rdns).catch(() => {})}
+            />
+          ))}
+          {wallets.length === 0 && <p className="text-sm text-dim">{tr('no_wallet_found', 'No wallet found')}</p>}
+        </div>
+      ) : (
+        <div className="flex flex-col gap-1 text-sm">
+          <span data-testid="wallet-address">{l1Address}</span>
+          {accountIndex !== 0 && <span data-testid="account-index">#{accountIndex}</span>}
+          <span data-testid="account-existence">{existence}</span>
+          {geoBlocked && (
+            <span data-testid="geo-blocked" className="text-danger">
+              {tr('geo_banner_user_address', 'You are accessing Quarvel from a restricted jurisdiction.')}
+            </span>
+          )}
+          <div className="flex gap-2">
+            {cta === 'authenticate' && (
+              <Button dataTestId="authenticate-button" text={tr(...CTA_TEXT.authenticate)} onClick={() => useAppState.setState({ showOnboarding: true })} />
+            )}
+            {cta && cta !== 'authenticate' && cta !== 'connect' && <span data-testid="account-cta">{tr(...CTA_TEXT[cta])}</span>}
+            <Button dataTestId="logout-button" variant="neutral" text={tr('disconnect', 'Disconnect')} onClick={logout} />
+          </div>
+        </div>
+      )}
+      <AuthenticationDialog />
+    </section>
+  );
+}
+WalletPanel.displayName = 'WalletPanel';

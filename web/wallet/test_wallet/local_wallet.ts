@@ -1,0 +1,21 @@
+// The local test wallet of the default testbed build: the testbed hands out its key through the
+// control API, and the page announces it like any browser wallet, so that a person running the
+// desktop client against the testbed can connect, register a key and trade. A build configured
+// for a real exchange never loads this module.
+import type { Hex } from 'viem';
+import { installInjectedWallet } from './injected_provider';
+import { createWalletHandler } from './wallet_handler';
+
+export const LOCAL_WALLET_RDNS = 'dev.quarvel.local-test-wallet';
+const BINDING = '__quarvelLocalWallet';
+const ICON = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"%3E%3Crect width="24" height="24" rx="6" fill="%23888"/%3E%3C/svg%3E';
+
+export async function announceLocalWallet(testbedOrigin: string, rpcUrl: string): Promise<void> {
+  const response = await fetch(`${testbedOrigin}/__testbed/wallet`);
+  if (!response.ok) return;
+  const wallet = (await response.json()) as { private_key?: string; chain_id?: number };
+  if (typeof wallet.private_key !== 'string' || !/^0x[0-9a-f]{64}$/i.test(wallet.private_key)) return;
+  const handler = createWalletHandler({ privateKey: wallet.private_key as Hex, rpcUrl, chainId: wallet.chain_id ?? 1 });
+  (window as unknown as Record<string, unknown>)[BINDING] = (payload: { method: string; params?: unknown }) => handler.handle(payload);
+  installInjectedWallet({ bindingName: BINDING, uuid: 'quarvel-local-test-wallet', name: 'Local test wallet', rdns: LOCAL_WALLET_RDNS, icon: ICON });
+}
