@@ -10,6 +10,7 @@ import { TRADING_MODE_SIMPLE, TRADING_MODE_UNIFIED } from '../core/state/account
 import { isMainNetwork } from '../core/editions/edition';
 import { sendUpdateAccountConfig } from '../core/signing/pipeline/operations';
 import { captureException } from '../core/errors/capture_exception';
+import { UserFacingError } from '../core/errors/errors';
 import { showToastFromError } from '../app/errors/error_toasts';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
@@ -159,7 +160,7 @@ export function AuthenticationDialog() {
         return;
       }
       setFailed(true);
-      void showToastFromError(new Error(SAVED_KEY_NOT_VERIFIED));
+      void showToastFromError(new UserFacingError(SAVED_KEY_NOT_VERIFIED));
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, accountIndex]);

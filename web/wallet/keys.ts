@@ -3,7 +3,7 @@
 // exchange reports the new key. The flows take their services as arguments so that tests can drive
 // them with fakes and fake timers.
 import { ApiKeySlot } from '../core/init/init_common_package';
-import { InsufficientL1GasError } from '../core/errors/errors';
+import { InsufficientL1GasError, UserFacingError } from '../core/errors/errors';
 
 export { ApiKeySlot };
 
@@ -172,14 +172,14 @@ export async function generateKeys(input: GenerateInput, deps: GenerateDeps): Pr
     }
   }
   const random = deps.randomBytes();
-  if (!random) throw new Error(SECURE_RANDOM_UNAVAILABLE);
+  if (!random) throw new UserFacingError(SECURE_RANDOM_UNAVAILABLE);
   let seed: string;
   if (input.singleSignature) {
     seed = singleSignatureSeed(random);
   } else {
     const message = accessText(deps.l2ChainId, deps.now());
     const signature = await deps.signMessage(message);
-    if (!signature) throw new Error(EMPTY_WALLET_SIGNATURE);
+    if (!signature) throw new UserFacingError(EMPTY_WALLET_SIGNATURE);
     check();
     if (input.useL1 && input.apiKeyIndex === deps.sessionSlot()) deps.setProof({ message, signature });
     seed = twoSignatureSeed(signature, random);
@@ -189,7 +189,7 @@ export async function generateKeys(input: GenerateInput, deps: GenerateDeps): Pr
     nonce = await deps.nextNonce(input.accountIndex, input.apiKeyIndex);
   } catch (error) {
     if (isExchangeError(error)) throw error;
-    throw new Error(FAILED_TO_GET_NONCE);
+    throw new UserFacingError(FAILED_TO_GET_NONCE);
   }
   check();
   await deps.loadSignerModule();
@@ -272,7 +272,7 @@ export async function waitForKey(
     }
     if (sameKey(reported, input.pk)) return;
   }
-  throw new Error(KEY_UPDATE_TIMEOUT);
+  throw new UserFacingError(KEY_UPDATE_TIMEOUT);
 }
 
 export async function registerKey(input: RegisterInput, deps: RegisterDeps): Promise<void> {
@@ -289,7 +289,7 @@ export async function registerKey(input: RegisterInput, deps: RegisterDeps): Pro
   let failure: Error | null = null;
   if (!input.useL1) {
     const signature = await deps.signMessage(input.message);
-    if (!signature) throw new Error(FAILED_TO_SIGN_MESSAGE);
+    if (!signature) throw new UserFacingError(FAILED_TO_SIGN_MESSAGE);
     if (input.cancel.cancelled) throw new CanceledSignMessageError();
     if (input.apiKeyIndex === deps.sessionSlot()) deps.setProof({ message: input.message, signature });
     await deps.sendChangePubKey({ accountIndex: input.accountIndex, signature, nonce: input.nonce, apiKeyIndex: input.apiKeyIndex });
@@ -304,7 +304,7 @@ export async function registerKey(input: RegisterInput, deps: RegisterDeps): Pro
     }
     l1.waitForReceipt(hash).then(
       (receipt) => {
-        if (receipt.status === 'reverted') failure = new Error(REVERTED_ON_L1);
+        if (receipt.status === 'reverted') failure = new UserFacingError(REVERTED_ON_L1);
       },
       () => {
         // a lost receipt watch leaves the exchange poll to decide
@@ -329,7 +329,7 @@ export async function revokeKey(input: { accountIndex: number; apiKeyIndex: numb
   try {
     nonce = await deps.nextNonce(input.accountIndex, input.apiKeyIndex);
   } catch {
-    throw new Error(FAILED_TO_GET_NONCE);
+    throw new UserFacingError(FAILED_TO_GET_NONCE);
   }
   let body: string | undefined;
   try {
@@ -337,9 +337,9 @@ export async function revokeKey(input: { accountIndex: number; apiKeyIndex: numb
   } catch {
     body = undefined;
   }
-  if (!body) throw new Error(NO_REVOKE_BODY);
+  if (!body) throw new UserFacingError(NO_REVOKE_BODY);
   const signature = await deps.signMessage(body);
-  if (!signature) throw new Error(FAILED_TO_SIGN_MESSAGE);
+  if (!signature) throw new UserFacingError(FAILED_TO_SIGN_MESSAGE);
   await deps.sendRevoke({ ...input, signature, nonce });
 }
 

@@ -1,0 +1,106 @@
+// The test wallet of the browser tests: an EIP-1193 provider put into the page before its scripts
+// run (an init script) and announced over EIP-6963; every request goes through an exposed binding
+// to Node, where the private key stays and viem signs. Chain reads and raw transactions go to the
+// testbed's Ethereum JSON-RPC at /l1.
+//
+// Use from any spec:
+//
+//   import { createAccountAndSignIn, installTestWallet } from './test_wallet';
+//
+//   // a new account on the testbed, the wallet connected and a trading key registered;
+//   // answers the wallet (address, key, requests, behaviour) and the account index
+//   const { wallet, accountIndex } = await createAccountAndSignIn(page);
+//
+//   // or step by step
+//   const wallet = await installTestWallet(page);          // before page.goto
+//   wallet.behaviour.reject = true;                         // 4001 on the next signature
+//   wallet.behaviour.contractWallet = true;                 // text signatures do not recover
+//   wallet.behaviour.signEmpty / .delayMs                   // empty signature, slow wallet
+//   await setL1Balance(wallet.address, '0');                // no gas on L1
+//
+// The page must be the default (testbed) build; the wallet appears as "Test wallet" with the rdns
+// `dev.quarvel.test-wallet` and is connected by the start page's button `connect-dev.quarvel.test-wallet`.
+import type { Page } from '@playwright/test';
+import { generatePrivateKey } from 'viem/accounts';
+import type { Hex } from 'viem';
+import { installInjectedWallet } from '../wallet/test_wallet/injected_provider';
+import { createWalletHandler, personalSignText, type WalletBehaviour } from '../wallet/test_wallet/wallet_handler';
+import { expect } from './fixtures';
+
+export const TESTBED = 'http://127.0.0.1:8790';
+export const TEST_WALLET_RDNS = 'dev.quarvel.test-wallet';
+const BINDING = '__quarvelTestWallet';
+
+export interface TestWallet {
+  address: Hex;
+  privateKey: Hex;
+  /** Change at any time; read on every request. */
+  behaviour: WalletBehaviour;
+  /** Every request the page made, in order. */
+  requests: { method: string; params: unknown }[];
+  /** The texts the page asked the wallet to sign. */
+  signedTexts(): string[];
+}
+
+export async function installTestWallet(page: Page, options: { privateKey?: Hex; testbed?: string } = {}): Promise<TestWallet> {
+  const privateKey = options.privateKey ?? generatePrivateKey();
+  const behaviour: WalletBehaviour = {};
+  const requests: TestWallet['requests'] = [];
+  const handler = createWalletHandler({ privateKey, rpcUrl: `${options.testbed ?? TESTBED}/l1`, chainId: 1, behaviour: () => behaviour });
+  await page.exposeBinding(BINDING, async (_source, payload: { method: string; params?: unknown }) => {
+    requests.push({ method: payload.method, params: payload.params });
+    return handler.handle(payload);
+  });
+  await page.addInitScript(installInjectedWallet, { bindingName: BINDING, uuid: 'quarvel-test-wallet', name: 'Test wallet', rdns: TEST_WALLET_RDNS, icon: 'data:,' });
+  return {
+    address: handler.address,
+    privateKey,
+    behaviour,
+    requests,
+    signedTexts: () => requests.filter((r) => r.method === 'personal_sign').map((r) => personalSignText(r.params) ?? ''),
+  };
+}
+
+async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST'): Promise<any> {
+  const res = await fetch(`${TESTBED}/__testbed${path}`, {
+    method,
+    ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`testbed ${path}: ${JSON.stringify(json)}`);
+  return json;
+}
+
+/** A new account on the testbed for the address (collateral in USDC, default 10,000). */
+export async function createTestbedAccount(address: string, collateral?: string): Promise<number> {
+  return (await control('/accounts', { l1_address: address, ...(collateral ? { collateral } : {}) })).account.index;
+}
+
+export const setL1Balance = (address: string, wei: string) => control('/l1/balance', { address, wei });
+export const setL1Code = (address: string, code: string) => control('/l1/code', { address, code });
+export const setGeoBlocked = (blocked: boolean) => control('/geo', { blocked });
+export const accountState = (index: number) => control(`/accounts/state?index=${index}`);
+
+/** Connects the installed wallet on the start page. */
+export async function connectTestWallet(page: Page): Promise<void> {
+  await page.getByTestId(`connect-${TEST_WALLET_RDNS}`).click();
+  await expect(page.getByTestId('wallet-address')).toBeVisible();
+}
+
+/**
+ * Creates an account for a new wallet on the testbed, opens the start page, connects the wallet
+ * and registers a trading key through the authentication dialog (two wallet signatures). Ends with
+ * the session's account existing ("Exists").
+ */
+export async function createAccountAndSignIn(page: Page, options: { collateral?: string; path?: string } = {}): Promise<{ wallet: TestWallet; accountIndex: number }> {
+  const wallet = await installTestWallet(page);
+  const accountIndex = await createTestbedAccount(wallet.address, options.collateral);
+  await page.goto(options.path ?? '/');
+  await connectTestWallet(page);
+  const dialog = page.getByTestId('authentication-dialog');
+  await expect(dialog).toBeVisible();
+  await page.getByTestId('auth-main-button').click();
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  await expect(dialog).toBeHidden();
+  return { wallet, accountIndex };
+}
