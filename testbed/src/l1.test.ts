@@ -14,7 +14,7 @@ describe('the L1 side', () => {
   });
   beforeEach(async () => {
     await control(tb, 'POST', '/reset');
-    await control(tb, 'POST', '/l1/mining', { delay_ms: 10 });
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 400 });
   });
   afterAll(() => tb.close());
 

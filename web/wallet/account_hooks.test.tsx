@@ -73,33 +73,32 @@ describe('account selection', () => {
 });
 
 describe('account creation wait', () => {
-  function deps(over: Partial<CreateAccountDeps> = {}): CreateAccountDeps & { fetches: number } {
+  function deps(over: Partial<CreateAccountDeps> = {}) {
+    const state = { fetches: 0 };
     const d = {
-      fetches: 0,
-      faucet: vi.fn(async () => ({})),
-      fetchAccounts: async () => {
-        d.fetches += 1;
-        return d.fetches >= 3 ? [{}] : undefined;
+      faucet: vi.fn(async (_address: string, _l1: boolean): Promise<unknown> => ({})),
+      fetchAccounts: async (): Promise<readonly unknown[] | undefined> => {
+        state.fetches += 1;
+        return state.fetches >= 3 ? [{}] : undefined;
       },
       invalidateAccounts: vi.fn(async () => {}),
-      capture: vi.fn(),
-      sleep: vi.fn(async () => {}),
+      capture: vi.fn((_error: unknown) => undefined),
+      sleep: vi.fn(async (_ms: number) => {}),
       mainnet: false,
       servedFromLocalhost: true,
-      ...over,
     };
-    return d;
+    return { ...d, ...over, mocks: d };
   }
 
   it('asks the faucet (first with the L1 transfer on localhost), then polls every 3 s until an account appears', async () => {
     const d = deps();
     expect(await waitForAccountCreation(ADDRESS, d, () => true)).toBe(true);
-    expect(d.faucet.mock.calls).toEqual([
+    expect(d.mocks.faucet.mock.calls).toEqual([
       [ADDRESS, true],
       [ADDRESS, false],
     ]);
-    expect(d.sleep.mock.calls).toEqual([[3_000], [3_000]]);
-    expect(d.invalidateAccounts).toHaveBeenCalledOnce();
+    expect(d.mocks.sleep.mock.calls).toEqual([[3_000], [3_000]]);
+    expect(d.mocks.invalidateAccounts).toHaveBeenCalledOnce();
   });
 
   it('stops when it is no longer wanted (address changed or watcher gone) instead of polling forever', async () => {
@@ -112,13 +111,13 @@ describe('account creation wait', () => {
       },
     });
     expect(await waitForAccountCreation(ADDRESS, d, () => wanted)).toBe(false);
-    expect(d.faucet).not.toHaveBeenCalled();
-    expect(d.invalidateAccounts).not.toHaveBeenCalled();
+    expect(d.mocks.faucet).not.toHaveBeenCalled();
+    expect(d.mocks.invalidateAccounts).not.toHaveBeenCalled();
   });
 
   it('reports a missing address and ends', async () => {
     const d = deps();
     expect(await waitForAccountCreation('', d, () => true)).toBe(false);
-    expect((d.capture.mock.calls[0][0] as Error).message).toBe('User address is required for creating account');
+    expect((d.mocks.capture.mock.calls[0][0] as Error).message).toBe('User address is required for creating account');
   });
 });

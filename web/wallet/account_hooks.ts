@@ -226,7 +226,8 @@ export function useGeoFlag(): boolean {
 
 export function useCanTrade(store: AppStore = useAppState): boolean {
   const exists = useAppStateOf(store, (s) => s.accountExistence === 'Exists');
-  return exists && !useGeoFlag();
+  const geo = useGeoFlag();
+  return exists && !geo;
 }
 
 // ---- account creation ------------------------------------------------------------------------

@@ -43,7 +43,8 @@ export function supportToken(storage: StorageReader | undefined): string | null 
   const raw = readItem(storage, SUPPORT_TOKEN_KEY);
   if (raw === null) return null;
   const token = raw.trim();
-  return token !== '' && token.length <= 512 && !/[\s\u0000-\u001f]/.test(token) ? token : null;
+  // printable ASCII only: the token travels in a header
+  return token !== '' && token.length <= 512 && /^[\x21-\x7e]+$/.test(token) ? token : null;
 }
 
 /** Remembers the account the user worked on last (after a switch or a key registration). */
