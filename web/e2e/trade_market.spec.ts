@@ -83,6 +83,18 @@ test.describe('trade page market panels', () => {
     expect(new Set(prices).size).toBe(prices.length);
   });
 
+  test('a bid price clicked with a Limit order fills the limit field with that price', async ({ page }) => {
+    await page.goto('/trade/ETH');
+    const book = page.getByTestId('order-book');
+    await expect(book.getByTestId('ob-bid-row-2')).toBeVisible({ timeout: 20_000 });
+    await page.getByTestId('order-type-tab-limit').click();
+    const bid = book.getByTestId('ob-bid-price-2');
+    const text = ((await bid.textContent()) ?? '').replace(/,/g, '');
+    await bid.click();
+    await expect(page.getByTestId('order-form-limit-price')).toHaveValue(text);
+    expect(text).toMatch(/^\d+\.\d{2}$/);
+  });
+
   test('Ctrl+K and "btc" list BTC first; choosing it by keyboard moves the book channel from market 0 to 1', async ({ page, request }) => {
     await page.goto('/trade/ETH');
     await expect(page.getByTestId('order-book').getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });

@@ -202,7 +202,7 @@ export interface OrderBookControlsProps {
   onGroupBy: (groupBy: GroupBy) => void;
 }
 
-export function OrderBookControls({ market, side, onSide, unit, onUnit, groupBy, onGroupBy }: OrderBookControlsProps) {
+export const OrderBookControls = memo(function OrderBookControls({ market, side, onSide, unit, onUnit, groupBy, onGroupBy }: OrderBookControlsProps) {
   const spot = isSpotMarket(market);
   const { base, quote } = marketSymbols(market);
   const sides: { id: BookSide; label: string }[] = [
@@ -242,7 +242,28 @@ export function OrderBookControls({ market, side, onSide, unit, onUnit, groupBy,
       />
     </div>
   );
-}
+});
+
+type BookLayout = 'tab' | 'stacked' | 'large';
+
+/** The layout selector of the book and trades. */
+const LayoutChoice = memo(function LayoutChoice() {
+  const [layout, setLayout] = useTradeLayout('orderBookTradesLayout');
+  return (
+    <Select<BookLayout>
+      size="sm"
+      shape="text"
+      dataTestId="ob-layout"
+      selectedOption={layout}
+      onChange={setLayout}
+      options={[
+        { key: 'tab', text: tr('layout_tab', 'Tab') },
+        { key: 'stacked', text: tr('layout_stacked', 'Stacked') },
+        { key: 'large', text: tr('layout_large', 'Large') },
+      ]}
+    />
+  );
+});
 
 export interface OrderBookPanelProps {
   /** the layout selector is hidden in the large layout */
@@ -270,7 +291,6 @@ export function OrderBookPanel({ layoutSelector = true }: OrderBookPanelProps) {
   const obSetSize = useAppState((s) => s.preferences.obSetSize);
   const flashOn = useAppState((s) => s.preferences.orderbookFlashAnimation);
   const [ratioOn] = useTradeLayout('orderBookAskBidRatio');
-  const [layout, setLayout] = useTradeLayout('orderBookTradesLayout');
   const marketId = market?.market_id ?? -1;
 
   const crossed = prices.bestAskPrice > 0 && prices.bestBidPrice > 0 && prices.bestBidPrice > prices.bestAskPrice;
@@ -345,20 +365,7 @@ export function OrderBookPanel({ layoutSelector = true }: OrderBookPanelProps) {
     <div className="ob-panel" data-testid="order-book" data-market={market.market_id}>
       <div className="ob-header">
         <OrderBookControls market={market} side={side} onSide={setSide} unit={unit} onUnit={setUnit} groupBy={groupBy} onGroupBy={setGroupBy} />
-        {layoutSelector && !isMobile && (
-          <Select<'tab' | 'stacked' | 'large'>
-            size="sm"
-            shape="text"
-            dataTestId="ob-layout"
-            selectedOption={layout}
-            onChange={setLayout}
-            options={[
-              { key: 'tab', text: tr('layout_tab', 'Tab') },
-              { key: 'stacked', text: tr('layout_stacked', 'Stacked') },
-              { key: 'large', text: tr('layout_large', 'Large') },
-            ]}
-          />
-        )}
+        {layoutSelector && !isMobile && <LayoutChoice />}
       </div>
       <div className="ob-columns">
         <span>{tr('price', 'Price')}</span>
