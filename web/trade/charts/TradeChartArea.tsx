@@ -32,6 +32,8 @@ import { ChartDatafeed } from './model/datafeed';
 import { FillMarksTracker, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart } from './widget/TvChart';
+import { useChartGestures } from './use_chart_gestures';
+import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -62,7 +64,7 @@ export function TradeChartArea() {
   const position = useAppState((s) => selectCurrentMarketPosition(s));
   const liq = useAppState((s) => selectLiqPrice(s));
   const stats = useAppState((s) => (market ? s.perpsMarketsStats?.[market.market_id] : undefined)) as { current_funding_rate?: number } | undefined;
-  const { chart: prefs } = useChartPreferences();
+  const { chart: prefs, setChartPreference } = useChartPreferences();
   const [resolution, setResolution] = usePreference('candlestickResolution');
   const navigate = useNavigate();
   const [showRawPrices] = usePreference('showRawPrices');
@@ -87,6 +89,7 @@ export function TradeChartArea() {
   pricesRef.current = prices;
   const createCandles = useCallback(() => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline' }), []);
 
+  const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
   const pills = useMemo(() => {
     if (!market) return [];
     const list = orders.map(lineOrder);
@@ -104,8 +107,7 @@ export function TradeChartArea() {
       show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
       hidePnl,
       hidePositionSize,
-      // gestures arrive with the order actions; until then the lines only show
-      canAct: false,
+      canAct,
       ctx: {
         isMobile,
         formatPrice: (p) => p.toFixed(decimals),
@@ -115,7 +117,18 @@ export function TradeChartArea() {
         estimatePnl: ({ size: s, trigger, reference, isLong }) => s * (trigger - reference) * (isLong ? 1 : -1),
       },
     });
-  }, [market, orders, position, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);
+  }, [market, orders, position, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t, canAct]);
+  const gestures = useChartGestures(market ?? null, pills, mid);
+  const [limitPill, setLimitPill] = useState<{ price: string; x: number; y: number } | null>(null);
+  const onPriceClick = (price: number, at: { x: number; y: number; width: number; height: number }) => {
+    gestures.onPriceClick(price);
+    if (!prefs.showQuickLimitOrder || !market) return;
+    // right-aligned 275 px wide left of the price axis, 20 px above the pointer, 40 px clear of the bottom
+    const x = Math.max(0, at.width - 64 - 8 - 275);
+    const y = Math.max(0, Math.min(at.y - 20, at.height - 40 - 60));
+    setLimitPill({ price: price.toFixed(market.display_price_decimals ?? 2), x, y });
+  };
+  const quickAllowed = canAct && !isMobile;
 
   const funding = useQuery({
     queryKey: ['fundingRate', { market_id: market?.market_id, range: fundingRange }],
@@ -168,7 +181,13 @@ export function TradeChartArea() {
   return (
     <div className="flex h-full w-full flex-col" data-testid="trade-chart-area">
       <ChartHeader section={section} onSection={setSection} market={context} canTrade={false} isMobile={isMobile} screenshot={screenshot} />
-      <div className="min-h-0 flex-1">
+      <div className="relative min-h-0 flex-1">
+        {section === 'price' && quickAllowed && prefs.showQuickMarketOrder && (
+          <QuickOrderPill orderType="market" position={{ x: 100, y: 100 }} onClose={() => setChartPreference('showQuickMarketOrder', false)} />
+        )}
+        {section === 'price' && quickAllowed && limitPill && (
+          <QuickOrderPill orderType="limit" displayLimitPrice={limitPill.price} position={{ x: limitPill.x, y: limitPill.y }} onClose={() => setLimitPill(null)} />
+        )}
         {section === 'depth' ? (
           <DepthChart bids={orderBook?.bids ?? null} asks={orderBook?.asks ?? null} mid={mid} palette={palette} priceDecimals={market.display_price_decimals ?? 2} sizeDecimals={market.display_size_decimals ?? 2} baseSymbol={market.symbol} />
         ) : section === 'funding' ? (
@@ -202,8 +221,11 @@ export function TradeChartArea() {
             createCandles={createCandles}
             historyStarts={CHART_AREA_HISTORY_STARTS}
             pills={pills}
+            gestures={gestures.gestures}
+            optimistic={gestures.optimistic}
             midPrice={mid}
-            showQuickLimitOrder={prefs.showQuickLimitOrder}
+            showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
+            onPriceClick={onPriceClick}
             onChart={(c) => (chartRef.current = c)}
           />
         ) : (
