@@ -4,15 +4,11 @@ import { useEffect, useRef } from 'react';
 import { toast as host } from 'sonner';
 import { useAppState } from '../../core/state/app_state';
 import type { IdMap, StoredOrder } from '../../core/state/types';
-import { finishedOrdersSince, type FinishedOrderNotice } from '../../core/stream/notices';
+import { finishedOrdersSince, orderToastTestId, type FinishedOrderNotice } from '../../core/stream/notices';
+
+export { orderToastTestId };
 import { ToastCard, ToastRow } from '../../ui/components/toasts';
 import { playFillSound } from '../../ui/sounds/player';
-
-/**
- * Test id of an order toast: the page's own submission toast and the fill toast carry the same one
- * for the same market, side and size, so a fill already shown by the first is not shown twice.
- */
-export const orderToastTestId = (marketIndex: number, isAsk: boolean, size: number) => `order-toast-${marketIndex}-${isAsk ? 'ask' : 'bid'}-${size}`;
 
 const TP_SL_TYPES: Readonly<Record<string, string>> = {
   'take-profit': 'Take Profit',

@@ -165,6 +165,12 @@ export function refundsToShow(withdrawals: readonly WithdrawalRecord[], closed: 
   });
 }
 
+/**
+ * Test id of an order toast: the page's own submission toast and the background fill toast carry
+ * the same one for the same market, side and size, so a fill already shown is not shown twice.
+ */
+export const orderToastTestId = (marketIndex: number, isAsk: boolean, size: number) => `order-toast-${marketIndex}-${isAsk ? 'ask' : 'bid'}-${size}`;
+
 export interface FinishedOrder {
   order_id: string;
   market_index: number;

@@ -12,6 +12,7 @@ import { orderStatusPresentation, orderTypeLabelKey, REST_ORDER_TYPE, type Excha
 import type { BatchLevel, ScaleToastContent } from './batch';
 import { ORDER_TOAST_DURATION_MS, type OrderToastSummary, type OrderToastTarget, type PlacementFeedback } from './place_order';
 import { t } from './text';
+import { orderToastTestId } from '../../../core/stream/notices';
 
 const NO_ORDERS: readonly StoredOrder[] = Object.freeze([]);
 export const TOO_MUCH_SLIPPAGE_STATUS = 'canceled-too-much-slippage';
@@ -216,7 +217,12 @@ export function pageOrderToasts(showError: (error: unknown) => void | Promise<vo
   scale(toastId: string, content: ScaleToastContent): void;
 } {
   const show = (toastId: string, summary: OrderToastSummary, target: OrderToastTarget | null) =>
-    host.custom(() => <OrderToastCard toastId={toastId} summary={summary} target={target} />, { id: toastId, duration: ORDER_TOAST_DURATION_MS });
+    host.custom(() => <OrderToastCard toastId={toastId} summary={summary} target={target} />, {
+      id: toastId,
+      duration: ORDER_TOAST_DURATION_MS,
+      // a background fill of the same market, side and size shows no second toast
+      testId: orderToastTestId(summary.marketId, summary.isShort, summary.size),
+    });
   return {
     pending: (toastId, summary) => void show(toastId, summary, null),
     follow: (toastId, target, summary) => void show(toastId, summary, target),
