@@ -14,6 +14,7 @@ interface ChartHarness {
   barCount(): number;
   lastBar(): { timestamp: number; close: number } | null;
   overlayCount(): number;
+  listingCount(): number;
   loadOlder(target: number): Promise<number>;
   routes(): string[];
   startFrames(): () => void;
@@ -101,6 +102,8 @@ test.describe('built-in chart', () => {
     // zoom out to the smallest bar spacing so that as many bars as fit are drawn
     for (let k = 0; k < 30; k++) await page.mouse.wheel(0, 400);
     expect(await page.evaluate(() => window.chartHarness.overlayCount())).toBeGreaterThanOrEqual(20);
+    // the market launched an hour ago, inside the loaded history: its listing line is drawn
+    expect(await page.evaluate(() => window.chartHarness.listingCount())).toBe(1);
     await page.evaluate(() => {
       window.chartHarness.stop = window.chartHarness.startFrames();
     });

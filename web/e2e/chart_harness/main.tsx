@@ -125,7 +125,7 @@ function KlineView({ bench }: { bench: boolean }) {
       />
       <div style={{ flex: 1, minHeight: 0 }}>
         <KlineChart
-          market={market}
+          market={bench ? { ...market, created_at: Math.floor(Date.now() / 1000) - 3600 } : market}
           resolution={bench ? '1' : resolution}
           prices={{ showRawPrices: false, showMarkPriceCandles: false }}
           palette={palette}
@@ -291,6 +291,7 @@ const harness = {
     }
     return state.chart?.getDataList().length ?? 0;
   },
+  listingCount: () => state.chart?.getOverlays({ name: 'kline-listing-mark' }).length ?? 0,
   overlayCount: () => state.chart?.getOverlays({ name: 'kline-pill' }).length ?? 0,
   /** starts collecting frame durations until stop() */
   startFrames: () => {

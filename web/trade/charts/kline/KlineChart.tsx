@@ -3,12 +3,13 @@
 // quick-limit "+" button.
 import { dispose, init, type Chart, type Crosshair } from 'klinecharts';
 import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { CandleService, PricePreferences } from '../../../core/stream/candles';
 import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
-import { chartTicker, klinePeriod } from '../model/chart_ticker';
+import { barTime, baseResolution, chartTicker, klinePeriod, priceMode } from '../model/chart_ticker';
 import type { DatafeedMarket } from '../model/datafeed';
-import type { HistoryStartCache } from '../model/history_start_cache';
+import { HistoryStartCache } from '../model/history_start_cache';
 import { PILL } from '../model/pill_layout';
 import { changeText, crosshairPrice, type ChartPill } from './chart_lines';
 import { createKlineLoader, type KlineLoader } from './kline_loader';
@@ -67,6 +68,7 @@ function pillExtend(pill: ChartPill, gestures: PillGestures | undefined): PillEx
 }
 
 export function KlineChart(props: KlineChartProps) {
+  const { t } = useTranslation();
   const container = useRef<HTMLDivElement>(null);
   const [chart, setChart] = useState<Chart | null>(null);
   const [loading, setLoading] = useState(true);
@@ -232,6 +234,29 @@ export function KlineChart(props: KlineChartProps) {
     chart.subscribeAction('onVisibleRangeChange', update);
     return () => chart.unsubscribeAction('onVisibleRangeChange', update);
   }, [chart]);
+
+  // the market's launch line, while the loaded history reaches back before the launch
+  useEffect(() => {
+    if (!chart) return;
+    const created = Number(market.created_at ?? 0);
+    const id = `listing-${market.market_id}`;
+    const update = () => {
+      const list = chart.getDataList();
+      const launch = created > 0 ? barTime(created, resolution) : null;
+      const key = HistoryStartCache.key(market.market_id, baseResolution(resolution), priceMode({ showRawPrices, showMarkPriceCandles }));
+      const show = launch !== null && list.length > 0 && list[0].timestamp <= launch && latest.current.historyStarts.startsBefore(key, barTime(created, baseResolution(resolution)));
+      chart.removeOverlay({ id });
+      if (show) chart.createOverlay({ name: 'kline-listing-mark', id, points: [{ timestamp: launch, value: 0 }], extendData: { label: t('quarvel_listing'), color: latest.current.palette.inkText } });
+    };
+    update();
+    chart.subscribeAction('onVisibleRangeChange', update);
+    const stop = latest.current.historyStarts.subscribe(update);
+    return () => {
+      chart.unsubscribeAction('onVisibleRangeChange', update);
+      stop();
+      chart.removeOverlay({ id });
+    };
+  }, [chart, market, resolution, showRawPrices, showMarkPriceCandles, loading, t]);
 
   const onPlus = () => {
     const el = container.current;
