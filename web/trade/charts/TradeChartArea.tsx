@@ -29,7 +29,8 @@ import { buildSettings } from '../../app/build_settings';
 import { useNavigate } from 'react-router';
 import { selectOrderBookMetas, selectTokensBySymbol } from '../../core/state/market_selectors';
 import { ChartDatafeed } from './model/datafeed';
-import { FillMarksTracker, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
+import { fetchFillOrders, FillMarksTracker, groupFills, mergeFilledOrders, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
+import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart } from './widget/TvChart';
 import { useChartGestures } from './use_chart_gestures';
@@ -129,6 +130,34 @@ export function TradeChartArea() {
     setLimitPill({ price: price.toFixed(market.display_price_decimals ?? 2), x, y });
   };
   const quickAllowed = canAct && !isMobile;
+  const [showBuySellMarks] = usePreference('showBuySellMarks');
+  const [markers, setMarkers] = useState<FillMarker[]>([]);
+  const markerRun = useRef(0);
+  const onVisibleRange = (range: { from: number; to: number }, bars: readonly { timestamp: number; high: number }[]) => {
+    const run = ++markerRun.current;
+    const s = useAppState.getState();
+    const api = core.apiClients.orderApi;
+    if (!market || !showBuySellMarks || !canAct || !api) return setMarkers([]);
+    const to = Math.max(range.to, Math.floor(Date.now() / 1000));
+    void fetchFillOrders((q) => api.accountInactiveOrders(q) as unknown as Promise<InactiveOrdersPage>, s.accountIndex, market.market_id, range.from, to).then(
+      ({ orders: fetched }) => {
+        if (run !== markerRun.current) return;
+        const groups = groupFills(mergeFilledOrders([fetched], range.from, to), resolution);
+        setMarkers(
+          fillMarkers(market.market_id, groups, bars, {
+            isSpot,
+            baseSymbol: market.symbol,
+            formatSize: (n) => n.toFixed(market.display_size_decimals ?? 2),
+            formatPrice: (n) => n.toFixed(market.display_price_decimals ?? 2),
+          }),
+        );
+      },
+      (error: unknown) => {
+        console.error('Failed to load fill markers:', error);
+        if (run === markerRun.current) setMarkers([]);
+      },
+    );
+  };
 
   const funding = useQuery({
     queryKey: ['fundingRate', { market_id: market?.market_id, range: fundingRange }],
@@ -226,6 +255,8 @@ export function TradeChartArea() {
             midPrice={mid}
             showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
             onPriceClick={onPriceClick}
+            markers={showBuySellMarks && canAct ? markers : undefined}
+            onVisibleRange={onVisibleRange}
             onChart={(c) => (chartRef.current = c)}
           />
         ) : (

@@ -16,6 +16,7 @@ import { createKlineLoader, type KlineLoader } from './kline_loader';
 import { registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExtend } from './overlays';
 import { SCALE } from './pill_figures';
 import { klineStyles } from './styles';
+import type { FillMarker } from './fill_markers';
 
 export const CANDLE_PANE = 'candle_pane';
 export const VOLUME_PANE = 'volume-pane';
@@ -48,6 +49,9 @@ export interface KlineChartProps {
   showQuickLimitOrder?: boolean;
   onPriceClick?: (price: number, at: { x: number; y: number; width: number; height: number }) => void;
   onChart?: (chart: Chart | null) => void;
+  markers?: readonly FillMarker[];
+  /** the loaded bars in view (seconds), 200 ms after the last scroll, zoom or range change */
+  onVisibleRange?: (range: { from: number; to: number }, bars: readonly { timestamp: number; high: number }[]) => void;
   onLoaded?: () => void;
   now?: () => number;
 }
@@ -257,6 +261,48 @@ export function KlineChart(props: KlineChartProps) {
       chart.removeOverlay({ id });
     };
   }, [chart, market, resolution, showRawPrices, showMarkPriceCandles, loading, t]);
+
+  // fill markers, reconciled by id
+  const knownMarkers = useRef(new Set<string>());
+  useEffect(() => {
+    if (!chart) return;
+    const wanted = new Set<string>();
+    for (const m of props.markers ?? []) {
+      wanted.add(m.id);
+      const overlay = { id: m.id, points: [{ timestamp: m.timestamp + 2000, value: m.price }], extendData: { label: m.label, color: m.isAsk ? SCALE.red5 : SCALE.green5, tooltip: m.tooltip, stackIndex: m.stackIndex } };
+      if (knownMarkers.current.has(m.id)) chart.overrideOverlay(overlay);
+      else chart.createOverlay({ name: 'kline-simple-annotation', ...overlay });
+    }
+    for (const id of knownMarkers.current) if (!wanted.has(id)) chart.removeOverlay({ id });
+    knownMarkers.current = wanted;
+  }, [chart, props.markers]);
+
+  // the visible loaded range, reported once it settles
+  useEffect(() => {
+    if (!chart || loading) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let last = '';
+    const report = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        const list = chart.getDataList();
+        const range = chart.getVisibleRange();
+        if (list.length === 0) return;
+        const from = list[Math.max(0, Math.min(list.length - 1, range.realFrom))].timestamp;
+        const to = list[Math.max(0, Math.min(list.length - 1, range.realTo - 1))].timestamp;
+        const key = `${from}:${to}:${list.length}`;
+        if (key === last) return;
+        last = key;
+        latest.current.onVisibleRange?.({ from: Math.floor(from / 1000), to: Math.floor(to / 1000) }, list);
+      }, 200);
+    };
+    report();
+    chart.subscribeAction('onVisibleRangeChange', report);
+    return () => {
+      clearTimeout(timer);
+      chart.unsubscribeAction('onVisibleRangeChange', report);
+    };
+  }, [chart, loading]);
 
   const onPlus = () => {
     const el = container.current;
