@@ -1,0 +1,49 @@
+// The market news of the details panel and the ticker against the testbed's seeded news: web links
+// open in a new window without handing it this one; the item whose link is not a web address is
+// plain text. The harness page is built into a temporary folder.
+import { mkdtemp, rm } from 'node:fs/promises';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build, preview, type PreviewServer } from 'vite';
+import { expect, test } from './fixtures';
+
+const configFile = fileURLToPath(new URL('./market_harness/vite.config.ts', import.meta.url));
+let outDir: string;
+let server: PreviewServer;
+let origin: string;
+
+test.beforeAll(async () => {
+  outDir = await mkdtemp(join(tmpdir(), 'quarvel-market-harness-'));
+  await build({ configFile, build: { outDir } });
+  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
+  origin = `http://127.0.0.1:${(server.httpServer.address() as AddressInfo).port}`;
+});
+
+test.afterAll(async () => {
+  await server?.close();
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+test('news links are followed only on the web, in the details panel and in the ticker', async ({ page }) => {
+  await page.goto(`${origin}/?rest=${encodeURIComponent('http://127.0.0.1:8790')}`);
+  const news = page.getByTestId('market-news');
+  await expect(news.locator('[data-testid^="market-news-item-"]')).toHaveCount(3, { timeout: 15_000 });
+  const headlines = news.locator('[data-testid^="market-news-headline-"]');
+  const kinds = await headlines.evaluateAll((els) => els.map((el) => ({ tag: el.tagName, href: el.getAttribute('href'), rel: el.getAttribute('rel'), text: el.textContent })));
+  const plain = kinds.filter((k) => k.tag !== 'A');
+  expect(plain).toHaveLength(1);
+  expect(plain[0].text).toContain('archive copy');
+  for (const link of kinds.filter((k) => k.tag === 'A')) {
+    expect(link.href).toMatch(/^https:\/\//);
+    expect(link.rel).toContain('noopener');
+  }
+  // the ticker: every category, hosts shortened, the same non-web item as plain text
+  const ticker = page.getByTestId('news-ticker');
+  await expect(ticker.locator('[data-testid^="ticker-item-"]')).toHaveCount(10);
+  const archive = ticker.locator('[data-testid^="ticker-item-"]', { hasText: 'archive copy' });
+  await expect(archive).toHaveCount(1);
+  expect(await archive.evaluate((el) => el.tagName)).toBe('SPAN');
+  await expect(ticker.locator('[data-testid^="ticker-item-"]', { hasText: 'Ether holds above' })).toContainText('coindesk.example');
+});
