@@ -1,0 +1,50 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAppState } from '../../../core/state/app_state';
+import { chartPreferencesStore } from '../chart_preferences';
+import { ChartHeader } from './ChartHeader';
+
+const perp = { isSpot: false, isStock: false, isEtf: false, swapLayout: false };
+
+function prefs() {
+  return useAppState.getState().preferences;
+}
+
+describe('chart header', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    chartPreferencesStore.getState().reload();
+    useAppState.getState().setPreference('candlestickResolution', '5');
+  });
+  afterEach(cleanup);
+
+  it('switches the view: the built-in chart and back store the provider, depth changes the section', () => {
+    const onSection = vi.fn();
+    render(<ChartHeader section="price" onSection={onSection} market={perp} canTrade />);
+    fireEvent.click(screen.getByTestId('chart-view-kline'));
+    expect(chartPreferencesStore.getState().chart.chartProvider).toBe('klinecharts');
+    expect(JSON.parse(localStorage.getItem('layoutPreferences') ?? '{}').chartProvider).toBe('klinecharts');
+    fireEvent.click(screen.getByTestId('chart-view-depth'));
+    expect(onSection).toHaveBeenLastCalledWith('depth');
+    fireEvent.click(screen.getByTestId('chart-view-tradingview'));
+    expect(chartPreferencesStore.getState().chart.chartProvider).toBe('tradingview');
+    expect(onSection).toHaveBeenLastCalledWith('price');
+  });
+
+  it('shows the displayed timeframes in resolution order and sets the resolution preference', () => {
+    chartPreferencesStore.getState().setChartPreference('displayedTimeframes', ['240', '5', '60']);
+    render(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade />);
+    const buttons = screen.getByTestId('chart-resolution-bar').querySelectorAll('[data-testid^="chart-resolution-"]:not([data-testid="chart-resolution-more"])');
+    expect([...buttons].map((b) => b.textContent)).toEqual(['5m', '1h', '4h']);
+    fireEvent.click(screen.getByTestId('chart-resolution-60'));
+    expect(prefs().candlestickResolution).toBe('60');
+    expect(screen.getByTestId('chart-resolution-60').getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('has no resolution bar on depth and no funding tab on a spot market', () => {
+    render(<ChartHeader section="depth" onSection={() => {}} market={{ ...perp, isSpot: true }} canTrade />);
+    expect(screen.queryByTestId('chart-resolution-bar')).toBeNull();
+    expect(screen.queryByTestId('chart-tab-funding')).toBeNull();
+    expect(screen.getByTestId('chart-fullscreen')).toHaveProperty('disabled', true);
+  });
+});
