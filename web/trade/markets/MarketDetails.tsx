@@ -4,7 +4,7 @@ import { baseBackendSymbol, formatDisplayPrice, isSpotMarket, selectCurrentMarke
 import { tr } from '../../ui/i18n';
 import { compactText, MarketIcon } from './cells';
 import { selectMarketRows } from './market_rows';
-import { marqueeCopies, marqueeSeconds, tickerItems, type NewsItem, type Sentiment } from './news';
+import { marqueeCopies, marqueeSeconds, NEWS_CATEGORIES, tickerItems, type NewsItem, type Sentiment } from './news';
 import { useMarketNews, useTickerNews } from './news_queries';
 import { isWebLink, newsAge, shortHost } from './texts';
 
@@ -116,8 +116,10 @@ MarketDetails.displayName = 'MarketDetails';
 const SENTIMENT_MARK: Record<Sentiment, string> = { bullish: '\u2191', bearish: '\u2193', neutral: '\u2248' };
 
 /** "Market News": the newest items of the chosen categories scrolling as a marquee. */
-export function NewsTicker({ categories = [] }: { categories?: readonly string[] }) {
+export function NewsTicker() {
   const news = useTickerNews();
+  const [categories, setCategories] = useState<readonly string[]>([]);
+  const toggle = (category: string) => setCategories((chosen) => (chosen.includes(category) ? chosen.filter((c) => c !== category) : [...chosen, category]));
   const items = tickerItems(news.data ?? [], categories);
   const frame = useRef<HTMLDivElement>(null);
   const strip = useRef<HTMLDivElement>(null);
@@ -154,6 +156,13 @@ export function NewsTicker({ categories = [] }: { categories?: readonly string[]
             </div>
           ))}
         </div>
+      </div>
+      <div className="flex shrink-0 gap-1 text-xs" role="group" aria-label={tr('news_categories', 'News categories')}>
+        {NEWS_CATEGORIES.map((c) => (
+          <button key={c} type="button" data-testid={`ticker-category-${c}`} aria-pressed={categories.includes(c)} className={`rounded px-1.5 ${categories.includes(c) ? 'bg-elevated text-ink' : 'text-faint'}`} onClick={() => toggle(c)}>
+            {c}
+          </button>
+        ))}
       </div>
       <style>{'@keyframes quarvel-marquee { from { transform: translateX(0); } to { transform: translateX(-' + size.strip + 'px); } } @media (prefers-reduced-motion: reduce) { .quarvel-marquee { animation: none !important; } }'}</style>
     </div>

@@ -170,6 +170,11 @@ describe('news', () => {
     expect(screen.getByTestId('ticker-item-4').tagName).toBe('A');
     expect(screen.getByTestId('ticker-item-4').textContent).toContain('a.example');
     expect(screen.getByTestId('ticker-item-2').tagName).toBe('SPAN');
+    // choosing a category keeps only its items; none chosen shows all again
+    fireEvent.click(screen.getByTestId('ticker-category-fx'));
+    expect(screen.queryByTestId('ticker-item-4')).toBeNull();
+    fireEvent.click(screen.getByTestId('ticker-category-fx'));
+    expect(screen.getByTestId('ticker-item-4')).toBeTruthy();
     await act(async () => undefined);
   });
 });
