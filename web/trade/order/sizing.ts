@@ -76,11 +76,13 @@ export function marketOrderPrice(levels: readonly Level[], maxSlippage: number, 
   const best = levels[0]?.price;
   if (!best) return 0;
   const s = D(maxSlippage).dividedBy(100);
-  const bound = isBuy ? D(best).times(s.times(2).plus(1)) : D(best).times(D(1).minus(s.times(2)));
+  // the bound is exact in decimals; a level price compares with its nearest double exactly enough
+  // (two prices on the tick grid never share a double)
+  const bound = (isBuy ? D(best).times(s.times(2).plus(1)) : D(best).times(D(1).minus(s.times(2)))).toNumber();
   let size = ZERO;
   let value = ZERO;
   for (const level of levels) {
-    if (isBuy ? bound.lessThan(level.price) : bound.greaterThan(level.price)) break;
+    if (isBuy ? level.price > bound : level.price < bound) break;
     size = size.plus(level.size);
     value = value.plus(D(level.size).times(level.price));
   }
