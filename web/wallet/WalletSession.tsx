@@ -9,7 +9,7 @@ import { Button } from '../ui/components/Button';
 import { tr } from '../ui/i18n';
 import { buildSettings } from '../app/build_settings';
 import { callToActionKey } from './account_model';
-import { useAccountExistence, useAccountSelection, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
+import { useAccountExistence, useAccountSelection, useCanTrade, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
 import { AuthenticationDialog } from './AuthenticationDialog';
 import { connectWallet, logout, startWalletConnection, useWalletConnection } from './wallet_connection';
 import { accountServices, l1Settings } from './wallet_services';
@@ -55,9 +55,10 @@ export function WalletPanel() {
   const accountIndex = useAppState((s) => s.accountIndex);
   const existence = useAppState((s) => s.accountExistence);
   const geoBlocked = useGeoFlag();
+  const canTrade = useCanTrade();
   const cta = callToActionKey(existence);
   return (
-    <section data-testid="wallet-panel" data-existence={existence} className="flex flex-col gap-2 py-4">
+    <section data-testid="wallet-panel" data-existence={existence} data-can-trade={canTrade} className="flex flex-col gap-2 py-4">
       {l1Address === '' ? (
         <div className="flex flex-wrap gap-2">
           {wallets.map((w) => (

@@ -65,7 +65,7 @@ export const pageImporters = {
   fundingRiskParameters: placeholderPage('funding-market-risk-parameters'),
   quant: placeholderPage('quant'),
   referrals: placeholderPage('referrals'),
-  apikeys: placeholderPage('apikeys'),
+  apikeys: () => import('../../wallet/apikeys/ApiKeysPage'),
   readOnlyTokens: placeholderPage('read-only-tokens'),
   export: placeholderPage('export'),
   ethereumGateway: placeholderPage('ethereum-gateway'),
