@@ -123,6 +123,8 @@ export function revokeDeps(): RevokeDeps {
 
 export function markRegistered(accountIndex: number, registered: boolean): void {
   queryClient.setQueryData(isRegisteredQueryKey(accountIndex), registered);
+  // the key list of the account changed with the registration
+  void queryClient.invalidateQueries({ queryKey: ['apikeys', accountIndex] });
 }
 
 export { pageSigning, pageApi, translated };
