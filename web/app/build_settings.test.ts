@@ -55,6 +55,12 @@ describe('readBuildSettings', () => {
     }
   });
 
+  it('reads the L1 JSON-RPC, the testbed\'s /l1 by default, and refuses an address that is neither https nor loopback', () => {
+    expect(readBuildSettings({}).l1RpcUrl).toBe('http://127.0.0.1:8790/l1');
+    expect(readBuildSettings({ QUARVEL_L1_RPC_URL: 'https://rpc.example/v1' }).l1RpcUrl).toBe('https://rpc.example/v1');
+    expect(() => readBuildSettings({ QUARVEL_L1_RPC_URL: 'http://rpc.example' })).toThrow(/QUARVEL_L1_RPC_URL/);
+  });
+
   it('names the environment, "mainnet" by default, and refuses an unknown one', () => {
     expect(readBuildSettings({}).env).toBe('mainnet');
     expect(readBuildSettings({ QUARVEL_ENV: ' pexa-testnet ' }).env).toBe('pexa-testnet');
