@@ -10,7 +10,6 @@ import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiq
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsCurrentMarketSpot, selectMidPrice } from '../../core/state/market_selectors';
 import { usePreference } from '../../core/state/preference_hooks';
-import type { StoredOrder } from '../../core/state/types';
 import { useViewport } from '../../ui/components/hooks';
 import { chartPalette, currentTheme } from '../../ui/tokens/palettes';
 import { useChartPreferences } from './chart_preferences';
@@ -23,7 +22,6 @@ import { DepthChart } from './market/DepthChart';
 import { FUNDING_RANGE_SECONDS, type FundingRange } from './market/funding_options';
 import { FundingView } from './market/FundingView';
 import { HistoryStartCache } from './model/history_start_cache';
-import type { LineOrder } from './model/trading_lines';
 import { createPageCandleService } from './page_candles';
 import { buildSettings } from '../../app/build_settings';
 import { useNavigate } from 'react-router';
@@ -34,23 +32,10 @@ import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart } from './widget/TvChart';
 import { useChartGestures } from './use_chart_gestures';
+import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
-
-const lineOrder = (o: StoredOrder): LineOrder => ({
-  order_id: o.order_id,
-  order_index: o.order_index,
-  type: o.type,
-  status: o.status,
-  is_ask: o.is_ask,
-  price: o.price,
-  trigger_price: o.trigger_price,
-  initial_base_amount: o.initial_base_amount,
-  remaining_base_amount: o.remaining_base_amount,
-  trigger_status: o.trigger_status,
-  parent_order_id: o.parent_order_id,
-});
 
 export function TradeChartArea() {
   const { t } = useTranslation();
@@ -93,7 +78,7 @@ export function TradeChartArea() {
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
   const pills = useMemo(() => {
     if (!market) return [];
-    const list = orders.map(lineOrder);
+    const list = orders.map(toLineOrder);
     const decimals = market.display_price_decimals ?? 2;
     const size = position ? position.sign * position.position : 0;
     return chartPills({

@@ -13,6 +13,7 @@ import { orderFormActions, OrderDirection } from '../order/form/actions';
 import { wireInteger, sizeWireInteger } from '../order/model';
 import type { ChartPill } from './kline/chart_lines';
 import type { PillGestures } from './kline/KlineChart';
+import { dragStoreChecks } from './drag_checks';
 import { dropOrderLine } from './model/drag_flow';
 import type { DatafeedMarket } from './model/datafeed';
 
@@ -80,14 +81,12 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
           canAct: () => canAct,
           busy: () => pending.current,
           isStrategyManaged: managed,
-          sizeWarning: () => null,
-          farFromMark: () => false,
+          ...dragStoreChecks(useAppState.getState, market.market_id, order),
           markPrice: () => selectCurrentMarketMarkPrice(useAppState.getState()),
           liquidationPrice: () => {
             const liq = selectLiqPrice(useAppState.getState());
             return liq === null ? null : Number(liq);
           },
-          parent: () => undefined,
           modify: async (r) => {
             pending.current = true;
             try {
@@ -105,7 +104,7 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
               pending.current = false;
             }
           },
-          toastError: (key) => void toastError({ title: t(key) }),
+          toastError: (key, values) => void toastError({ title: t(key, values) }),
           toastWarning: (key) => void toastWarning({ title: t(key) }),
           source: 'kline',
         }).then((outcome) => drop(outcome.result === 'reverted' ? outcome.reason : ''));

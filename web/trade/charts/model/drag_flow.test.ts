@@ -47,7 +47,7 @@ describe('dropping an order line', () => {
     ['the session cannot act', { canAct: () => false }, limit, 106, 'busy', []],
     ['a modification is pending', { busy: () => true }, limit, 106, 'busy', []],
     ['a strategy manages the order', { isStrategyManaged: () => true }, limit, 106, 'strategy', ['error:order_managed_by_strategy']],
-    ['the size breaks the limits', { sizeWarning: () => 'maximum' }, limit, 106, 'size', ['error:maximum']],
+    ['the size breaks the limits', { sizeWarning: () => ({ key: 'maximum_order_size_warning' }) }, limit, 106, 'size', ['error:maximum_order_size_warning']],
     ['the price is far from the mark', { farFromMark: () => true }, limit, 150, 'mark', ['error:modify_order_far_from_mark_price_warning']],
     ['there is no mark price', { markPrice: () => null }, stop, 95, 'no-mark', []],
     ['the sell stop goes above the mark', {}, stop, 101, 'trigger', ['error:sl_trigger_price_below_mark_price']],

@@ -13,21 +13,26 @@ export interface ModifyRequest {
   source: 'tradingview' | 'kline';
 }
 
+export interface ToastText {
+  key: string;
+  values?: Record<string, unknown>;
+}
+
 export interface DragDeps {
   market: DisplayDecimals & { market_id: number };
   canAct: () => boolean;
   /** a cancel (widget) or a modification (built-in chart) is pending */
   busy: () => boolean;
   isStrategyManaged: (orderId: string) => boolean;
-  /** "maximum" or "minimum" when the size breaks the market's limits at that price, else null */
-  sizeWarning: (baseAmount: number, price: number) => string | null;
+  /** the maximum or minimum size warning (key and values) when the size breaks the market's limits at that price */
+  sizeWarning: (baseAmount: number, price: number) => ToastText | null;
   /** true when a new limit order of that side at that price is too far from the mark price */
   farFromMark: (isAsk: boolean, price: number) => boolean;
   markPrice: () => number | null;
   liquidationPrice: () => number | null;
   parent: (order: LineOrder) => LineOrder | undefined;
   modify: (request: ModifyRequest) => Promise<void>;
-  toastError: (key: string) => void;
+  toastError: (key: string, values?: Record<string, unknown>) => void;
   toastWarning: (key: string) => void;
   source: ModifyRequest['source'];
 }
@@ -48,7 +53,7 @@ export async function dropOrderLine(order: LineOrder, dropped: number, d: DragDe
     const price = draggedOrderPrice(dropped, d.market, order.is_ask);
     const warning = d.sizeWarning(size, price);
     if (warning) {
-      d.toastError(warning);
+      d.toastError(warning.key, warning.values);
       return revert('size');
     }
     if (d.farFromMark(order.is_ask, price)) {
@@ -69,7 +74,7 @@ export async function dropOrderLine(order: LineOrder, dropped: number, d: DragDe
   const limit = draggedStopLimit(order, trigger, d.market.price_decimals ?? 0);
   const warning = d.sizeWarning(size, limit);
   if (warning) {
-    d.toastError(warning);
+    d.toastError(warning.key, warning.values);
     return revert('size');
   }
   const parent = d.parent(order);
