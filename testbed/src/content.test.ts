@@ -32,6 +32,15 @@ describe('content stand-ins', () => {
     expect((await control(tb, 'POST', '/translations', request)).status).toBe(400);
   });
 
+  it('reports the country set by control at /location, 404 while unset, and forgets it on reset', async () => {
+    expect((await getJson(tb, '/location')).status).toBe(404);
+    await control(tb, 'POST', '/location', { country: 'kr' });
+    expect(await getJson(tb, '/location')).toMatchObject({ status: 200, body: { country: 'kr' } });
+    expect((await control(tb, 'POST', '/location', { country: 7 })).status).toBe(400);
+    await control(tb, 'POST', '/reset');
+    expect((await getJson(tb, '/location')).status).toBe(404);
+  });
+
   it('lets a fault hold a translation answer back', async () => {
     await control(tb, 'POST', '/translations', { project: PROJECT, version: 'prod', lng: 'en', ns: 'settings', resource: { announcement: 'Hi' } });
     await control(tb, 'POST', '/faults', { path: '/__translations/*', delay_ms: 400 });

@@ -34,11 +34,21 @@ export class TranslationResources {
   }
 }
 
+/** The visitor's country as the exchange's GET /location reports it; null answers 404. */
+export class VisitorLocation {
+  country: string | null = null;
+}
+
+export const LOCATION_PATH = '/location';
+
 export const TRANSLATIONS_PREFIX = '/__translations/';
 export const COLLECT_PREFIX = '/__collect/';
 
 /** The answer of a content route, or undefined when the path is not one. */
-export function handleContent(req: ParsedRequest, translations: TranslationResources): { status: number; body: unknown } | undefined {
+export function handleContent(req: ParsedRequest, translations: TranslationResources, location?: VisitorLocation): { status: number; body: unknown } | undefined {
+  if (req.path === LOCATION_PATH && req.method === 'GET' && location) {
+    return location.country === null ? { status: 404, body: { code: 29404, message: 'location unknown' } } : { status: 200, body: { country: location.country } };
+  }
   if (req.path.startsWith(TRANSLATIONS_PREFIX)) {
     const parts = req.path.slice(TRANSLATIONS_PREFIX.length).split('/');
     if (req.method !== 'GET' || parts.length !== 4 || !parts.every(TranslationResources.validSegment)) {

@@ -1,4 +1,4 @@
-import { TranslationResources } from './content.ts';
+import { TranslationResources, type VisitorLocation } from './content.ts';
 import type { Clock } from './clock.ts';
 import type { Faults, Journal } from './control-state.ts';
 import { ExchangeError } from './errors.ts';
@@ -23,6 +23,8 @@ export interface ControlContext {
   exchange: Exchange;
   /** resources of the translation stand-in (GET /__translations/<project>/<version>/<lng>/<ns>) */
   translations: TranslationResources;
+  /** the country GET /location reports (null: 404) */
+  location: VisitorLocation;
   feed: MarketFeed;
   stream: StreamServer;
   journal: Journal;
@@ -173,6 +175,12 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const [project, version, lng, ns] = segments;
       ctx.translations.set(project, version, lng, ns, resource as Record<string, unknown>);
       return { ok: true, resources: ctx.translations.size };
+    }
+    case 'POST /location': {
+      const b = body(req);
+      if (b.country !== null && typeof b.country !== 'string') throw new BadRequest('country must be a string or null');
+      ctx.location.country = b.country;
+      return { ok: true, country: ctx.location.country };
     }
     case 'DELETE /translations':
       ctx.translations.clear();

@@ -1,5 +1,5 @@
 import { CHARTING_LIBRARY_PREFIX, CHARTING_LIBRARY_SCRIPT, CHARTING_STAND_IN_SOURCE } from './charting_stand_in.ts';
-import { handleContent, TranslationResources } from './content.ts';
+import { handleContent, TranslationResources, VisitorLocation } from './content.ts';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { Clock } from './clock.ts';
@@ -94,9 +94,11 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   const load = new LoadGenerator(feed, publish);
   const l1 = new L1Chain(exchange, clock);
   const translations = new TranslationResources();
+  const location = new VisitorLocation();
   const control: ControlContext = {
     exchange,
     translations,
+    location,
     feed,
     stream: streamServer,
     journal,
@@ -114,6 +116,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       journal.clear();
       faults.clear();
       translations.clear();
+      location.country = null;
       clock.offsetMs = 0;
       streamServer.configure({ ignoreSubscribes: false, answerPings: true, separator: ':', pingIntervalMs: 30_000 });
       streamServer.closeAll();
@@ -195,7 +198,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       res.end(CHARTING_STAND_IN_SOURCE);
       return;
     }
-    const a = handleContent(parsed, translations) ?? (await handleRest(parsed, { exchange, feed, clock, chainId }));
+    const a = handleContent(parsed, translations, location) ?? (await handleRest(parsed, { exchange, feed, clock, chainId }));
     if (after && (await applyFault(after, req, res))) return;
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });

@@ -1,8 +1,9 @@
 // The page's toast host and the watchers that turn health, margin and notification events into
 // toasts. Texts are English until the translations land.
 import { useEffect, type ReactNode } from 'react';
-import { Toaster, toast as host } from 'sonner';
+import { Toaster, toast as host, useSonner } from 'sonner';
 import { create } from 'zustand';
+import { useLayoutPreferencesState } from '../layout/layout_preferences';
 import { apiErrorStatus } from '../../core/rest/runtime';
 import { selectCrossMaintenanceMarginUsage } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
@@ -27,10 +28,25 @@ export function toasterProps(placement: Placement, narrow: boolean) {
   return { position, offset, mobileOffset: offset, visibleToasts: TOASTS_VISIBLE, expand: false, icons: { success: null, info: null, warning: null, error: null, loading: null } };
 }
 
+/** Toasts that `hideNotifications` never removes. */
+export const PINNED_TOAST_IDS: readonly string[] = ['version', 'sl-worse-than-liq', 'margin-call', 'clock-drift-warning', 'server-error-warning'];
+
+/** With notifications hidden, every toast but the pinned ones is removed as soon as it shows. */
+function useHiddenNotifications(hidden: boolean): void {
+  const { toasts } = useSonner();
+  useEffect(() => {
+    if (!hidden) return;
+    for (const t of toasts) if (!PINNED_TOAST_IDS.includes(String(t.id))) host.dismiss(t.id);
+  }, [hidden, toasts]);
+}
+
 export function NoticeToaster() {
   const placement = useAppState((s) => s.preferences.notificationPlacement);
+  const hidden = useLayoutPreferencesState((s) => s.layoutPreferences.hideNotifications);
   const { isMobile } = useViewport();
-  return <Toaster {...toasterProps(placement, isMobile)} />;
+  useHiddenNotifications(hidden);
+  // all but the update toast are hidden from view as well
+  return <Toaster {...toasterProps(placement, isMobile)} className={hidden ? 'notifications-hidden' : undefined} />;
 }
 NoticeToaster.displayName = 'NoticeToaster';
 

@@ -1,12 +1,19 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render, screen } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryRouter, Outlet, RouterProvider } from 'react-router';
 import { setEnvironmentName } from '../../core/editions/edition';
 import { buildRoutes, pageImporters, type PageImporter } from './route_table';
 
+beforeEach(() => {
+  // the footer's build-record poll
+  vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>(() => {})));
+});
+
 afterEach(() => {
   cleanup();
   setEnvironmentName(null);
+  vi.unstubAllGlobals();
 });
 
 function page(name: string, exportName = 'default') {
@@ -16,7 +23,11 @@ function page(name: string, exportName = 'default') {
 
 function open(path: string, pages: Partial<typeof pageImporters> = {}) {
   const router = createMemoryRouter(buildRoutes({ ...pageImporters, ...pages }, <Outlet />), { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
   return router;
 }
 
@@ -76,5 +87,29 @@ describe('route table', () => {
     });
     open('/portfolio', { portfolio: failing });
     expect(await screen.findByText('Something unexpected happened')).toBeTruthy();
+  });
+});
+
+describe('binary options in the main edition', () => {
+  const country = (answer: () => Promise<Response>) => vi.stubGlobal('fetch', vi.fn(answer));
+
+  it.each([
+    ['"kr" (upper-cased, blocked)', () => Promise.resolve(new Response(JSON.stringify({ country: 'kr' }))), 'Page not found'],
+    ['"US"', () => Promise.resolve(new Response(JSON.stringify({ country: 'US' }))), 'binary-options'],
+    ['a failure', () => Promise.reject(new TypeError('offline')), 'binary-options'],
+    ['a non-OK answer', () => Promise.resolve(new Response('{"country":"KR"}', { status: 500 })), 'binary-options'],
+  ])('a country of %s shows %s', async (_, answer, text) => {
+    setEnvironmentName('mainnet');
+    country(answer);
+    open('/binary-options', { binaryOptions: page('binary-options') });
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect(vi.mocked(fetch).mock.calls.map((c) => String(c[0]))).toContain('http://127.0.0.1:8790/location');
+  });
+
+  it('shows the page while the country is not known yet', async () => {
+    setEnvironmentName('mainnet');
+    country(() => new Promise<Response>(() => {}));
+    open('/binary-options/btc-up-or-down', { binaryOptionEvent: page('event') });
+    expect(await screen.findByText('event')).toBeTruthy();
   });
 });
