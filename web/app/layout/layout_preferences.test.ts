@@ -7,7 +7,7 @@ import {
   syncedColumnVisibility,
   syncTableColumns,
 } from './layout_preferences';
-import { builtInLayouts } from './trade_layouts';
+import { builtInLayouts, builtInStoredLayouts } from './trade_layouts';
 
 function memoryStorage(initial?: unknown) {
   const data = new Map<string, string>();
@@ -55,7 +55,7 @@ describe('loading the layout record', () => {
   ])('replaces all layouts by the built-ins for an item with %s', (_, bad) => {
     const layouts = { ...builtInLayouts(), wideDesktop: [bad] };
     const { prefs } = load({ desktopTradeViewLayoutsV3: layouts, tradeLayoutPreset: 'custom' });
-    expect(prefs.desktopTradeViewLayoutsV3).toEqual(builtInLayouts());
+    expect(prefs.desktopTradeViewLayoutsV3).toEqual(builtInStoredLayouts());
     expect(prefs.tradeLayoutPreset).toBe('custom');
   });
 

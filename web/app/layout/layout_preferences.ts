@@ -5,7 +5,7 @@
 import { z } from 'zod';
 import { createStore, useStore } from 'zustand';
 import {
-  builtInLayouts,
+  builtInStoredLayouts,
   LAYOUT_VARIANTS,
   matchesPreset,
   type GridItem,
@@ -122,7 +122,7 @@ export function defaultLayoutPreferences(): LayoutPreferences {
   return {
     showQuickMarketOrder: true,
     showQuickLimitOrder: true,
-    desktopTradeViewLayoutsV3: builtInLayouts(),
+    desktopTradeViewLayoutsV3: builtInStoredLayouts(),
     sortedPerpsInfoItems: [...DEFAULT_PERPS_INFO_ITEMS],
     sortedSpotInfoItems: [...DEFAULT_SPOT_INFO_ITEMS],
     actionFormDisplayMode: 'modal',

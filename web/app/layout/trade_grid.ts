@@ -15,7 +15,7 @@ import {
   activeLayout,
   activeLayouts,
   availablePanels,
-  builtInLayouts,
+  builtInStoredLayouts,
   DEFAULT_PANEL_ITEMS,
   effectivePreset,
   isDockShown,
@@ -93,7 +93,7 @@ export function withPreset(prefs: LayoutPreferences, preset: TradeLayoutPreset):
   return {
     ...prefs,
     tradeLayoutPreset: preset,
-    desktopTradeViewLayoutsV3: builtInLayouts(),
+    desktopTradeViewLayoutsV3: builtInStoredLayouts(),
     sortedPerpsInfoItems: [...DEFAULT_PERPS_INFO_ITEMS],
     sortedSpotInfoItems: [...DEFAULT_SPOT_INFO_ITEMS],
     hiddenTradePanels: [],

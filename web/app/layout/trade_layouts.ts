@@ -172,6 +172,13 @@ export function builtInLayouts(): Record<LayoutVariant, GridItem[]> {
   return copy;
 }
 
+/** The built-in layouts as the record stores them (no `minW`). */
+export function builtInStoredLayouts(): Record<LayoutVariant, GridItem[]> {
+  const copy = {} as Record<LayoutVariant, GridItem[]>;
+  for (const v of LAYOUT_VARIANTS) copy[v] = BUILT_IN[v].map(storedItem);
+  return copy;
+}
+
 export const VARIANT_CLASS: Record<LayoutVariant, WidthClass> = {
   smallDesktop: 'smallDesktop',
   smallStacked: 'smallDesktop',

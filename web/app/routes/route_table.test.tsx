@@ -102,8 +102,8 @@ describe('binary options in the main edition', () => {
     setEnvironmentName('mainnet');
     country(answer);
     open('/binary-options', { binaryOptions: page('binary-options') });
-    expect(await screen.findByText(text)).toBeTruthy();
-    expect(vi.mocked(fetch).mock.calls.map((c) => String(c[0]))).toContain('http://127.0.0.1:8790/location');
+    await vi.waitFor(() => expect(vi.mocked(fetch).mock.calls.map((c) => String(c[0]))).toContain('http://127.0.0.1:8790/location'));
+    await vi.waitFor(() => expect(screen.getByTestId(text === 'Page not found' ? 'not-found-page' : 'page').textContent).toContain(text));
   });
 
   it('shows the page while the country is not known yet', async () => {
