@@ -48,6 +48,8 @@ test.describe('routes', () => {
     await seed(page, { lastSymbol: 'DOGE' });
     await page.goto('/trade');
     await expect(page).toHaveURL(/\/trade\/ETH$/, { timeout: 20_000 });
+    await expect(page.getByTestId('trade-grid')).toBeVisible({ timeout: 20_000 });
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('lastSymbol'))).toBe('ETH');
     await page.evaluate(() => localStorage.setItem('lastSymbol', 'SOL'));
     await page.goto('/');
     await expect(page).toHaveURL(/\/trade\/SOL$/, { timeout: 20_000 });

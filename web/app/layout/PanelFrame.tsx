@@ -16,7 +16,7 @@ export function PanelFrame({ id, editMode, width, height, children }: { id: stri
     <section className="panel-frame relative h-full w-full overflow-hidden rounded-[6px] bg-surface" data-testid={`panel-frame-${id}`}>
       {children}
       {editMode && (
-        <div className="panel-drag-overlay absolute inset-0 z-10 flex cursor-grab items-start justify-between gap-2 p-1.5 active:cursor-grabbing">
+        <div className="panel-drag-overlay absolute inset-0 z-10 flex cursor-grab items-start justify-between gap-2 px-6 py-1.5 active:cursor-grabbing">
           <span className="panel-pill inline-flex items-center gap-1.5 rounded-full px-2 py-0.5 text-xs font-medium uppercase tracking-caps" data-testid={`panel-pill-${id}`}>
             <Icon name="gripDots" className="h-3 w-3" />
             <span>{panelLabel(id).toUpperCase()}</span>
