@@ -1,0 +1,35 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { toast } from 'sonner';
+import { NoticeToaster } from '../notices/notices';
+import { layoutPreferencesStore } from './layout_preferences';
+
+afterEach(() => {
+  act(() => void toast.dismiss());
+  cleanup();
+  layoutPreferencesStore.getState().setLayoutPreference('hideNotifications', false);
+});
+
+describe('hidden notifications', () => {
+  it('removes every toast but the pinned ones', async () => {
+    layoutPreferencesStore.getState().setLayoutPreference('hideNotifications', true);
+    render(<NoticeToaster />);
+    act(() => {
+      toast('Order filled', { id: 'fill-1' });
+      toast.custom(() => <div data-toast-id="version">New version available!</div>, { id: 'version', duration: Infinity });
+      toast('Margin call', { id: 'margin-call', duration: Infinity });
+    });
+    await screen.findByText('New version available!');
+    await act(async () => void (await new Promise((r) => setTimeout(r, 50))));
+    const ids = toast.getToasts().filter((t) => !('dismiss' in t && t.dismiss)).map((t) => t.id);
+    expect(ids).toEqual(expect.arrayContaining(['version', 'margin-call']));
+    expect(ids).not.toContain('fill-1');
+  });
+
+  it('keeps every toast while notifications are shown', async () => {
+    render(<NoticeToaster />);
+    act(() => void toast('Order filled', { id: 'fill-2' }));
+    expect(await screen.findByText('Order filled')).toBeTruthy();
+    expect(toast.getToasts().map((t) => t.id)).toContain('fill-2');
+  });
+});
