@@ -10,8 +10,9 @@ import { gateView } from './gate';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { ignoresMaintenance, maintenanceText, usePathname } from './maintenance_switch';
 import { i18nQuery } from './translations';
+import { loadPage } from '../routes/load_page';
 
-const Maintenance = lazy(() => import('./Maintenance'));
+const Maintenance = lazy(() => loadPage(() => import('./Maintenance')));
 
 export function StartGate({ children }: { children: ReactNode }) {
   useReferenceDataWriters();
