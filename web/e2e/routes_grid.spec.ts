@@ -4,7 +4,7 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
 
-const TESTBED = 'http://127.0.0.1:8790';
+const TESTBED = process.env.E2E_TESTBED ?? 'http://127.0.0.1:8790';
 const SHOTS = 'test-results/screenshots';
 
 async function control(method: string, path: string, body?: unknown): Promise<unknown> {
