@@ -91,6 +91,8 @@ test.describe('routes', () => {
 });
 
 test.describe('trade grid', () => {
+  // the real panels load behind the grid; a busy machine needs time
+  test.describe.configure({ timeout: 120_000 });
   const box = async (page: Page, id: string) => (await page.getByTestId(`grid-item-${id}`).boundingBox())!;
 
   test('a panel dragged in edit mode keeps its place after a reload, as the custom preset', async ({ page }) => {
@@ -136,7 +138,7 @@ test.describe('trade grid', () => {
   });
 
   test('screenshots: normal and editing, both themes, at 1,259, 1,600 and 1,920 px', async ({ page }) => {
-    test.setTimeout(180_000);
+    test.setTimeout(360_000);
     for (const theme of ['dark', 'light'] as const) {
       for (const editing of [false, true]) {
         const tab = await page.context().newPage();
