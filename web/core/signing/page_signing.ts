@@ -2,6 +2,7 @@
 // passkey-guarded copy (the one handed to initCommonPackage), the vault, the passkey keys, the
 // remembered-signer operations and the key check.
 import type { CaptureContext } from '../errors/error_services';
+import { core } from '../init/init_common_package';
 import { PasskeyKeys, passkeyLabelFor, type KeyPair, type PasskeyStorage } from './passkey_keys';
 import { createPasskeyGuard, type PasskeyGuard } from './passkey_guard';
 import { PasskeyPromptChannel, type PasskeyPromptOutcome } from './passkey_prompt_channel';
@@ -157,7 +158,8 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
     },
     fetchPublicKey: deps.fetchPublicKey,
     loadSignerModule: () => loader.load(),
-    createClient: (a) => signers.createClient(a),
+    // the restored client signs like every other client of the page: with the core's nonce mode
+    createClient: (a) => signers.createClient({ ...a, skipNonce: a.skipNonce ?? core.skipNonce }),
     chainId: deps.chainId,
     afterInstall: () => checkSignerIntegrity(getWindow()),
     capture: deps.capture,
