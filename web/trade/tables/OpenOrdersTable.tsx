@@ -143,7 +143,7 @@ function MarketQuickFilterButton({ row }: { row: OpenOrderRow }) {
 
 const orderHelper = createColumnHelper<typeof kitTableFeatures, OrderRowView>();
 
-function SelectionToolbar({ table, count }: { table: 'orders' | 'positions'; count: number }) {
+export function SelectionToolbar({ table, count }: { table: 'orders' | 'positions'; count: number }) {
   const { t } = useTranslation();
   const { isMobile } = useViewport();
   const filters = useAppState((s) => s.tableFilters);

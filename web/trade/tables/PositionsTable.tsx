@@ -33,7 +33,7 @@ import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useAccountChannelState, useStoredSorting, useTableColumns } from './hooks';
 import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow, type PriceCap } from './model/positions';
 import { useTableSelectionState } from './model/selection';
-import { SelectAllHeader, SelectCell, SelectionIdsContext, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
+import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
 import { TableState, Tone, masked, signTone } from './TableChrome';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
 
@@ -274,11 +274,18 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   );
   const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
-    <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
-      <SelectionIdsContext.Provider value={ids}>
-        <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
-      </SelectionIdsContext.Provider>
-    </TableState>
+    <div className="flex min-h-0 flex-1 flex-col">
+      {allowActions && !isPool && (
+        <div className="flex h-7 items-center justify-end px-2">
+          <SelectionToolbar table="positions" count={Object.keys(selected).length} />
+        </div>
+      )}
+      <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
+        <SelectionIdsContext.Provider value={ids}>
+          <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
+        </SelectionIdsContext.Provider>
+      </TableState>
+    </div>
   );
 }
 PositionsTable.displayName = 'PositionsTable';
