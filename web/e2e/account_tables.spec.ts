@@ -38,6 +38,11 @@ test.beforeEach(async ({ page, request }) => {
   await request.post(`${CONTROL}/stream`, { data: { ignore_subscribes: false } });
 });
 
+test.afterEach(async ({ request }) => {
+  // the stream answers subscribes again for the specs that follow
+  await request.post(`${CONTROL}/stream`, { data: { ignore_subscribes: false } });
+});
+
 let wallet = 0x7ab1e000;
 
 /** A pool account with a long ETH and a short BTC position, and one funding payment. */
@@ -110,6 +115,9 @@ test.describe('account tables on the testbed', () => {
     await request.post(`${CONTROL}/stream`, { data: { ignore_subscribes: true } });
     await page.clock.install();
     await open(page, account);
+    // the tables mount once the account channels have been asked for
+    await expect(page.getByTestId('tab-positions')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('table-loading-row').first()).toBeVisible();
     // ten subscribe sends 3, 6, 10 and then 15 s apart
     for (let i = 0; i < 14; i++) await page.clock.runFor(15_000);
     await expect(page.getByText('channel_subscribe_something_went_wrong')).toBeVisible({ timeout: 20_000 });
