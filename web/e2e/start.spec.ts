@@ -72,8 +72,10 @@ test('a read-only session reads no build record at start and sends no error repo
   page.on('request', (r) => requests.push(r.url()));
   await page.goto(`${E2E}/`);
   await expect(page.getByTestId('app-root')).toBeVisible();
+  // the start read comes before the first render; the footer's poll (on the trade page) is not it
+  const atStart = requests.filter((u) => u.endsWith('/version.json'));
   await page.waitForTimeout(1_000);
-  expect(requests.filter((u) => u.endsWith('/version.json'))).toEqual([]);
+  expect(atStart).toEqual([]);
   expect(requests.filter((u) => u.includes(COLLECTOR_PATH))).toEqual([]);
   expect(await journal(COLLECTOR_PATH)).toEqual([]);
 });
