@@ -88,9 +88,13 @@ test.describe('trade page market panels', () => {
     const book = page.getByTestId('order-book');
     await expect(book.getByTestId('ob-bid-row-2')).toBeVisible({ timeout: 20_000 });
     await page.getByTestId('order-type-tab-limit').click();
-    const bid = book.getByTestId('ob-bid-price-2');
-    const text = ((await bid.textContent()) ?? '').replace(/,/g, '');
-    await bid.click();
+    await expect(page.getByTestId('order-form')).toBeVisible();
+    // the book moves every tick: read the price and click it in one task
+    const text = await book.getByTestId('ob-bid-price-2').evaluate((el) => {
+      const shown = (el.textContent ?? '').replace(/,/g, '');
+      (el as HTMLButtonElement).click();
+      return shown;
+    });
     await expect(page.getByTestId('order-form-limit-price')).toHaveValue(text);
     expect(text).toMatch(/^\d+\.\d{2}$/);
   });
