@@ -10,6 +10,7 @@ import { orderFormActions } from '../actions';
 import { DirectionSwitch, OrderForm, OrderTypeTabs, SlippageDialog, repeatOrderFields, slippageInputText } from './panel';
 import { OrderSizeSlider, ReduceOnlyAndTpSlRow, SLIDER_DEBOUNCE_MS } from './fields';
 import { captionLines, guideTabs } from './guide';
+import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../../../app/layout/layout_preferences';
 
 const TRACK = { left: 100, width: 211, top: 0, right: 311, bottom: 10, height: 10, x: 100, y: 0 };
 const at = (fraction: number) => 105.5 + 200 * fraction;
@@ -207,6 +208,22 @@ describe('the panel', () => {
       useAppState.setState({ displayedForm: { type: 'closePosition' } });
     });
     expect(useAppState.getState()).toMatchObject({ timeInForce: 'gtd', timeInForceValue: '28', triggerPriceInputValue: '', isInputLocked: false });
+  });
+
+  it.each([
+    { preference: false, prop: undefined, shown: false },
+    { preference: true, prop: undefined, shown: true },
+    { preference: true, prop: false, shown: false },
+    { preference: false, prop: true, shown: true },
+  ])('lock button: preference $preference, caller $prop -> shown $shown', ({ preference, prop, shown }) => {
+    const before = layoutPreferencesStore.getState().layoutPreferences.lockInput;
+    act(() => setLayoutPreferenceWith('lockInput', preference));
+    try {
+      render(<OrderForm showLock={prop} />);
+      expect(screen.queryByTestId('order-form-lock') !== null).toBe(shown);
+    } finally {
+      act(() => setLayoutPreferenceWith('lockInput', before));
+    }
   });
 
   it('a market order beyond the book shows the liquidity banner', () => {

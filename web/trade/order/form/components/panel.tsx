@@ -20,6 +20,7 @@ import { selectOrderType } from '../selectors';
 import { selectOrderSummary } from '../summary';
 import { LimitPriceField, NumericInput, OrderSizeSlider, ReduceOnlyAndTpSlRow, SizeField, TimeInForceSection, TriggerPriceField, midPriceText } from './fields';
 import { OrderTypesGuide } from './guide';
+import { useLayoutPreference } from '../../../../app/layout/layout_preferences';
 
 // ---- order type tabs -------------------------------------------------------------------------------
 
@@ -312,17 +313,22 @@ export function useOrderFormPrefills(actions: OrderFormActions = orderFormAction
 // ---- the panel ---------------------------------------------------------------------------------------------
 
 export interface OrderFormProps {
-  /** The layout preference `lockInput`: show the lock button beside the slider. */
+  /** Show the lock button beside the slider; the layout preference `lockInput` when absent. */
   showLock?: boolean;
-  /** The layout preference `prefillOrderAmountFromPosition`. */
+  /** A position click fills the size; the layout preference `prefillOrderAmountFromPosition` when absent. */
   prefillFromPosition?: boolean;
   /** The place button (built by the placement code) and anything else under the inputs. */
   placeButton?: ReactNode;
   isMobile?: boolean;
 }
 
-export function OrderForm({ showLock = false, prefillFromPosition = false, placeButton, isMobile = false }: OrderFormProps) {
+export function OrderForm({ showLock, prefillFromPosition, placeButton, isMobile = false }: OrderFormProps) {
   useOrderFormPrefills();
+  // Unless the caller decides, the person's layout preferences do.
+  const [lockInput] = useLayoutPreference('lockInput');
+  const [prefillOrderAmountFromPosition] = useLayoutPreference('prefillOrderAmountFromPosition');
+  const lock = showLock ?? lockInput;
+  const fillFromPosition = prefillFromPosition ?? prefillOrderAmountFromPosition;
   const type = useAppState(selectOrderType);
   const market = useAppState(selectCurrentMarket);
   const spot = isSpotMarket(market);
@@ -334,8 +340,8 @@ export function OrderForm({ showLock = false, prefillFromPosition = false, place
       {(type === 'limit' || type === 'conditional') && <LimitPriceField />}
       {type === 'scale' && <ScaleFields />}
       {type === 'twap' && <RuntimeFields />}
-      <SizeField prefillFromPosition={prefillFromPosition} />
-      <OrderSizeSlider showLock={showLock} />
+      <SizeField prefillFromPosition={fillFromPosition} />
+      <OrderSizeSlider showLock={lock} />
       <ReduceOnlyAndTpSlRow />
       {(type === 'limit' || type === 'scale') && <TimeInForceSection />}
       {placeButton}
