@@ -26,6 +26,7 @@ describe('OrderToastCard', () => {
     const card = screen.getByTestId('order-toast');
     expect(card.getAttribute('data-status')).toBe('pending');
     expect(screen.getByText('Market Order')).toBeTruthy();
+    expect(screen.getByTestId('order-toast-market-icon')).toBeTruthy();
 
     const main = order(M, false, 2, 101, { order_id: target.orderId!, type: 'market', status: 'filled', filled_base_amount: 2, filled_quote_amount: 201, initial_base_amount: 2, client_order_index: 77 });
     const tp = order(M, true, 0, 110, { type: 'take-profit', status: 'pending', trigger_status: 'parent-order', parent_order_id: target.orderId!, trigger_price: 110 });

@@ -13,6 +13,8 @@ import type { BatchLevel, ScaleToastContent } from './batch';
 import { ORDER_TOAST_DURATION_MS, type OrderToastSummary, type OrderToastTarget, type PlacementFeedback } from './place_order';
 import { t } from './text';
 import { orderToastTestId } from '../../../core/stream/notices';
+import { MarketIcon } from '../../markets/cells';
+import { selectMarketRows } from '../../markets/market_rows';
 
 const NO_ORDERS: readonly StoredOrder[] = Object.freeze([]);
 export const TOO_MUCH_SLIPPAGE_STATUS = 'canceled-too-much-slippage';
@@ -139,6 +141,7 @@ function useToastOrders(target: OrderToastTarget | null) {
 
 export function OrderToastCard({ toastId, summary, target }: { toastId: string; summary: OrderToastSummary; target: OrderToastTarget | null }) {
   const market = useAppState((s) => marketOf(s, summary.marketId));
+  const logo = useAppState((s) => selectMarketRows(s).find((row) => row.marketId === summary.marketId)?.logo ?? null);
   const { order, children } = useToastOrders(target);
   const view = orderToastView(summary, order, children, market);
   const close = () => host.dismiss(toastId);
@@ -150,6 +153,9 @@ export function OrderToastCard({ toastId, summary, target }: { toastId: string; 
           label={t('market')}
           value={
             <span className="flex items-center gap-1.5">
+              <span data-testid="order-toast-market-icon" className="inline-flex">
+                <MarketIcon logo={logo} symbol={summary.symbol} size={16} />
+              </span>
               {summary.symbol}
               <span data-testid="order-toast-side" className={`rounded px-1 text-xs ${view.sideText === 'SELL' || view.sideText === 'SHORT' ? 'bg-danger-fill text-down' : 'bg-success-fill text-up'}`}>
                 {view.sideText}
