@@ -41,7 +41,7 @@ describe('QuickOrderPill', () => {
   it('a limit pill above the mid price offers only a sell', () => {
     mount(<QuickOrderPill orderType="limit" displayLimitPrice="101" position={{ x: 0, y: 0 }} onClose={vi.fn()} />);
     expect(screen.queryByTestId('quick-order-buy')).toBeNull();
-    expect(screen.getByTestId('quick-order-sell').textContent).toBe('Sell short 101');
+    expect(screen.getByTestId('quick-order-sell').textContent).toBe('Sell / Short 101');
   });
 
   it('a market buy with a quantity goes out at once as an immediate-or-cancel market order from the quick-order entry point', async () => {
