@@ -813,6 +813,65 @@ sys.exit(0 if any(eval(cond, {"e": e, "h": {k.lower(): v for k, v in e["headers"
   fi
 fi
 
+# ---- 11. the trade road against the testbed: the product's page in the real shell, walked by a ----
+# probe script (trade_road_probe.js) in the hooked executable; each step it reaches is one line
+# "e2e-log {...}" on the shell's standard output. The testbed's own state confirms the order.
+road=$build/shell/tests/quarvel-desktop-road
+if want road && [ -x "$road" ]; then
+  testbed_url=http://127.0.0.1:8790
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "road: port 8790 is free for the testbed"
+  else
+    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/road-testbed.log" 2>&1 &
+    tpid=$!
+    pids+=("$tpid")
+    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+    account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
+    if [ -z "$account" ]; then
+      not_ok "road: the testbed answers with its local wallet's account" "$(tail -3 "$work/road-testbed.log")"
+    else
+      QUARVEL_E2E_PROBE_SCRIPT=$here/trade_road_probe.js start_app "$road" road
+      rpid=$APP_PID
+      out=$work/road/stdout
+      # the walk ends with "done" or "stuck" (5 minutes at most on a loaded machine)
+      for _ in $(seq 1500); do
+        grep -qE '^e2e-log .*"step":"(done|stuck)"' "$out" 2>/dev/null && break
+        kill -0 "$rpid" 2>/dev/null || break
+        sleep 0.2
+      done
+      step_seen() { grep '^e2e-log ' "$out" | grep -qF "\"step\":\"$1\""; }
+      why=$(grep -E '^e2e-log .*"step":"(stuck|page-error|console-error)"' "$out" | head -3 | cut -c1-400)
+      for step in book book-moved trades wallet-offered wallet-connected account confirmation order-open; do
+        if step_seen "$step"; then ok "road: $step"; else not_ok "road: $step" "$why"; fi
+      done
+      # the exchange holds the account's key and its resting bid, sent from the shell's origin
+      check "road: the testbed holds the account's signing key and one open bid" python3 - "$testbed_url" "$account" <<'PY'
+import json, sys, urllib.request
+base, account = sys.argv[1], sys.argv[2]
+state = json.load(urllib.request.urlopen(f"{base}/__testbed/accounts/state?index={account}", timeout=5))
+orders = state.get("open_orders") or []
+sys.exit(0 if state.get("api_keys") and len(orders) == 1 and orders[0]["is_ask"] is False else 1)
+PY
+      check "road: the order was posted from http://localhost:1430" python3 - "$testbed_url" <<'PY'
+import json, sys, urllib.request
+entries = json.load(urllib.request.urlopen(f"{sys.argv[1]}/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx&method=POST", timeout=5))["entries"]
+sys.exit(0 if any(dict(e["fields"]).get("tx_type") == "14" and {k.lower(): v for k, v in e["headers"].items()}.get("origin") == "http://localhost:1430" for e in entries) else 1)
+PY
+      wid=$(main_windows | head -1)
+      if [ -n "$wid" ]; then
+        mkdir -p "$root/reports"
+        import -window "$wid" "$root/reports/shell-trade-window.png" 2>/dev/null
+        close_main_window
+        wait_exit "$rpid" 15
+      fi
+      stop_app "$rpid"
+    fi
+    kill "$tpid" 2>/dev/null
+    wait "$tpid" 2>/dev/null
+    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+  fi
+fi
+
 # The services' own probes (dialogs, notifications and the restart path without the bridge); each
 # prints "ok - ..." / "not ok - ..." lines.
 if want probes; then

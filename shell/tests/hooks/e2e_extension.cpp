@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ gboolean on_e2e_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     result = st.scheme_requests_while_failing;
   } else if (action == "last_body") {
     result = {{"contentType", st.last_content_type}, {"bytes", st.last_body}};
+  } else if (action == "log") {
+    // A page probe's progress, one line on standard output for the test to read.
+    std::string line = message.value("line", json(nullptr)).dump();
+    std::printf("e2e-log %s\n", line.c_str());
+    std::fflush(stdout);
   } else if (action == "channel_out_of_order") {
     // Four messages (the third too large to be pushed) and the end, evaluated in a scrambled
     // order.
@@ -77,6 +83,23 @@ ShellExtension e2e_extension() {
         content, "script-message-with-reply-received::e2e", G_CALLBACK(on_e2e_message), handler,
         +[](gpointer data, GClosure*) { delete static_cast<Handler*>(data); }, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "e2e", nullptr);
+    // QUARVEL_E2E_PROBE_SCRIPT: a script file run in the main frame of every page the window
+    // loads, at document end (a test's probe that drives the page and reports through `log`).
+    if (const char* path = std::getenv("QUARVEL_E2E_PROBE_SCRIPT")) {
+      gchar* source = nullptr;
+      GError* error = nullptr;
+      if (!g_file_get_contents(path, &source, nullptr, &error)) {
+        std::fprintf(stderr, "e2e: cannot read the probe script %s: %s\n", path, error->message);
+        g_error_free(error);
+        return;
+      }
+      WebKitUserScript* script = webkit_user_script_new(
+          source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+          nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+      g_free(source);
+    }
   };
   ext.scheme_request = [state](WebKitURISchemeRequest* request, const IpcHttpRequest& http) {
     if (state->fail_scheme && http.method == "POST") {
