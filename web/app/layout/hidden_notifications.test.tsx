@@ -4,8 +4,11 @@ import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { layoutPreferencesStore } from './layout_preferences';
 
-afterEach(() => {
+afterEach(async () => {
   act(() => void toast.dismiss());
+  // A dismissed toast leaves the list 200 ms later on a timer of its own; let it run while the page
+  // is still there, or it fires after the test environment is gone.
+  await act(async () => void (await new Promise((r) => setTimeout(r, 300))));
   cleanup();
   layoutPreferencesStore.getState().setLayoutPreference('hideNotifications', false);
 });
