@@ -3,6 +3,7 @@
 // the hand-set storage keys read strictly.
 import { AccountType } from '../core/rest';
 import type { AccountExistence } from '../core/state/types';
+import { gateReasonOf, type AccountGate } from '../ui/components/gates';
 import type { AccountListData, ListedAccount } from '../core/state/account_list';
 import { MAX_ACCOUNT_INDEX } from '../core/state/constants/enumerations';
 
@@ -104,26 +105,9 @@ export function deriveAccountExistence(i: ExistenceInputs): AccountExistence {
   }
 }
 
-export type CallToAction = 'deciding' | 'connect' | 'deposit' | 'pending' | 'creating' | 'authenticate' | null;
-
-export function callToActionKey(existence: AccountExistence): CallToAction {
-  switch (existence) {
-    case 'Deciding':
-      return 'deciding';
-    case 'NoWallet':
-      return 'connect';
-    case 'ShouldDeposit':
-      return 'deposit';
-    case 'DepositInProgress':
-      return 'pending';
-    case 'Creating':
-      return 'creating';
-    case 'KeysDontMatch':
-      return 'authenticate';
-    default:
-      return null;
-  }
-}
+/** What the wallet panel asks the person to do: the same reasons the account gates give. */
+export type CallToAction = AccountGate;
+export const callToActionKey: (existence: AccountExistence) => CallToAction = gateReasonOf;
 
 // ---- selection -------------------------------------------------------------------------------
 

@@ -15,7 +15,8 @@ export type AccountGate = GateReason | null | 'deciding';
 export const GATE_REASONS: readonly GateReason[] = ['connect', 'deposit', 'pending', 'creating', 'authenticate'];
 export const isGateReason = (r: unknown): r is GateReason => GATE_REASONS.includes(r as GateReason);
 
-export type AccountExistence = 'Deciding' | 'NoWallet' | 'ShouldDeposit' | 'DepositInProgress' | 'Creating' | 'KeysDontMatch' | 'GeoBlocked' | 'Exists';
+import type { AccountExistence } from '../../core/state/types';
+export type { AccountExistence };
 
 /** The gate reason of an account existence state. */
 export function gateReasonOf(existence: AccountExistence): AccountGate {
