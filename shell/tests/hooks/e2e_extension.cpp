@@ -93,9 +93,9 @@ ShellExtension e2e_extension() {
         g_error_free(error);
         return;
       }
-      WebKitUserScript* script = webkit_user_script_new(
-          source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-          nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
       g_free(source);
