@@ -13,20 +13,8 @@
  *
  * Everything stays on 127.0.0.1 and stops by itself.
  */
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import http from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from '@playwright/test';
-import { build } from 'vite';
-
-/** what the harness page offers the runner */
-interface BenchWindow {
-  bench: { ready(): boolean; start(): void; report(): Record<string, number> };
-}
+import { cleanup, hardStopAfter, startBench, type BenchWindow } from '../runner';
 
 const seconds = Number(process.env.BENCH_SECONDS ?? 60);
 const encodings = (process.env.BENCH_ENCODINGS ?? 'json,msgpack').split(',').filter((e) => e === 'json' || e === 'msgpack');
@@ -40,65 +28,11 @@ if (!Number.isInteger(seconds) || seconds < 1 || seconds > 600 || encodings.leng
 }
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = fileURLToPath(new URL('../../../', import.meta.url));
-const hardStop = setTimeout(() => {
-  console.error('bench: did not finish in time');
-  process.exit(1);
-}, (encodings.length * (seconds + 40) + 120) * 1000);
-hardStop.unref();
-
-const cleanups: (() => void | Promise<void>)[] = [];
-async function cleanup(): Promise<void> {
-  for (const c of cleanups.reverse()) await c();
-}
+hardStopAfter(encodings.length * (seconds + 40) + 120);
 
 try {
-  // 1. the harness page, built on its own
-  const outDir = mkdtempSync(join(tmpdir(), 'stream-bench-'));
-  cleanups.push(() => rmSync(outDir, { recursive: true, force: true }));
-  await build({ root: here, base: './', configFile: false, logLevel: 'warn', build: { outDir, emptyOutDir: true, minify: !process.env.BENCH_PROFILE, target: 'es2022', rollupOptions: { input: join(here, 'harness.html') } } });
-
-  // 2. a static server for it
-  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-  const server = http.createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    const file = join(outDir, path === '/' ? 'harness.html' : path);
-    if (!file.startsWith(outDir) || !existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
-  });
-  await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
-  cleanups.push(() => new Promise<void>((r) => server.close(() => r())));
-  const pageOrigin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-
-  // 3. the testbed, as its own process on a free port
-  const tsx = join(repo, 'node_modules/.bin/tsx');
-  const child = spawn(tsx, ['src/main.ts'], { cwd: join(repo, 'testbed'), env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
-  cleanups.push(() => void child.kill('SIGTERM'));
-  const testbed = await new Promise<string>((resolve, reject) => {
-    let out = '';
-    const t = setTimeout(() => reject(new Error('testbed did not start within 15 s')), 15_000);
-    child.stdout.on('data', (d: Buffer) => {
-      out += d.toString();
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (m) {
-        clearTimeout(t);
-        resolve(m[1]);
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`testbed exited (${code})`)));
-  });
-  const control = async (path: string, body: unknown) => {
-    const res = await fetch(`${testbed}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
-    if (!res.ok) throw new Error(`${path}: ${res.status} ${await res.text()}`);
-    return res.json() as Promise<Record<string, unknown>>;
-  };
+  const { pageOrigin, testbed, control, browser } = await startBench('stream', here, { minify: !process.env.BENCH_PROFILE });
   const pool = ((await control('/accounts', { l1_address: '0x' + '2'.repeat(40), account_type: 2 })).account as { index: number }).index;
-
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu'] });
-  cleanups.push(() => browser.close());
 
   for (const encoding of encodings) {
     const page = await browser.newPage();

@@ -4,8 +4,8 @@
 import { TxError } from '../../../core/errors/errors';
 import type { Order, Transaction } from '../../../core/rest';
 import type { GroupedOrdersRequest, OrderRequest } from '../../../core/signing/pipeline';
-import type { IntegratorFees } from '../../../core/signing/signer_facade';
 import { Events, type EntryPoint } from '../../../content/analytics/events';
+import type { ChildOrderPrices, OrderSetInput } from '../model';
 import { orderIdFromEventInfo } from './event_info';
 
 export const ORDER_TOAST_DURATION_MS = 6_000;
@@ -14,9 +14,7 @@ export const PLACE_ORDER_MUTATION_KEY = ['placeOrder'] as const;
 export const ACCOUNT_QUERY_KEY = ['account'] as const;
 
 /** A take-profit or stop-loss child as the form computed it (prices in exchange units, 0 = none). */
-export interface ChildOrderInfo {
-  triggerPrice: number;
-  limitPrice: number;
+export interface ChildOrderInfo extends ChildOrderPrices {
   /** gain (take-profit) or loss (stop-loss) in quote */
   amount?: number;
   /** gain or loss in percent */
@@ -31,31 +29,12 @@ export interface PlacementMarket {
   market_type?: string;
 }
 
-/** Everything one standard submission reads from the form. */
-export interface PlaceOrderArgs {
-  accountIndex: number;
+/** Everything one standard submission reads from the form: the order model's input plus what the
+ * toast and the analytics event need. */
+export interface PlaceOrderArgs extends Omit<OrderSetInput, 'market' | 'takeProfitInfo' | 'stopLossInfo' | 'now'> {
   market: PlacementMarket;
-  orderType: string;
-  isShort: boolean;
-  /** base, in exchange units */
-  baseAmount: number;
-  reduceOnly: boolean;
   takeProfitInfo: ChildOrderInfo | null;
   stopLossInfo: ChildOrderInfo | null;
-  limitPrice: number;
-  triggerPrice: number;
-  timeInForce: string;
-  timeInForceValue: string;
-  timeInForceUnit: string;
-  postOnly: boolean;
-  runtimeHours: string;
-  runtimeMinutes: string;
-  marketOrderPrice: number;
-  twapOrderPrice: number;
-  /** 0 when unknown */
-  markPrice: number;
-  maxSLTPSlippage: number;
-  integratorFees?: IntegratorFees | null;
   estPrice: number;
   entryPoint: EntryPoint;
   slippage: number;
