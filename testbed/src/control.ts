@@ -7,6 +7,7 @@ import { fmt } from './decimal.ts';
 import { ASSETS, marketById } from './markets.ts';
 import { FEE_TIERS } from './records.ts';
 import { quoteOf } from './venue/ledger.ts';
+import { setPnlFixture, setTierLastUpdate } from './pnl.ts';
 import { toUnits, type Venue } from './venue/venue.ts';
 import type { MarketFeed } from './feed.ts';
 import type { ParsedRequest } from './http.ts';
@@ -423,6 +424,16 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       );
       return { trade };
     }
+    case 'POST /pnl': {
+      const b = body(req);
+      const acc = ctx.exchange.account(reqInt(b, 'account_index', 0, 281474976710654));
+      const resolution = optString(b, 'resolution');
+      try {
+        return { records: setPnlFixture(acc, resolution ?? '', b.records) };
+      } catch (e) {
+        throw new BadRequest((e as Error).message);
+      }
+    }
     case 'GET /accounts/state': {
       const q = new URLSearchParams(req.query);
       const index = q.get('index');
@@ -469,7 +480,10 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         });
       }
       if (b.tier !== undefined) state.tier = reqInt(b, 'tier', 0, FEE_TIERS.user_tiers.length - 1);
+      const tierUpdate = optInt(b, 'tier_last_update', 0, 99_999_999_999);
       ctx.exchange.venue.setState(acc, state);
+      // the account limits' user_tier_last_update: given, or now when the tier changes
+      if (tierUpdate !== undefined || state.tier !== undefined) setTierLastUpdate(acc, tierUpdate ?? ctx.clock.nowSec());
       return accountState(ctx, acc);
     }
     default:

@@ -6,6 +6,7 @@ import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
+import { pnlAnswer, tierLastUpdate } from './pnl.ts';
 import { hashUnit } from './rng.ts';
 import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up-down.ts';
 
@@ -249,8 +250,10 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/publicPoolsMetadata': publicPoolsMetadata,
   'GET /api/v1/accountLimits': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
-    const tier = FEE_TIERS.user_tiers[ctx.exchange.account(index).ledger.tier] ?? FEE_TIERS.user_tiers[0];
+    const acc = ctx.exchange.account(index);
+    const tier = FEE_TIERS.user_tiers[acc.ledger.tier] ?? FEE_TIERS.user_tiers[0];
     checkOptionalAuth(p, req, ctx, index);
+    const tierUpdate = tierLastUpdate(acc);
     return ok({
       max_qlp_percentage: 0,
       max_qlp_amount: '0',
@@ -264,6 +267,7 @@ const ROUTES: Record<string, Handler> = {
       current_taker_fee_tick: tier.taker_fee_ticks,
       leased_qrv: '0',
       effective_qrv_stakes: '0',
+      ...(tierUpdate !== undefined ? { user_tier_last_update: String(tierUpdate) } : {}),
       volume_quota_remaining: 1000000,
       volume_quota_cap: 1000000,
       volume_quota_purchase_cap: 0,
@@ -521,6 +525,21 @@ const ROUTES: Record<string, Handler> = {
     const page = list.slice(0, limit);
     const next = list.length > limit ? String(page[page.length - 1].id) : undefined;
     return ok({ liquidations: page.map((l) => l.record), ...(next ? { next_cursor: next } : {}) });
+  },
+  'GET /api/v2/pnl': (p, ctx, req) => {
+    const by = required(p, 'by');
+    const value = required(p, 'value');
+    let acc: AccountState;
+    if (by === 'index') acc = ctx.exchange.account(int(p, 'value', { min: 0 }));
+    else if (by === 'l1_address') {
+      const found = [...ctx.exchange.accounts.values()].find((a) => a.l1_address.toLowerCase() === value.toLowerCase() && a.account_type === 0);
+      if (!found) throw new ExchangeError(21100);
+      acc = found;
+    } else throw new ExchangeError(20001, 'invalid param: by must be index or l1_address');
+    checkOptionalAuth(p, req, ctx, acc.index);
+    const start = int(p, 'start_timestamp', { required: true, min: 0 });
+    const end = int(p, 'end_timestamp', { required: true, min: 0 });
+    return pnlAnswer(acc, ctx.exchange.venue, required(p, 'resolution'), start, end, ctx.clock.nowSec());
   },
   'GET /api/v1/recentTrades': (p, ctx) => {
     const sim = ctx.feed.sims.get(int(p, 'market_id', { required: true, min: 0 }));

@@ -10,6 +10,7 @@ import { MarketFeed } from './feed.ts';
 import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, sendJson } from './http.ts';
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
+import { sampleAll } from './pnl.ts';
 import { L1Chain } from './l1.ts';
 import { StreamServer } from './stream.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
@@ -78,6 +79,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   const streamServer = new StreamServer(exchange, feed, journal, clock);
   stream = streamServer;
   feed.onStep = () => {
+    sampleAll(exchange, clock.nowSec());
     for (const ch of streamServer.channelsOf('candle')) {
       const [, market, resolution] = ch.split('/');
       streamServer.publish(ch, 'candle', { timestamp: clock.nowMs(), candles: [streamServer.liveCandle(Number(market), resolution)] });
