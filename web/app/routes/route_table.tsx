@@ -34,7 +34,7 @@ export function placeholderPage(name: string): PageImporter {
 
 /** One importer per page; the owners of the pages replace their own lines. */
 export const pageImporters = {
-  portfolio: placeholderPage('portfolio'),
+  portfolio: (() => import('../../portfolio/PortfolioPage')) as PageImporter,
   subAccounts: placeholderPage('sub-accounts'),
   publicPools: placeholderPage('public-pools'),
   publicPool: placeholderPage('public-pool'),

@@ -1,0 +1,97 @@
+// The portfolio page (/portfolio): title with the tier and team-access badges, the statistics and
+// charts, then the account tables with the portfolio's histories.
+import { useEffect, useState } from 'react';
+import { useLocation } from 'react-router';
+import { useAppState } from '../core/state/app_state';
+import { Analytics } from '../content/analytics';
+import { useGeoFlag } from '../wallet/account_hooks';
+import { AccountTables } from '../trade/tables/AccountTables';
+import { useAccountTablesTab } from '../trade/tables/PositionsTable';
+import { PageGate, gateReasonOf, TableEmptyState } from '../ui/components/gates';
+import { PillTabs } from '../ui/components/PillTabs';
+import { useViewport } from '../ui/components/hooks';
+import { tr } from '../ui/i18n';
+import { usePortfolioAccount } from './hooks';
+import { StatsPanel } from './StatsPanel';
+import { ChartsPanel, GeoBlockedText } from './ChartsPanel';
+import { TitleBadges } from './TitleBadges';
+
+/** The portfolio's own history tabs; their tables come with the histories and export. */
+const HISTORY_TABS = ['liquidations', 'public_pools', 'deposits', 'withdrawals', 'transfers'] as const;
+type HistoryTab = (typeof HISTORY_TABS)[number];
+
+function Histories() {
+  const [tab, setTab] = useState<HistoryTab>('liquidations');
+  const fallback: Record<HistoryTab, string> = { liquidations: 'Liquidations', public_pools: 'Public pools', deposits: 'Deposits', withdrawals: 'Withdrawals', transfers: 'Transfers' };
+  return (
+    <section data-testid="portfolio-histories" className="flex flex-col gap-2">
+      <PillTabs<HistoryTab>
+        items={HISTORY_TABS.map((t) => ({ id: t, label: tr(t, fallback[t]), dataTestId: `history-tab-${t}` }))}
+        value={tab}
+        onChange={(t) => {
+          Analytics.track('TABLES_TAB_CHANGED', { tab: t, source: 'portfolio' });
+          setTab(t);
+        }}
+      />
+      <TableEmptyState reason="empty" subjectKey={tab} subjectFallback={fallback[tab].toLowerCase()} variant="history" compact />
+    </section>
+  );
+}
+
+/** A navigation that carries `tab` in its state opens that account table. */
+function useNavigationTab() {
+  const location = useLocation();
+  const tab = (location.state as { tab?: unknown } | null)?.tab;
+  useEffect(() => {
+    if (typeof tab === 'string') useAccountTablesTab.setState({ tab });
+  }, [tab, location.key]);
+}
+
+export default function PortfolioPage() {
+  const { existence, exists, geoBlocked: existenceBlocked } = usePortfolioAccount();
+  const geoFlag = useGeoFlag();
+  const { isMobile } = useViewport();
+  useNavigationTab();
+  const geoBlocked = existenceBlocked || geoFlag;
+  const gate = gateReasonOf(existence);
+
+  return (
+    <div data-testid="portfolio-page" className="flex min-h-[100dvh] flex-col">
+      <div className={`mx-auto flex w-full max-w-[1240px] flex-col gap-6 ${isMobile ? 'px-4 py-6' : 'px-8 py-10'}`}>
+        <header className="flex flex-wrap items-end justify-between gap-3">
+          <div className="flex flex-wrap items-center gap-3">
+            <h1 className="font-display text-3xl">{tr('portfolio', 'Portfolio')}</h1>
+            <TitleBadges />
+          </div>
+        </header>
+        {geoBlocked ? (
+          <GeoBlockedText />
+        ) : (
+          <PageGate
+            gate={exists ? null : gate}
+            subjectKey="portfolio"
+            subjectFallback="portfolio"
+            actions={{
+              onConnect: () => useAppState.setState({ showWalletOptions: true }),
+              onDeposit: () => useAppState.setState({ showOnboarding: true }),
+              onAuthenticate: () => useAppState.setState({ showOnboarding: true }),
+              track: (event, properties) => Analytics.track(event, properties),
+            }}
+          >
+            <div className={`grid gap-4 ${isMobile ? 'grid-cols-1' : 'grid-cols-[minmax(320px,2fr)_3fr]'}`}>
+              <StatsPanel />
+              <ChartsPanel />
+            </div>
+            <div className="mt-6 flex min-h-[420px] flex-col rounded-panel border-[0.5px] border-line bg-overlay">
+              <AccountTables />
+            </div>
+            <div className="mt-4">
+              <Histories />
+            </div>
+          </PageGate>
+        )}
+      </div>
+    </div>
+  );
+}
+PortfolioPage.displayName = 'PortfolioPage';
