@@ -7,6 +7,7 @@ import { createPageNotificationHandler } from '../notices/notices';
 import { pageApi } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
 import { WalletSessionHooks } from '../../wallet/WalletSession';
+import { StrategySession } from '../../strategies/StrategySession';
 
 function readItem(key: string): string | null {
   try {
@@ -30,6 +31,11 @@ export function streamOptions(): KeepAliveOptions {
 export function SessionHooks() {
   const options = useMemo(streamOptions, []);
   useStreamKeepAlive(options);
-  return <WalletSessionHooks />;
+  return (
+    <>
+      <WalletSessionHooks />
+      <StrategySession />
+    </>
+  );
 }
 SessionHooks.displayName = 'SessionHooks';

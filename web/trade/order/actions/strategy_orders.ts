@@ -1,9 +1,7 @@
-// Orders a running strategy holds: manual modify and cancel refuse them. The strategy engine feeds
-// this list; without a running engine it is empty.
+// Orders a running strategy holds: manual modify and cancel refuse them.
 import type { AppState } from '../../../core/state/slices';
+import { managedOrderIds } from '../../../strategies/page_store';
 
-const NONE: ReadonlySet<string> = Object.freeze(new Set<string>());
-
-export function selectStrategyManagedOrderIds(_state: AppState): ReadonlySet<string> {
-  return NONE;
+export function selectStrategyManagedOrderIds(_state?: AppState): ReadonlySet<string> {
+  return managedOrderIds();
 }

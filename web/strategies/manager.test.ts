@@ -1,0 +1,306 @@
+import { IDBFactory } from 'fake-indexeddb';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Order } from '../core/rest';
+import { REASONS, StrategyLimitError, StrategyManager, TEXTS, type StrategyToastState } from './manager';
+import type { StrategyOrderOps } from './order_ops';
+import { newStrategyRecord, type StrategyConfig, type StrategyRecord } from './records';
+import { createStrategyStoreStorage } from './storage';
+import { STRATEGY_STORE_CHANNEL, createStrategyStore, type StrategyStore } from './store';
+import { ENGINE_LOCK, TABS_CHANNEL, createStrategyTabs } from './tabs';
+import { FakeLockManager } from './testing/fake_locks';
+import { StandInWorker, type StandInVariant } from './testing/stand_in_worker';
+import { attachResumeTriggers } from './resume_triggers';
+
+let factory: IDBFactory;
+let locks: FakeLockManager;
+const cleanups: (() => void)[] = [];
+
+beforeEach(() => {
+  factory = new IDBFactory();
+  locks = new FakeLockManager();
+});
+
+afterEach(() => {
+  for (const c of cleanups.splice(0)) c();
+  vi.useRealTimers();
+});
+
+function newStore(rehydrateOnNotice: boolean): StrategyStore {
+  const store = createStrategyStore({
+    storage: createStrategyStoreStorage({ indexedDB: () => factory }),
+    channel: () => new BroadcastChannel(STRATEGY_STORE_CHANNEL) as never,
+    capture: () => '',
+    sizeDecimals: () => 4,
+    rehydrateOnNotice,
+  });
+  cleanups.push(() => store.dispose());
+  return store;
+}
+
+const config = (accountIndex = 1, marketId = 0): StrategyConfig => ({ accountIndex, marketId, isAsk: 0, totalSize: 1, reduceOnly: false, repriceIntervalMs: 5_000 });
+
+interface TabOptions {
+  tier?: string | null;
+  variant?: StandInVariant;
+  withLocks?: boolean;
+  grant?: (accountIndex: number) => Promise<{ accountIndex: number }>;
+  orders?: Partial<StrategyOrderOps>;
+}
+
+function openTab(name: string, options: TabOptions = {}) {
+  const store = newStore(true);
+  const tabs = createStrategyTabs({ tabId: name, locks: () => (options.withLocks === false ? undefined : locks.forTab(name)), channel: () => new BroadcastChannel(TABS_CHANNEL) as never });
+  const workers: StandInWorker[] = [];
+  const toasts: [string, StrategyToastState | string][] = [];
+  const tracked: [string, Record<string, unknown>][] = [];
+  const guards = { installed: 0, removed: 0, quit: null as null | (() => Promise<void>) };
+  let accountIndex = 1;
+  const manager = new StrategyManager({
+    store,
+    tabs,
+    createWorker: () => {
+      const w = new StandInWorker(newStore(false), options.variant ?? 'ok');
+      workers.push(w);
+      w.postMessage({ kind: 'authenticate', signer: null, isPoolAccount: false });
+      return w;
+    },
+    session: {
+      accountIndex: () => accountIndex,
+      userTier: () => (options.tier === undefined ? 'premium_1' : options.tier),
+      signingBlocked: () => false,
+      market: (id) => (id === 0 ? { symbol: 'ETH', sizeDecimals: 4, isSpot: false } : null),
+      midPrice: () => 2_000,
+      activeOrders: () => [],
+    },
+    requestSigningGrant: options.grant ?? (async (a) => ({ accountIndex: a })),
+    orders: {
+      cancelOrderUntilDone: async (input) => ({ order_id: input.orderId, status: 'canceled', filled_base_amount: '0', filled_quote_amount: '0' }) as unknown as Order,
+      fetchMakerTakerSplit: async () => ({ makerBaseAmount: 0, takerBaseAmount: 0 }),
+      settleUnconfirmedOrders: async () => undefined,
+      ...options.orders,
+    },
+    toasts: {
+      strategy: (record, state) => toasts.push([record.id, state]),
+      dismiss: (id) => toasts.push([id, 'dismissed']),
+      refreshPage: () => toasts.push(['', 'refresh']),
+      resumed: () => toasts.push(['', 'resumed']),
+      aborted: () => toasts.push(['', 'strategies_aborted']),
+    },
+    track: (event, data) => tracked.push([event, data]),
+    capture: () => '',
+    closeGuards: {
+      install: (quit) => {
+        guards.installed += 1;
+        guards.quit = quit;
+      },
+      remove: () => (guards.removed += 1),
+    },
+    events: { started: 'Strategy Started', ended: 'Strategy Ended' },
+  });
+  cleanups.push(() => {
+    manager.dispose();
+    tabs.releaseLeader();
+    tabs.dispose();
+  });
+  return { name, store, tabs, manager, workers, toasts, tracked, guards, setAccount: (a: number) => (accountIndex = a) };
+}
+
+async function seed(records: StrategyRecord[]) {
+  const store = newStore(false);
+  await store.rehydrate();
+  for (const r of records) await store.upsert(r);
+}
+
+const running = (id: string, accountIndex = 1) => newStrategyRecord(id, 'iceberg', config(accountIndex), 1_000);
+
+describe('start checks', () => {
+  it('counts pending starts: a standard account with 3 running and 1 pending is refused with 3', async () => {
+    await seed([running('r1'), running('r2')]);
+    const tab = openTab('a', { tier: 'standard', variant: 'neverInit' });
+    await tab.store.rehydrate();
+    await tab.manager.start('iceberg', config(), 'p1');
+    // 2 running + 1 pending = 3
+    const refusal = await tab.manager.start('iceberg', config(), 'p2').catch((e: unknown) => e);
+    expect(refusal).toBeInstanceOf(StrategyLimitError);
+    expect(refusal).toMatchObject({ message: 'strategy_plus_tier_required', maxNumStrategies: 3 });
+  });
+
+  it.each([
+    ['premium allows 10', 'premium_2', 9, null],
+    ['premium refuses the 11th', 'premium_2', 10, TEXTS.tooMany],
+    ['unknown tier counts as standard', null, 3, 'strategy_plus_tier_required'],
+  ])('%s', async (_name, tier, count, expected) => {
+    await seed(Array.from({ length: count }, (_, i) => running(`r${i}`)));
+    const tab = openTab('a', { tier, variant: 'neverInit' });
+    await tab.store.rehydrate();
+    const outcome = await tab.manager.start('iceberg', config(), 'new').then(() => null, (e: Error) => e.message);
+    expect(outcome).toBe(expected);
+  });
+
+  it('refuses an unknown market, and the other-tab case when leadership is lost meanwhile', async () => {
+    let releaseGrant: (() => void) | null = null;
+    const tab = openTab('a', { grant: (a) => new Promise((resolve) => (releaseGrant = () => resolve({ accountIndex: a }))) });
+    await expect(tab.manager.start('iceberg', config(1, 7), 'x')).rejects.toThrow('Market 7 not found');
+    const starting = tab.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(releaseGrant).not.toBeNull());
+    expect(locks.holder(ENGINE_LOCK)).toBe('a');
+    tab.tabs.releaseLeader();
+    releaseGrant!();
+    await expect(starting).rejects.toThrow(TEXTS.otherTab);
+    expect(locks.holder(ENGINE_LOCK)).toBeUndefined();
+  });
+
+  it('refuses when the account changed while starting', async () => {
+    let releaseGrant: (() => void) | null = null;
+    const tab = openTab('a', { grant: (a) => new Promise((resolve) => (releaseGrant = () => resolve({ accountIndex: a }))) });
+    const starting = tab.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(releaseGrant).not.toBeNull());
+    tab.setAccount(2);
+    releaseGrant!();
+    await expect(starting).rejects.toThrow(TEXTS.accountChanged);
+  });
+
+  it('without Web Locks no tab runs strategies', async () => {
+    await seed([running('r1')]);
+    const tab = openTab('a', { withLocks: false });
+    await expect(tab.manager.start('iceberg', config(), 's1')).rejects.toThrow(TEXTS.noLocks);
+    expect(await tab.manager.resumeInterruptedStrategies()).toBe(0);
+    expect(tab.workers).toHaveLength(0);
+  });
+});
+
+describe('worker life', () => {
+  it('a stop for a start still queued posts neither', async () => {
+    const tab = openTab('a', { variant: 'neverInit' });
+    await tab.manager.start('iceberg', config(), 's1');
+    await tab.manager.stop('s1');
+    expect(tab.workers[0].received).toEqual([{ kind: 'authenticate', signer: null, isPoolAccount: false }]);
+  });
+
+  it('a worker that never initialises is replaced; the refresh text shows once, at the second attempt', async () => {
+    vi.useFakeTimers({ now: 0, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const tab = openTab('a', { variant: 'neverInit' });
+    await tab.manager.start('iceberg', config(), 's1');
+    for (let i = 0; i < 4; i++) await vi.advanceTimersByTimeAsync(150_000 + 30_000);
+    expect(tab.workers.length).toBeGreaterThanOrEqual(4);
+    expect(tab.toasts.filter(([, s]) => s === 'refresh')).toHaveLength(1);
+  });
+
+  it('a silent initialised worker is replaced and its running records resumed', async () => {
+    vi.useFakeTimers({ now: 0, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const tab = openTab('a');
+    await tab.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(tab.workers[0].engines.has('s1')).toBe(true));
+    await vi.waitFor(() => expect(tab.store.getState().strategies.s1).toBeDefined());
+    tab.workers[0].silent = true;
+    await vi.advanceTimersByTimeAsync(20_000 + 1_000);
+    expect(tab.workers[0].terminated).toBe(true);
+    await vi.waitFor(() => expect(tab.workers).toHaveLength(2));
+    await vi.waitFor(() => expect(tab.workers[1].received.find((m) => m.kind === 'start')).toMatchObject({ kind: 'start', id: 's1', resume: { filledBaseAmount: 0 } }));
+  });
+
+  it('the worker going idle removes the guards, ends the worker and releases the lock', async () => {
+    const tab = openTab('a');
+    await tab.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(tab.workers[0].engines.has('s1')).toBe(true));
+    expect(tab.guards.installed).toBe(1);
+    await tab.workers[0].complete('s1');
+    await vi.waitFor(() => expect(tab.guards.removed).toBe(1));
+    expect(tab.workers[0].terminated).toBe(true);
+    await vi.waitFor(() => expect(locks.holder(ENGINE_LOCK)).toBeUndefined());
+    expect(tab.toasts).toContainEqual(['s1', 'completed']);
+    expect(tab.tracked.filter(([e]) => e === 'Strategy Ended')).toHaveLength(1);
+  });
+});
+
+describe('two tabs', () => {
+  it('a follower cannot start; its stop and remove reach the leader', async () => {
+    const a = openTab('a');
+    const b = openTab('b');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(b.store.getState().strategies.s1).toBeDefined());
+    await expect(b.manager.start('iceberg', config(), 's2')).rejects.toThrow(TEXTS.otherTab);
+    await b.manager.stop('s1');
+    expect(b.toasts).toContainEqual(['s1', 'aborting']);
+    await vi.waitFor(() => expect(a.workers[0].received).toContainEqual({ kind: 'stop', id: 's1', reason: REASONS.user }));
+    await vi.waitFor(() => expect(b.store.getState().strategies.s1?.progress.status).toBe('aborted'));
+    await b.manager.remove('s1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1).toBeUndefined());
+  });
+
+  it('after the leader leaves, the follower resumes the running records from their stored progress', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1).toBeDefined());
+    await a.workers[0].store.patchProgress('s1', { filledBaseAmount: 0.4 });
+    const b = openTab('b');
+    expect(await b.manager.resumeInterruptedStrategies()).toBe(0);
+    // the leader tab closes: its worker and lock go
+    a.workers[0].terminate();
+    a.manager.dispose();
+    a.tabs.releaseLeader();
+    expect(await b.manager.resumeInterruptedStrategies()).toBe(1);
+    await vi.waitFor(() => expect(b.workers[0].received.find((m) => m.kind === 'start')).toMatchObject({ id: 's1', resume: { filledBaseAmount: 0.4 } }));
+    expect(b.toasts).toContainEqual(['', 'resumed']);
+  });
+
+  it('visible and focused at once: one resume, and none before the account is ready', async () => {
+    await seed([running('r1')]);
+    const a = openTab('a');
+    const resume = vi.spyOn(a.manager, 'resumeInterruptedStrategies');
+    let ready = false;
+    const detach = attachResumeTriggers({ window, document, isReady: () => ready, resume: () => a.manager.resumeInterruptedStrategies() });
+    cleanups.push(detach);
+    window.dispatchEvent(new Event('focus'));
+    expect(resume).not.toHaveBeenCalled();
+    ready = true;
+    document.dispatchEvent(new Event('visibilitychange'));
+    window.dispatchEvent(new Event('focus'));
+    expect(resume).toHaveBeenCalledTimes(2);
+    await resume.mock.results[0].value;
+    await vi.waitFor(() => expect(a.workers[0]?.received.filter((m) => m.kind === 'start')).toHaveLength(1));
+    expect(a.workers).toHaveLength(1);
+  });
+
+  it('resume runs once for calls at the same time', async () => {
+    await seed([running('r1')]);
+    const a = openTab('a');
+    const [x, y] = await Promise.all([a.manager.resumeInterruptedStrategies(), a.manager.resumeInterruptedStrategies()]);
+    expect([x, y]).toEqual([1, 1]);
+    await vi.waitFor(() => expect(a.workers[0].received.filter((m) => m.kind === 'start')).toHaveLength(1));
+  });
+});
+
+describe('stopping everything', () => {
+  it('a key merely locked by its passkey stops nothing; a key that no longer matches stops all', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+    await a.manager.onKeysDontMatch(true);
+    expect(a.workers[0].received.some((m) => m.kind === 'stop')).toBe(false);
+    await a.manager.onKeysDontMatch(false);
+    expect(a.workers[0].received).toContainEqual({ kind: 'stop', id: 's1', reason: REASONS.lostAuthentication });
+    expect(a.toasts).toContainEqual(['', 'strategies_aborted']);
+  });
+
+  it('abort-all marks every running record aborted and cancels and credits its working orders', async () => {
+    const record = running('r1');
+    const working = { order_id: '9', market_index: 0, client_order_index: 5, status: 'open', filled_base_amount: '0.1', filled_quote_amount: '200' } as unknown as Order;
+    await seed([{ ...record, workingOrders: { '9': working } }]);
+    const cancelled: string[] = [];
+    const a = openTab('a', {
+      orders: {
+        cancelOrderUntilDone: async (input) => {
+          cancelled.push(input.orderId);
+          return { ...working, status: 'canceled', filled_base_amount: '0.3', filled_quote_amount: '600' } as unknown as Order;
+        },
+        fetchMakerTakerSplit: async () => ({ makerBaseAmount: 0.2, takerBaseAmount: 0.1 }),
+      },
+    });
+    await a.manager.abortAllRunningStrategies(REASONS.accountSwitch);
+    const r1 = a.store.getState().strategies.r1;
+    expect(cancelled).toEqual(['9']);
+    expect(r1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch, filledBaseAmount: 0.2, makerBaseAmountV2: 0.2, takerBaseAmountV2: 0.1 });
+    expect(r1.workingOrders).toEqual({});
+  });
+});
