@@ -1,5 +1,5 @@
 # Thin entry points; the work is done by the scripts under scripts/.
-.PHONY: setup build run test fuzz
+.PHONY: setup build run test fuzz bench
 
 setup:
 	scripts/setup
@@ -16,3 +16,7 @@ test:
 # The shell's fuzz targets (clang, libFuzzer, sanitizers); not part of test. FUZZ_SECONDS per target.
 fuzz:
 	scripts/fuzz
+
+# Speed figures (signer ratios, wasm against native, asset server against nginx); not part of test.
+bench:
+	scripts/bench

@@ -147,11 +147,11 @@ AssetResponse serve_asset(const EmbeddedAssetTable& table, std::string_view targ
   AssetResponse resp;
   AssetResolution r = resolve_asset(table, request_path(target));
   if (!r.asset) return resp;
-  std::optional<std::string> bytes = EmbeddedAssetTable::decompress(*r.asset);
+  std::shared_ptr<const std::string> bytes = table.plain(*r.asset);
   if (!bytes) return resp;  // a corrupt entry cannot be served; the build guarantees none
   resp.status = 200;
   resp.content_type = std::string(content_type_for(*bytes, r.type_path));
-  resp.body = std::move(*bytes);
+  resp.body = *bytes;
   return resp;
 }
 

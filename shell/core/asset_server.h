@@ -36,7 +36,8 @@ struct AssetResponse {
 };
 
 // One request target (any method) through the request-path, lookup and content-type rules: the
-// resolved file decompressed, or an empty 500.
+// resolved file's plain bytes (decoded once per process, see EmbeddedAssetTable::plain), or an
+// empty 500.
 AssetResponse serve_asset(const EmbeddedAssetTable& table, std::string_view target);
 
 }  // namespace quarvel::shell

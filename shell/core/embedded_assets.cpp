@@ -35,6 +35,29 @@ std::optional<std::string> EmbeddedAssetTable::read(std::string_view path) const
   return decompress(*a);
 }
 
+std::shared_ptr<const std::string> EmbeddedAssetTable::plain(const EmbeddedAsset& asset) const {
+  const EmbeddedAsset* first = entries_.data();
+  const bool ours = !entries_.empty() && &asset >= first && &asset < first + entries_.size();
+  if (!ours) {
+    std::optional<std::string> bytes = decompress(asset);
+    return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
+  }
+  const auto index = static_cast<std::size_t>(&asset - first);
+  {
+    std::lock_guard<std::mutex> lock(plain_->mutex);
+    if (plain_->bytes.size() == entries_.size() && plain_->bytes[index])
+      return plain_->bytes[index];
+  }
+  // Decoded outside the lock; two threads that race on a first use both decode, one copy is kept.
+  std::optional<std::string> bytes = decompress(asset);
+  if (!bytes) return nullptr;
+  auto decoded = std::make_shared<const std::string>(std::move(*bytes));
+  std::lock_guard<std::mutex> lock(plain_->mutex);
+  if (plain_->bytes.size() != entries_.size()) plain_->bytes.assign(entries_.size(), nullptr);
+  if (!plain_->bytes[index]) plain_->bytes[index] = std::move(decoded);
+  return plain_->bytes[index];
+}
+
 bool EmbeddedAssetTable::is_valid() const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].path.empty() || entries_[i].path.front() != '/') return false;

@@ -1,11 +1,14 @@
 // EmbeddedAssetTable: every file of the web build, Brotli-compressed, compiled into the
 // executable by the context generator (shell/context). Lookups are exact matches on the full path
 // text ("/index.html"); the generator emits the entries sorted by path, so one binary search finds
-// an entry. Nothing here reads a file.
+// an entry. Nothing here reads a file. An entry is decoded at most once, on first use, and its
+// plain bytes are kept for the table's life (the whole web build is a few MB).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +44,9 @@ class EmbeddedAssetTable {
   static std::optional<std::string> decompress(const EmbeddedAsset& asset);
   // find + decompress.
   std::optional<std::string> read(std::string_view path) const;
+  // The plain bytes of one of this table's entries, decoded on the first call and shared by every
+  // later one (thread-safe); nullptr when the stream is corrupt (which is not remembered).
+  std::shared_ptr<const std::string> plain(const EmbeddedAsset& asset) const;
 
   std::span<const EmbeddedAsset> entries() const { return entries_; }
   std::span<const ScriptHash> script_hashes() const { return script_hashes_; }
@@ -50,6 +56,11 @@ class EmbeddedAssetTable {
  private:
   std::span<const EmbeddedAsset> entries_;
   std::span<const ScriptHash> script_hashes_;
+  struct PlainCache {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const std::string>> bytes;  // by entry index
+  };
+  std::shared_ptr<PlainCache> plain_ = std::make_shared<PlainCache>();
 };
 
 }  // namespace quarvel::shell

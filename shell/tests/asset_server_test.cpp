@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "asset_server.h"
@@ -123,6 +124,48 @@ TEST(EmbeddedAssetTable, RejectsCorruptStreamsAndWrongSizes) {
   std::string junk = "\xFF\xFF\xFF\xFF";
   EmbeddedAsset corrupt{"/a", reinterpret_cast<const unsigned char*>(junk.data()), junk.size(), 3};
   EXPECT_EQ(EmbeddedAssetTable::decompress(corrupt), std::nullopt);
+}
+
+TEST(EmbeddedAssetTable, DecodesAnEntryOnceAndAnswersFromMemoryAfterwards) {
+  TestTable t = make_site();
+  const EmbeddedAssetTable& table = t.table();
+  const EmbeddedAsset* index = table.find("/index.html");
+  ASSERT_NE(index, nullptr);
+  // First uses racing on several threads all get the one kept copy.
+  std::vector<std::shared_ptr<const std::string>> got(8);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      threads.emplace_back([&, i] { got[i] = table.plain(*index); });
+    for (std::thread& th : threads) th.join();
+  }
+  const std::shared_ptr<const std::string> kept = table.plain(*index);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, kIndex);
+  for (const auto& g : got) EXPECT_EQ(g.get(), kept.get());
+  // Served answers are the same bytes, request after request, for every entry.
+  for (const EmbeddedAsset& e : table.entries()) {
+    const std::string first = serve_asset(table, e.path).body;
+    EXPECT_EQ(serve_asset(table, e.path).body, first) << e.path;
+    EXPECT_EQ(*table.plain(e), EmbeddedAssetTable::decompress(e).value()) << e.path;
+  }
+}
+
+TEST(EmbeddedAssetTable, ACorruptEntryStaysAFailureOnEveryRequest) {
+  const std::string good = brotli(kIndex);
+  const std::string junk = "\xFF\xFF\xFF\xFF";
+  std::vector<EmbeddedAsset> entries = {
+      {"/broken.js", reinterpret_cast<const unsigned char*>(junk.data()), junk.size(), 3},
+      {"/index.html", reinterpret_cast<const unsigned char*>(good.data()), good.size(),
+       kIndex.size()}};
+  EmbeddedAssetTable table(entries);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(table.plain(entries[0]), nullptr);
+    AssetResponse r = serve_asset(table, "/broken.js");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(serve_asset(table, "/").body, kIndex);
+  }
 }
 
 TEST(EmbeddedAssetTable, ValidityNeedsSortedUniqueAbsolutePaths) {

@@ -293,8 +293,98 @@ Point MulGenerator(const Scalar& k) {
   return q;
 }
 
+namespace {
+
+// Width-w NAF of k < 2^319, least significant digit first: every digit is zero or odd with
+// |d| < 2^(w-1), any w consecutive digits hold at most one non-zero, and k = sum d_i 2^i.
+// Variable time: for public scalars only.
+constexpr int kNafLength = 321;
+void RecodeNaf(const Scalar& k, int w, int8_t digits[kNafLength]) {
+  auto bits = [&k](int pos, int count) -> uint32_t {
+    const int idx = pos >> 6, off = pos & 63;
+    if (idx >= 5) return 0;
+    uint64_t v = k.l[idx] >> off;
+    if (off + count > 64 && idx + 1 < 5) v |= k.l[idx + 1] << (64 - off);
+    return static_cast<uint32_t>(v) & ((1u << count) - 1);
+  };
+  for (int i = 0; i < kNafLength; ++i) digits[i] = 0;
+  uint32_t carry = 0;
+  int bit = 0;
+  while (bit < kNafLength) {
+    if (bits(bit, 1) == carry) {
+      ++bit;
+      continue;
+    }
+    const int now = w < kNafLength - bit ? w : kNafLength - bit;
+    int32_t word = static_cast<int32_t>(bits(bit, now) + carry);
+    carry = static_cast<uint32_t>(word >> (w - 1)) & 1;
+    word -= static_cast<int32_t>(carry << w);
+    digits[bit] = static_cast<int8_t>(word);
+    bit += now;
+  }
+}
+
+// The public key's odd multiples (2j + 1) Q, j < 8, for digits of width 5; the generator's,
+// j < 64, for digits of width 8 (5 KiB, built on first use).
+constexpr int kKeyNafWidth = 5;
+constexpr int kKeyOddMultiples = 1 << (kKeyNafWidth - 2);
+constexpr int kGenNafWidth = 8;
+constexpr int kGenOddMultiples = 1 << (kGenNafWidth - 2);
+static_assert(kKeyOddMultiples <= static_cast<int>(kMaxBatch) && kMaxBatch % 8 == 0);
+
+void OddMultiples(const Point& p, Point* out, int count) {
+  const Point twice = p.Double();
+  out[0] = p;
+  for (int j = 1; j < count; ++j) out[j] = out[j - 1] + twice;
+}
+
+struct GeneratorOddMultiples {
+  AffinePoint t[kGenOddMultiples];
+  GeneratorOddMultiples() {
+    Point pts[kGenOddMultiples];
+    OddMultiples(Point::Generator(), pts, kGenOddMultiples);
+    for (int j = 0; j < kGenOddMultiples; j += kMaxBatch) BatchToAffine(pts + j, t + j, kMaxBatch);
+  }
+};
+
+const GeneratorOddMultiples& GenOddMultiples() {
+  static const GeneratorOddMultiples tables;
+  return tables;
+}
+
+inline AffinePoint Signed(const AffinePoint& a, int8_t d) {
+  return d > 0 ? a : AffinePoint{a.x, -a.u};
+}
+
+}  // namespace
+
 Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q) {
-  return MulGenerator(s) + ScalarMul(q, e);
+  // One pass over both scalars (Straus): the doublings are shared, and runs of them between two
+  // non-zero digits use the repeated-doubling formulas.
+  const AffinePoint* gen = GenOddMultiples().t;
+  Point multiples[kKeyOddMultiples];
+  OddMultiples(q, multiples, kKeyOddMultiples);
+  AffinePoint key[kKeyOddMultiples];
+  BatchToAffine(multiples, key, kKeyOddMultiples);
+  int8_t ds[kNafLength], de[kNafLength];
+  RecodeNaf(s, kGenNafWidth, ds);
+  RecodeNaf(e, kKeyNafWidth, de);
+
+  Point acc = Point::Neutral();
+  bool started = false;
+  int pending = 0;  // doublings owed to acc
+  for (int i = kNafLength - 1; i >= 0; --i) {
+    if (started) ++pending;
+    if (ds[i] == 0 && de[i] == 0) continue;
+    if (pending > 0) {
+      acc = acc.DoubleN(pending);
+      pending = 0;
+    }
+    if (ds[i] != 0) acc = acc.Add(Signed(gen[(ds[i] < 0 ? -ds[i] : ds[i]) >> 1], ds[i]));
+    if (de[i] != 0) acc = acc.Add(Signed(key[(de[i] < 0 ? -de[i] : de[i]) >> 1], de[i]));
+    started = true;
+  }
+  return pending > 0 ? acc.DoubleN(pending) : acc;
 }
 
 }  // namespace quarvel::signer

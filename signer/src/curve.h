@@ -49,7 +49,7 @@ struct Point {
 Point ScalarMul(const Point& p, const Scalar& k);
 // k * G with the precomputed generator tables, constant time in k.
 Point MulGenerator(const Scalar& k);
-// s * G + e * Q for public values (signature verification).
+// s * G + e * Q for public values only (signature verification): variable time.
 Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q);
 
 }  // namespace quarvel::signer

@@ -181,6 +181,52 @@ TEST(Curve, CombAndWindowAgreeAndRespectTheGroupOrder) {
   }
 }
 
+TEST(Curve, VariableTimeCombinationMatchesTheConstantTimePathsOnEdgeScalars) {
+  // The verification pass recodes both scalars into signed digits of different widths; carries
+  // run through long blocks of ones, digits sit at the very top and bottom, and the two scalars
+  // start at different heights. Every combination must equal s G + e Q computed apart.
+  Scalar nMinus1{kScalarN};
+  nMinus1.l[0] -= 1;
+  Scalar nMinus2 = nMinus1;
+  nMinus2.l[0] -= 1;
+  auto bits = [](int from, int count) {  // ones at bits from..from+count-1
+    Scalar k;
+    for (int b = from; b < from + count; ++b) k.l[b / 64] |= uint64_t{1} << (b % 64);
+    return k;
+  };
+  const Scalar scalars[] = {
+      Scalar::Zero(),
+      Scalar::One(),
+      ScalarOf(2),
+      ScalarOf(15),
+      ScalarOf(16),
+      ScalarOf(127),
+      ScalarOf(128),
+      ScalarOf(255),
+      bits(0, 64),
+      bits(0, 318),
+      bits(318, 1),
+      bits(60, 130),
+      bits(250, 68),
+      bits(5, 1),
+      nMinus1,
+      nMinus2,
+      Scalar{{0xAAAAAAAAAAAAAAAAull, 0x5555555555555555ull, 0xAAAAAAAAAAAAAAAAull,
+              0x5555555555555555ull, 0x2AAAAAAAAAAAAAAAull}},
+  };
+  const Point keys[] = {Decoded(kG7), Point::Generator(), Point::Neutral(), -Decoded(kG10)};
+  for (const Point& q : keys) {
+    for (const Scalar& s : scalars) {
+      for (const Scalar& e : scalars) {
+        ASSERT_EQ(MulAddGenerator(s, e, q).Encode(), (MulGenerator(s) + ScalarMul(q, e)).Encode())
+            << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
+      }
+    }
+  }
+  // s G + e G with e = n - s is the neutral: the pass ends on it without a special case.
+  EXPECT_TRUE(MulAddGenerator(ScalarOf(5), nMinus1 - ScalarOf(4), Point::Generator()).IsNeutral());
+}
+
 TEST(Curve, DecodingRejectsNonEncodings) {
   const Gfp5 invalid[] = {
       Gfp5::FromLimbs(1, 0, 0, 0, 0),
