@@ -1,0 +1,26 @@
+// Store selectors of the account's binary-options positions, equity and fee multipliers.
+import type { StoredBoPosition } from '../types';
+import { selectBoEquity } from '../equity_hooks';
+import { argAccountIndex, createAppSelector, EMPTY_MAP } from '../selectors';
+import { boAccountFeeRates } from './valuation';
+
+/** The selected account's positions with a size, by market. */
+export const selectBOPositions = createAppSelector(
+  'selectBOPositions',
+  [(s, a) => s.accounts[argAccountIndex(s, a)]?.boPositions],
+  (positions): Readonly<Record<number, StoredBoPosition>> => {
+    if (!positions) return EMPTY_MAP;
+    const out: Record<number, StoredBoPosition> = {};
+    for (const [id, p] of Object.entries(positions)) if (p && p.size !== 0) out[Number(id)] = p;
+    return out;
+  },
+);
+
+export const selectBOPositionCount = createAppSelector('selectBOPositionCount', [selectBOPositions], (p) => Object.keys(p).length);
+
+/** Value of the selected account's positions at the live stats (null while they load). */
+export const selectBOEquity = selectBoEquity;
+
+export const selectBOAccountFeeRates = createAppSelector('selectBOAccountFeeRates', [(s) => s.accountLimits], (limits) => boAccountFeeRates(limits));
+
+export const selectBOAccountFeeRate = createAppSelector('selectBOAccountFeeRate', [selectBOAccountFeeRates], (r) => r.taker);
