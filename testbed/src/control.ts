@@ -486,6 +486,35 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       if (tierUpdate !== undefined || state.tier !== undefined) setTierLastUpdate(acc, tierUpdate ?? ctx.clock.nowSec());
       return accountState(ctx, acc);
     }
+    case 'POST /bo/settle': {
+      const b = body(req);
+      const bo = ctx.exchange.venue.bo;
+      if (!bo) throw new BadRequest('the testbed lists no binary options');
+      const id = reqInt(b, 'market_id', 0, Number.MAX_SAFE_INTEGER);
+      const outcomeText = optString(b, 'outcome');
+      const outcomes: Record<string, number> = { yes: 2, up: 2, no: 1, down: 1, none: 0, tie: 0 };
+      if (outcomeText !== undefined && outcomes[outcomeText.toLowerCase()] === undefined) throw new BadRequest('outcome is yes, no or none');
+      const price = optString(b, 'settlement_price');
+      if (price !== undefined && !/^\d+(\.\d+)?$/.test(price)) throw new BadRequest('settlement_price is a decimal text');
+      const m = bo.settleNow(id, {
+        ...(outcomeText !== undefined ? { outcome: outcomes[outcomeText.toLowerCase()] } : {}),
+        ...(price !== undefined ? { settlementPrice: price } : {}),
+        hold: optBool(b, 'hold') ?? false,
+      });
+      return { ok: true, market_id: m.id, status: m.status, outcome: m.outcome, settlement_price: m.settlementPrice ?? null };
+    }
+    case 'POST /bo/prices': {
+      const b = body(req);
+      const bo = ctx.exchange.venue.bo;
+      if (!bo) throw new BadRequest('the testbed lists no binary options');
+      const symbol = optString(b, 'symbol')?.toUpperCase();
+      if (!symbol || !['BTC', 'ETH'].includes(symbol)) throw new BadRequest('symbol is BTC or ETH');
+      const withhold = optBool(b, 'withhold_start_price');
+      if (withhold === undefined) throw new BadRequest('withhold_start_price is required');
+      if (withhold) bo.withheld.add(symbol);
+      else bo.withheld.delete(symbol);
+      return { ok: true, symbol, withhold_start_price: withhold };
+    }
     default:
       return (() => {
         throw new ExchangeError(29404, `no control operation ${req.method} ${req.path}`, 404);

@@ -601,23 +601,30 @@ export class Exchange {
       case 12:
         venue.transfer(acc, info, tx.hash);
         return;
-      case 14:
-        tx.event_info = venue.place(acc, info.OrderInfo as TxInfo, c.nonce, tx.hash);
+      case 14: {
+        const order = info.OrderInfo as TxInfo;
+        if (venue.bo?.isBoMarket(n(order.MarketIndex))) tx.event_info = venue.bo.place(acc, order, c.nonce, tx.hash);
+        else tx.event_info = venue.place(acc, order, c.nonce, tx.hash);
         return;
+      }
       case 28:
         tx.event_info = venue.placeGroup(acc, n(info.GroupingType), (info.Orders as TxInfo[]) ?? [], c.nonce, tx.hash);
         return;
       case 15:
-        venue.cancel(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
+        if (venue.bo?.isBoMarket(n(info.MarketIndex))) venue.bo.cancel(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
+        else venue.cancel(acc, n(info.MarketIndex), BigInt(info.Index as bigint));
         return;
       case 16: {
         if (n(info.TimeInForce) !== 0) return;
         // the cancel-all market-index attribute (5) keeps the cancel to one market; absent = all
         const market = c.attributes.get(5);
-        venue.cancelAll(acc, market === undefined || market === 255n ? undefined : Number(market));
+        const only = market === undefined || market === 255n ? undefined : Number(market);
+        if (only === undefined || !venue.bo?.isBoMarket(only)) venue.cancelAll(acc, only);
+        venue.bo?.cancelAll(acc, only);
         return;
       }
       case 17:
+        if (venue.bo?.isBoMarket(n(info.MarketIndex))) throw new ExchangeError(21700, 'invalid order index');
         venue.modify(acc, n(info.MarketIndex), BigInt(info.Index as bigint), n(info.BaseAmount), n(info.Price), n(info.TriggerPrice), c.nonce);
         return;
       case 20:
@@ -683,7 +690,7 @@ export function orderRecord(o: OrderState, filledQuote?: bigint): Record<string,
     client_order_id: String(o.client_order_index),
     market_index: o.market_index,
     market_symbol: m?.symbol ?? '',
-    market_kind: m?.market_type === 'spot' ? 'spot' : 'perps',
+    market_kind: m?.market_type === 'spot' ? 'spot' : m?.market_type === 'bo' ? 'bo' : 'perps',
     owner_account_index: o.owner_account_index,
     initial_base_amount: fmt(o.initial_base_amount, sd),
     price,
@@ -759,7 +766,7 @@ export function accountRecord(a: AccountState, v: Venue): Record<string, unknown
     metadata: { color: a.metadata.color },
     instance: a.metadata.instance,
     positions: v.positionRecords(a),
-    bo_positions: [],
+    bo_positions: v.bo?.positionRecords(a.index) ?? [],
     assets: v.assetRecords(a),
     total_asset_value: fmt(value, 6),
     cross_asset_value: fmt(value, 6),

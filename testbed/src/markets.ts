@@ -4,7 +4,7 @@ import { fixed, fmt } from './decimal.ts';
 export interface MarketDef {
   market_id: number;
   symbol: string;
-  market_type: 'perp' | 'spot';
+  market_type: 'perp' | 'spot' | 'bo';
   base_asset_id: number;
   quote_asset_id: number;
   size_decimals: number;
@@ -62,8 +62,19 @@ export const MARKETS: MarketDef[] = [
   },
 ];
 
+/** markets listed while the testbed runs (the binary-options occurrences) */
+const registered = new Map<number, MarketDef>();
+
+export function registerMarket(def: MarketDef): void {
+  registered.set(def.market_id, def);
+}
+
+export function unregisterMarkets(ids: Iterable<number>): void {
+  for (const id of ids) registered.delete(id);
+}
+
 export function marketById(id: number): MarketDef | undefined {
-  return MARKETS.find((m) => m.market_id === id);
+  return MARKETS.find((m) => m.market_id === id) ?? registered.get(id);
 }
 
 export interface Level {

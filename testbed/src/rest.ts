@@ -578,6 +578,63 @@ const ROUTES: Record<string, Handler> = {
     const limit = int(p, 'limit', { min: 1, max: UP_DOWN_MAX_LIMIT, fallback: UP_DOWN_MAX_LIMIT });
     return ok(upDownPage(market, ctx.feed.seed, label, resolution, start, end, limit, ctx.clock.nowSec()));
   },
+  'GET /api/v1/events': (p, ctx) => {
+    const bo = ctx.exchange.venue.bo;
+    const limit = int(p, 'limit', { min: 1, max: 100, fallback: 100 });
+    const ids = (name: string) => {
+      const v = p.get(name);
+      if (v === undefined || v === '') return undefined;
+      if (!/^\d+(,\d+)*$/.test(v)) throw new ExchangeError(20001, `invalid param: ${name}`);
+      return v.split(',').map(Number);
+    };
+    const seconds = (name: string) => {
+      const v = p.get(name);
+      return v === undefined || v === '' ? undefined : int(p, name, { min: 0 });
+    };
+    const sort = p.get('sort') ?? 'id';
+    const order = p.get('order') ?? 'asc';
+    const kind = p.get('event_kind');
+    const active = p.get('active');
+    if (!['id', 'start_at'].includes(sort)) throw new ExchangeError(20001, 'invalid param: sort');
+    if (!['asc', 'desc'].includes(order)) throw new ExchangeError(20001, 'invalid param: order');
+    if (kind !== undefined && kind !== '' && !['recurrent', 'one_off'].includes(kind)) throw new ExchangeError(20001, 'invalid param: event_kind');
+    if (active !== undefined && active !== '' && !['true', 'false'].includes(active)) throw new ExchangeError(20001, 'invalid param: active');
+    const cursor = p.get('cursor');
+    if (!bo) return ok({ events: [] });
+    return ok(
+      bo.events({
+        eventIds: ids('event_ids'),
+        marketIds: ids('market_ids'),
+        tag: p.get('tag') || undefined,
+        eventKind: kind || undefined,
+        startFrom: seconds('start_from'),
+        startBefore: seconds('start_before'),
+        active: active === 'true',
+        sort: sort as 'id' | 'start_at',
+        order: order as 'asc' | 'desc',
+        ...(cursor ? { cursor } : {}),
+        limit,
+      }),
+    );
+  },
+  'GET /api/v1/orderBookOrders': (p, ctx) => {
+    const id = int(p, 'market_id', { required: true, min: 0 });
+    const limit = int(p, 'limit', { required: true, min: 1, max: 250 });
+    const bo = ctx.exchange.venue.bo;
+    if (bo?.isBoMarket(id)) return ok(bo.bookOrders(id, limit));
+    const book = ctx.exchange.venue.books.get(id);
+    const def = marketById(id);
+    if (!book || !def) throw new ExchangeError(21602, 'invalid market index');
+    const side = (isAsk: boolean) =>
+      book.side(isAsk).levels.flatMap((lv) => lv.orders).slice(0, limit).map((r) => ({
+        order_index: Number(r.id), order_id: r.id.toString(), owner_account_index: r.account,
+        initial_base_amount: fmt(r.remaining, def.size_decimals), remaining_base_amount: fmt(r.remaining, def.size_decimals),
+        price: fmt(r.price, def.price_decimals), order_expiry: 0, transaction_time: 0,
+      }));
+    const asks = side(true);
+    const bids = side(false);
+    return ok({ total_asks: asks.length, asks, total_bids: bids.length, bids });
+  },
   'GET /api/v1/fundings': (p, ctx) => {
     const q = candleParams(p);
     const fundings = buckets(q.start, q.end, Math.max(q.interval, 3_600_000), q.countBack, ctx.clock.nowMs()).map((t) => {

@@ -15,6 +15,7 @@ import { L1Chain } from './l1.ts';
 import { StreamServer } from './stream.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
+import { BinaryOptions } from './venue/binary_options.ts';
 import { Venue } from './venue/venue.ts';
 
 export const DEFAULT_CHAIN_ID = 304;
@@ -75,11 +76,22 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     nextTradeId: () => feed.nextTradeId(),
     nextOrderIndex: () => exchange.takeOrderIndex(),
   });
+  exchange.venue.bo = new BinaryOptions({
+    clock,
+    publish,
+    accounts: exchange.accounts,
+    seed: options.seed ?? 1,
+    height: () => feed.height,
+    nextTradeId: () => feed.nextTradeId(),
+    nextOrderIndex: () => exchange.takeOrderIndex(),
+    assets: (acc) => exchange.venue.assetRecords(acc),
+  });
   feed.attach(exchange.venue);
   const streamServer = new StreamServer(exchange, feed, journal, clock);
   stream = streamServer;
   feed.onStep = () => {
     sampleAll(exchange, clock.nowSec());
+    exchange.venue.bo?.advance();
     for (const ch of streamServer.channelsOf('candle')) {
       const [, market, resolution] = ch.split('/');
       streamServer.publish(ch, 'candle', { timestamp: clock.nowMs(), candles: [streamServer.liveCandle(Number(market), resolution)] });
@@ -113,6 +125,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     reset() {
       load.stop();
       exchange.reset();
+      exchange.venue.bo?.reset();
       l1.reset();
       feed.reset();
       journal.clear();

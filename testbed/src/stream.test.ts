@@ -172,7 +172,12 @@ describe('stream', () => {
     expect(pool.pool_info).toMatchObject({ operator_fee: '0', min_operator_share_rate: '0' });
     const mark = await c.next((m) => m.type === 'subscribed/mark_price_candle');
     expect(Object.keys(mark.candles[0]).sort()).toEqual(['c', 'h', 'l', 'o', 'sc', 't']);
-    expect((await c.next((m) => m.type === 'subscribed/bo_market_stats')).bo_market_stats).toEqual({});
+    const boStats = Object.values((await c.next((m) => m.type === 'subscribed/bo_market_stats')).bo_market_stats) as { symbol: string; status: string }[];
+    // every listed up/down occurrence: 2 symbols x 4 durations x (24 behind, the running one, 2 ahead)
+    expect(boStats).toHaveLength(8 * 27);
+    expect(boStats.every((s) => /^(ETH|BTC)-UPDOWN-(5M|15M|1H|4H)-\d+$/.test(s.symbol))).toBe(true);
+    const statuses = new Set(boStats.map((s) => s.status));
+    expect(['settled', 'active', 'inactive'].every((x) => statuses.has(x))).toBe(true);
     await control(tb, 'POST', '/market/step', { count: 1 });
     await c.next((m) => m.type === 'update/mark_price_candle');
     c.send({ type: 'subscribe', channel: 'pool_info/999999' });

@@ -307,8 +307,17 @@ export class StreamServer {
       return { pool_info: accountRecord(acc, this.exchange.venue).pool_info };
     }
     if (ch.kind === 'bo_market_stats') {
-      // the testbed lists no binary-option markets
-      return ch.args.length === 1 && ch.args[0] === 'all' ? { bo_market_stats: {} } : undefined;
+      if (ch.args.length !== 1 || ch.args[0] !== 'all') return undefined;
+      const bo = this.exchange.venue.bo;
+      if (!bo) return { bo_market_stats: {} };
+      bo.listedMarkets();
+      bo.advance();
+      return { bo_market_stats: bo.allStats() };
+    }
+    if ((ch.kind === 'order_book' || ch.kind === 'trade_fe') && ch.args.length === 1 && /^\d+$/.test(ch.args[0])) {
+      const bo = this.exchange.venue.bo;
+      const id = Number(ch.args[0]);
+      if (bo?.isBoMarket(id)) return ch.kind === 'order_book' ? bo.bookSnapshot(id) : { trades: [], liquidation_trades: [] };
     }
     return this.feed.snapshot(ch.kind, ch.args.length === 1 ? ch.args[0] : ch.args.length === 0 ? undefined : '\u0000');
   }
@@ -368,7 +377,11 @@ export class StreamServer {
         return { orders };
       }
       case 'account_all_positions_fe':
-        return { positions: Object.fromEntries(venue.positionRecords(acc).map((p) => [String(p.market_id), p])), bo_positions: {}, shares: [] };
+        return {
+          positions: Object.fromEntries(venue.positionRecords(acc).map((p) => [String(p.market_id), p])),
+          bo_positions: Object.fromEntries((venue.bo?.positionRecords(acc.index) ?? []).map((p) => [String(p.market_id), p])),
+          shares: [],
+        };
       case 'account_all_trades': {
         const trades: Record<string, unknown[]> = {};
         for (let k = acc.ledger.trades.length - 1; k >= 0; k--) {

@@ -7,6 +7,7 @@ import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../
 import { FEE_TIERS, tradeRecord } from '../records.ts';
 import { hashUnit } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
+import type { BinaryOptions } from './binary_options.ts';
 import { Book, type Resting } from './book.ts';
 import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
@@ -82,6 +83,8 @@ interface OrderLink {
 
 export class Venue {
   readonly books = new Map<number, Book>();
+  /** the binary-options books, when the testbed lists up/down events */
+  bo?: BinaryOptions;
   private links = new Map<OrderState, OrderLink>();
   private byIndex = new Map<bigint, OrderState>();
   /** each account's orders that may still be live (finished ones leave lazily) */
@@ -487,7 +490,8 @@ export class Venue {
 
   /** cross account value: collateral + unrealised PnL of cross positions at the mark */
   accountValue(acc: AccountState): bigint {
-    let v = acc.collateral;
+    // binary-options shares count at their cost
+    let v = acc.collateral + (this.bo?.entryQuotes(acc.index) ?? 0n);
     for (const p of acc.ledger.positions.values()) {
       if (p.size === 0n || p.marginMode === 1) continue;
       v += this.unrealized(p);
