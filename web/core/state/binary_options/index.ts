@@ -5,3 +5,4 @@ export * from './events';
 export * from './queries';
 export * from './selectors';
 export * from './hooks';
+export * from './texts';

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bookStateText } from './texts';
 import { groupEvents, currentEvent, eventPhase, nextPhaseChange, occurrenceStartAt, nextStartAfter, secondsRemaining, newEventStats, type BOEvent } from './events';
 import { eventSlug, occurrenceTimeRange, parseBOSymbol, parseEventSlug } from './identifiers';
 import { BODirection, bestBuyPrice, bestSellPrice, centsToPrice, clampBOPrice, complementPrice, midCheck, sideMidPrice, sideOrderBook, worstBuyPrice } from './prices';
@@ -216,4 +217,15 @@ describe('event selection', () => {
     expect(added![1]).toMatchObject({ mid_price: 0.43, daily_quote_token_volume: 12.35, daily_price_change: 0.1235 });
     expect(newEventStats([e], { 1: { market_id: 1 }, 2: { market_id: 2 } })).toBeNull();
   });
+});
+
+describe('state texts', () => {
+  it.each([
+    ['upcoming', 'upcoming', { status: 'inactive' }, { key: 'upcoming' }],
+    ['trading', 'active', { status: 'active' }, null],
+    ['closed', 'past', { status: 'waiting-for-settlement' }, { key: 'market_closed_awaiting_resolution' }],
+    ['posting', 'past', { status: 'in-settlement', outcome: 2 }, { key: 'in_settlement_trading_stopped' }],
+    ['resolved', 'past', { status: 'settled', outcome: 1 }, { key: 'resolved_side_settlement', side: 'down' }],
+    ['tie', 'past', { status: 'settled', outcome: 0 }, { key: 'refunded' }],
+  ] as const)('%s', (_, phase, stats, want) => expect(bookStateText(phase, stats)).toEqual(want));
 });
