@@ -265,9 +265,13 @@ describe('query range', () => {
     const range = { startTimestamp: NOW / 1000 - 2 * D, endTimestamp: NOW / 1000 };
     const { result } = renderHook(() => useQueryRange('custom', range));
     expect(result.current.resolution).toBe('1h');
-    act(() => vi.advanceTimersByTime((864_000 - 2 * D - 1) * 1000 - 1));
+    act(() => {
+      vi.advanceTimersByTime((864_000 - 2 * D - 1) * 1000 - 1);
+    });
     expect(result.current.resolution).toBe('1h');
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(result.current.resolution).toBe('1d');
   });
 });
