@@ -58,6 +58,24 @@ describe('GET /api/v2/pnl', () => {
     expect(daily.body.pnl.map((r: any) => [r.interval_start_timestamp, r.is_final, r.total_pnl, r.volume])).toEqual([[H0 - 10 * H, false, pnl1, '0.000000']]);
   });
 
+  it('a taker fill: PnL is the equity change (fees and unrealised PnL), volume the traded value', async () => {
+    await clockAt(H0 + 600);
+    await control(tb, 'POST', '/accounts', { l1_address: '0x' + '1'.repeat(40), index: A, collateral: '10000' });
+    await control(tb, 'POST', '/accounts/state', { index: A, tier: 1 });
+    tb.exchange.account(A).keys.set(4, { public_key: '07'.repeat(40), nonce: 0, transaction_time: 0 });
+    const bestAsk = tb.exchange.venue.book(0).bestPrice(true)!;
+    const order = { MarketIndex: 0, ClientOrderIndex: 0, BaseAmount: 300, Price: bestAsk + 500, IsAsk: 0, Type: 0, TimeInForce: 0, ReduceOnly: 0, TriggerPrice: 0, OrderExpiry: 0 };
+    tb.exchange.venue.place(tb.exchange.account(A), Object.fromEntries(Object.entries(order).map(([k, v]) => [k, BigInt(v)])), 1, 'ab'.repeat(40));
+    const trades = tb.exchange.account(A).ledger.trades;
+    expect(trades.length).toBeGreaterThan(0);
+    expect(trades.every((t) => t.taker_fee === '200')).toBe(true);
+    const r = (await pnl({ resolution: '1h', start_timestamp: H0, end_timestamp: H0 + H })).body.pnl;
+    expect(r).toHaveLength(1);
+    const equityChange = Number(r[0].total_equity) - 10_000;
+    expect(Number(r[0].total_pnl)).toBeCloseTo(equityChange, 6);
+    expect(Number(r[0].volume)).toBeCloseTo(trades.reduce((s, t) => s + Number(t.usd_amount), 0), 5);
+  });
+
   it('answers set records exactly, within the range, with their summary', async () => {
     await control(tb, 'POST', '/accounts', { l1_address: '0x' + '1'.repeat(40), index: A });
     const day = (i: number, pnl: string, extra = {}) => ({ interval_start_timestamp: H0 - (H0 % 86_400) + i * 86_400, total_pnl: pnl, trade_pnl: pnl, volume: '10', total_roi: '0.1', ...extra });
