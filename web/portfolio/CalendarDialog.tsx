@@ -1,6 +1,6 @@
 // The monthly PnL calendar of the account (and of a pool's daily returns): 7 columns from Sunday,
 // 42 cells of 52 px, the month's summary.
-import { useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
 import { Tooltip } from '../ui/components/Tooltip';
@@ -74,6 +74,10 @@ function Grid({ month, cell }: { month: Month; cell: (timestamp: number, day: nu
 export function PnlCalendarDialog({ open, onClose, type }: { open: boolean; onClose: () => void; type: StatType }) {
   const nowMs = useMemo(() => Date.now(), [open]); // eslint-disable-line react-hooks/exhaustive-deps
   const [month, setMonth] = useState<Month>(() => monthOf(Date.now()));
+  // every opening starts at the current month
+  useEffect(() => {
+    if (open) setMonth(monthOf(Date.now()));
+  }, [open]);
   const { accountIndex, exists } = usePortfolioAccount();
   const query = useAccountPnl(accountIndex, calendarQuery(month, nowMs), open && exists);
   const values = useMemo(() => dayValues(query.data?.points ?? [], month, type), [query.data, month, type]);
@@ -140,6 +144,9 @@ export function PoolCalendarDialog({
 }) {
   const nowMs = useMemo(() => Date.now(), [open]); // eslint-disable-line react-hooks/exhaustive-deps
   const [month, setMonth] = useState<Month>(() => monthOf(Date.now()));
+  useEffect(() => {
+    if (open) setMonth(monthOf(Date.now()));
+  }, [open]);
   const returns = useMemo(() => poolDailyReturns(dailyReturns), [dailyReturns]);
   return (
     <Modal open={open} onOpenChange={(o) => !o && onClose()} title={`${title} ${tr('performance', 'Performance')}`} dataTestId="pool-calendar" className="!w-[520px]">

@@ -100,7 +100,7 @@ export function ChartsPanel() {
   return (
     <section data-testid="portfolio-charts" className="flex min-h-[360px] flex-col gap-2 rounded-panel border-[0.5px] border-line bg-overlay p-3">
       <div className="flex flex-wrap items-center justify-between gap-2">
-        <PillTabs<ChartTab> items={CHART_TABS.map((t) => ({ id: t, label: tr(...TAB_TITLES[t]), dataTestId: `chart-tab-${t}` }))} value={tab} onChange={setTab} />
+        <div className="max-w-full overflow-x-auto [&_button]:whitespace-nowrap"><PillTabs<ChartTab> items={CHART_TABS.map((t) => ({ id: t, label: tr(...TAB_TITLES[t]), dataTestId: `chart-tab-${t}` }))} value={tab} onChange={setTab} /></div>
         <div className="flex items-center gap-2">
           <TypePicker types={types} value={shownType} onChange={setType} testId="chart-type" />
           <Button

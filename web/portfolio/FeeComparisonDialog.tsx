@@ -43,11 +43,11 @@ export function FeeComparisonDialog({ open, onClose, initialTimeline }: { open: 
             }}
           />
         </label>
-        <PillTabs<Period | 'custom'>
+        <div className="max-w-full overflow-x-auto [&_button]:whitespace-nowrap"><PillTabs<Period | 'custom'>
           items={PERIODS.map((p) => ({ id: p, label: periodTitle(p), dataTestId: `fee-comparison-period-${p}` }))}
           value={timeline}
           onChange={setTimeline}
-        />
+        /></div>
         <table className="w-full text-sm tabular-nums" data-testid="fee-comparison-table">
           <thead>
             <tr className="text-left text-muted">

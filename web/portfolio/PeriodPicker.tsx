@@ -30,14 +30,14 @@ export function PeriodPicker({
   const items = [...periods.map((p) => ({ id: p as Timeline, label: periodTitle(p), dataTestId: `${testId}-${p}` })), { id: 'custom' as Timeline, label: tr('custom', 'Custom'), dataTestId: `${testId}-custom` }];
   return (
     <>
-      <PillTabs<Timeline>
+      <div className="max-w-full overflow-x-auto [&_button]:whitespace-nowrap"><PillTabs<Timeline>
         items={items}
         value={timeline}
         onChange={(id) => {
           if (id === 'custom') setCustomOpen(true);
           else onSelect(id as Period);
         }}
-      />
+      /></div>
       <DateRangeDialog open={customOpen} initial={range} onClose={() => setCustomOpen(false)} onApply={(r) => onSelect(r)} testId={`${testId}-range`} />
     </>
   );

@@ -25,14 +25,14 @@ function Histories() {
   const fallback: Record<HistoryTab, string> = { liquidations: 'Liquidations', public_pools: 'Public pools', deposits: 'Deposits', withdrawals: 'Withdrawals', transfers: 'Transfers' };
   return (
     <section data-testid="portfolio-histories" className="flex flex-col gap-2">
-      <PillTabs<HistoryTab>
+      <div className="max-w-full overflow-x-auto [&_button]:whitespace-nowrap"><PillTabs<HistoryTab>
         items={HISTORY_TABS.map((t) => ({ id: t, label: tr(t, fallback[t]), dataTestId: `history-tab-${t}` }))}
         value={tab}
         onChange={(t) => {
           Analytics.track('TABLES_TAB_CHANGED', { tab: t, source: 'portfolio' });
           setTab(t);
         }}
-      />
+      /></div>
       <TableEmptyState reason="empty" subjectKey={tab} subjectFallback={fallback[tab].toLowerCase()} variant="history" compact />
     </section>
   );

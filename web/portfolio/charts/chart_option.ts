@@ -45,7 +45,7 @@ export function chartOption({ tab, series, timeline, palette, names = {} }: Char
   const isReturn = tab === 'return_percentage';
   const bar = isBarTab(tab);
   const axis = axisRange(axisValues(tab, series), isReturn ? RATIO_MIN_INTERVAL : MONEY_MIN_INTERVAL, isReturn ? RETURN_CAP : undefined);
-  const label = (v: number) => (isReturn ? returnLabel(v, axis.step) : moneyLabel(v, axis.step));
+  const label = (v: number) => (isReturn ? returnLabel(v, axis.labelStep) : moneyLabel(v, axis.labelStep));
   const first = series[0]?.data[0]?.[0] ?? 0;
   const last = series[0]?.data.at(-1)?.[0] ?? 0;
   const mode = timeLabelMode(timeline, last - first);

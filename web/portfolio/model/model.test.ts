@@ -236,6 +236,13 @@ describe('chart series', () => {
     expect([axis.step, axis.min, axis.max]).toEqual([step, min, max]);
   });
 
+  it('labels carry the precision of the split lines, not only of the step', () => {
+    const axis = axisRange([0, 10_012], 0.01);
+    expect([axis.min, axis.max, axis.step, axis.labelStep]).toEqual([0, 11_000, 1_000, 10]);
+    // 2,750 would read "3K" at the step's precision
+    expect([1, 2, 3].map((i) => moneyLabel(axis.min + (i * (axis.max - axis.min)) / 4, axis.labelStep))).toEqual(['2.75K', '5.5K', '8.25K']);
+  });
+
   it.each([
     [0, 1, '0'],
     [2_500_000, 100_000, '2.5M'],

@@ -114,7 +114,20 @@ export interface AxisRange {
   min: number;
   max: number;
   step: number;
+  /** the precision the labels need: the largest power of ten (at most the step) dividing the split lines */
+  labelStep: number;
   clamped: boolean;
+}
+
+/** The largest power of ten, at most `step`, of which min and every quarter of the range are multiples. */
+export function labelStep(min: number, max: number, step: number): number {
+  const quarter = (max - min) / 4;
+  const multiple = (v: number, p: number) => Math.abs(v / p - Math.round(v / p)) < 1e-6;
+  for (let e = Math.floor(Math.log10(step) + 1e-9); e >= -8; e--) {
+    const p = 10 ** e;
+    if (multiple(min, p) && multiple(quarter, p)) return p;
+  }
+  return 1e-8;
 }
 
 /**
@@ -135,7 +148,9 @@ export function axisRange(values: readonly number[], minInterval: number, cap?: 
     hi += minInterval * 2;
   }
   const step = valueStep(lo, hi, minInterval);
-  return { min: roundOut(lo, step, 'floor'), max: roundOut(hi, step, 'ceil'), step, clamped };
+  const min = roundOut(lo, step, 'floor');
+  const max = roundOut(hi, step, 'ceil');
+  return { min, max, step, labelStep: labelStep(min, max, step), clamped };
 }
 
 const decimalsOf = (step: number): number => {
