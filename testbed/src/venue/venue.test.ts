@@ -96,6 +96,18 @@ describe('order matching', () => {
     expect(grows.status).toBe('canceled-reduce-only');
   });
 
+  it('a reduce-only market order without a size closes the whole position; without a position it is refused', () => {
+    const { f, a, b, d } = setup();
+    f.place(a, { IsAsk: SELL, Price: 320000, BaseAmount: 70 });
+    f.place(d, { IsAsk: BUY, Price: 320000, BaseAmount: 70 }); // d long 70
+    f.place(b, { IsAsk: BUY, Price: 319000, BaseAmount: 500 });
+    const close = { IsAsk: SELL, Price: 1, BaseAmount: 0, ReduceOnly: 1, Type: T.market, TimeInForce: IOC, OrderExpiry: 0 };
+    const closed = f.place(d, close).order;
+    expect([closed.status, closed.initial_base_amount, closed.filled_base_amount]).toEqual(['filled', 70, 70]);
+    expect(d.ledger.positions.get(0)?.size).toBe(0n);
+    expect(f.place(d, close).order.status).toBe('canceled-reduce-only');
+  });
+
   it('refuses orders beyond the margin and spot orders beyond the balance', () => {
     const { f, a } = setup();
     const poor = f.account(9, '1');

@@ -705,13 +705,14 @@ export class Venue {
   private execute(o: OrderState, acc: AccountState, def: MarketDef, txHash?: string): MatchResult['firstMaker'] {
     const l = this.link(o);
     const immediate = o.type === TYPE.market || o.type === TYPE.twapSub || o.time_in_force === TIF.ioc;
-    // reduce-only: capped to the position, refused when it would grow it
+    // reduce-only: capped to the position, refused when it would grow it; a reduce-only order
+    // without a size closes the whole position
     if (o.reduce_only && def.market_type === 'perp') {
       const size = acc.ledger.positions.get(def.market_id)?.size ?? 0n;
       const reduces = size !== 0n && (size > 0n) === o.is_ask;
       if (!reduces) return this.finish(o, 'canceled-reduce-only'), undefined;
       const cap = Number(abs(size));
-      if (o.remaining_base_amount > cap) {
+      if (o.remaining_base_amount > cap || (o.initial_base_amount === 0 && o.filled_base_amount === 0)) {
         o.remaining_base_amount = cap;
         o.initial_base_amount = o.filled_base_amount + cap;
       }
