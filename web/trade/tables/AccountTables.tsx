@@ -16,6 +16,13 @@ import { FundingHistoryTable, OrderHistoryTable, TradeHistoryTable } from './His
 import { ColumnFilterDropdown } from './TableChrome';
 import { TableFilters } from './TableFilters';
 import { applyPendingForm, useStrategyPort } from './ports';
+import { TableActionsHost } from './actions/TableActionsHost';
+import { AccountTradingModeButton } from './actions/AccountSettings';
+import { cancelStrategyOrders } from './actions/strategy_cancel';
+import { isStandardSession } from './actions/session';
+import { showActionMessage, showProgress } from './actions/notify';
+import { sendOrderBatch } from '../../core/signing/pipeline';
+import type { StrategyRow } from './model/strategies';
 
 // ---- the address parameter ------------------------------------------------------------------
 
@@ -144,6 +151,7 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
   const controls: ReactNode =
     exists && !isMobile ? (
       <div className="flex items-center gap-2">
+        <AccountTradingModeButton allowActions={allowActions} />
         <TableFilters tab={tab} />
         <ColumnFilterDropdown tab={tab} />
       </div>
@@ -166,15 +174,31 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
         {tab === 'assets' && <BalancesTable {...props} />}
         {tab === 'open_orders' && <OpenOrdersTable {...props} />}
         {tab === 'twap' && <TwapTable {...props} />}
-        {tab === 'strategies' && <StrategiesTable {...props} />}
+        {tab === 'strategies' && <StrategiesTable {...props} onCancelOrders={(row) => void cancelLeftOverOrders(accountIndex, row)} />}
         {tab === 'order_history' && <OrderHistoryTable {...props} />}
         {tab === 'trade_history' && <TradeHistoryTable {...props} />}
         {tab === 'funding_history' && <FundingHistoryTable {...props} />}
       </div>
+      <TableActionsHost accountIndex={accountIndex} allowActions={allowActions} />
     </section>
   );
 }
 AccountTables.displayName = 'AccountTables';
+
+/** A finished strategy's orders still open, cancelled under one toast. */
+function cancelLeftOverOrders(accountIndex: number, row: StrategyRow) {
+  const id = `cancel-strategy-orders-${row.record.id}`;
+  return cancelStrategyOrders(
+    { accountIndex, marketId: row.record.config.marketId, isAsk: !!row.record.config.isAsk, orders: row.openOrders },
+    {
+      isStandardTier: isStandardSession(useAppState.getState()),
+      sendOrderBatch,
+      track: (event, properties) => Analytics.track(event, properties),
+      progress: () => showProgress(id, 'cancelling_order'),
+      done: (message) => showActionMessage(message, id),
+    },
+  );
+}
 
 /** The trade grid's panel. */
 export default function AccountTablesPanel() {

@@ -1,5 +1,5 @@
 // The open-orders and TWAP tables.
-import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { Analytics } from '../../content/analytics';
@@ -31,6 +31,10 @@ import { withMarket } from './model/filters';
 import { applyFilters } from './TableFilters';
 import { TableState, dateTimeText } from './TableChrome';
 import { managedOrderIds, marketPath, navigateTo, useOrderTableActions, useStrategyPort } from './ports';
+import { hasActiveFilters } from './model/filters';
+import { requestCancel } from './actions/CancelOrdersDialog';
+import { ExtendOrderButton } from './actions/ExtendOrder';
+import type { CancelRow } from './actions/dialogs_store';
 
 export interface AccountTableProps {
   accountIndex: number;
@@ -56,12 +60,64 @@ function useOrderInputs(accountIndex: number): OpenOrderInputs & { loading: bool
   return { orders, markets, positions, markPrices, spotIndexPrices, filters, currentMarketId, loading };
 }
 
-function ExpiryCell({ expiry }: { expiry: number | null }) {
+function ExpiryCell({ expiry, children }: { expiry: number | null; children?: ReactNode }) {
   const { t } = useTranslation();
   const now = useNow(1000);
   if (expiry === null) return <>-</>;
   const text = countdownText(expiry, now, t);
-  return <span title={dateTimeText(expiry, true)}>{text === '' ? t('expired') : text}</span>;
+  return (
+    <span className="inline-flex items-center">
+      <span title={dateTimeText(expiry, true)}>{text === '' ? t('expired') : text}</span>
+      {children}
+    </span>
+  );
+}
+
+const asCancelRow = (r: OpenOrderRow | TwapRow): CancelRow => ({
+  id: r.id,
+  order: r.order,
+  market: r.market,
+  sideText: r.sideText,
+  typeLabel: 'typeLabel' in r ? r.typeLabel : 'twap',
+  baseAmount: r.baseAmount,
+  price: r.price,
+});
+
+/** The toolbar's cancel: every order when no filter is active, else the filtered rows. */
+function CancelAllOrdersButton({ rows }: { rows: readonly OpenOrderRow[] }) {
+  const { t } = useTranslation();
+  const filtered = useAppState((s) => hasActiveFilters(s.tableFilters));
+  const bulkRunning = useIsMutating({ mutationKey: CANCEL_ORDERS_MUTATION_KEY }) > 0;
+  if (rows.length === 0) return null;
+  return (
+    <button
+      type="button"
+      data-testid="cancel-all-orders-button"
+      disabled={bulkRunning}
+      onClick={() => requestCancel(filtered ? 'filtered' : 'cancel_all', rows.map(asCancelRow))}
+      className="h-6 rounded-control px-2 text-sm text-down hover:bg-fill disabled:opacity-50"
+    >
+      {filtered ? `${t('cancel')} (${rows.length})` : t('cancel_all')}
+    </button>
+  );
+}
+
+/** The TWAP header's cancel all: the TWAP orders of the current filters. */
+function CancelAllTwapsButton({ rows }: { rows: readonly TwapRow[] }) {
+  const { t } = useTranslation();
+  const bulkRunning = useIsMutating({ mutationKey: CANCEL_ORDERS_MUTATION_KEY }) > 0;
+  if (rows.length === 0) return null;
+  return (
+    <button
+      type="button"
+      data-testid="cancel-all-twaps-button"
+      disabled={bulkRunning}
+      onClick={() => requestCancel('twap', rows.map(asCancelRow))}
+      className="h-6 rounded-control px-2 text-sm text-down hover:bg-fill disabled:opacity-50"
+    >
+      {t('cancel_all')}
+    </button>
+  );
 }
 
 /** Cancel of one order: disabled while it runs and for orders a running strategy manages. */
@@ -143,7 +199,7 @@ function MarketQuickFilterButton({ row }: { row: OpenOrderRow }) {
 
 const orderHelper = createColumnHelper<typeof kitTableFeatures, OrderRowView>();
 
-export function SelectionToolbar({ table, count }: { table: 'orders' | 'positions'; count: number }) {
+export function SelectionToolbar({ table, count, onAct, actLabel }: { table: 'orders' | 'positions'; count: number; onAct?: () => void; actLabel?: string }) {
   const { t } = useTranslation();
   const { isMobile } = useViewport();
   const filters = useAppState((s) => s.tableFilters);
@@ -166,6 +222,11 @@ export function SelectionToolbar({ table, count }: { table: 'orders' | 'position
   return (
     <span className="flex items-center gap-2 text-sm">
       <span data-testid={`${table}-selected-count`}>{count}</span>
+      {onAct && count > 0 && (
+        <button type="button" data-testid={`${table}-selection-act`} onClick={onAct} className="text-down hover:underline">
+          {actLabel} ({count})
+        </button>
+      )}
       <button type="button" data-testid={`${table}-selection-clear`} onClick={() => useTableSelectionState.getState().clear()} className="text-muted hover:text-ink">
         {t(isMobile ? 'done' : 'clear')}
       </button>
@@ -251,6 +312,8 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
   const ids = useMemo(() => rows.map((r) => r.id), [rows]);
   const { selecting, rows: selected } = useRowSelection('orders', ids);
   const showTpSl = anyAttachedTpSl(rows);
+  // strategy-held orders never go in a bulk cancel
+  const cancellable = useMemo(() => rows.filter((r) => !managed.has(r.id)), [rows, managed]);
 
   const columns = useMemo(
     () =>
@@ -277,7 +340,16 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
         orderHelper.accessor((r) => r.order.reduce_only, { id: 'reduce_only', header: t('reduce_only'), meta: { label: 'reduce_only' }, cell: (c) => (isSpotMarket(c.row.original.market) ? '-' : t(c.getValue() ? 'yes' : 'no')) }),
         orderHelper.accessor((r) => r.margin ?? 0, { id: 'margin', header: t('margin'), meta: { label: 'margin' }, cell: (c) => (c.row.original.margin === null ? '-' : formatUsd(c.row.original.margin)) }),
         orderHelper.accessor((r) => r.triggerConditions.key, { id: 'trigger_conditions', header: t('trigger_conditions'), meta: { label: 'trigger_conditions' }, cell: (c) => (c.getValue() === '-' ? '-' : t(c.getValue(), c.row.original.triggerConditions.values)) }),
-        orderHelper.accessor((r) => r.expiry ?? Number.MAX_SAFE_INTEGER, { id: 'expiry', header: t('expires_in'), meta: { label: 'expires_in' }, cell: (c) => <ExpiryCell expiry={c.row.original.expiry} /> }),
+        orderHelper.accessor((r) => r.expiry ?? Number.MAX_SAFE_INTEGER, {
+          id: 'expiry',
+          header: t('expires_in'),
+          meta: { label: 'expires_in' },
+          cell: (c) => (
+            <ExpiryCell expiry={c.row.original.expiry}>
+              <ExtendOrderButton row={c.row.original} managed={managed.has(c.row.original.id)} allowActions={allowActions} />
+            </ExpiryCell>
+          ),
+        }),
         orderHelper.display({
           id: 'tpsl',
           header: t('tp_sl'),
@@ -345,8 +417,14 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       {allowActions && (
-        <div className="flex h-7 items-center justify-end px-2">
-          <SelectionToolbar table="orders" count={Object.keys(selected).length} />
+        <div className="flex h-7 items-center justify-end gap-2 px-2">
+          {!selecting && <CancelAllOrdersButton rows={cancellable} />}
+          <SelectionToolbar
+            table="orders"
+            count={Object.keys(selected).length}
+            actLabel={t('cancel')}
+            onAct={() => requestCancel('multi_select', cancellable.filter((r) => selected[r.id]).map(asCancelRow))}
+          />
         </div>
       )}
       <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_open_orders">
@@ -398,9 +476,16 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
   const { sorting, onSortingChange } = useStoredSorting('tableSortingTwapOrdersPortfolio', columns);
   const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
-    <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_twap_orders">
-      <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="twap-orders-table" height="100%" containerClassName="flex-1" />
-    </TableState>
+    <div className="flex min-h-0 flex-1 flex-col">
+      {allowActions && (
+        <div className="flex h-7 items-center justify-end px-2">
+          <CancelAllTwapsButton rows={rows} />
+        </div>
+      )}
+      <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_twap_orders">
+        <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="twap-orders-table" height="100%" containerClassName="flex-1" />
+      </TableState>
+    </div>
   );
 }
 TwapTable.displayName = 'TwapTable';

@@ -36,6 +36,10 @@ import { useTableSelectionState } from './model/selection';
 import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
 import { TableState, Tone, masked, signTone } from './TableChrome';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
+import { showCloseAllPositionsModal } from './actions/CloseAllPositionsModal';
+import { openModifyMargin } from './actions/ModifyMarginDialog';
+import { BalanceActions } from './actions/AccountSettings';
+import { selectAssetMetas } from '../../core/state';
 
 type PositionRowView = PositionRow & KitRowFields;
 type BalanceRowView = AssetBalanceRow & KitRowFields & { id: string };
@@ -183,6 +187,18 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
                   {c.row.original.position.margin_mode === 0 ? 'C' : 'I'}
                 </span>
               )}
+              {allowActions && !isPool && c.row.original.position.margin_mode !== 0 && (
+                <button
+                  type="button"
+                  data-testid="modify-margin-position-button"
+                  title={t('modify_margin')}
+                  aria-label={t('modify_margin')}
+                  onClick={(e) => (e.stopPropagation(), openModifyMargin(c.row.original.market.market_id))}
+                  className="text-muted hover:text-ink"
+                >
+                  <Icon name="edit" className="h-3 w-3" />
+                </button>
+              )}
             </span>
           ),
         }),
@@ -276,8 +292,13 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       {allowActions && !isPool && (
-        <div className="flex h-7 items-center justify-end px-2">
-          <SelectionToolbar table="positions" count={Object.keys(selected).length} />
+        <div className="flex h-7 items-center justify-end gap-2 px-2">
+          {!selecting && rows.length > 0 && (
+            <button type="button" data-testid="close-all-positions-button" onClick={openCloseAll} className="h-6 rounded-control px-2 text-sm text-down hover:bg-fill">
+              {t(side === 'bids' ? 'close_longs' : side === 'asks' ? 'close_shorts' : 'close_all')}
+            </button>
+          )}
+          <SelectionToolbar table="positions" count={Object.keys(selected).length} actLabel={t('close')} onAct={openCloseAll} />
         </div>
       )}
       <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
@@ -289,6 +310,11 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   );
 }
 PositionsTable.displayName = 'PositionsTable';
+
+/** The close-all button: the table's order is already kept in the preview order. */
+function openCloseAll(): void {
+  showCloseAllPositionsModal();
+}
 
 /** Keeps the store's preview order equal to the order the table shows (no write when unchanged). */
 function setPreviewOrder(order: number[]): void {
@@ -313,6 +339,8 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
   const hidePnl = useAppState((s) => s.preferences.hidePnl) && !isPool;
   const channel = useAccountChannelState('account_all_assets', accountIndex);
   const unified = mode === TRADING_MODE_UNIFIED;
+  const assetMetas = useAppState((s) => selectAssetMetas(s));
+  const showActions = allowActions && !isPool && unified && Object.values(assetMetas).some((a) => a.asset_id !== USDC_ASSET_ID && a.margin_mode === 'enabled');
   const rows = useMemo(() => list.map((r) => ({ ...r, id: String(r.asset.asset_id) })) as BalanceRowView[], [list]);
   const columns = useMemo(
     () =>
@@ -347,10 +375,19 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
           },
         }),
         balanceHelper.accessor((r) => r.sizeUsd ?? 0, { id: 'sizeUsd', header: t('usdc_value'), sortDescFirst: true, meta: { label: 'usdc_value' }, cell: (c) => (c.row.original.sizeUsd === null ? '-' : formatUsd(c.row.original.sizeUsd)) }),
+        balanceHelper.display({
+          id: 'desktopActions',
+          header: '',
+          size: 150,
+          meta: { ...columnMeta.fixed, locked: true },
+          cell: (c) => (
+            <BalanceActions accountIndex={accountIndex} assetId={c.row.original.asset.asset_id} total={c.row.original.totalBalance} marginMode={c.row.original.accountAssetMarginMode} />
+          ),
+        }),
       ] as ColumnDef<typeof kitTableFeatures, BalanceRowView, any>[],
-    [t, hidePnl],
+    [t, hidePnl, accountIndex],
   );
-  const { visibility } = useTableColumns('assets', columns, { ltv: unified, balance: !unified }, isPool);
+  const { visibility } = useTableColumns('assets', columns, { ltv: unified, balance: !unified, desktopActions: showActions }, isPool);
   const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingAssetsPools' : 'tableSortingAssetsPortfolio', columns);
   const data = useMemo(
     () =>
