@@ -74,6 +74,24 @@ describe('control API', () => {
     expect((await control(tb, 'GET', '/nothing')).status).toBe(404);
   });
 
+  it("places an account's resting limit orders; bad lists are refused", async () => {
+    const created = await control(tb, 'POST', '/accounts', { l1_address: '0x' + '5a'.repeat(20), collateral: '100000' });
+    const index = created.body.account.index;
+    const { status, body } = await control(tb, 'POST', '/accounts/orders', {
+      index,
+      orders: [
+        { market_id: 0, side: 'buy', price: 100_000, size: 100 },
+        { market_id: 0, side: 'buy', price: 100_100, size: 100, expiry_ms: Date.now() + 3_600_000 },
+      ],
+    });
+    expect(status).toBe(200);
+    expect(body.order_ids).toHaveLength(2);
+    const state = (await control(tb, 'GET', `/accounts/state?index=${index}`)).body;
+    expect(state.open_orders.map((o: any) => [o.order_id, o.status, o.time_in_force])).toEqual(body.order_ids.map((id: string) => [id, 'open', 'good-till-time']));
+    expect(await control(tb, 'POST', '/accounts/orders', { index, orders: [] })).toMatchObject({ status: 400 });
+    expect(await control(tb, 'POST', '/accounts/orders', { index, orders: [{ market_id: 0, side: 'up', price: 1, size: 1 }] })).toMatchObject({ status: 400 });
+  });
+
   it('shifts the exchange clock by the offset', async () => {
     await control(tb, 'POST', '/clock', { offset_ms: -120_000 });
     const { body } = await getJson(tb, '/');

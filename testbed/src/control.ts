@@ -16,6 +16,9 @@ import { parseChannel, type StreamServer } from './stream.ts';
 import type { Answer } from './rest.ts';
 import type { L1Chain } from './l1.ts';
 
+/** hashes of the orders the control API places */
+let controlOrders = 0;
+
 /**
  * The control API for tests under /__testbed/: journal, faults, scripted transaction outcomes, stream
  * control, clock offset, market steps, load generator, accounts and reset. Bodies are JSON objects.
@@ -386,6 +389,35 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const size = reqInt(b, 'size', 1, Number.MAX_SAFE_INTEGER);
       const price = optInt(b, 'price', 1, 2 ** 32 - 1);
       return { filled: ctx.exchange.venue.controlFill(market, side, size, price) };
+    }
+    case 'POST /accounts/orders': {
+      // resting limit orders of an account, placed as its own create transactions would place them
+      const b = body(req);
+      const acc = ctx.exchange.account(reqInt(b, 'index', 0, 281474976710654));
+      if (!Array.isArray(b.orders) || b.orders.length === 0 || b.orders.length > 500) throw new BadRequest('orders is a list of 1 to 500 {market_id, side, price, size, expiry_ms?, post_only?}');
+      const placed = (b.orders as unknown[]).map((x) => {
+        const o = (x ?? {}) as Record<string, unknown>;
+        const market = reqInt(o, 'market_id', 0, 1_000_000);
+        if (!marketById(market)) throw new BadRequest(`unknown market ${market}`);
+        const side = optString(o, 'side');
+        if (side !== 'buy' && side !== 'sell') throw new BadRequest('side must be "buy" or "sell"');
+        const expiry = optInt(o, 'expiry_ms', 1, 281474976710655) ?? ctx.clock.nowMs() + 28 * 86_400_000;
+        const info = {
+          MarketIndex: BigInt(market),
+          ClientOrderIndex: 0n,
+          BaseAmount: BigInt(reqInt(o, 'size', 1, 2 ** 48 - 1)),
+          Price: BigInt(reqInt(o, 'price', 1, 2 ** 32 - 1)),
+          IsAsk: side === 'sell' ? 1n : 0n,
+          Type: 0n,
+          TimeInForce: o.post_only === true ? 2n : 1n,
+          ReduceOnly: 0n,
+          TriggerPrice: 0n,
+          OrderExpiry: BigInt(expiry),
+        };
+        const eventInfo = ctx.exchange.venue.place(acc, info, 0, `control-order-${++controlOrders}`);
+        return (/"i":(\d+)/.exec(eventInfo) ?? [])[1] ?? null;
+      });
+      return { order_ids: placed };
     }
     case 'POST /mark': {
       const b = body(req);
