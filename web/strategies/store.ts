@@ -45,6 +45,7 @@ export interface StrategyStoreState {
 export interface StrategyStoreActions {
   upsert(record: StrategyRecord): Promise<boolean>;
   patchProgress(id: string, patch: Partial<StrategyProgress>): Promise<boolean>;
+  patchRecord(id: string, patch: Partial<Pick<StrategyRecord, 'createdAt'>>): Promise<boolean>;
   setWorkingOrders(id: string, orders: Record<string, Order>): Promise<boolean>;
   setWorkingOrder(id: string, order: Order): Promise<boolean>;
   addWorkingOrder(id: string, order: Order): Promise<boolean>;
@@ -230,6 +231,10 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
 
     patchProgress(id, patch) {
       return withRecord(id, (r) => ({ ...r, progress: { ...r.progress, ...patch } }));
+    },
+
+    patchRecord(id, patch) {
+      return withRecord(id, (r) => ({ ...r, ...patch }));
     },
 
     setWorkingOrders(id, orders) {

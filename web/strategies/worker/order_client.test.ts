@@ -290,7 +290,7 @@ describe('maker and taker split', () => {
   });
 
   it('asks again while the trades do not add up to the filled amount, at most three times', async () => {
-    const fetchTrades = vi.fn(async () => [{ size: '0.3', is_maker_ask: true }]);
+    const fetchTrades = vi.fn(async (_query: Record<string, unknown>) => [{ size: "0.3", is_maker_ask: true }]);
     const order = { order_id: '5', market_index: 0, is_ask: false, filled_base_amount: '1.00' } as unknown as Order;
     const split = operations({ fetchTrades }).fetchMakerTakerSplit({ accountIndex: 5, order, market: { sizeDecimals: 2 } });
     await vi.advanceTimersByTimeAsync(60_000);

@@ -406,23 +406,31 @@ export function createOrderOperations(deps: OrderClientDeps) {
     };
   }
 
-  async function settleUnconfirmedOrders(id: string, accountIndex: number, settlement: Settlement): Promise<void> {
+  /**
+   * Looks up every unconfirmed order of the record until it is found or 660 s after it was sent have
+   * passed (then its entry is dropped); hands each found order on, and the first lookup error.
+   */
+  async function findUnconfirmedOrders(
+    id: string,
+    accountIndex: number,
+    found: (order: Order, isMaker: boolean) => Promise<unknown>,
+    failed: (error: unknown) => void,
+  ): Promise<void> {
     const record = store.getState().strategies[id];
     const entries = Object.entries(record?.unconfirmedOrders ?? {});
-    const collected: { order: Order; isMaker: boolean }[] = [];
-    let firstError: unknown = null;
     await Promise.all(
       entries.map(async ([index, entry]) => {
         const clientOrderIndex = Number(index);
         for (;;) {
+          let order: Order | null;
           try {
-            const found = await deps.findOrderByClientOrderIndex({ accountIndex, clientOrderIndex });
-            if (found) {
-              collected.push({ order: found, isMaker: entry.orderType === ORDER_TYPE_LIMIT });
-              return;
-            }
+            order = await deps.findOrderByClientOrderIndex({ accountIndex, clientOrderIndex });
           } catch (error) {
-            firstError ??= error;
+            failed(error);
+            return;
+          }
+          if (order) {
+            await found(order, entry.orderType === ORDER_TYPE_LIMIT);
             return;
           }
           const left = entry.sentAt + CONFIRMATION_WINDOW_MS - clock.now();
@@ -433,6 +441,17 @@ export function createOrderOperations(deps: OrderClientDeps) {
           await sleep(Math.min(LOOKUP_INTERVAL_MS, left));
         }
       }),
+    );
+  }
+
+  async function settleUnconfirmedOrders(id: string, accountIndex: number, settlement: Settlement): Promise<void> {
+    const collected: { order: Order; isMaker: boolean }[] = [];
+    let firstError: unknown = null;
+    await findUnconfirmedOrders(
+      id,
+      accountIndex,
+      async (order, isMaker) => collected.push({ order, isMaker }),
+      (error) => (firstError ??= error),
     );
     if (firstError) settlement.report(firstError, id);
     for (const { order, isMaker } of collected) {
@@ -448,7 +467,9 @@ export function createOrderOperations(deps: OrderClientDeps) {
     }
   }
 
-  return { strategyOrderClient, cancelOrderUntilDone, fetchMakerTakerSplit, settleUnconfirmedOrders, settleOrder, waitForOrder, priceGuard };
+  const lookupOrder = (accountIndex: number, clientOrderIndex: number) => deps.findOrderByClientOrderIndex({ accountIndex, clientOrderIndex });
+
+  return { strategyOrderClient, cancelOrderUntilDone, fetchMakerTakerSplit, settleUnconfirmedOrders, findUnconfirmedOrders, settleOrder, waitForOrder, priceGuard, lookupOrder };
 }
 
 
