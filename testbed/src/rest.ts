@@ -456,6 +456,9 @@ const ROUTES: Record<string, Handler> = {
       trades = [...ctx.feed.sims.values()].flatMap((s) => s.recentTrades.map((t) => ctx.feed.tradeRecord(s, t)));
     }
     if (market !== undefined && market !== '' && market !== '255') trades = trades.filter((t) => t.market_id === Number(market));
+    // the trades of one order, on either side
+    const orderIndex = p.get('order_index_str') || p.get('order_index');
+    if (orderIndex !== undefined && orderIndex !== '') trades = trades.filter((t) => String(t.ask_id_str ?? t.ask_id) === orderIndex || String(t.bid_id_str ?? t.bid_id) === orderIndex);
     const type = p.get('type') ?? 'all';
     if (type !== 'all') trades = trades.filter((t) => t.type === type);
     const marketTypes = p.get('market_type');
