@@ -39,7 +39,7 @@ export function pageStrategyStore(): StrategyStore {
 /** The page's store when it exists (nothing is created for a reader). */
 export const peekStrategyStore = (): StrategyStore | null => store;
 
-const EMPTY_STATE: StrategyStoreState = { strategies: {}, loaded: false, outdated: false, loadError: null };
+const EMPTY_STATE: StrategyStoreState = { strategies: {}, loaded: false, outdated: false, loadError: null, clientOrderIndexSlot: null };
 
 /** The page's strategy records as a React hook. */
 export function useStrategyStore<T>(selector: (state: StrategyStoreState) => T): T {

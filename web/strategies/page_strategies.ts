@@ -18,6 +18,14 @@ import { capture, channel, marketMeta, pageStrategyStore } from './page_store';
 import { TABS_CHANNEL, createStrategyTabs, type LockManagerLike, type StrategyTabs } from './tabs';
 import { pageStrategyToasts } from './strategy_toast';
 import type { WorkerLike } from './supervisor';
+import { buildSettings } from '../app/build_settings';
+import { chooseEncoding } from '../core/stream/connection';
+import { readCustomServer } from '../core/rest/setup/request_parts';
+import { findOrderByClientOrderIndex, nextClientOrderIndex, sendCancelOrder, sendCreateOrder, sendModifyOrder } from '../core/signing/pipeline';
+import { createOrderOperations } from './worker/order_client';
+import { toOrder } from './worker/services';
+import type { PageToWorker } from './protocol';
+import workerUrl from './worker/entry.ts?worker&url';
 
 let tabs: StrategyTabs | null = null;
 let manager: StrategyManager | null = null;
@@ -30,25 +38,83 @@ export function strategyTabs(): StrategyTabs {
   return tabs;
 }
 
-function toOrder(o: StoredOrder): Order {
-  return { ...o, filled_base_amount: String(o.filled_base_amount), filled_quote_amount: String(o.filled_quote_amount) } as unknown as Order;
-}
 
-/** Until the strategy worker is built, the order operations it shares with the page are absent. */
-const NO_ORDER_OPS: StrategyOrderOps = {
-  cancelOrderUntilDone: () => Promise.reject(new Error('Strategy order operations are not available')),
-  fetchMakerTakerSplit: () => Promise.reject(new Error('Strategy order operations are not available')),
-  settleUnconfirmedOrders: async () => undefined,
-};
 
 export interface PageStrategyOverrides {
   createWorker?: () => WorkerLike;
   orders?: StrategyOrderOps;
 }
 
+const readItem = (key: string): string | null => {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+};
+
+/** The worker's signer: the selected account's remembered key, only when the account is registered. */
+async function workerSigner(): Promise<Extract<PageToWorker, { kind: 'authenticate' }>['signer']> {
+  const accountIndex = useAppState.getState().accountIndex;
+  if (!accountIndex || !(core.isRegistered?.(accountIndex) ?? false)) return null;
+  const apiKeyIndex = core.getApiKeyIndex?.() ?? 0;
+  try {
+    const signer = await pageSigning.remembered.read(accountIndex, apiKeyIndex);
+    return signer ? { seed: signer.seed, accountIndex, apiKeyIndex, chainId: buildSettings.l2ChainId } : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The module worker, told its stream encoding and custom server by its address; then authenticated. */
+function createStrategyWorker(): WorkerLike {
+  const url = new URL(workerUrl, window.location.href);
+  url.searchParams.set('encoding', chooseEncoding({ search: window.location.search, hostname: window.location.hostname }));
+  const customServer = readCustomServer(readItem);
+  if (customServer) url.searchParams.set('custom_server', customServer);
+  const worker = new Worker(url, { type: 'module' });
+  void workerSigner().then((signer) => worker.postMessage({ kind: 'authenticate', signer, isPoolAccount: false } satisfies PageToWorker));
+  return worker as unknown as WorkerLike;
+}
+
+/** The page's share of the order operations: cancel until done, the split, settlement. */
+function pageOrderOperations(): StrategyOrderOps {
+  const state = () => useAppState.getState();
+  const ops = createOrderOperations({
+    store: pageStrategyStore(),
+    clock: { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) },
+    nextClientOrderIndex: (kind) => nextClientOrderIndex(kind),
+    sendCreateOrder: (r) => sendCreateOrder(r as never),
+    sendModifyOrder: (r) => sendModifyOrder(r as never),
+    sendCancelOrder: (r) => sendCancelOrder(r as never),
+    findOrderByClientOrderIndex,
+    findInStore: (accountIndex, marketId, clientOrderIndex) => {
+      const entry = state().accounts[accountIndex];
+      const found = [...(entry?.activeOrders?.[marketId] ?? []), ...(entry?.inactiveOrders?.[marketId] ?? [])].find((o) => o.client_order_index === clientOrderIndex);
+      return found ? toOrder(found) : null;
+    },
+    subscribeOrders: (listener) => useAppState.subscribe((s, p) => (s.accounts !== p.accounts ? listener() : undefined)),
+    fetchTrades: async (query) => {
+      const api = core.apiClients.orderApi;
+      if (!api) throw new Error('orderApi is not initialised');
+      return ((await api.trades(query as never)).trades ?? []) as never;
+    },
+    market: (id) => {
+      const m = marketMeta(id);
+      return m ? { market_id: m.market_id, size_decimals: m.size_decimals, price_decimals: m.price_decimals, min_base_amount: m.min_base_amount, min_quote_amount: m.min_quote_amount } : null;
+    },
+    indexPrice: (id) => state().perpsMarketsStats[id]?.index_price ?? state().spotMarketsStats[id]?.index_price ?? null,
+    markPrice: (id) => state().perpsMarketsStats[id]?.mark_price ?? null,
+    integratorFees: () => null,
+    isRunning: () => false,
+    capture: (error, tags) => void capture(error, { tags }),
+  });
+  return { cancelOrderUntilDone: ops.cancelOrderUntilDone, fetchMakerTakerSplit: ops.fetchMakerTakerSplit, settleUnconfirmedOrders: ops.settleUnconfirmedOrders };
+}
+
 let overrides: PageStrategyOverrides = {};
 
-/** The worker factory and order operations, supplied by the worker side once it is loaded. */
+/** Another worker factory or order operations (the end-to-end harness). */
 export function configurePageStrategies(next: PageStrategyOverrides): void {
   overrides = { ...overrides, ...next };
 }
@@ -58,10 +124,7 @@ export function strategyManager(): StrategyManager {
   manager = new StrategyManager({
     store: pageStrategyStore(),
     tabs: strategyTabs(),
-    createWorker: () => {
-      if (!overrides.createWorker) throw new Error('The strategy worker is not available in this build');
-      return overrides.createWorker();
-    },
+    createWorker: () => (overrides.createWorker ?? createStrategyWorker)(),
     session: {
       accountIndex: () => useAppState.getState().accountIndex,
       userTier: () => {
@@ -83,11 +146,7 @@ export function strategyManager(): StrategyManager {
       },
     },
     requestSigningGrant: (accountIndex) => pageSigning.guard.requestSigningGrant(accountIndex),
-    orders: {
-      cancelOrderUntilDone: (input) => (overrides.orders ?? NO_ORDER_OPS).cancelOrderUntilDone(input),
-      fetchMakerTakerSplit: (args) => (overrides.orders ?? NO_ORDER_OPS).fetchMakerTakerSplit(args),
-      settleUnconfirmedOrders: (id, accountIndex, settlement) => (overrides.orders ?? NO_ORDER_OPS).settleUnconfirmedOrders(id, accountIndex, settlement),
-    },
+    orders: overrides.orders ?? pageOrderOperations(),
     toasts: pageStrategyToasts,
     track: (event, data) => errorServices().track(event, data),
     capture,

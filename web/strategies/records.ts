@@ -56,7 +56,7 @@ export const STRATEGY_STORE_VERSION = 9;
 export const HIGHER_VERSION_ERROR = 'Strategy migration from a higher version. Update app.';
 
 export interface PersistedStrategies {
-  state: { strategies: StrategyMap };
+  state: { strategies: StrategyMap; clientOrderIndexSlot?: string };
   version: number;
 }
 
@@ -245,9 +245,9 @@ export function applyRetention(strategies: StrategyMap, accountIndex?: number | 
 }
 
 /** The stored value as records of this version; throws on a higher version. */
-export function loadPersisted(value: unknown): { strategies: StrategyMap; migrated: boolean } {
-  if (value === null || value === undefined) return { strategies: {}, migrated: false };
-  const stored = value as Partial<PersistedStrategies> & { state?: { strategies?: unknown } };
+export function loadPersisted(value: unknown): { strategies: StrategyMap; migrated: boolean; clientOrderIndexSlot: string | null } {
+  if (value === null || value === undefined) return { strategies: {}, migrated: false, clientOrderIndexSlot: null };
+  const stored = value as Partial<PersistedStrategies> & { state?: { strategies?: unknown; clientOrderIndexSlot?: unknown } };
   const version = typeof stored.version === 'number' ? stored.version : 0;
   if (version > STRATEGY_STORE_VERSION) throw new Error(HIGHER_VERSION_ERROR);
   const raw = recordsOf(stored.state?.strategies);
@@ -257,5 +257,6 @@ export function loadPersisted(value: unknown): { strategies: StrategyMap; migrat
     const next = migrate ? migrateRecord(record) : normaliseRecord(record);
     out[next.id ?? id] = next;
   }
-  return { strategies: applyRetention(out), migrated: migrate };
+  const slot = stored.state?.clientOrderIndexSlot;
+  return { strategies: applyRetention(out), migrated: migrate, clientOrderIndexSlot: typeof slot === 'string' ? slot : null };
 }

@@ -174,6 +174,24 @@ describe('strategy store persistence', () => {
   });
 });
 
+describe('the client order index slot', () => {
+  it('is written with the next record change, kept by other contexts\' writes, and read by a new worker', async () => {
+    const worker = context();
+    const page = context();
+    await worker.rehydrate();
+    await worker.upsert(rec('r1'));
+    await page.rehydrate();
+    worker.setClientOrderIndexSlot('1700000000:3');
+    await worker.addUnconfirmedOrder('r1', 42, { marketId: 0, orderType: 0, sentAt: 1 });
+    // the page, which never saw the slot, writes another record
+    await page.upsert(rec('r2'));
+    const next = context();
+    await next.rehydrate();
+    expect(next.getState().clientOrderIndexSlot).toBe('1700000000:3');
+    expect(next.getState().strategies.r1.unconfirmedOrders).toEqual({ '42': { marketId: 0, orderType: 0, sentAt: 1 } });
+  });
+});
+
 describe('working and unconfirmed orders', () => {
   it('sets a working order only when it is known; adding one drops its unconfirmed entry', async () => {
     const page = context({ indexedDB: () => undefined });

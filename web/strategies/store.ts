@@ -40,6 +40,8 @@ export interface StrategyStoreState {
   /** a newer version is stored: this context never writes again */
   outdated: boolean;
   loadError: string | null;
+  /** The worker's client order index slot ("seconds:counter"), kept with the records. */
+  clientOrderIndexSlot: string | null;
 }
 
 export interface StrategyStoreActions {
@@ -55,6 +57,8 @@ export interface StrategyStoreActions {
   remove(id: string): Promise<boolean>;
   credit(id: string, credit: Credit): Promise<boolean>;
   creditOrderChange(id: string, before: Order | null | undefined, after: Order): Promise<boolean>;
+  /** Sets the slot in memory; the next write stores it. */
+  setClientOrderIndexSlot(slot: string): void;
 }
 
 export interface StrategyStore extends StrategyStoreActions {
@@ -91,12 +95,13 @@ export interface StrategyStoreDeps {
 }
 
 export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
-  const api = createStore<StrategyStoreState>(() => ({ strategies: {}, loaded: false, outdated: false, loadError: null }));
+  const api = createStore<StrategyStoreState>(() => ({ strategies: {}, loaded: false, outdated: false, loadError: null, clientOrderIndexSlot: null }));
   const storage = deps.storage && deps.storage.available ? deps.storage : null;
   const reported = new Set<string>();
   const pending = new Set<Promise<unknown>>();
   const noticeListeners = new Set<(name: string) => void>();
   let lastSynced: StrategyMap = {};
+  let lastSyncedSlot: string | null = null;
   let readOnce = false;
   let last: Promise<boolean> = Promise.resolve(true);
   let disposed = false;
@@ -153,18 +158,25 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
     if (!storage) return Promise.resolve(true);
     if (!readOnce) return Promise.resolve(false);
     let written: StrategyMap | null = null;
+    let writtenSlot: string | null = null;
     const write = storage
       .write(STRATEGY_STORE_NAME, (stored) => {
         const storedVersion = (stored as { version?: number } | null)?.version ?? 0;
         if (storedVersion > STRATEGY_STORE_VERSION) return { version: STRATEGY_STORE_VERSION };
         const current = api.getState().strategies;
+        const slot = api.getState().clientOrderIndexSlot;
         const { changed, removed } = diff(current, lastSynced);
         written = current;
-        if (changed.length === 0 && removed.length === 0) return null;
-        const merged: Record<string, StrategyRecord> = { ...loadPersisted(stored).strategies };
+        writtenSlot = slot;
+        const slotChanged = slot !== lastSyncedSlot;
+        if (changed.length === 0 && removed.length === 0 && !slotChanged) return null;
+        const loaded = loadPersisted(stored);
+        const merged: Record<string, StrategyRecord> = { ...loaded.strategies };
         for (const id of changed) merged[id] = current[id];
         for (const id of removed) delete merged[id];
-        return { state: { strategies: merged }, version: STRATEGY_STORE_VERSION } satisfies PersistedStrategies;
+        const keptSlot = slotChanged ? slot : loaded.clientOrderIndexSlot;
+        const state = keptSlot ? { strategies: merged, clientOrderIndexSlot: keptSlot } : { strategies: merged };
+        return { state, version: STRATEGY_STORE_VERSION } satisfies PersistedStrategies;
       })
       .then(
         (ok) => {
@@ -175,6 +187,7 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
           if (written) {
             const changedAnything = diff(written, lastSynced);
             lastSynced = written;
+            lastSyncedSlot = writtenSlot;
             if (changedAnything.changed.length > 0 || changedAnything.removed.length > 0) notify();
           }
           return true;
@@ -315,8 +328,9 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
         return;
       }
       let stored: StrategyMap;
+      let storedSlot: string | null;
       try {
-        stored = loadPersisted(value).strategies;
+        ({ strategies: stored, clientOrderIndexSlot: storedSlot } = loadPersisted(value));
       } catch (error) {
         api.setState({ outdated: true, loadError: error instanceof Error ? error.message : String(error) });
         return;
@@ -328,7 +342,10 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
       for (const id of changed) merged[id] = current[id];
       for (const id of removed) delete merged[id];
       lastSynced = stored;
-      api.setState({ strategies: applyRetention(merged, deps.accountIndex?.() ?? null), loaded: true, loadError: null });
+      const localSlot = api.getState().clientOrderIndexSlot;
+      const slot = localSlot !== lastSyncedSlot ? localSlot : storedSlot;
+      lastSyncedSlot = storedSlot;
+      api.setState({ strategies: applyRetention(merged, deps.accountIndex?.() ?? null), loaded: true, loadError: null, clientOrderIndexSlot: slot });
     },
 
     async waitForWrites() {
@@ -336,6 +353,10 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
     },
 
     lastWrite: () => last,
+
+    setClientOrderIndexSlot(slot) {
+      api.setState({ clientOrderIndexSlot: slot });
+    },
 
     onWritten(listener) {
       noticeListeners.add(listener);
