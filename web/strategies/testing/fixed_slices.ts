@@ -1,5 +1,5 @@
 // A test-only strategy kind: `sliceCount` immediate-or-cancel slices of `sliceSize` every
-// `intervalMs`, crossing the index price by 5 %; after the last slice the unfilled rest is sent once
+// `intervalMs`, crossing the index price by `crossPercent` (5 by default); after the last slice the unfilled rest is sent once
 // more, then the strategy completes. The slice counter is saved with each slice's order.
 import Decimal from 'decimal.js';
 import { StrategyEngineBase, registerStrategyKind, type EngineDeps, type EngineInit } from '../worker/engine';
@@ -53,7 +53,8 @@ export class FixedSlicesEngine extends StrategyEngineBase {
       return;
     }
     const isAsk = Number(this.config.isAsk);
-    const price = new Decimal(index).times(isAsk ? 1 - CROSS : 1 + CROSS).toNumber();
+    const cross = this.config.crossPercent === undefined ? CROSS : Number(this.config.crossPercent) / 100;
+    const price = new Decimal(index).times(isAsk ? 1 - cross : 1 + cross).toNumber();
     this.progress.consumedSlices = consumedAfter;
     const result = await this.operation('submit', { orderType: ORDER_TYPE_MARKET }, () =>
       this.deps.orderClient.submitOrder(

@@ -65,35 +65,96 @@ async function until(f: () => boolean, ms: number): Promise<void> {
   }
 }
 
+const unwritable = {
+  available: true,
+  read: async () => null,
+  write: async () => {
+    throw new Error('QuotaExceededError');
+  },
+  remove: async () => undefined,
+  close: () => undefined,
+};
+
+interface Run {
+  store: StrategyStore;
+  posted: WorkerToPage[];
+  indexes: number[];
+}
+
+/** Runs one fixed-slices strategy on a fresh host until the host is idle. */
+async function run(config: Partial<StrategyConfig>, options: { storage?: typeof unwritable } = {}): Promise<Run> {
+  await env.control('POST', '/market/step', { count: 5 });
+  const mark = env.journalMark();
+  const store = createStrategyStore({
+    storage: options.storage ?? createStrategyStoreStorage({ indexedDB: () => new IDBFactory() }),
+    capture: () => '',
+    sizeDecimals: () => 4,
+  });
+  const posted: WorkerToPage[] = [];
+  const { host, stop } = openHost(store, posted);
+  host.handle({ kind: 'authenticate', signer: { seed: 'a5'.repeat(32), accountIndex: env.account, apiKeyIndex: KEY, chainId: env.testbed.chainId }, isPoolAccount: false });
+  await until(() => posted.some((m) => m.kind === 'initialised' || m.kind === 'initFailed'), 10_000);
+  const full: StrategyConfig = { accountIndex: env.account, marketId: 0, isAsk: 0, totalSize: 0.03, reduceOnly: false, sliceCount: 3, sliceSize: 0.01, intervalMs: 200, ...config };
+  host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config: full, createdAt: Date.now(), record: newStrategyRecord('s1', 'fixed-slices', full, Date.now()) });
+  await until(() => posted.some((m) => m.kind === 'idle'), 60_000);
+  stop();
+  const indexes = env
+    .submissions('/api/v1/sendTx', mark)
+    .filter((f) => f.tx_type === '14')
+    .map((f) => (JSON.parse(f.tx_info) as { OrderInfo: { ClientOrderIndex: number } }).OrderInfo.ClientOrderIndex);
+  return { store, posted, indexes };
+}
+
+async function exchangeFilled(indexes: number[]): Promise<number> {
+  const orders = await Promise.all(
+    [...new Set(indexes)].map(async (i) => (await (await fetch(`${env.testbed.url}/api/v1/accountOrders?account_index=${env.account}&client_order_indexes=${i}`)).json()).orders?.[0]),
+  );
+  return orders.reduce((sum, o) => sum + Number(o?.filled_base_amount ?? 0), 0);
+}
+
+const abortReason = (r: Run) => r.posted.flatMap((m) => (m.kind === 'event' && m.event.type === 'status' && m.event.status === 'aborted' ? [m.event.reason] : []))[0];
+
 describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => {
   it('runs fixed slices to completion: fills equal the exchange\'s, one order per client order index', async () => {
-    await env.control('POST', '/market/step', { count: 5 });
-    const store = createStrategyStore({ storage: createStrategyStoreStorage({ indexedDB: () => new IDBFactory() }), capture: () => '', sizeDecimals: () => 4 });
-    const posted: WorkerToPage[] = [];
-    const { host, stop } = openHost(store, posted);
-    const authenticate: PageToWorker = { kind: 'authenticate', signer: { seed: 'a5'.repeat(32), accountIndex: env.account, apiKeyIndex: KEY, chainId: env.testbed.chainId }, isPoolAccount: false };
-    host.handle(authenticate);
-    await until(() => posted.some((m) => m.kind === 'initialised' || m.kind === 'initFailed'), 10_000);
-    expect(posted[0]).toEqual({ kind: 'initialised' });
-
-    const config: StrategyConfig = { accountIndex: env.account, marketId: 0, isAsk: 0, totalSize: 0.03, reduceOnly: false, sliceCount: 3, sliceSize: 0.01, intervalMs: 200 };
-    host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config, createdAt: Date.now(), record: newStrategyRecord('s1', 'fixed-slices', config, Date.now()) });
-    await until(() => posted.some((m) => m.kind === 'idle'), 60_000);
-    stop();
-
-    const record = store.getState().strategies.s1;
+    const r = await run({});
+    const record = r.store.getState().strategies.s1;
     expect(record.progress.status).toBe('completed');
     expect(record.unconfirmedOrders).toBeUndefined();
-    const creates = env.submissions('/api/v1/sendTx').filter((f) => f.tx_type === '14').map((f) => JSON.parse(f.tx_info) as { OrderInfo: { ClientOrderIndex: number } });
-    const indexes = creates.map((c) => c.OrderInfo.ClientOrderIndex);
-    expect(new Set(indexes).size).toBe(indexes.length);
-    const orders = await Promise.all(
-      indexes.map(async (i) => (await (await fetch(`${env.testbed.url}/api/v1/accountOrders?account_index=${env.account}&client_order_indexes=${i}`)).json()).orders?.[0]),
-    );
-    const exchangeFilled = orders.reduce((sum, o) => sum + Number(o?.filled_base_amount ?? 0), 0);
-    expect(record.progress.filledBaseAmount).toBeCloseTo(exchangeFilled, 4);
+    expect(new Set(r.indexes).size).toBe(r.indexes.length);
+    const filled = await exchangeFilled(r.indexes);
     expect(record.progress.filledBaseAmount).toBeGreaterThan(0);
+    expect(record.progress.filledBaseAmount).toBeCloseTo(filled, 4);
     // the exchange's split of every order adds up to the fills
-    expect(record.progress.makerBaseAmountV2 + record.progress.takerBaseAmountV2).toBeCloseTo(exchangeFilled, 4);
+    expect(record.progress.makerBaseAmountV2 + record.progress.takerBaseAmountV2).toBeCloseTo(filled, 4);
+  }, 90_000);
+
+  it('an answer dropped after the exchange handled it: the order counts once', async () => {
+    await env.control('POST', '/faults', { path: '/api/v1/sendTx', drop: true, after: true, count: 1 });
+    const r = await run({});
+    const record = r.store.getState().strategies.s1;
+    expect(record.progress.status).toBe('completed');
+    expect(new Set(r.indexes).size).toBe(r.indexes.length);
+    expect(record.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
+    expect(record.unconfirmedOrders).toBeUndefined();
+  }, 90_000);
+
+  it('three 21104 clashes, then acceptance: four posts with one index', async () => {
+    await env.control('POST', '/tx-outcomes', { kind: 'reject', code: 21104, times: 3 });
+    const r = await run({ sliceCount: 1, totalSize: 0.01 });
+    expect(r.store.getState().strategies.s1.progress.status).toBe('completed');
+    expect(r.indexes.slice(0, 4)).toEqual([r.indexes[0], r.indexes[0], r.indexes[0], r.indexes[0]]);
+    expect(r.store.getState().strategies.s1.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
+  }, 90_000);
+
+  it('a sell at 89% of the index aborts with the guard\'s text and sends nothing', async () => {
+    const r = await run({ isAsk: 1, crossPercent: 11 });
+    expect(abortReason(r)).toMatch(/^Order price [\d.]+ is more than 10% below the index price [\d.]+$/);
+    expect(r.indexes).toEqual([]);
+  }, 90_000);
+
+  it('a store that cannot be written sends nothing', async () => {
+    const r = await run({}, { storage: unwritable });
+    expect(abortReason(r)).toBe('Failed to save the order before sending it');
+    expect(r.indexes).toEqual([]);
   }, 90_000);
 });
