@@ -2,6 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { readBuildSettings, TESTBED_DEFAULT_ORIGIN } from './build_settings';
 
 describe('readBuildSettings', () => {
+  it('reads the named transfer senders as address lists, none by default, and refuses anything else', () => {
+    expect(readBuildSettings({}).transferSenders).toEqual({ competitionRewards: [], referralPayout: [], incentive: [], airdrop: [] });
+    const a = `0x${'ab'.repeat(20)}`;
+    const b = `0x${'CD'.repeat(20)}`;
+    expect(readBuildSettings({ QUARVEL_AIRDROP_SENDERS: ` ${a} ,${b},, `, QUARVEL_INCENTIVE_SENDERS: a }).transferSenders).toMatchObject({ airdrop: [a, b], incentive: [a] });
+    expect(() => readBuildSettings({ QUARVEL_REFERRAL_PAYOUT_SENDERS: 'rebates' })).toThrow(/QUARVEL_REFERRAL_PAYOUT_SENDERS/);
+  });
+
   it('points at the local testbed and leaves every outside service off by default', () => {
     const s = readBuildSettings({});
     expect(s.restBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);

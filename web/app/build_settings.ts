@@ -48,6 +48,8 @@ export interface BuildSettings {
   selectorDiagnostics: boolean;
   /** Ethereum JSON-RPC of the exchange's L1 chain (reads, receipts, gas); the testbed's by default. */
   l1RpcUrl: string;
+  /** Layer-1 addresses of senders the transfers table names; none by default. */
+  transferSenders: { competitionRewards: string[]; referralPayout: string[]; incentive: string[]; airdrop: string[] };
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -87,6 +89,16 @@ function httpsBase(key: string, value: string): string {
 }
 
 /** The deposit networks' configuration: {chain key: {usdcAddress?, explorerBase?}}; anything malformed is a broken build. */
+/** A comma-separated list of layer-1 addresses; anything else is a broken build. */
+function addressList(env: Env, key: string): string[] {
+  const list = text(env, key, '')
+    .split(',')
+    .map((a) => a.trim())
+    .filter((a) => a !== '');
+  for (const a of list) if (!EVM_ADDRESS.test(a)) throw new Error(`${key} must list layer-1 addresses (0x and 40 hex digits), got "${a}"`);
+  return list;
+}
+
 function depositNetworks(env: Env): DepositNetworkConfig {
   const key = 'QUARVEL_DEPOSIT_NETWORKS';
   const raw = text(env, key, '');
@@ -191,6 +203,12 @@ export function readBuildSettings(env: Env): BuildSettings {
     depositNetworks: depositNetworks(env),
     selectorDiagnostics: text(env, 'QUARVEL_SELECTOR_DIAGNOSTICS', '') === 'true',
     l1RpcUrl: httpsOrLoopback('QUARVEL_L1_RPC_URL', text(env, 'QUARVEL_L1_RPC_URL', `${restBaseUrl}/l1`)),
+    transferSenders: {
+      competitionRewards: addressList(env, 'QUARVEL_COMPETITION_REWARDS_SENDERS'),
+      referralPayout: addressList(env, 'QUARVEL_REFERRAL_PAYOUT_SENDERS'),
+      incentive: addressList(env, 'QUARVEL_INCENTIVE_SENDERS'),
+      airdrop: addressList(env, 'QUARVEL_AIRDROP_SENDERS'),
+    },
   };
 }
 

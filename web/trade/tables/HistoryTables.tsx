@@ -18,6 +18,8 @@ import {
   selectSpotAvgEntryPrices,
   selectTrades,
   selectTradesLoading,
+  selectAssetMetas,
+  USDC_ASSET_ID,
   useAppState,
   formatDisplayPrice,
   formatDisplaySize,
@@ -41,6 +43,10 @@ import type { AccountTableProps } from './OpenOrdersTable';
 import { TableState, Tone, dateTimeText, masked } from './TableChrome';
 import { useClearSpotMarketFilter } from './TableFilters';
 import { marketPath, navigateTo } from './ports';
+import { TRANSFER_REFRESH_MS, poolTransferTone, transferRows, type AccountNaming, type NameText, type TransferRow } from './model/transfers';
+import { buildSettings } from '../../app/build_settings';
+import { toastSuccess } from '../../ui/components/toasts';
+import { useAccountList } from '../../core/state/data_hooks';
 
 const ORDER_PAGE_SIZE = 100;
 const askFilter = (side: string) => (side === 'asks' ? 1 : side === 'bids' ? 0 : -1);
@@ -374,3 +380,120 @@ export function FundingHistoryTable({ accountIndex, unfiltered = false, marketId
   );
 }
 FundingHistoryTable.displayName = 'FundingHistoryTable';
+
+// ---- transfers ------------------------------------------------------------------------------------
+
+type TransferRowView = TransferRow & KitRowFields;
+const transferHelper = createColumnHelper<typeof kitTableFeatures, TransferRowView>();
+
+function NameCell({ name, address }: { name: NameText; address: string }) {
+  const { t } = useTranslation();
+  const text = 'key' in name ? t(name.key, name.values) : name.suffixKey ? `${name.text} (${t(name.suffixKey)})` : name.text;
+  return (
+    <button
+      type="button"
+      title={address}
+      onClick={(e) => {
+        e.stopPropagation();
+        if (!address) return;
+        void navigator.clipboard?.writeText(address).then(() => toastSuccess({ title: t('address_copied') }), () => undefined);
+      }}
+      className="max-w-[160px] truncate text-left hover:underline"
+    >
+      {text}
+    </button>
+  );
+}
+
+export interface TransferHistoryTableProps extends HistoryTableProps {
+  /** a pool's panel: only transfers from or to the pool, staking and minting coloured */
+  poolView?: boolean;
+}
+
+/** The account's transfers, newest first, fetched page by page and refreshed every 10 s while shown. */
+export function TransferHistoryTable({ accountIndex, unfiltered = false, poolView = false }: TransferHistoryTableProps) {
+  const { t } = useTranslation();
+  const filters = useEffectiveFilters(unfiltered);
+  const assets = useAppState((s) => selectAssetMetas(s));
+  const system = useAppState((s) => s.systemConfig);
+  const { mainAccount, subAccounts, publicPoolAccounts } = useAccountList();
+  const types = filters.transferHistoryType && filters.transferHistoryType !== 'all' ? [filters.transferHistoryType] : undefined;
+  const params = useMemo(() => ({ account_index: accountIndex, ...(types ? { type: types } : {}) }), [accountIndex, types?.[0]]); // eslint-disable-line react-hooks/exhaustive-deps
+  const query = useInfiniteQuery({
+    queryKey: ['transferHistory', params],
+    queryFn: async ({ pageParam }) => successful(await apiGroup('transactionApi').transferHistory({ ...params, ...(pageParam ? { cursor: pageParam } : {}) } as never)),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.cursor || undefined,
+    retry: 1,
+    refetchInterval: TRANSFER_REFRESH_MS,
+    enabled: accountIndex > 0,
+  });
+  const naming = useMemo<AccountNaming>(
+    () => ({
+      mainAccountIndex: mainAccount ? Number(mainAccount.index) : null,
+      subAccountNames: Object.fromEntries(subAccounts.filter((a) => a.name).map((a) => [Number(a.index), a.name])),
+      pools: Object.fromEntries(publicPoolAccounts.map((a) => [Number(a.index), { name: a.name || null, staking: Number(a.index) === system?.staking_pool_index }])),
+      fundingFeeRebateAccountIndex: system?.funding_fee_rebate_account_index ?? null,
+      marketMakerIncentiveAccountIndex: system?.market_maker_incentive_account_index ?? null,
+      senders: buildSettings.transferSenders,
+    }),
+    [mainAccount, subAccounts, publicPoolAccounts, system],
+  );
+  const rows = useMemo(
+    () => transferRows((query.data?.pages ?? []).map((p) => p.transfers), accountIndex, poolView, assets, USDC_ASSET_ID, naming) as TransferRowView[],
+    [query.data, accountIndex, poolView, assets, naming],
+  );
+  const columns = useMemo(
+    () =>
+      [
+        transferHelper.accessor((r) => r.transfer.timestamp, { id: 'timestamp', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
+        transferHelper.accessor('amount', {
+          id: 'amount',
+          header: t('amount'),
+          meta: { label: 'amount' },
+          cell: (c) => {
+            const r = c.row.original;
+            return r.asset.asset_id === USDC_ASSET_ID ? formatUsd(r.amount) : `${formatDisplaySize(r.amount, r.asset)} ${r.asset.symbol}`;
+          },
+        }),
+        transferHelper.accessor('fee', { id: 'fee', header: t('fee'), meta: { label: 'fee' }, cell: (c) => (c.getValue() > 0 ? `${Math.round(c.getValue())} USDC` : '-') }),
+        transferHelper.display({
+          id: 'type',
+          header: t('type'),
+          meta: { label: 'type' },
+          cell: (c) => {
+            const r = c.row.original;
+            const tone = poolView ? poolTransferTone(r.cls) : null;
+            const label = r.typeOverride ? t(r.typeOverride) : typeof r.typeLabel === 'string' ? t(r.typeLabel) : `${t(r.typeLabel.from)} → ${t(r.typeLabel.to)}`;
+            return <span className={tone === 'up' ? 'text-up' : tone === 'down' ? 'text-down' : undefined}>{label}</span>;
+          },
+        }),
+        transferHelper.display({ id: 'fromAccountL1', header: t('from_account'), meta: { label: 'from_account' }, cell: (c) => <NameCell name={c.row.original.fromName} address={c.row.original.fromAddress} /> }),
+        transferHelper.display({ id: 'toAccountL1', header: t('to_account'), meta: { label: 'to_account' }, cell: (c) => <NameCell name={c.row.original.toName} address={c.row.original.toAddress} /> }),
+        transferHelper.display({
+          id: 'explorer',
+          header: t('explorer'),
+          meta: { label: 'explorer' },
+          cell: (c) => {
+            const path = explorerPath(c.row.original.transfer.tx_hash);
+            return path ? (
+              <a href={path} target="_blank" rel="noopener noreferrer" className="text-muted hover:text-ink">
+                <Icon name="explorer" className="h-3 w-3" />
+              </a>
+            ) : (
+              '-'
+            );
+          },
+        }),
+      ] as ColumnDef<typeof kitTableFeatures, TransferRowView, any>[],
+    [t, poolView],
+  );
+  const { visibility } = useTableColumns('transfer_history', columns, {});
+  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  return (
+    <TableState channel="ok" loading={query.isLoading} empty={rows.length === 0} zeroText="no_transfer_history" illustration="history" ignoreFilters={unfiltered}>
+      <VirtualizedTable table={table} isLoading={query.isLoading} infiniteScrollQueryResult={query} dataTestId="transfer-history-table" height="100%" containerClassName="flex-1" />
+    </TableState>
+  );
+}
+TransferHistoryTable.displayName = 'TransferHistoryTable';

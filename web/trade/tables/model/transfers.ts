@@ -87,7 +87,7 @@ export interface AccountNaming {
 }
 
 /** A name: a translation key (with values) or a literal text. */
-export type NameText = { key: string; values?: Record<string, string>; suffixKey?: string } | { text: string };
+export type NameText = { key: string; values?: Record<string, string> } | { text: string; suffixKey?: string };
 
 const inList = (list: readonly string[], address: string) => address !== '' && list.some((a) => a.toLowerCase() === address.toLowerCase());
 
@@ -100,7 +100,7 @@ function accountName(index: number, address: string, naming: AccountNaming): Nam
 
 function poolName(index: number, naming: AccountNaming): NameText {
   const pool = naming.pools[index];
-  return { text: pool?.name || String(index), suffixKey: pool?.staking ? 'staking_pool' : 'public_pool' } as NameText;
+  return { text: pool?.name || String(index), suffixKey: pool?.staking ? 'staking_pool' : 'public_pool' };
 }
 
 export interface TransferRow {
