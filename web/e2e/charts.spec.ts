@@ -1,13 +1,8 @@
 // The charts in Chromium on a harness page of their own: the built-in chart drawing the testbed's
 // candles, its screenshot file, the depth and funding views, and the printed figures (time to the
 // first bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
 interface ChartHarness {
   firstBarsMs(): number;
@@ -34,31 +29,15 @@ declare global {
   }
 }
 
-const configFile = fileURLToPath(new URL('./chart_harness/vite.config.ts', import.meta.url));
 const TESTBED = process.env.CHART_TESTBED ?? 'http://127.0.0.1:8790';
 
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-chart-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const { port } = server.httpServer.address() as AddressInfo;
-  origin = `http://127.0.0.1:${port}`;
-});
+const harness = serveHarness(new URL('./chart_harness/vite.config.ts', import.meta.url));
 
 test.beforeEach(async ({ page }) => {
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   page.on('console', (m) => {
     if (m.type() === 'error') console.log(`console error: ${m.text()}`);
   });
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
 });
 
 const percentile = (xs: number[], p: number) => {
@@ -68,7 +47,7 @@ const percentile = (xs: number[], p: number) => {
 
 test.describe('built-in chart', () => {
   test('draws the testbed candles and prints the time to the first bars', async ({ page }) => {
-    await page.goto(`${origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=5`);
+    await page.goto(`${harness.origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=5`);
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
     const count = await page.evaluate(() => window.chartHarness.barCount());
     expect(count).toBeGreaterThan(10);
@@ -79,7 +58,7 @@ test.describe('built-in chart', () => {
   });
 
   test('saves its screenshot as quarvel-chart-<ms>.png', async ({ page }) => {
-    await page.goto(`${origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=15`);
+    await page.goto(`${harness.origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=15`);
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
     await page.getByTestId('chart-screenshot-menu').click();
     const before = Date.now();
@@ -93,7 +72,7 @@ test.describe('built-in chart', () => {
 
   test('prints the frame time while the crosshair moves over 10,000 bars with 20 lines', async ({ page }) => {
     await page.setViewportSize({ width: 1400, height: 800 });
-    await page.goto(`${origin}/?view=bench&bars=10000&lines=20`);
+    await page.goto(`${harness.origin}/?view=bench&bars=10000&lines=20`);
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 30_000 });
     // older bars load 500 at a time as the oldest one comes into view
     expect(await page.evaluate(() => window.chartHarness.loadOlder(10_000))).toBeGreaterThanOrEqual(10_000);
@@ -122,14 +101,14 @@ test.describe('built-in chart', () => {
 
 test.describe('market charts', () => {
   test('depth chart draws both sides', async ({ page }) => {
-    await page.goto(`${origin}/?view=depth`);
+    await page.goto(`${harness.origin}/?view=depth`);
     const svg = page.getByTestId('depth-chart').locator('svg');
     await expect(svg).toBeVisible();
     expect(await svg.locator('path').count()).toBeGreaterThanOrEqual(4);
   });
 
   test('funding view draws the testbed history', async ({ page }) => {
-    await page.goto(`${origin}/?view=funding&rest=${encodeURIComponent(TESTBED)}&market=1`);
+    await page.goto(`${harness.origin}/?view=funding&rest=${encodeURIComponent(TESTBED)}&market=1`);
     await expect(page.getByTestId('funding-current-rate')).toHaveText('0.0012%');
     await expect(page.getByTestId('funding-countdown')).toContainText(/\d\d:\d\d/);
     const svg = page.getByTestId('funding-chart').locator('svg');
@@ -139,7 +118,7 @@ test.describe('market charts', () => {
 });
 
 test.describe('advanced chart widget (the testbed serves its stand-in at the library path)', () => {
-  const tvUrl = () => `${origin}/?view=tv&host=${encodeURIComponent(TESTBED)}&rest=${encodeURIComponent(TESTBED)}&resolution=5`;
+  const tvUrl = () => `${harness.origin}/?view=tv&host=${encodeURIComponent(TESTBED)}&rest=${encodeURIComponent(TESTBED)}&resolution=5`;
 
   test.beforeEach(async ({ request }) => {
     await request.delete(`${TESTBED}/__testbed/faults`);

@@ -1,14 +1,10 @@
 // The captcha the exchange's firewall asks for, on the end-to-end build against the testbed, and
 // liquidation notices from an account's notification channel on the notices harness page.
 import { execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
 // a check on ports of its own may name its end-to-end build and testbed (loopback only)
 const loopback = (v: string | undefined, fallback: string) => (v && /^http:\/\/127\.0\.0\.1:\d+$/.test(v) ? v : fallback);
@@ -62,23 +58,8 @@ test('a 405 from the status check opens the captcha; once solved the REST reques
 });
 
 test.describe('liquidation notices', () => {
-  const configFile = fileURLToPath(new URL('./harness/vite.config.ts', import.meta.url));
   const root = fileURLToPath(new URL('../..', import.meta.url));
-  let outDir: string;
-  let server: PreviewServer;
-  let origin: string;
-
-  test.beforeAll(async () => {
-    outDir = await mkdtemp(join(tmpdir(), 'quarvel-harness-'));
-    await build({ configFile, build: { outDir } });
-    server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-    origin = `http://127.0.0.1:${(server.httpServer.address() as AddressInfo).port}`;
-  });
-
-  test.afterAll(async () => {
-    await server?.close();
-    if (outDir) await rm(outDir, { recursive: true, force: true });
-  });
+  const harness = serveHarness(new URL('./harness/vite.config.ts', import.meta.url));
 
   /** an account with a registered key on the testbed, and an auth token for its channels */
   async function session(): Promise<{ account_index: number; token: string }> {
@@ -88,7 +69,7 @@ test.describe('liquidation notices', () => {
 
   test('a burst of five shows the last three where the placement says; closing one acknowledges all and removes the others', async ({ page }) => {
     const { account_index: account, token } = await session();
-    await page.goto(`${origin}/notices.html?account=${account}&token=${encodeURIComponent(token)}&placement=bottom-left&testbed=${encodeURIComponent(TESTBED)}`);
+    await page.goto(`${harness.origin}/notices.html?account=${account}&token=${encodeURIComponent(token)}&placement=bottom-left&testbed=${encodeURIComponent(TESTBED)}`);
     const channel = `notification/${account}`;
     await expect
       .poll(async () => (await journal('/stream')).some((e) => (e.json as { type?: string; channel?: string } | undefined)?.channel === channel), { timeout: 15_000 })

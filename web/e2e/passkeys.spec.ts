@@ -1,13 +1,8 @@
 // Passkey protection of remembered trading keys in Chromium, with a virtual WebAuthn
 // authenticator. The harness page is built into a temporary folder and opened as "localhost".
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { CDPSession, Page } from '@playwright/test';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
 interface Signer {
   pk: string;
@@ -28,27 +23,11 @@ declare global {
   }
 }
 
-const configFile = fileURLToPath(new URL('./harness/vite.config.ts', import.meta.url));
 const A = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
 const B = { pk: 'bb'.repeat(40), seed: '22'.repeat(32) };
 const WALLET = '0x00000000000000000000000000000000000a11ce';
 
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const { port } = server.httpServer.address() as AddressInfo;
-  origin = `http://localhost:${port}`;
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+const harness = serveHarness(new URL('./harness/vite.config.ts', import.meta.url), { host: 'localhost' });
 
 async function authenticator(page: Page, hasPrf: boolean): Promise<{ cdp: CDPSession; id: string }> {
   const cdp = await page.context().newCDPSession(page);
@@ -79,7 +58,7 @@ const byteLength = (base64: string) => Buffer.from(base64, 'base64').length;
 
 test('a remembered key saved under a passkey opens only with it, and a second account reuses it', async ({ page }) => {
   const { cdp, id } = await authenticator(page, true);
-  await page.goto(origin);
+  await page.goto(harness.origin);
   expect(await page.evaluate(() => window.harness.passkeysAvailable())).toBe(true);
   await page.evaluate((s) => window.harness.remember(10, 4, s), A);
   expect(await page.evaluate(() => window.harness.vaultRead(10, 4))).toEqual(A);
@@ -114,7 +93,7 @@ test('a remembered key saved under a passkey opens only with it, and a second ac
 
 test('an authenticator without PRF stores nothing and says so', async ({ page }) => {
   await authenticator(page, false);
-  await page.goto(origin);
+  await page.goto(harness.origin);
   await page.evaluate((s) => window.harness.remember(12, 4, s), A);
   const offered = page.evaluate(([s, w]) => window.harness.protect(12, 4, s, w), [A, WALLET] as const);
   await page.getByTestId('passkey-prompt-submit').click();

@@ -1,33 +1,13 @@
 // The market news of the details panel and the ticker against the testbed's seeded news: web links
 // open in a new window without handing it this one; the item whose link is not a web address is
 // plain text. The harness page is built into a temporary folder.
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
-const configFile = fileURLToPath(new URL('./market_harness/vite.config.ts', import.meta.url));
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-market-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  origin = `http://127.0.0.1:${(server.httpServer.address() as AddressInfo).port}`;
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+const harness = serveHarness(new URL('./market_harness/vite.config.ts', import.meta.url));
 
 test('news links are followed only on the web, in the details panel and in the ticker', async ({ page }) => {
-  await page.goto(`${origin}/?rest=${encodeURIComponent('http://127.0.0.1:8790')}`);
+  await page.goto(`${harness.origin}/?rest=${encodeURIComponent('http://127.0.0.1:8790')}`);
   const news = page.getByTestId('market-news');
   await expect(news.locator('[data-testid^="market-news-item-"]')).toHaveCount(3, { timeout: 15_000 });
   const headlines = news.locator('[data-testid^="market-news-headline-"]');

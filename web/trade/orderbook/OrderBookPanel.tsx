@@ -43,6 +43,7 @@ import {
   spreadPercentText,
   type GroupBy,
 } from './ladder';
+import '../price_list.css';
 import './orderbook.css';
 
 export type BookSide = 'all' | 'asks' | 'bids';
@@ -107,7 +108,7 @@ const LadderRow = memo(function LadderRow({ row, isAsk, market, trimmed, unit, t
   const total = unit === 'base' ? formatDisplaySize(row.totalBase, market) : quoteCellText(row.totalQuote);
   const side = isAsk ? 'ask' : 'bid';
   return (
-    <div className={`ob-row ob-${side}${flash ? ' ob-flash' : ''}`} data-testid={`ob-${side}-row-${index}`} data-price={row.price} data-index={index} data-side={side}>
+    <div className={`pl-row ob-row ob-${side}${flash ? ' ob-flash' : ''}`} data-testid={`ob-${side}-row-${index}`} data-price={row.price} data-index={index} data-side={side}>
       <div className="ob-depth" style={{ width: `${depth}%` }}>
         <div className="ob-own" style={{ width: `${own}%` }} />
       </div>
@@ -349,7 +350,7 @@ export function OrderBookPanel({ layoutSelector = true }: OrderBookPanelProps) {
     [marketId],
   );
 
-  if (!market) return <div className="ob-panel" data-testid="order-book" />;
+  if (!market) return <div className="pl-panel ob-panel" data-testid="order-book" />;
   const showAsks = side !== 'bids';
   const showBids = side !== 'asks';
   const asks = book.asks;
@@ -362,12 +363,12 @@ export function OrderBookPanel({ layoutSelector = true }: OrderBookPanelProps) {
   const unitSymbol = unit === 'base' ? base : quote || 'USD';
 
   return (
-    <div className="ob-panel" data-testid="order-book" data-market={market.market_id}>
+    <div className="pl-panel ob-panel" data-testid="order-book" data-market={market.market_id}>
       <div className="ob-header">
         <OrderBookControls market={market} side={side} onSide={setSide} unit={unit} onUnit={setUnit} groupBy={groupBy} onGroupBy={setGroupBy} />
         {layoutSelector && !isMobile && <LayoutChoice />}
       </div>
-      <div className="ob-columns">
+      <div className="pl-columns">
         <span>{tr('price', 'Price')}</span>
         {isMobile ? (
           <button type="button" data-testid="ob-mobile-size-choice" onClick={() => setMobileTotal((v) => !v)}>
@@ -385,7 +386,7 @@ export function OrderBookPanel({ layoutSelector = true }: OrderBookPanelProps) {
         )}
       </div>
       <div className="ob-area" ref={areaRef} onPointerMove={onPointerMove} onPointerLeave={onPointerLeave}>
-        <div className="ob-row ob-probe" ref={probeRef} aria-hidden>
+        <div className="pl-row ob-row ob-probe" ref={probeRef} aria-hidden>
           <span className="ob-price">0</span>
         </div>
         {skeleton ? (

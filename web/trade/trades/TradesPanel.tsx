@@ -18,6 +18,7 @@ import {
 import { Select } from '../../ui/menus/menus';
 import { tr } from '../../ui/i18n';
 import { explorerLogPath, liquidationDate, shownTrades, SIZE_FILTER_CHOICES, sizeFilterLabel, ticksAsSize, TRADE_ROW_HEIGHT, tradeTime, type SideFilter } from './trade_list';
+import '../price_list.css';
 import './trades.css';
 
 export type TradeKind = 'trades' | 'liquidations';
@@ -126,14 +127,14 @@ export function TradesPanel({ controls = 'row' }: TradesPanelProps) {
     initialRect: { width: 300, height: TRADE_ROW_HEIGHT * 20 },
   });
 
-  if (!market) return <div className="tr-panel" data-testid="trades" />;
+  if (!market) return <div className="pl-panel" data-testid="trades" />;
   const { base } = marketSymbols(market);
   const dsd = market.display_size_decimals ?? 0;
   const liquidations = kind === 'liquidations';
   return (
-    <div className={`tr-panel tr-controls-${controls}`} data-testid="trades" data-market={market.market_id}>
+    <div className={`pl-panel tr-controls-${controls}`} data-testid="trades" data-market={market.market_id}>
       <TradesControls market={market} side={side} onSide={setSide} kind={kind} onKind={setKind} />
-      <div className="tr-columns">
+      <div className="pl-columns">
         <span>{tr('price', 'Price')}</span>
         <span>
           {tr('size', 'Size')} ({base})
@@ -154,7 +155,7 @@ export function TradesPanel({ controls = 'row' }: TradesPanelProps) {
               return (
                 <div
                   key={item.key}
-                  className={`tr-row${linked ? ' tr-linked' : ''}`}
+                  className={`pl-row tr-row${linked ? ' tr-linked' : ''}`}
                   data-testid={`trade-row-${item.index}`}
                   data-side={takerBought ? 'buy' : 'sell'}
                   data-time={trade.timestamp}
