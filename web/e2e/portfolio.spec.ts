@@ -4,7 +4,7 @@
 // both themes at desktop and phone widths.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { createAccountAndSignIn, TESTBED } from './test_wallet';
+import { connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, TESTBED } from './test_wallet';
 
 const D = 86_400;
 const H = 3_600;
@@ -161,6 +161,27 @@ test.describe('portfolio', () => {
       }
     }
     expect(errors).toEqual([]);
+  });
+
+  test('a pool account has no pool or staking rows and no pool type', async ({ page }) => {
+    test.setTimeout(120_000);
+    const wallet = await installTestWallet(page);
+    await createTestbedAccount(wallet.address);
+    const pool = (await control('POST', '/accounts', { l1_address: wallet.address, account_type: 2 })).account.account_index as number;
+    await page.addInitScript((index) => localStorage.setItem('lastAccountIndex', JSON.stringify(index)), pool);
+    await page.goto('/portfolio');
+    await connectTestWallet(page);
+    await page.getByTestId('auth-main-button').click();
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    await expect(page.getByTestId('account-index')).toHaveText(`#${pool}`);
+    await expect(page.getByTestId('balance-total_equity')).toBeVisible();
+    await expect(page.getByTestId('balance-public_pool_equity')).toHaveCount(0);
+    await expect(page.getByTestId('balance-staking_equity')).toHaveCount(0);
+    await expect(page.getByTestId('perps-unrealized_pnl')).toHaveCount(0);
+    await openPerformance(page);
+    await page.getByTestId('stats-type').click();
+    await expect(page.getByTestId('stats-type-option-trade')).toBeVisible();
+    await expect(page.getByTestId('stats-type-option-pool')).toHaveCount(0);
   });
 
   test('a single record shows the first-day text', async ({ page }) => {

@@ -9,9 +9,9 @@ import type { Account } from '../core/rest';
 import { StatsPanel } from './StatsPanel';
 import { ChartsPanel } from './ChartsPanel';
 import { PnlCalendarDialog } from './CalendarDialog';
-import { TierChip } from './TitleBadges';
+import { TierChip, TitleBadges } from './TitleBadges';
 import { useQueryRange } from './hooks';
-import { useSharableCard } from './ports';
+import { setSupportChatOpener, useSharableCard } from './ports';
 
 const pnlV2 = vi.fn();
 vi.mock('../app/rest/page_registry', () => ({ pageApiClients: { accountApi: { pnlV2: (...args: unknown[]) => pnlV2(...args) } } }));
@@ -273,6 +273,31 @@ describe('query range', () => {
       vi.advanceTimersByTime(1);
     });
     expect(result.current.resolution).toBe('1d');
+  });
+});
+
+describe('title badges', () => {
+  it.each([
+    ['created before May 2025', Date.UTC(2025, 3, 30) / 1000, true],
+    ['created after', Date.UTC(2025, 4, 1) / 1000, false],
+  ])('a main account %s gets the team-access badge: %s', async (_, createdAt, shown) => {
+    accounts = [{ ...accountRecord(ACCOUNT, 0), created_at: createdAt } as Account];
+    const chat = vi.fn();
+    setSupportChatOpener(chat);
+    renderWith(<TitleBadges />);
+    fireEvent.click(await screen.findByTestId('tier-chip'));
+    expect(useAppState.getState().showAccountTierSwitch).toBe(true);
+    if (!shown) {
+      // the account list has loaded by then
+      await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+      expect(screen.queryByTestId('team-access-badge')).toBeNull();
+      return;
+    }
+    const badge = await screen.findByTestId('team-access-badge');
+    expect(badge.getAttribute('data-variant')).toBe('vip');
+    fireEvent.click(badge);
+    fireEvent.click(await screen.findByTestId('team-access-chat'));
+    expect(chat).toHaveBeenCalledWith('vip');
   });
 });
 
