@@ -168,7 +168,8 @@ export function useTeamAccess(): TeamAccess {
   const accountIndex = useAppState((s) => s.accountIndex);
   const list = useAccountList();
   const main = list.mainAccount;
-  const equity = useAccountEquity(main ? { ...main, isMainAccount: true } : undefined);
+  const mainRecord = useMemo(() => (main ? { ...main, isMainAccount: true } : undefined), [main]);
+  const equity = useAccountEquity(mainRecord);
   const stakingPools = useStakingPools().data;
   const partner = isPartnerEdition();
   const pexa = isPexaEdition();
