@@ -85,7 +85,7 @@ export function PnlCalendarDialog({ open, onClose, type }: { open: boolean; onCl
   const ownTaker = useOwnTakerRate();
   const withFees = type === 'total' || type === 'trade';
   return (
-    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={`${tr('pnl', 'PnL')} ${tr('performance', 'Performance')}`} dataTestId="pnl-calendar" className="!w-[520px]">
+    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={`${tr('pnl', 'PnL')} ${tr('performance', 'Performance')}`} dataTestId="pnl-calendar" className="!w-[520px] max-md:!w-full">
       <div className="flex flex-col gap-3">
         <MonthPager month={month} onChange={setMonth} nowMs={nowMs} />
         <Grid
@@ -149,7 +149,7 @@ export function PoolCalendarDialog({
   }, [open]);
   const returns = useMemo(() => poolDailyReturns(dailyReturns), [dailyReturns]);
   return (
-    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={`${title} ${tr('performance', 'Performance')}`} dataTestId="pool-calendar" className="!w-[520px]">
+    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={`${title} ${tr('performance', 'Performance')}`} dataTestId="pool-calendar" className="!w-[520px] max-md:!w-full">
       <div className="flex flex-col gap-3">
         <MonthPager month={month} onChange={setMonth} nowMs={nowMs} />
         <Grid

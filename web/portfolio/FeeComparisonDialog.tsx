@@ -27,7 +27,7 @@ export function FeeComparisonDialog({ open, onClose, initialTimeline }: { open: 
   const rows = feeComparisonRows(volume, config);
   const cell = (v: number | null) => (v === null ? NO_VALUE : valueText(v));
   return (
-    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={tr('fee_comparison', 'Fee Comparison')} dataTestId="fee-comparison" className="!w-[520px]">
+    <Modal open={open} onOpenChange={(o) => !o && onClose()} title={tr('fee_comparison', 'Fee Comparison')} dataTestId="fee-comparison" className="!w-[520px] max-md:!w-full">
       <div className="flex flex-col gap-3">
         <label className="flex flex-col gap-1 text-sm text-muted">
           {tr('trading_volume', 'Trading volume (USD)')}
