@@ -34,7 +34,8 @@ import { Icon } from '../../ui/icons/Icon';
 import { kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useAccountChannelState, useTableColumns } from './hooks';
-import { FUNDING_PAGE_SIZE, fundingRows, fundingSideParam, type FundingRow } from './model/funding';
+import { FUNDING_PAGE_SIZE, MARKET_SEARCH_DEBOUNCE_MS, fundingMarketIds, fundingRows, fundingSideParam, type FundingRow } from './model/funding';
+import { useDebouncedValue } from '../../ui/components/hooks';
 import { canRepeat, orderHistoryRows, type OrderHistoryRow } from './model/order_history';
 import { explorerPath, storedOrderOf, storedTradeOf } from './model/records';
 import { TRADE_PAGE_SIZE, feeText, nextTradePage, tradeRows, type TradeRow } from './model/trade_history';
@@ -333,11 +334,18 @@ const fundingHelper = createColumnHelper<typeof kitTableFeatures, FundingRowView
 export interface FundingHistoryTableProps extends HistoryTableProps {
   /** pool pages: perps market ids to ask for (an empty list asks nothing) */
   marketIds?: readonly number[];
+  /** pool pages: the pool's strategy index, whose markets are asked for */
+  strategyIndex?: number | null;
+  /** pool pages: a market search, applied 300 ms after typing */
+  marketSearch?: string;
 }
 
-export function FundingHistoryTable({ accountIndex, unfiltered = false, marketIds }: FundingHistoryTableProps) {
+export function FundingHistoryTable({ accountIndex, unfiltered = false, marketIds: givenIds, strategyIndex, marketSearch = '' }: FundingHistoryTableProps) {
   const { t } = useTranslation();
   const markets = useAppState((s) => selectPerpsOrderBookMetas(s));
+  const search = useDebouncedValue(marketSearch, MARKET_SEARCH_DEBOUNCE_MS);
+  const searchedIds = useMemo(() => fundingMarketIds(Object.values(markets), strategyIndex ?? undefined, search), [markets, strategyIndex, search]);
+  const marketIds = givenIds ?? searchedIds;
   const allowed = useAppState((s) => selectAllowedMarketIds(s));
   const filters = useEffectiveFilters(unfiltered);
   const channel = useAccountChannelState('account_all_positions_fe', accountIndex);

@@ -73,3 +73,4 @@ export function fundingMarketIds(markets: readonly PerpsMarketMeta[], strategyIn
 
 export const MARKET_SEARCH_DEBOUNCE_MS = 300;
 export const FUNDING_PAGE_SIZE = 20;
+
