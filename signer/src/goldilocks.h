@@ -115,9 +115,17 @@ inline uint64_t ReduceU128Partial(u128 x) {
 
 // Reduces a * k modulo p for a < 2^64 and k < 2^32 (so the product is below 2^96).
 inline uint64_t MulSmallReduce(uint64_t a, uint64_t k) {
+#if defined(QUARVEL_PORTABLE_WIDE)
+  // Two 32x32 -> 64-bit products suffice: a k = pl + 2^32 ph.
+  const uint64_t pl = static_cast<uint64_t>(static_cast<uint32_t>(a)) * k;
+  const uint64_t ph = (a >> 32) * k;
+  const uint64_t lo = pl + (ph << 32);
+  const uint64_t hi = (ph >> 32) + static_cast<uint64_t>(lo < pl);  // < 2^32
+#else
   const u128 x = MulWide(a, k);
   const uint64_t lo = static_cast<uint64_t>(x);
   const uint64_t hi = static_cast<uint64_t>(x >> 64);  // < 2^32
+#endif
   const uint64_t m = (hi << 32) - hi;
   uint64_t r = lo + m;
   r += (0 - static_cast<uint64_t>(r < m)) & 0xFFFFFFFFull;

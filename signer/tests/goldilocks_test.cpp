@@ -13,6 +13,30 @@ uint64_t NaiveMul(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>((static_cast<u128>(a) * b) % P);
 }
 
+TEST(Goldilocks, SmallFactorProductsReduceLikeTheFullProduct) {
+  // Products by constants below 2^32 take a shorter road (two 32-bit products on wasm32); any
+  // 64-bit input, canonical or not, must land on the canonical value of the full product.
+  const uint64_t values[] = {0,
+                             1,
+                             2,
+                             0xFFFFFFFFull,
+                             0x100000000ull,
+                             P - 1,
+                             P,
+                             P + 1,
+                             0xFFFFFFFFFFFFFFFFull,
+                             0x8000000000000000ull,
+                             0x123456789ABCDEF0ull};
+  const uint64_t factors[] = {0, 1, 2, 3, 6, 263, 3 * 4 * 263, 0x7FFFFFFFull, 0xFFFFFFFFull};
+  for (uint64_t a : values) {
+    for (uint64_t k : factors) {
+      const unsigned __int128 full = static_cast<unsigned __int128>(a) * k;
+      const uint64_t want = static_cast<uint64_t>(full % P);
+      ASSERT_EQ(MulSmallReduce(a, k), want) << a << " * " << k;
+    }
+  }
+}
+
 TEST(Goldilocks, ReductionOfWideValues) {
   const u128 max64 = ~uint64_t{0};
   struct Case {
