@@ -17,26 +17,9 @@ Gfp5 Gfp5::SquareN(int k) const {
   return r;
 }
 
-Gfp5 Gfp5::Double() const {
-  return *this + *this;
-}
-
 Gfp5 Gfp5::Half() const {
   Gfp5 r;
   for (int i = 0; i < 5; ++i) r.c[i] = c[i].Half();
-  return r;
-}
-
-Gfp5 Gfp5::MulSmall(uint64_t k) const {
-  Gfp5 r;
-  for (int i = 0; i < 5; ++i) r.c[i] = Fp{MulSmallReduce(c[i].v, k)};
-  return r;
-}
-
-Gfp5 Gfp5::MulSmallZ(uint64_t k) const {
-  Gfp5 r;
-  r.c[0] = Fp{MulSmallReduce(c[4].v, 3 * k)};
-  for (int i = 1; i < 5; ++i) r.c[i] = Fp{MulSmallReduce(c[i - 1].v, k)};
   return r;
 }
 

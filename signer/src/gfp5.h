@@ -180,6 +180,24 @@ inline Gfp5 operator*(const Gfp5& x, const Gfp5& y) {
   return r;
 }
 
+// Inline: every curve formula uses them, several times per step.
+inline Gfp5 Gfp5::Double() const {
+  return *this + *this;
+}
+
+inline Gfp5 Gfp5::MulSmall(uint64_t k) const {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) r.c[i] = Fp{MulSmallReduce(c[i].v, k)};
+  return r;
+}
+
+inline Gfp5 Gfp5::MulSmallZ(uint64_t k) const {
+  Gfp5 r;
+  r.c[0] = Fp{MulSmallReduce(c[4].v, 3 * k)};
+  for (int i = 1; i < 5; ++i) r.c[i] = Fp{MulSmallReduce(c[i - 1].v, k)};
+  return r;
+}
+
 inline Gfp5 operator*(const Gfp5& a, Fp k) {
   Gfp5 r;
   for (int i = 0; i < 5; ++i) r.c[i] = a.c[i] * k;
