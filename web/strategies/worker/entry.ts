@@ -1,5 +1,4 @@
 // The strategy worker's module entry.
-/// <reference lib="webworker" />
 import { readBuildSettings } from '../../app/build_settings';
 import { startStrategyWorker } from './strategy_worker';
 // the kinds register themselves with the engine registry when loaded
