@@ -18,6 +18,7 @@ const pipeline = vi.hoisted(() => ({
   sendCancelAllOrders: vi.fn(),
   sendUpdateAccountConfig: vi.fn(),
   sendUpdateAccountAssetConfig: vi.fn(),
+  sendUpdateMargin: vi.fn(),
 }));
 vi.mock('../../../core/signing/pipeline', async (original) => ({ ...(await original<object>()), ...pipeline }));
 
@@ -196,6 +197,35 @@ describe('account settings', () => {
     await waitFor(() => expect(useAppState.getState().accountTradingMode).toBe(1));
     expect(pipeline.sendUpdateAccountConfig).toHaveBeenCalledWith({ accountIndex: ACCOUNT, accountTradingMode: 1 });
     expect(shown).toEqual([expect.objectContaining({ key: 'account_trading_mode_changed_successfully' })]);
+  });
+});
+
+describe('isolated margin', () => {
+  it('removes margin up to 99 % of the bound cut to 2 decimals, sent as an integer with 6 decimals', async () => {
+    // 1 unit long at 100 with 50 allocated, mark 100: the bound is min(50, 50 + 0 - 100 x 1000 / 10000) = 40
+    seed({ positions: { 1: position(1, 1, 100, { margin_mode: 1, allocated_margin: 50 }) } });
+    pipeline.sendUpdateMargin.mockResolvedValue({ hash: 'h', status: 2 });
+    renderTables();
+    fireEvent.click(await screen.findByTestId('modify-margin-position-button'));
+    const dialog = await screen.findByTestId('modify-margin-position-modal');
+    fireEvent.click(within(dialog).getByTestId('modify-margin-tab-remove'));
+    expect(within(dialog).getByTestId('modify-margin-max').textContent).toContain('39.60');
+    fireEvent.click(within(dialog).getByTestId('modify-margin-max-button'));
+    fireEvent.click(within(dialog).getByTestId('modify-margin-confirm'));
+    await waitFor(() => expect(pipeline.sendUpdateMargin).toHaveBeenCalledWith({ accountIndex: ACCOUNT, marketId: 1, usdcAmount: 39_600_000, direction: 0 }));
+    await waitFor(() => expect(screen.queryByTestId('modify-margin-position-modal')).toBeNull());
+    expect(shown).toEqual([expect.objectContaining({ key: 'margin_updated_successfully' })]);
+  });
+
+  it('a loss beyond the allocated margin leaves nothing to remove', async () => {
+    seed({ positions: { 1: position(1, 1, 120, { margin_mode: 1, allocated_margin: 10 }) } });
+    renderTables();
+    fireEvent.click(await screen.findByTestId('modify-margin-position-button'));
+    const dialog = await screen.findByTestId('modify-margin-position-modal');
+    fireEvent.click(within(dialog).getByTestId('modify-margin-tab-remove'));
+    expect(within(dialog).getByTestId('modify-margin-max').textContent).toContain('0.00');
+    fireEvent.change(within(dialog).getByTestId('modify-margin-input'), { target: { value: '1' } });
+    expect((within(dialog).getByTestId('modify-margin-confirm') as HTMLButtonElement).disabled).toBe(true);
   });
 });
 
