@@ -6,3 +6,4 @@ export * from './queries';
 export * from './selectors';
 export * from './hooks';
 export * from './texts';
+export * from './order_form';
