@@ -7,3 +7,4 @@ export * from './selectors';
 export * from './hooks';
 export * from './texts';
 export * from './order_form';
+export * from './form_selectors';

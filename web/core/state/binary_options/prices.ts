@@ -5,7 +5,7 @@ import { roundTo } from '../calc/amounts';
 import type { MarketStats } from '../types';
 
 /** Long = Up = Yes, Short = Down = No. */
-export const BODirection = { Long: 0, Short: 1 } as const;
+export const BODirection = { Short: 0, Long: 1 } as const;
 export type BODirection = (typeof BODirection)[keyof typeof BODirection];
 
 export const opposite = (d: BODirection): BODirection => (d === BODirection.Long ? BODirection.Short : BODirection.Long);
