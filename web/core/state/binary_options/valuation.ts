@@ -26,8 +26,8 @@ export function isRefunded(stats: StatusStats): boolean {
 }
 
 /** A market still Active after its occurrence ended is waiting for settlement. */
-export function effectiveStats<S extends Pick<MarketStats, 'status'>>(stats: S | null | undefined, endAt: number | null | undefined, now: number): S | null | undefined {
-  if (stats && stats.status === EventOrderBookStatus.Active && endAt !== null && endAt !== undefined && endAt <= now) {
+export function effectiveStats<S extends object>(stats: S | null | undefined, endAt: number | null | undefined, now: number): S | null | undefined {
+  if (stats && (stats as { status?: unknown }).status === EventOrderBookStatus.Active && endAt !== null && endAt !== undefined && endAt <= now) {
     return { ...stats, status: EventOrderBookStatus.WaitingForSettlement };
   }
   return stats;

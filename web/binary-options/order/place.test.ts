@@ -46,7 +46,7 @@ function deps(over: Partial<BOPlacementDeps> = {}): BOPlacementDeps {
 describe('placeBOOrder', () => {
   it('a second placement while one is in flight sends nothing', async () => {
     let release!: () => void;
-    const d = deps({ sendCreateOrder: vi.fn(() => new Promise((r) => (release = () => r({ event_info: '{"i":5}' } as never)))) });
+    const d = deps({ sendCreateOrder: vi.fn(() => new Promise<never>((r) => (release = () => r({ event_info: '{"i":5}' } as never)))) });
     const placer = createBOPlacer(d);
     const first = placer.place(base);
     expect(await placer.place(base)).toBeNull();
