@@ -2,21 +2,18 @@
 // each duration, the Up and Down prices, and a link to each occurrence.
 import { Link } from 'react-router';
 import {
-  BODirection,
-  bestBuyPrice,
   durationLabel,
   eventSlug,
   groupEvents,
   occurrenceTimeRange,
   useBOEvents,
 } from '../core/state/binary_options';
-import { useAppState } from '../core/state/app_state';
 import { BOActivity } from './activity/BOActivity';
-import { cents, t } from './text';
+import { OneTapButtons } from './order/OneTap';
+import { t } from './text';
 
 export default function BinaryOptionsPage() {
   const query = useBOEvents();
-  const stats = useAppState((s) => s.boMarketsStats);
   const groups = groupEvents(query.data ?? [], Date.now());
   return (
     <div data-testid="bo-list-page" className="mx-auto flex w-full max-w-[1240px] flex-col gap-6 p-6">
@@ -27,7 +24,6 @@ export default function BinaryOptionsPage() {
           <section key={g.symbol} className="rounded-panel bg-layer-2 p-4" data-testid={`bo-group-${g.symbol}`}>
             <h2 className="mb-2 font-medium">{t('symbol_up_or_down', '{{symbol}} Up or Down', { symbol: g.symbol })}</h2>
             {g.events.map((e) => {
-              const st = stats[e.order_books[0]?.market_id ?? -1];
               const label = durationLabel(e.end_at - e.start_at);
               const fallback = label.key === 'duration_seconds' ? '{{count}} sec' : label.key === 'duration_minutes' ? '{{count}} min' : '{{count}} hour';
               return (
@@ -35,9 +31,7 @@ export default function BinaryOptionsPage() {
                   <span>
                     {t(label.key, fallback, { count: label.count })} · {occurrenceTimeRange(e.start_at, e.end_at)}
                   </span>
-                  <span>
-                    <span className="text-up">{t('up', 'Up')} {cents(bestBuyPrice(st, BODirection.Long))}</span> <span className="text-down">{t('down', 'Down')} {cents(bestBuyPrice(st, BODirection.Short))}</span>
-                  </span>
+                  <OneTapButtons event={e} />
                 </Link>
               );
             })}

@@ -13,6 +13,7 @@ import {
   boSliderMax,
   boTooMuchSlippage,
   limitInputAfterDirectionChange,
+  oneTapDecision,
   oneTapPlan,
   toleranceFromInput,
   walkBookByQuote,
@@ -130,4 +131,17 @@ describe('payoff and warnings', () => {
     expect(oneTapPlan(25, 0.45, 2)).toEqual({ bestPrice: 0.45, worstPrice: 0.47, size: 53.1914 });
     expect(oneTapPlan(25, null, 2)).toBeNull();
   });
+});
+
+describe('one-tap', () => {
+  const base = { oneTapOn: true, canTrade: true, eventActive: true, notional: '25', hasMarketAndStats: true, live: true, bestBuy: 0.45, toleranceCents: 2, farFromMid: false };
+  it.each([
+    ['places at once', {}, 'place'],
+    ['4.99 USD opens the settings', { notional: '4.99' }, 'open_settings'],
+    ['5 USD trades', { notional: '5' }, 'place'],
+    ['far from mid asks first', { farFromMid: true }, 'confirm'],
+    ['one-tap off opens the event', { oneTapOn: false }, 'open_event'],
+    ['stale data opens the event', { live: false }, 'open_event'],
+    ['no price opens the event', { bestBuy: null }, 'open_event'],
+  ] as const)('%s', (_, over, kind) => expect(oneTapDecision({ ...base, ...over }).kind).toBe(kind));
 });

@@ -277,3 +277,36 @@ export function oneTapPlan(notional: number, bestBuy: number | null, toleranceCe
   const size = floor(D(notional).div(worstPrice), sizeDecimals);
   return size > 0 ? { bestPrice: bestBuy, worstPrice, size } : null;
 }
+
+export type OneTapDecision =
+  | { kind: 'open_event' }
+  | { kind: 'open_settings' }
+  | { kind: 'confirm'; plan: OneTapPlan }
+  | { kind: 'place'; plan: OneTapPlan };
+
+export interface OneTapInputs {
+  oneTapOn: boolean;
+  canTrade: boolean;
+  eventActive: boolean;
+  /** the layout preference, USD text */
+  notional: string;
+  hasMarketAndStats: boolean;
+  /** market data is live */
+  live: boolean;
+  bestBuy: number | null;
+  toleranceCents: number;
+  farFromMid: boolean;
+  sizeDecimals?: number;
+  priceDecimals?: number;
+}
+
+/** What a one-tap on a direction does: open the event page or the settings, confirm, or place at once. */
+export function oneTapDecision(i: OneTapInputs): OneTapDecision {
+  if (!i.oneTapOn || !i.canTrade || !i.eventActive) return { kind: 'open_event' };
+  const notional = Number(i.notional);
+  if (!Number.isFinite(notional) || new Decimal(notional).lt(BO_ONE_TAP_MIN_USD)) return { kind: 'open_settings' };
+  if (!i.hasMarketAndStats || !i.live) return { kind: 'open_event' };
+  const plan = oneTapPlan(notional, i.bestBuy, i.toleranceCents, i.sizeDecimals, i.priceDecimals);
+  if (!plan) return { kind: 'open_event' };
+  return i.farFromMid ? { kind: 'confirm', plan } : { kind: 'place', plan };
+}

@@ -1,0 +1,138 @@
+// One-tap market orders of an event row: the tapped direction bought at once for the stored
+// notional (far from the mid after a confirmation), else the event page or the order settings.
+import { useState } from 'react';
+import { useNavigate } from 'react-router';
+import { useLayoutPreference } from '../../app/layout/layout_preferences';
+import { EntryPoints } from '../../content/analytics/events';
+import {
+  BODirection,
+  BO_MAX_TOLERANCE_CENTS,
+  BO_ONE_TAP_MIN_USD,
+  bestBuyPrice,
+  eventPhase,
+  eventSlug,
+  midCheck,
+  oneTapDecision,
+  sideKey,
+  toleranceFromInput,
+  type BOEvent,
+  type OneTapPlan,
+} from '../../core/state/binary_options';
+import { useAppState } from '../../core/state/app_state';
+import { Modal } from '../../ui/components/Modal';
+import { cents, shares, t } from '../text';
+import { boPlacer } from './placement';
+
+export function OneTapButtons({ event }: { event: BOEvent }) {
+  const navigate = useNavigate();
+  const [oneTap] = useLayoutPreference('binaryOptionsOneTap');
+  const [notional, setNotional] = useLayoutPreference('binaryOptionsOrderNotional');
+  const market = event.order_books[0];
+  const stats = useAppState((s) => (market ? s.boMarketsStats[market.market_id] : undefined));
+  const tolerance = useAppState((s) => s.preferences.boPriceTolerance);
+  const canTrade = useAppState((s) => s.accountExistence === 'Exists' && s.accountIndex > 0);
+  const stale = useAppState((s) => s.orderBookStale);
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const [pending, setPending] = useState(false);
+  const [confirm, setConfirm] = useState<{ direction: BODirection; plan: OneTapPlan } | null>(null);
+  const [settings, setSettings] = useState(false);
+
+  const place = async (direction: BODirection, plan: OneTapPlan) => {
+    if (!market) return;
+    setConfirm(null);
+    setPending(true);
+    try {
+      await boPlacer().place({
+        accountIndex,
+        market: { market_id: market.market_id, symbol: market.symbol, size_decimals: market.size_decimals ?? 4, price_decimals: market.price_decimals ?? 2 },
+        direction,
+        side: 'buy',
+        orderType: 'market',
+        size: plan.size,
+        limitPrice: plan.bestPrice,
+        marketPrice: plan.worstPrice,
+        timeInForce: 'ioc',
+        entryPoint: EntryPoints.QUICK_ORDER,
+      });
+    } finally {
+      setPending(false);
+    }
+  };
+
+  const tap = (direction: BODirection) => {
+    const best = bestBuyPrice(stats, direction);
+    const decision = oneTapDecision({
+      oneTapOn: oneTap,
+      canTrade,
+      eventActive: eventPhase(event, Date.now()) === 'active',
+      notional,
+      hasMarketAndStats: !!market && !!stats,
+      live: !stale,
+      bestBuy: best,
+      toleranceCents: tolerance,
+      farFromMid: midCheck(stats, best, direction).farFromMid,
+      sizeDecimals: market?.size_decimals,
+      priceDecimals: market?.price_decimals,
+    });
+    if (decision.kind === 'open_event') {
+      useAppState.setState({ boDirection: direction, boSide: 'buy' });
+      void navigate(`/binary-options/${eventSlug(event)}`);
+    } else if (decision.kind === 'open_settings') setSettings(true);
+    else if (decision.kind === 'confirm') setConfirm({ direction, plan: decision.plan });
+    else void place(direction, decision.plan);
+  };
+
+  return (
+    <span className="flex gap-1">
+      {[BODirection.Long, BODirection.Short].map((d) => (
+        <button
+          key={d}
+          type="button"
+          data-testid={`bo-one-tap-${d === BODirection.Long ? 'up' : 'down'}`}
+          disabled={pending || (oneTap && stale)}
+          onClick={(e) => (e.preventDefault(), tap(d as BODirection))}
+          className={`rounded px-2 py-0.5 text-xs ${d === BODirection.Long ? 'bg-up text-white' : 'bg-down text-white'} disabled:opacity-50`}
+        >
+          {t(sideKey(d as BODirection), d === BODirection.Long ? 'Up' : 'Down')} {cents(bestBuyPrice(stats, d as BODirection))}
+        </button>
+      ))}
+      {confirm && (
+        <Modal open onOpenChange={(o) => !o && setConfirm(null)} title={t('buy_side_shares', 'Buy {{side}} · {{shares}} shares', { side: t(sideKey(confirm.direction), ''), shares: shares(confirm.plan.size) })}>
+          <div className="flex flex-col gap-2 text-sm" data-testid="bo-one-tap-confirm">
+            <div className="flex justify-between">
+              <span>{t('shares', 'Shares')}</span>
+              <span>{shares(confirm.plan.size)}</span>
+            </div>
+            <div className="flex justify-between">
+              <span>{t('max_avg_price', 'Max. Avg. Price')}</span>
+              <span>{cents(confirm.plan.worstPrice)}</span>
+            </div>
+            <button type="button" data-testid="bo-one-tap-confirm-place" className="rounded bg-primary py-2 text-white" onClick={() => void place(confirm.direction, confirm.plan)}>
+              {t('confirm', 'Confirm')}
+            </button>
+          </div>
+        </Modal>
+      )}
+      {settings && <OrderSettings notional={notional} onSave={(n, tol) => (setNotional(n), useAppState.setState((s) => ({ preferences: { ...s.preferences, boPriceTolerance: tol } })), setSettings(false))} onClose={() => setSettings(false)} />}
+    </span>
+  );
+}
+
+function OrderSettings({ notional, onSave, onClose }: { notional: string; onSave: (notional: string, tolerance: number) => void; onClose: () => void }) {
+  const current = useAppState((s) => s.preferences.boPriceTolerance);
+  const [amount, setAmount] = useState(notional);
+  const [tol, setTol] = useState(String(current));
+  const tooSmall = !(Number(amount) >= BO_ONE_TAP_MIN_USD);
+  return (
+    <Modal open onOpenChange={(o) => !o && onClose()} title={t('order_settings', 'Order Settings')}>
+      <div className="flex flex-col gap-2 text-sm" data-testid="bo-order-settings">
+        <input className="rounded bg-layer-2 px-2 py-1" value={amount} onChange={(e) => setAmount(e.target.value.replace(/[^0-9.]/g, '').replace(/(\.\d{0,2}).*/, '$1'))} />
+        {tooSmall && <div className="text-down">{t('minimum_order_size_warning', 'Minimum order size is {{amount}}', { amount: '$5' })}</div>}
+        <input className="rounded bg-layer-2 px-2 py-1" value={tol} onChange={(e) => setTol(e.target.value.replace(/[^0-9]/g, ''))} />
+        <button type="button" disabled={tooSmall} className="rounded bg-primary py-2 text-white disabled:opacity-50" onClick={() => onSave(amount, Math.min(BO_MAX_TOLERANCE_CENTS, toleranceFromInput(tol) ?? 0))}>
+          {t('confirm', 'Confirm')}
+        </button>
+      </div>
+    </Modal>
+  );
+}
