@@ -1,5 +1,7 @@
-// The account tables' actions on the built page against the testbed: a signed-in account with
-// resting orders set through the control API extends an order's expiry. The testbed's journal shows what the page sent; its state shows the effect.
+// The account tables' bulk actions on the built page against the testbed: a signed-in account with
+// positions and resting orders set through the control API cancels all its orders (which then show
+// once each in the order history), closes all its positions, and extends an order's expiry. The
+// testbed's journal shows what the page sent; its state shows the effect.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
@@ -38,6 +40,56 @@ async function openTrade(page: Page): Promise<void> {
 
 test.describe('account table actions on the testbed', () => {
   test.beforeEach(() => test.setTimeout(180_000));
+
+  test('cancel all orders, then close all positions (standard session)', async ({ page }) => {
+    const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000' });
+    await control('/accounts/state', {
+      index: accountIndex,
+      positions: [
+        { market_id: 0, size: '0.5', entry_price: '3000' },
+        { market_id: 1, size: '-0.01', entry_price: '60000' },
+      ],
+    });
+    await control('/accounts/orders', {
+      index: accountIndex,
+      orders: [
+        { market_id: 0, side: 'buy', price: 100_000, size: 100 },
+        { market_id: 0, side: 'buy', price: 100_100, size: 100 },
+        { market_id: 1, side: 'buy', price: 500_000, size: 100 },
+      ],
+    });
+    await openTrade(page);
+
+    await page.getByTestId('tab-open_orders').click();
+    await expect(page.getByTestId('open-orders-table').locator('tbody tr[data-index]')).toHaveCount(3, { timeout: 30_000 });
+    let mark = await journalMark();
+    await page.getByTestId('cancel-all-orders-button').click();
+    const cancelDialog = page.getByTestId('cancel-orders-modal');
+    await expect(cancelDialog.getByTestId('cancel-orders-row')).toHaveCount(3);
+    await cancelDialog.getByTestId('confirm-cancel-all-orders-button').click();
+    // the listed orders are all the account's orders in two markets: one cancel-all
+    await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([16]);
+    await expect.poll(async () => (await state(accountIndex)).open_orders.length, { timeout: 20_000 }).toBe(0);
+    await expect(cancelDialog).toBeHidden();
+    // the cancelled orders reach the history both live and on its REST page: each shows once
+    await page.getByTestId('tab-order_history').click();
+    const history = page.getByTestId('order-history-table').locator('tbody tr[data-index]');
+    await expect(history).toHaveCount(3, { timeout: 30_000 });
+    await page.waitForTimeout(2_000);
+    await expect(history).toHaveCount(3);
+
+    await page.getByTestId('tab-positions').click();
+    await expect(page.getByTestId('positions-table').locator('tbody tr[data-index]')).toHaveCount(2, { timeout: 30_000 });
+    mark = await journalMark();
+    await page.getByTestId('close-all-positions-button').click();
+    const closeDialog = page.getByTestId('close-all-positions-modal');
+    await expect(closeDialog).toBeVisible();
+    await closeDialog.getByTestId('confirm-close-all-positions-button').click();
+    // two reduce-only market orders without a size, in one batch
+    await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([14, 14]);
+    await expect.poll(async () => (await state(accountIndex)).positions.filter((p: any) => Number(p.position) !== 0).length, { timeout: 20_000 }).toBe(0);
+    await expect(closeDialog).toBeHidden({ timeout: 20_000 });
+  });
 
   test('extend an order expiry (premium session): cancelled and placed again 28 days out', async ({ page }) => {
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000' });
