@@ -50,6 +50,14 @@ export interface BuildSettings {
   l1RpcUrl: string;
   /** Layer-1 addresses of senders the transfers table names; none by default. */
   transferSenders: { competitionRewards: string[]; referralPayout: string[]; incentive: string[]; airdrop: string[] };
+  /** Further Ethereum JSON-RPC addresses by chain id, tried in order after the L1 one (QUARVEL_CHAIN_RPC_URLS). */
+  chainRpcUrls: Readonly<Record<number, readonly string[]>>;
+  /** The testbed's JSON-RPC base ("/l1"; chain n at "/l1/n"); empty in a build for a real exchange. */
+  testbedL1Base: string;
+  /** The hosted wallet kit's environment id (a public identifier); empty: no kit is loaded. */
+  walletKitEnvironmentId: string;
+  /** The WalletConnect project id (a public identifier); empty: no WalletConnect connector. */
+  walletConnectProjectId: string;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -155,6 +163,25 @@ function streamFromRest(rest: string): string {
   return rest.replace(/^http/, 'ws').replace(/\/+$/, '') + '/stream';
 }
 
+/** "<chain id>=<url>" pairs separated by commas or spaces; one chain may have several, in order. */
+function chainRpcUrls(env: Env): Record<number, string[]> {
+  const key = 'QUARVEL_CHAIN_RPC_URLS';
+  const out: Record<number, string[]> = {};
+  for (const pair of text(env, key, '').split(/[\s,]+/).filter((p) => p !== '')) {
+    const at = pair.indexOf('=');
+    const id = pair.slice(0, at);
+    if (at < 1 || !/^\d{1,10}$/.test(id) || Number(id) === 0 || Number(id) > 0xffffffff) throw new Error(`${key}: "${pair}" must be <chain id>=<url>`);
+    (out[Number(id)] ??= []).push(httpsOrLoopback(key, pair.slice(at + 1)));
+  }
+  return out;
+}
+
+function publicId(env: Env, key: string, pattern: RegExp, shape: string): string {
+  const value = text(env, key, '');
+  if (value !== '' && !pattern.test(value)) throw new Error(`${key} must be ${shape}`);
+  return value;
+}
+
 export function readBuildSettings(env: Env): BuildSettings {
   const restBaseUrl = text(env, 'QUARVEL_REST_URL', TESTBED_DEFAULT_ORIGIN).replace(/\/+$/, '');
   return {
@@ -209,6 +236,10 @@ export function readBuildSettings(env: Env): BuildSettings {
       incentive: addressList(env, 'QUARVEL_INCENTIVE_SENDERS'),
       airdrop: addressList(env, 'QUARVEL_AIRDROP_SENDERS'),
     },
+    chainRpcUrls: chainRpcUrls(env),
+    testbedL1Base: text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/l1` : '',
+    walletKitEnvironmentId: publicId(env, 'QUARVEL_WALLET_KIT_ENVIRONMENT_ID', /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i, 'a UUID'),
+    walletConnectProjectId: publicId(env, 'QUARVEL_WALLETCONNECT_PROJECT_ID', /^[0-9a-f]{32}$/i, '32 hexadecimal digits'),
   };
 }
 

@@ -31,9 +31,9 @@ import {
   type GeneratedKeys,
 } from './keys';
 import { SignatureModeDialog } from './SignatureModeDialog';
-import { currentWallet, logout } from './wallet_connection';
-import { generateDeps, l1Settings, markRegistered, pageSigning, registerDeps, sessionSlot, sleep, translate } from './wallet_services';
-import { chainLabel } from './wallet_access';
+import { logoutAndDisconnect } from './connect/page_wallet';
+import { currentWallet, generateDeps, l1Settings, markRegistered, pageSigning, registerDeps, sessionSlot, sleep, translate } from './wallet_services';
+import { chainLabel } from './connect/l1_wallet';
 
 type StepState = 'idle' | 'pending' | 'success' | 'error';
 interface Steps {
@@ -273,7 +273,7 @@ export function AuthenticationDialog() {
             text={tr('disconnect', 'Disconnect')}
             onClick={() => {
               close();
-              logout();
+              void logoutAndDisconnect();
             }}
           />,
         ]

@@ -4,37 +4,41 @@
 import { useEffect } from 'react';
 import { useAppState } from '../core/state/app_state';
 import { useAccountLimitsWriter } from '../core/state/data_hooks';
-import { queryClient } from '../core/state/query_client';
 import { Button } from '../ui/components/Button';
 import { tr } from '../ui/i18n';
 import { buildSettings } from '../app/build_settings';
 import { callToActionKey } from './account_model';
 import { useAccountExistence, useAccountSelection, useCanTrade, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
 import { AuthenticationDialog } from './AuthenticationDialog';
-import { connectWallet, logout, startWalletConnection, useWalletConnection } from './wallet_connection';
-import { accountServices, l1Settings } from './wallet_services';
-
-function dropAccountQueries(): void {
-  queryClient.removeQueries({ queryKey: ['account'] });
-  queryClient.removeQueries({ queryKey: ['isRegistered'] });
-}
+import { useWalletConnection, walletRuntime } from './connect/connection';
+import { startPageWallet, useLogoutAndLeave } from './connect/page_wallet';
+import { WalletOptionsDialog } from './connect/WalletOptionsDialog';
+import { accountServices } from './wallet_services';
 
 /** Mounted once inside the start gate. */
 export function WalletSessionHooks() {
   useEffect(() => {
-    const stop = startWalletConnection({ l1: l1Settings, onLogout: dropAccountQueries });
+    let stop: (() => void) | null = null;
+    let cancelled = false;
+    void startPageWallet().then((s) => {
+      if (cancelled) s();
+      else stop = s;
+    });
     // the default build talks to the testbed and offers its local test wallet; builds for a real
     // exchange set QUARVEL_REST_URL, and this branch (with the wallet's module) is left out of them
     if (!import.meta.env.QUARVEL_REST_URL) {
       void import('./test_wallet/local_wallet').then((m) => m.announceLocalWallet(buildSettings.restBaseUrl, buildSettings.l1RpcUrl)).catch(() => {});
     }
-    return stop;
+    return () => {
+      cancelled = true;
+      stop?.();
+    };
   }, []);
   useAccountSelection(accountServices);
   useAccountExistence(accountServices, 'none');
   useCreateAccountWatcher(false);
   useAccountLimitsWriter();
-  return null;
+  return <WalletOptionsDialog />;
 }
 WalletSessionHooks.displayName = 'WalletSessionHooks';
 
@@ -52,6 +56,7 @@ export function WalletPanel() {
   const wallets = useWalletConnection((s) => s.wallets);
   const connecting = useWalletConnection((s) => s.connecting);
   const l1Address = useAppState((s) => s.l1Address);
+  const logoutAndLeave = useLogoutAndLeave();
   const accountIndex = useAppState((s) => s.accountIndex);
   const existence = useAppState((s) => s.accountExistence);
   const geoBlocked = useGeoFlag();
@@ -63,11 +68,11 @@ export function WalletPanel() {
         <div className="flex flex-wrap gap-2">
           {wallets.map((w) => (
             <Button
-              key={w.info.uuid}
-              dataTestId={`connect-${w.info.rdns}`}
-              text={`${tr('connect_wallet', 'Connect wallet')}: ${w.info.name}`}
+              key={w.id}
+              dataTestId={`connect-${w.id}`}
+              text={`${tr('connect_wallet', 'Connect wallet')}: ${w.name}`}
               disabled={connecting}
-              onClick={() => void connectWallet(w.info.rdns).catch(() => {})}
+              onClick={() => void walletRuntime()?.connectFallback(w.id).catch(() => {})}
             />
           ))}
           {wallets.length === 0 && <p className="text-sm text-dim">{tr('no_wallet_found', 'No wallet found')}</p>}
@@ -87,7 +92,7 @@ export function WalletPanel() {
               <Button dataTestId="authenticate-button" text={tr(...CTA_TEXT.authenticate)} onClick={() => useAppState.setState({ showOnboarding: true })} />
             )}
             {cta && cta !== 'authenticate' && cta !== 'connect' && <span data-testid="account-cta">{tr(...CTA_TEXT[cta])}</span>}
-            <Button dataTestId="logout-button" variant="neutral" text={tr('disconnect', 'Disconnect')} onClick={logout} />
+            <Button dataTestId="logout-button" variant="neutral" text={tr('disconnect', 'Disconnect')} onClick={() => void logoutAndLeave()} />
           </div>
         </div>
       )}

@@ -15,8 +15,7 @@ import { pageSigning } from '../app/signing/page_signing';
 import { pageApi } from '../app/rest/page_registry';
 import type { AccountServices } from './account_hooks';
 import { browserRandomBytes, type GenerateDeps, type L1Chain, type RegisterDeps, type RevokeDeps } from './keys';
-import { chainLabel, type L1Settings, type WalletAccess } from './wallet_access';
-import { currentWallet } from './wallet_connection';
+import { chainLabel, createL1Wallet, type L1Settings, type L1Wallet } from './connect/l1_wallet';
 import { stopAllStrategies, SIGNING_OPERATION_REASON } from './strategies';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -25,7 +24,13 @@ export function sessionSlot(): number {
   return core.getApiKeyIndex?.() ?? 0;
 }
 
-export function requireWallet(): WalletAccess {
+/** The connected wallet's L1 operations, or null without a wallet address. */
+export function currentWallet(): L1Wallet | null {
+  const address = useAppState.getState().l1Address;
+  return /^0x[0-9a-fA-F]{40}$/.test(address) ? createL1Wallet(address as `0x${string}`, l1Settings) : null;
+}
+
+export function requireWallet(): L1Wallet {
   const wallet = currentWallet();
   if (!wallet) throw new Error('No wallet connected');
   return wallet;
@@ -36,7 +41,6 @@ export function l1Settings(): L1Settings {
   const info = useAppState.getState().l1Info;
   const named = (name: string) => info?.contract_addresses?.find((c) => c.name === name)?.address as `0x${string}` | undefined;
   return {
-    rpcUrl: buildSettings.l1RpcUrl,
     chainId: Number(info?.l1_providers?.[0]?.chainId ?? 1),
     contract: named('L1CoreMessagingContract') ?? named('ZkQuarvelContract') ?? null,
   };

@@ -29,7 +29,7 @@ import {
   type CancelFlag,
   type GeneratedKeys,
 } from '../keys';
-import { logout } from '../wallet_connection';
+import { logoutAndDisconnect } from '../connect/page_wallet';
 import { stopAllStrategies, SIGNING_OPERATION_REASON } from '../strategies';
 import { generateDeps, markRegistered, pageApi, pageSigning, registerDeps, requireWallet, revokeDeps, sessionSlot } from '../wallet_services';
 import { integratorName, listedKeys, makerOnlyText, shortKey, SLOT_LABELS } from './api_keys_model';
@@ -83,7 +83,7 @@ export default function ApiKeysPage() {
         toast.success(tr('api_key_revoked', 'API key has been successfully revoked.'));
         client.removeQueries({ queryKey: apiKeysKey(accountIndex) });
         client.removeQueries({ queryKey: makerOnlyKey(accountIndex) });
-        logout();
+        await logoutAndDisconnect();
       } else {
         toast.success(tr('api_key_revoked', 'API key has been successfully revoked.'));
         await client.invalidateQueries({ queryKey: apiKeysKey(accountIndex) });
