@@ -124,4 +124,31 @@ describe('geo, faucet, maker-only keys and the local wallet', () => {
     const listed = await (await fetch(`${tb.url}/api/v1/account?by=l1_address&value=${a.address}`)).json();
     expect(listed.accounts.map((x: { index: number }) => x.index)).toEqual([a.account_index]);
   });
+
+  it('serves other chains at /l1/<chain id>: their own chain id, nonces and balances, plain transfers only', async () => {
+    const call = async (path: string, method: string, params: unknown[] = []) =>
+      (await (await fetch(`${tb.url}${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ jsonrpc: '2.0', id: 1, method, params }) })).json()) as {
+        result?: any;
+        error?: { code: number; message: string };
+      };
+    const contract = '0x3333333333333333333333333333333333333333' as const;
+    const rpc = (method: string, params: unknown[] = []) => call('/l1', method, params);
+    expect((await call('/l1/1', 'eth_chainId')).result).toBe('0x1');
+    expect((await call('/l1/42161', 'eth_chainId')).result).toBe('0xa4b1');
+    const account = privateKeyToAccount(generatePrivateKey());
+    const chain = { id: 42161, name: 'side', nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [`${tb.url}/l1/42161`] } } } as const;
+    const wallet = createWalletClient({ account, chain, transport: http(`${tb.url}/l1/42161`) });
+    const reads = createPublicClient({ chain, transport: http(`${tb.url}/l1/42161`) });
+    const transfer = await wallet.sendTransaction({ to: contract, value: 1n });
+    expect((await reads.waitForTransactionReceipt({ hash: transfer, pollingInterval: 50 })).status).toBe('success');
+    // the exchange's contract is not on the other chain
+    const foreign = await wallet.sendTransaction({ to: contract, data: encodeFunctionData({ abi: CHANGE_PUBKEY_ABI, functionName: 'changePubKey', args: [1, 4, `0x${PK}`] }) });
+    expect((await reads.waitForTransactionReceipt({ hash: foreign, pollingInterval: 50 })).status).toBe('reverted');
+    // the main chain saw none of it
+    expect((await rpc('eth_getTransactionCount', [account.address, 'latest'])).result).toBe('0x0');
+    // a transaction for another chain is refused
+    const wrong = createWalletClient({ account, chain: { ...chain, id: 1 }, transport: http(`${tb.url}/l1/42161`) });
+    await expect(wrong.sendTransaction({ to: contract, value: 1n, chain: { ...chain, id: 1 } })).rejects.toThrow(/invalid chain id|chain/i);
+    for (const bad of ['0', 'abc', '99999999999']) expect((await fetch(`${tb.url}/l1/${bad}`, { method: 'POST', body: '{}' })).status).toBe(404);
+  });
 });

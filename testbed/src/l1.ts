@@ -67,6 +67,44 @@ const lower = (a: string) => a.toLowerCase();
 /** The test wallet the testbed hands out to the page of the default build (see GET /__testbed/wallet). */
 export const LOCAL_WALLET_KEY = keccak256(new TextEncoder().encode('quarvel local test wallet'));
 
+/** At most this many other chains are served (POST /l1/<chain id>). */
+export const MAX_SIDE_CHAINS = 8;
+
+/** The exchange's L1 chain and the other chains a wallet may switch to, each its own JSON-RPC. */
+export class L1Chains {
+  private readonly side = new Map<number, L1Chain>();
+
+  constructor(
+    readonly main: L1Chain,
+    private readonly make: (chainId: number) => L1Chain,
+  ) {}
+
+  /** The chain answering "/l1/<id>", or null for an id that is not a chain id or one too many. */
+  chain(id: string): L1Chain | null {
+    if (!/^[1-9]\d{0,9}$/.test(id) || Number(id) > 0xffffffff) return null;
+    const chainId = Number(id);
+    if (chainId === this.main.chainId) return this.main;
+    let chain = this.side.get(chainId);
+    if (!chain) {
+      if (this.side.size >= MAX_SIDE_CHAINS) return null;
+      chain = this.make(chainId);
+      this.side.set(chainId, chain);
+    }
+    return chain;
+  }
+
+  reset(): void {
+    this.main.reset();
+    for (const c of this.side.values()) c.close();
+    this.side.clear();
+  }
+
+  close(): void {
+    this.main.close();
+    for (const c of this.side.values()) c.close();
+  }
+}
+
 export class L1Chain {
   readonly balances = new Map<string, bigint>();
   readonly codes = new Map<string, Hex>();
@@ -80,6 +118,8 @@ export class L1Chain {
     private readonly exchange: Exchange,
     private readonly clock: Clock,
     readonly chainId = L1_CHAIN_ID,
+    /** false for the other chains a wallet may switch to: plain transfers only, every call reverts */
+    private readonly exchangeContracts = true,
   ) {}
 
   reset(): void {
@@ -259,6 +299,7 @@ export class L1Chain {
   /** Runs a mined call; false reverts it. */
   private execute(tx: L1Tx): boolean {
     if (tx.input === '0x') return true;
+    if (!this.exchangeContracts) return false;
     let call;
     try {
       call = decodeFunctionData({ abi: CHANGE_PUBKEY_ABI, data: tx.input });

@@ -11,7 +11,7 @@ import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, se
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
 import { sampleAll } from './pnl.ts';
-import { L1Chain } from './l1.ts';
+import { L1Chain, L1Chains } from './l1.ts';
 import { StreamServer } from './stream.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
@@ -107,6 +107,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   };
   const load = new LoadGenerator(feed, publish);
   const l1 = new L1Chain(exchange, clock);
+  const l1Chains = new L1Chains(l1, (id) => new L1Chain(exchange, clock, id, false));
   const translations = new TranslationResources();
   const location = new VisitorLocation();
   const control: ControlContext = {
@@ -126,7 +127,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       load.stop();
       exchange.reset();
       exchange.venue.bo?.reset();
-      l1.reset();
+      l1Chains.reset();
       feed.reset();
       journal.clear();
       faults.clear();
@@ -193,12 +194,18 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       return;
     }
     journal.add(parsed);
-    if (path === '/l1' && parsed.method === 'POST') {
+    const l1Path = /^\/l1(?:\/([^/]+))?$/.exec(path);
+    if (l1Path && parsed.method === 'POST') {
+      const chain = l1Path[1] === undefined ? l1 : l1Chains.chain(l1Path[1]);
+      if (!chain) {
+        sendJson(req, res, 404, { code: 29404, message: `no chain at ${path}` });
+        return;
+      }
       if (parsed.json === undefined) {
         sendJson(req, res, 200, { jsonrpc: '2.0', id: null, error: { code: -32700, message: 'parse error' } });
         return;
       }
-      sendJson(req, res, 200, await l1.handle(parsed.json));
+      sendJson(req, res, 200, await chain.handle(parsed.json));
       return;
     }
     if (options.log) console.log(`testbed: ${parsed.method} ${req.url}`);
@@ -300,7 +307,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
         feed.stop();
         load.stop();
         exchange.close();
-        l1.close();
+        l1Chains.close();
         streamServer.close();
         server.closeAllConnections();
         server.close(() => resolve());

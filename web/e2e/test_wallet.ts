@@ -16,6 +16,11 @@
 //   wallet.behaviour.reject = true;                         // 4001 on the next signature
 //   wallet.behaviour.contractWallet = true;                 // text signatures do not recover
 //   wallet.behaviour.signEmpty / .delayMs                   // empty signature, slow wallet
+//   wallet.behaviour.refuseSwitch = true                    // 4001 on network switches
+//   await wallet.emit('accountsChanged', [])                // a change made in the wallet itself
+//
+//   // chains besides 1 the wallet can switch to (each at the testbed's /l1/<id>; others: 4902)
+//   await installTestWallet(page, { chains: [42161] });
 //   await setL1Balance(wallet.address, '0');                // no gas on L1
 //
 // The page must be the default (testbed) build; the wallet appears as "Test wallet" with the rdns
@@ -40,13 +45,19 @@ export interface TestWallet {
   requests: { method: string; params: unknown }[];
   /** The texts the page asked the wallet to sign. */
   signedTexts(): string[];
+  /** The wallet's current chain. */
+  chainId(): number;
+  /** Emits a provider event to the page (a change made in the wallet itself). */
+  emit(event: 'accountsChanged' | 'chainChanged', value: unknown): Promise<void>;
 }
 
-export async function installTestWallet(page: Page, options: { privateKey?: Hex; testbed?: string } = {}): Promise<TestWallet> {
+export async function installTestWallet(page: Page, options: { privateKey?: Hex; testbed?: string; chains?: number[] } = {}): Promise<TestWallet> {
   const privateKey = options.privateKey ?? generatePrivateKey();
   const behaviour: WalletBehaviour = {};
   const requests: TestWallet['requests'] = [];
-  const handler = createWalletHandler({ privateKey, rpcUrl: `${options.testbed ?? TESTBED}/l1`, chainId: 1, behaviour: () => behaviour });
+  const base = `${options.testbed ?? TESTBED}/l1`;
+  const chains = Object.fromEntries((options.chains ?? []).map((id) => [id, `${base}/${id}`]));
+  const handler = createWalletHandler({ privateKey, rpcUrl: base, chainId: 1, chains, behaviour: () => behaviour });
   await page.exposeBinding(BINDING, async (_source, payload: { method: string; params?: unknown }) => {
     requests.push({ method: payload.method, params: payload.params });
     return handler.handle(payload);
@@ -58,6 +69,10 @@ export async function installTestWallet(page: Page, options: { privateKey?: Hex;
     behaviour,
     requests,
     signedTexts: () => requests.filter((r) => r.method === 'personal_sign').map((r) => personalSignText(r.params) ?? ''),
+    chainId: () => handler.chainId(),
+    emit: async (event, value) => {
+      await page.evaluate(([name, e, v]) => (window as unknown as Record<string, (e: string, v: unknown) => void>)[name]!(e, v), [`${BINDING}Emit`, event, value] as const);
+    },
   };
 }
 

@@ -13,6 +13,8 @@ import { AuthenticationDialog } from './AuthenticationDialog';
 import { useWalletConnection, walletRuntime } from './connect/connection';
 import { startPageWallet, useLogoutAndLeave } from './connect/page_wallet';
 import { WalletOptionsDialog } from './connect/WalletOptionsDialog';
+import { WalletDropdownButton } from './connect/WalletDropdownButton';
+import { useUpgradePrompt } from './connect/upgrade_prompt';
 import { accountServices } from './wallet_services';
 
 /** Mounted once inside the start gate. */
@@ -38,6 +40,7 @@ export function WalletSessionHooks() {
   useAccountExistence(accountServices, 'none');
   useCreateAccountWatcher(false);
   useAccountLimitsWriter();
+  useUpgradePrompt();
   return <WalletOptionsDialog />;
 }
 WalletSessionHooks.displayName = 'WalletSessionHooks';
@@ -64,6 +67,9 @@ export function WalletPanel() {
   const cta = callToActionKey(existence);
   return (
     <section data-testid="wallet-panel" data-existence={existence} data-can-trade={canTrade} className="flex flex-col gap-2 py-4">
+      <div className="flex justify-end">
+        <WalletDropdownButton />
+      </div>
       {l1Address === '' ? (
         <div className="flex flex-wrap gap-2">
           {wallets.map((w) => (

@@ -12,7 +12,7 @@ export interface InjectedWalletOptions {
 
 export function installInjectedWallet(options: InjectedWalletOptions): void {
   type Listener = (...args: unknown[]) => void;
-  type Answer = { result?: unknown; error?: { code: number; message: string } };
+  type Answer = { result?: unknown; error?: { code: number; message: string }; events?: { event: string; value: unknown }[] };
   const scope = window as unknown as Record<string, unknown>;
   const listeners = new Map<string, Set<Listener>>();
   const emit = (event: string, value: unknown) => {
@@ -31,10 +31,7 @@ export function installInjectedWallet(options: InjectedWalletOptions): void {
       if (typeof call !== 'function') throw Object.assign(new Error('The wallet is not available'), { code: 4900 });
       const answer = await call({ method: args.method, params: args.params ?? [] });
       if (answer && answer.error) throw Object.assign(new Error(answer.error.message), { code: answer.error.code });
-      if (args.method === 'wallet_switchEthereumChain') {
-        const target = Array.isArray(args.params) ? (args.params[0] as { chainId?: string } | undefined)?.chainId : undefined;
-        if (target) emit('chainChanged', target);
-      }
+      for (const e of answer?.events ?? []) setTimeout(() => emit(e.event, e.value), 0);
       return answer ? answer.result : undefined;
     },
     on(event: string, listener: Listener) {
@@ -46,6 +43,8 @@ export function installInjectedWallet(options: InjectedWalletOptions): void {
       listeners.get(event)?.delete(listener);
     },
   };
+  // the host can tell the page of changes made in the wallet itself (another account, another chain)
+  scope[`${options.bindingName}Emit`] = (event: string, value: unknown) => emit(event, value);
   const announce = () => {
     const info = Object.freeze({ uuid: options.uuid, name: options.name, icon: options.icon, rdns: options.rdns });
     window.dispatchEvent(new CustomEvent('eip6963:announceProvider', { detail: Object.freeze({ info, provider }) }));

@@ -1,7 +1,9 @@
-// The answers of the local test wallet: it holds one private key, signs texts (EIP-191) and
-// transactions with viem, and passes chain reads to the testbed's Ethereum JSON-RPC. Tests can make
-// it refuse (4001), sign empty, wait before answering, or act as a contract wallet whose text
-// signatures do not recover to its address. Used by the browser tests (in Node) and by the default
+// The answers of the local test wallet: it holds one private key, signs texts (EIP-191), typed data
+// (EIP-712) and transactions with viem, sends them to its current chain's JSON-RPC and passes chain
+// reads there too; it switches among the chains it was given (4902 for any other) and tells the
+// page of chain and account changes through the events of its answers. Tests can make it refuse
+// (4001), refuse network switches, sign empty, wait before answering, or act as a contract wallet
+// whose text signatures do not recover to its address. Used by the browser tests (in Node) and by the default
 // testbed build of the page (in the browser); never part of a build for a real exchange.
 import { privateKeyToAccount } from 'viem/accounts';
 import { hexToString, isHex, keccak256, toHex, type Hex } from 'viem';
@@ -15,19 +17,30 @@ export interface WalletBehaviour {
   delayMs?: number;
   /** Text signatures come from another key, as a contract wallet's would not recover. */
   contractWallet?: boolean;
+  /** Refuse network switches with 4001. */
+  refuseSwitch?: boolean;
+}
+
+export interface WalletEvent {
+  event: 'chainChanged' | 'accountsChanged';
+  value: unknown;
 }
 
 export interface WalletAnswer {
   result?: unknown;
   error?: { code: number; message: string };
+  /** Events the provider emits to the page after answering. */
+  events?: WalletEvent[];
 }
 
 export interface WalletHandlerOptions {
   privateKey: Hex;
-  /** The testbed's Ethereum JSON-RPC (e.g. http://127.0.0.1:8790/l1). */
+  /** The testbed's Ethereum JSON-RPC of the start chain (e.g. http://127.0.0.1:8790/l1). */
   rpcUrl: string;
   /** The wallet's chain at start. */
   chainId: number;
+  /** Further chains the wallet can switch to: chain id -> JSON-RPC. */
+  chains?: Readonly<Record<number, string>>;
   behaviour?: () => WalletBehaviour;
   fetch?: typeof fetch;
 }
@@ -46,11 +59,13 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
   const stranger = privateKeyToAccount(keccak256(options.privateKey));
   const doFetch = options.fetch ?? fetch;
   let chainId = options.chainId;
+  const chains: Record<number, string> = { ...(options.chains ?? {}), [options.chainId]: options.rpcUrl };
+  let connected = true;
   let rpcId = 0;
   const behaviour = () => options.behaviour?.() ?? {};
 
   async function rpc(method: string, params: unknown): Promise<WalletAnswer> {
-    const response = await doFetch(options.rpcUrl, {
+    const response = await doFetch(chains[chainId]!, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify({ jsonrpc: '2.0', id: ++rpcId, method, params: params ?? [] }),
@@ -95,10 +110,15 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
   async function handle(payload: { method: string; params?: unknown }): Promise<WalletAnswer> {
     const params = Array.isArray(payload.params) ? payload.params : [];
     switch (payload.method) {
-      case 'eth_requestAccounts':
-        return (await userAction()) ?? { result: [account.address] };
+      case 'eth_requestAccounts': {
+        const refused = await userAction();
+        if (refused) return refused;
+        const events: WalletEvent[] = connected ? [] : [{ event: 'accountsChanged', value: [account.address] }];
+        connected = true;
+        return { result: [account.address], events };
+      }
       case 'eth_accounts':
-        return { result: [account.address] };
+        return { result: connected ? [account.address] : [] };
       case 'eth_chainId':
         return { result: toHex(chainId) };
       case 'net_version':
@@ -106,11 +126,35 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
       case 'wallet_switchEthereumChain': {
         const target = (params[0] as { chainId?: string } | undefined)?.chainId;
         if (!target || !isHex(target)) return { error: { code: -32602, message: 'Invalid chain id' } };
-        chainId = Number(BigInt(target));
-        return { result: null };
+        const next = Number(BigInt(target));
+        if (behaviour().refuseSwitch) return { error: { code: 4001, message: 'User rejected the network switch.' } };
+        if (!(next in chains)) return { error: { code: 4902, message: `Unrecognized chain ID "${target}".` } };
+        const changed = next !== chainId;
+        chainId = next;
+        return { result: null, events: changed ? [{ event: 'chainChanged', value: toHex(next) }] : [] };
       }
       case 'wallet_revokePermissions':
-        return { result: null };
+        connected = false;
+        return { result: null, events: [{ event: 'accountsChanged', value: [] }] };
+      case 'eth_signTypedData_v4': {
+        const refused = await userAction();
+        if (refused) return refused;
+        const [from, raw] = params as [string | undefined, unknown];
+        if (typeof from !== 'string' || from.toLowerCase() !== account.address.toLowerCase()) return { error: { code: 4100, message: 'Unknown signer' } };
+        let typed: { domain?: Record<string, unknown>; types?: Record<string, { name: string; type: string }[]>; primaryType?: string; message?: Record<string, unknown> };
+        try {
+          typed = typeof raw === 'string' ? JSON.parse(raw) : (raw as typeof typed);
+        } catch {
+          return { error: { code: -32602, message: 'Invalid typed data' } };
+        }
+        const { EIP712Domain: _domain, ...types } = typed.types ?? {};
+        void _domain;
+        try {
+          return { result: await account.signTypedData({ domain: typed.domain as never, types: types as never, primaryType: typed.primaryType as never, message: typed.message as never }) };
+        } catch (error) {
+          return { error: { code: -32602, message: error instanceof Error ? error.message : 'Invalid typed data' } };
+        }
+      }
       case 'personal_sign': {
         const refused = await userAction();
         if (refused) return refused;
@@ -127,7 +171,6 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
         return sendTransaction((params[0] ?? {}) as Record<string, string | undefined>);
       }
       case 'eth_sign':
-      case 'eth_signTypedData_v4':
         return { error: { code: 4200, message: `${payload.method} is not supported` } };
       default:
         return rpc(payload.method, params);
