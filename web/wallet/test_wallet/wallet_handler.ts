@@ -150,7 +150,8 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
         const { EIP712Domain: _domain, ...types } = typed.types ?? {};
         void _domain;
         try {
-          return { result: await account.signTypedData({ domain: typed.domain as never, types: types as never, primaryType: typed.primaryType as never, message: typed.message as never }) };
+          const request = { domain: typed.domain, types, primaryType: typed.primaryType, message: typed.message } as unknown as Parameters<typeof account.signTypedData>[0];
+          return { result: await account.signTypedData(request) };
         } catch (error) {
           return { error: { code: -32602, message: error instanceof Error ? error.message : 'Invalid typed data' } };
         }
