@@ -8,6 +8,7 @@ import { createWalletHandler } from './wallet_handler';
 
 export const LOCAL_WALLET_RDNS = 'dev.quarvel.local-test-wallet';
 const BINDING = '__quarvelLocalWallet';
+const GRANT_KEY = 'quarvel_local_wallet_granted';
 const ICON = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"%3E%3Crect width="24" height="24" rx="6" fill="%23888"/%3E%3C/svg%3E';
 
 export async function announceLocalWallet(testbedOrigin: string, rpcUrl: string): Promise<void> {
@@ -15,7 +16,28 @@ export async function announceLocalWallet(testbedOrigin: string, rpcUrl: string)
   if (!response.ok) return;
   const wallet = (await response.json()) as { private_key?: string; chain_id?: number };
   if (typeof wallet.private_key !== 'string' || !/^0x[0-9a-f]{64}$/i.test(wallet.private_key)) return;
-  const handler = createWalletHandler({ privateKey: wallet.private_key as Hex, rpcUrl, chainId: wallet.chain_id ?? 1 });
+  // the grant survives a reload, as a browser wallet's does
+  const granted = (() => {
+    try {
+      return localStorage.getItem(GRANT_KEY) === '1';
+    } catch {
+      return false;
+    }
+  })();
+  const handler = createWalletHandler({
+    privateKey: wallet.private_key as Hex,
+    rpcUrl,
+    chainId: wallet.chain_id ?? 1,
+    startConnected: granted,
+    onConnection: (connected) => {
+      try {
+        if (connected) localStorage.setItem(GRANT_KEY, '1');
+        else localStorage.removeItem(GRANT_KEY);
+      } catch {
+        // not kept: the next load asks again
+      }
+    },
+  });
   (window as unknown as Record<string, unknown>)[BINDING] = (payload: { method: string; params?: unknown }) => handler.handle(payload);
   installInjectedWallet({ bindingName: BINDING, uuid: 'quarvel-local-test-wallet', name: 'Local test wallet', rdns: LOCAL_WALLET_RDNS, icon: ICON });
 }

@@ -43,6 +43,10 @@ export interface WalletHandlerOptions {
   chains?: Readonly<Record<number, string>>;
   behaviour?: () => WalletBehaviour;
   fetch?: typeof fetch;
+  /** Whether the page was already granted the account (eth_accounts answers it without a prompt). */
+  startConnected?: boolean;
+  /** Told when the grant changes (connected by eth_requestAccounts, revoked). */
+  onConnection?: (connected: boolean) => void;
 }
 
 export interface WalletHandler {
@@ -60,7 +64,7 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
   const doFetch = options.fetch ?? fetch;
   let chainId = options.chainId;
   const chains: Record<number, string> = { ...(options.chains ?? {}), [options.chainId]: options.rpcUrl };
-  let connected = true;
+  let connected = options.startConnected ?? false;
   let rpcId = 0;
   const behaviour = () => options.behaviour?.() ?? {};
 
@@ -114,6 +118,7 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
         const refused = await userAction();
         if (refused) return refused;
         const events: WalletEvent[] = connected ? [] : [{ event: 'accountsChanged', value: [account.address] }];
+        if (!connected) options.onConnection?.(true);
         connected = true;
         return { result: [account.address], events };
       }
@@ -134,6 +139,7 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
         return { result: null, events: changed ? [{ event: 'chainChanged', value: toHex(next) }] : [] };
       }
       case 'wallet_revokePermissions':
+        if (connected) options.onConnection?.(false);
         connected = false;
         return { result: null, events: [{ event: 'accountsChanged', value: [] }] };
       case 'eth_signTypedData_v4': {
