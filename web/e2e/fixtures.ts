@@ -5,11 +5,25 @@ import { test as base, expect } from '@playwright/test';
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost']);
 const offLoopback = (u: URL) => !LOOPBACK_HOSTS.has(u.hostname);
 
-export const test = base.extend({
+/** Requests the fixture stopped because they left loopback (a spec asserts none were made). */
+const abortedByContext = new WeakMap<object, string[]>();
+
+export const test = base.extend<{ abortedRequests: string[] }>({
   context: async ({ context }, use) => {
-    await context.route(offLoopback, (r) => r.abort());
-    await context.routeWebSocket(offLoopback, (ws) => ws.close());
+    const aborted: string[] = [];
+    abortedByContext.set(context, aborted);
+    await context.route(offLoopback, (r) => {
+      aborted.push(r.request().url());
+      return r.abort();
+    });
+    await context.routeWebSocket(offLoopback, (ws) => {
+      aborted.push(ws.url());
+      ws.close();
+    });
     await use(context);
+  },
+  abortedRequests: async ({ context }, use) => {
+    await use(abortedByContext.get(context) ?? []);
   },
 });
 export { expect };
