@@ -6,7 +6,7 @@ import type { Account } from '../core/rest';
 import { createAppStore } from '../core/state/store';
 import { accountQueryKey } from '../core/state/data_hooks';
 import { deriveAccountList } from '../core/state/account_list';
-import { useAccountSelection, waitForAccountCreation, type AccountServices, type CreateAccountDeps } from './account_hooks';
+import { pollAccountsAfterAction, POST_ACTION_POLL_MS, useAccountSelection, useSwitchAccount, waitForAccountCreation, type AccountServices, type CreateAccountDeps } from './account_hooks';
 
 const ADDRESS = '0x00000000000000000000000000000000000a11ce';
 const account = (index: number, account_type: number, account_trading_mode = 0): Account =>
@@ -31,6 +31,7 @@ function mount(services: Partial<AccountServices>, accounts: Account[] = [accoun
     hasRememberedKey: async () => false,
     isLockedPasskeyKey: () => false,
     capture: vi.fn(),
+    clearTableSelection: vi.fn(),
     ...services,
   };
   function Probe() {
@@ -39,7 +40,7 @@ function mount(services: Partial<AccountServices>, accounts: Account[] = [accoun
   }
   const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
   render(<Probe />, { wrapper });
-  return { store, setEpoch: (e: string) => (epoch = e) };
+  return { store, setEpoch: (e: string) => (epoch = e), services: full };
 }
 
 describe('account selection', () => {
@@ -69,6 +70,93 @@ describe('account selection', () => {
     store.setState({ accountIndex: 11 });
     await act(async () => lookup.resolve(false));
     expect(store.getState().accountIndex).toBe(11);
+  });
+});
+
+describe('the table selection belongs to the account being left', () => {
+  it('is cleared when the selection moves to another account', async () => {
+    const { store, services } = mount({});
+    await act(async () => {});
+    expect(store.getState().accountIndex).toBe(10);
+    expect(services.clearTableSelection).toHaveBeenCalledTimes(1);
+  });
+
+  it('is cleared by a switch', async () => {
+    const store = createAppStore();
+    store.setState({ accountIndex: 10, l1Address: ADDRESS });
+    const clear = vi.fn();
+    const services: AccountServices = {
+      verify: async () => 'verified',
+      vaultGeneration: () => 'e',
+      sessionSlot: () => 0,
+      hasRememberedKey: async () => true,
+      isLockedPasskeyKey: () => false,
+      capture: vi.fn(),
+      clearTableSelection: clear,
+    };
+    const client = new QueryClient();
+    let mutate: ((a: never) => Promise<unknown>) | null = null;
+    function Probe() {
+      mutate = useSwitchAccount(services, store, client).mutateAsync as never;
+      return null;
+    }
+    render(
+      <QueryClientProvider client={client}>
+        <Probe />
+      </QueryClientProvider>,
+    );
+    await act(async () => {
+      await mutate!(deriveAccountList([account(11, 1)]).accountsByIndex[11] as never);
+    });
+    expect(clear).toHaveBeenCalledTimes(1);
+    expect(store.getState()).toMatchObject({ accountIndex: 11, accountExistence: 'Exists' });
+  });
+});
+
+describe('post-action account poll', () => {
+  const list = (n: number) => deriveAccountList(Array.from({ length: n }, (_, i) => account(10 + i, i === 0 ? 0 : 1)));
+
+  it('reads every 10 s until the predicate holds, then writes the list once', async () => {
+    const answers = [list(1), list(1), list(2)];
+    const commit = vi.fn();
+    const sleep = vi.fn(async (_ms: number) => {});
+    const done = await pollAccountsAfterAction((l) => l.subAccounts.length === 1, { queryExists: () => true, fetchList: async () => answers.shift()!, commit, sleep });
+    expect(done).toBe(true);
+    expect(sleep.mock.calls).toEqual([[POST_ACTION_POLL_MS], [POST_ACTION_POLL_MS], [POST_ACTION_POLL_MS]]);
+    expect(commit).toHaveBeenCalledTimes(1);
+    expect(commit.mock.calls[0][0].subAccounts).toHaveLength(1);
+  });
+
+  it('gives up after 30 rounds; a failed read is one round', async () => {
+    const sleep = vi.fn(async (_ms: number) => {});
+    let reads = 0;
+    const done = await pollAccountsAfterAction(() => false, {
+      queryExists: () => true,
+      fetchList: async () => {
+        if (++reads % 2 === 0) throw new Error('offline');
+        return list(1);
+      },
+      commit: vi.fn(),
+      sleep,
+    });
+    expect(done).toBe(false);
+    expect(sleep).toHaveBeenCalledTimes(30);
+  });
+
+  it('stops when the list query is gone (logout) and writes nothing', async () => {
+    let exists = true;
+    const commit = vi.fn();
+    const done = await pollAccountsAfterAction(() => true, {
+      queryExists: () => exists,
+      fetchList: async () => {
+        exists = false;
+        return list(2);
+      },
+      commit,
+      sleep: async () => {},
+    });
+    expect(done).toBe(false);
+    expect(commit).not.toHaveBeenCalled();
   });
 });
 

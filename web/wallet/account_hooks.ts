@@ -7,11 +7,11 @@ import { useStore } from 'zustand';
 import { ResponseError } from '../core/rest';
 import { isRegisteredQueryKey } from '../core/rest/setup/page_client';
 import { useAppState } from '../core/state/app_state';
-import { accountQueryKey, useAccountList } from '../core/state/data_hooks';
+import { accountQuery, accountQueryKey, useAccountList } from '../core/state/data_hooks';
 import { apiGroup, queryClient as pageQueryClient } from '../core/state/query_client';
 import { sessionSlice, type SessionSlice } from '../core/state/slices';
 import type { AppStore } from '../core/state/store';
-import type { ListedAccount } from '../core/state/account_list';
+import type { AccountListData, ListedAccount } from '../core/state/account_list';
 import { runsGeoCheck, isMainNetwork } from '../core/editions/edition';
 import type { KeyVerification } from '../core/signing/verify_remembered_key';
 import {
@@ -32,6 +32,8 @@ export interface AccountServices {
   /** Whether the pair's key is passkey-protected and still locked. */
   isLockedPasskeyKey: (accountIndex: number, apiKeyIndex: number) => boolean;
   capture: (error: unknown, context?: { tags?: Record<string, string> }) => unknown;
+  /** Clears the account tables' row selection (it belongs to the account being left). */
+  clearTableSelection: () => void;
 }
 
 function storage(): Storage | undefined {
@@ -86,7 +88,10 @@ export function useAccountSelection(services: AccountServices, store: AppStore =
     let superseded = false;
     const state = store.getState();
     if (status === 'error') {
-      if (state.accountIndex !== 0 && !isRefetchError) void stopAllStrategies(ACCOUNT_SWITCH_REASON, services.capture);
+      if (state.accountIndex !== 0) {
+        services.clearTableSelection();
+        if (!isRefetchError) void stopAllStrategies(ACCOUNT_SWITCH_REASON, services.capture);
+      }
       store.setState({ accountIndex: 0, accountExistence: 'Deciding' });
       return;
     }
@@ -99,6 +104,7 @@ export function useAccountSelection(services: AccountServices, store: AppStore =
       if (current !== 0 && target !== current) await stopAllStrategies(ACCOUNT_SWITCH_REASON, services.capture);
       if (superseded || services.vaultGeneration() !== epoch || store.getState().accountIndex !== current) return;
       const changed = target !== current;
+      if (changed) services.clearTableSelection();
       const s = store.getState();
       const locked = chosen ? services.isLockedPasskeyKey(chosen.index, slot) : false;
       store.setState({
@@ -163,6 +169,7 @@ export function useSwitchAccount(services: AccountServices, store: AppStore = us
       const verified = (await services.verify(account.index)) === 'verified';
       client.setQueryData(isRegisteredQueryKey(account.index), verified);
       rememberAccount(storage(), account.index, account.l1_address);
+      services.clearTableSelection();
       store.setState({
         ...dialogFlagDefaults(),
         accountIndex: account.index,
@@ -173,6 +180,59 @@ export function useSwitchAccount(services: AccountServices, store: AppStore = us
       return verified;
     },
   });
+}
+
+// ---- post-action poll -------------------------------------------------------------------------
+
+export const POST_ACTION_POLL_ROUNDS = 30;
+export const POST_ACTION_POLL_MS = 10_000;
+
+export interface PostActionPollDeps {
+  /** Whether the account-list query still exists (it goes with logout or a wallet change). */
+  queryExists: () => boolean;
+  fetchList: () => Promise<AccountListData>;
+  /** Writes the derived list into the cache and invalidates `accountMetadata` and `explorerAccount`. */
+  commit: (list: AccountListData) => Promise<unknown> | unknown;
+  sleep: (ms: number) => Promise<void>;
+}
+
+/**
+ * After an action whose result shows in the account list (a pool or sub-account created, shares
+ * bought): reads the list again every 10 s, up to 30 times, until the caller's predicate holds.
+ * Answers whether it did.
+ */
+export async function pollAccountsAfterAction(predicate: (list: AccountListData) => boolean, deps: PostActionPollDeps): Promise<boolean> {
+  for (let round = 0; round < POST_ACTION_POLL_ROUNDS; round++) {
+    await deps.sleep(POST_ACTION_POLL_MS);
+    if (!deps.queryExists()) return false;
+    let list: AccountListData;
+    try {
+      list = await deps.fetchList();
+    } catch {
+      continue;
+    }
+    if (predicate(list) && deps.queryExists()) {
+      await deps.commit(list);
+      return true;
+    }
+  }
+  return false;
+}
+
+export function pagePostActionPollDeps(address: string, client: QueryClient = pageQueryClient): PostActionPollDeps {
+  const key = accountQueryKey(address);
+  return {
+    queryExists: () => client.getQueryCache().find({ queryKey: key, exact: true }) !== undefined,
+    fetchList: async () => {
+      const query = accountQuery(address);
+      return query.queryFn!({ queryKey: query.queryKey, signal: new AbortController().signal, meta: undefined, client } as never);
+    },
+    commit: async (list) => {
+      client.setQueryData(key, list);
+      await Promise.all([client.invalidateQueries({ queryKey: ['accountMetadata'] }), client.invalidateQueries({ queryKey: ['explorerAccount'] })]);
+    },
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+  };
 }
 
 // ---- geo -------------------------------------------------------------------------------------

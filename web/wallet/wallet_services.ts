@@ -17,6 +17,7 @@ import type { AccountServices } from './account_hooks';
 import { browserRandomBytes, type GenerateDeps, type L1Chain, type RegisterDeps, type RevokeDeps } from './keys';
 import { chainLabel, createL1Wallet, type L1Settings, type L1Wallet } from './connect/l1_wallet';
 import { stopAllStrategies, SIGNING_OPERATION_REASON } from './strategies';
+import { useTableSelectionState } from '../trade/tables/model/selection';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -54,6 +55,7 @@ export const accountServices: AccountServices = {
     pageSigning.passkeys.hasEnvelope({ accountIndex, apiKeyIndex }) || (await pageSigning.vault.silentRead(accountIndex, apiKeyIndex)) !== null,
   isLockedPasskeyKey: (accountIndex, apiKeyIndex) => pageSigning.passkeys.isLocked({ accountIndex, apiKeyIndex }),
   capture: captureException,
+  clearTableSelection: () => useTableSelectionState.getState().clear(),
 };
 
 /** The key the exchange reports for one slot of the account. */
