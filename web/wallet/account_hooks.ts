@@ -22,6 +22,7 @@ import {
   type FirstDepositStatus,
 } from './account_model';
 import { stopAllStrategies, ACCOUNT_SWITCH_REASON } from './strategies';
+import { useWalletFlagged } from './compliance';
 
 export interface AccountServices {
   verify: (accountIndex: number, force?: boolean) => Promise<KeyVerification>;
@@ -271,11 +272,6 @@ export function useGeoBlocked(): boolean {
     refetchInterval: (q) => (q.state.data ? 5_000 : 30_000),
   });
   return query.data === true;
-}
-
-/** The compliance kit stays off until it is configured: no wallet is flagged. */
-export function useWalletFlagged(): boolean {
-  return false;
 }
 
 export function useGeoFlag(): boolean {
