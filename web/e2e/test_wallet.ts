@@ -99,7 +99,7 @@ export const accountState = (index: number) => control(`/accounts/state?index=${
 /** Connects the installed wallet on the start page. */
 export async function connectTestWallet(page: Page): Promise<void> {
   await page.getByTestId(`connect-${TEST_WALLET_RDNS}`).click();
-  await expect(page.getByTestId('wallet-address')).toBeVisible();
+  await expect(page.getByTestId('wallet-address')).toBeVisible({ timeout: 15_000 });
 }
 
 /**

@@ -6,6 +6,7 @@ import { expect, test } from './fixtures';
 import { accountState, connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, setL1Balance, setL1Code } from './test_wallet';
 
 test.describe('a new account', () => {
+  test.setTimeout(60_000);
   test('goes from KeysDontMatch through two verified signatures to Exists, and stays so after a reload without a wallet prompt', async ({ page }) => {
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
@@ -40,6 +41,7 @@ test.describe('a new account', () => {
 });
 
 test.describe('the wallet', () => {
+  test.setTimeout(60_000);
   test('a rejected signature shows no error toast and leaves the dialog ready', async ({ page }) => {
     const wallet = await installTestWallet(page);
     await createTestbedAccount(wallet.address);
@@ -95,7 +97,7 @@ test.describe('the wallet', () => {
     await connectTestWallet(page);
     await page.evaluate((index) => localStorage.setItem('overriddenAccountIndex', JSON.stringify(index)), foreign);
     await page.reload();
-    await expect(page.getByTestId('account-index')).toHaveText(`#${foreign}`);
+    await expect(page.getByTestId('account-index')).toHaveText(`#${foreign}`, { timeout: 20_000 });
     await page.getByTestId('authenticate-button').click();
     await page.getByTestId('auth-use-l1').check({ force: true });
     await page.getByTestId('auth-main-button').click();

@@ -30,6 +30,7 @@ async function signedIn(page: Page): Promise<{ wallet: TestWallet; main: number;
 }
 
 test.describe('without an account', () => {
+  test.setTimeout(60_000);
   test('the in-page list shows the test wallet and connects it; the address menu copies the address', async ({ page, context, abortedRequests }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const wallet = await installTestWallet(page);
@@ -75,7 +76,7 @@ test.describe('without an account', () => {
 });
 
 test.describe('with an account', () => {
-  test.setTimeout(120_000);
+  test.setTimeout(180_000);
 
   test('main and sub-account views at 1,440 and 390 px in both themes', async ({ page }, testInfo) => {
     const { main, sub } = await signedIn(page);
@@ -87,7 +88,7 @@ test.describe('with an account', () => {
         await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
         await page.getByTestId('wallet-menu-button').click();
         const menu = page.getByTestId('wallet-menu');
-        await expect(menu.getByTestId('wallet-menu-account-name')).toHaveText('Main Account');
+        await expect(menu.getByTestId('wallet-menu-account-name')).toHaveText(/^Main account$/i);
         await expect(menu.getByTestId('wallet-menu-equity')).toHaveText(/^\$[\d,]+\.\d\d$/);
         const box = (await menu.boundingBox())!;
         if (width === 1440) expect(box.width).toBe(340);

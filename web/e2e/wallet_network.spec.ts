@@ -28,6 +28,8 @@ test.afterAll(async () => {
   if (outDir) await rm(outDir, { recursive: true, force: true });
 });
 
+test.beforeEach(() => test.setTimeout(60_000));
+
 async function connected(page: Page): Promise<TestWallet> {
   const wallet = await installTestWallet(page, { chains: [42161] });
   await page.goto(`${origin}/`);

@@ -3,10 +3,14 @@
 import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { Hash } from 'viem';
+import { setEnvironmentName } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useWalletConnection, walletRuntime } from '../../wallet/connect/connection';
 import { clientSources, startPageWallet, useNetwork } from '../../wallet/connect/page_wallet';
 import { unifiedWalletClient } from '../../wallet/connect/clients';
+
+// the page's core sets the edition at start; the harness is the main network's
+setEnvironmentName('mainnet');
 
 const text = (e: unknown) => (e instanceof Error ? ((e as { shortMessage?: string }).shortMessage ?? e.message) : String(e));
 
