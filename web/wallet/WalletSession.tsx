@@ -15,6 +15,7 @@ import { startPageWallet, useLogoutAndLeave } from './connect/page_wallet';
 import { WalletOptionsDialog } from './connect/WalletOptionsDialog';
 import { WalletDropdownButton } from './connect/WalletDropdownButton';
 import { useUpgradePrompt } from './connect/upgrade_prompt';
+import { AccountBanners } from './account_banners';
 import { accountServices } from './wallet_services';
 
 /** Mounted once inside the start gate. */
@@ -70,6 +71,7 @@ export function WalletPanel() {
       <div className="flex justify-end">
         <WalletDropdownButton />
       </div>
+      <AccountBanners />
       {l1Address === '' ? (
         <div className="flex flex-wrap gap-2">
           {wallets.map((w) => (
