@@ -103,4 +103,26 @@ test.describe('the wallet', () => {
     await page.getByTestId('auth-main-button').click();
     await expect(page.locator('[data-sonner-toast]').filter({ hasText: 'Transaction reverted on L1' })).toBeVisible({ timeout: 60_000 });
   });
+
+  test('the signature-mode dialog switches to one signature: the next key is registered with a single wallet signature', async ({ page }) => {
+    const wallet = await installTestWallet(page);
+    const accountIndex = await createTestbedAccount(wallet.address);
+    await page.goto('/');
+    await connectTestWallet(page);
+    await page.getByTestId('auth-signatures-button').click();
+    const dialog = page.getByTestId('signature-mode-dialog');
+    await expect(dialog.getByTestId('signature-mode-dual')).toContainText('current');
+    await dialog.getByTestId('signature-mode-single').click();
+    await dialog.getByTestId('signature-mode-confirm').click();
+    await expect(page.locator('[data-sonner-toast]').filter({ hasText: /1-signature|one.signature/i })).toBeVisible();
+    await expect(dialog).toBeHidden();
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('layoutPreferences') ?? '{}').authSignaturesMode)).toBe('single');
+    await page.getByTestId('auth-main-button').click();
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 40_000 });
+    // no access text: the one signature is the registration text of a random seed's key
+    const texts = wallet.signedTexts();
+    expect(texts).toHaveLength(1);
+    expect(texts[0]).toMatch(/^Register Quarvel Account\n/);
+    expect((await accountState(accountIndex)).api_keys.map((k: { api_key_index: number }) => k.api_key_index)).toEqual([0]);
+  });
 });
