@@ -85,9 +85,12 @@ test.describe('with an account', () => {
         await page.setViewportSize({ width, height: 900 });
         await page.evaluate((t) => localStorage.setItem('layoutPreferences', JSON.stringify({ ...JSON.parse(localStorage.getItem('layoutPreferences') ?? '{}'), theme: t })), theme);
         await page.reload();
-        await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+        // a page loaded narrower than 768 px signs with the mobile-browser slot, which has no key yet
+        const existence = width === 1440 ? 'Exists' : 'KeysDontMatch';
+        await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', existence, { timeout: 30_000 });
         await page.getByTestId('wallet-menu-button').click();
         const menu = page.getByTestId('wallet-menu');
+        await expect(menu.getByTestId('wallet-menu-authenticate')).toHaveCount(width === 1440 ? 0 : 1);
         await expect(menu.getByTestId('wallet-menu-account-name')).toHaveText(/^Main account$/i);
         await expect(menu.getByTestId('wallet-menu-equity')).toHaveText(/^\$[\d,]+\.\d\d$/);
         const box = (await menu.boundingBox())!;
@@ -104,6 +107,9 @@ test.describe('with an account', () => {
       }
     }
     // switching from the sub-account view selects the sub-account (no key there yet)
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.reload();
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
     await page.getByTestId('wallet-menu-button').click();
     await page.getByTestId('wallet-menu-sub-accounts').click();
     await page.getByTestId(`account-row-switch-${sub}`).click();
