@@ -8,7 +8,7 @@ import { useTranslation } from 'react-i18next';
 import { core } from '../../core/init/init_common_package';
 import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiqPrice } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
-import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsCurrentMarketSpot, selectMidPrice } from '../../core/state/market_selectors';
+import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsCurrentMarketReduceOnly, selectIsCurrentMarketSpot, selectMidPrice } from '../../core/state/market_selectors';
 import { usePreference } from '../../core/state/preference_hooks';
 import { useViewport } from '../../ui/components/hooks';
 import { chartPalette, currentTheme } from '../../ui/tokens/palettes';
@@ -34,6 +34,7 @@ import { TvChart } from './widget/TvChart';
 import { useChartGestures } from './use_chart_gestures';
 import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
+import { quickEntryAllowed } from './quick_entry';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -114,7 +115,10 @@ export function TradeChartArea() {
     const y = Math.max(0, Math.min(at.y - 20, at.height - 40 - 60));
     setLimitPill({ price: price.toFixed(market.display_price_decimals ?? 2), x, y });
   };
-  const quickAllowed = canAct && !isMobile;
+  const reduceOnlyMarket = useAppState(selectIsCurrentMarketReduceOnly);
+  const [klineLoading, setKlineLoading] = useState(true);
+  const builtInShown = section === 'price' && !(prefs.chartProvider === 'tradingview' && buildSettings.chartingLibraryHost);
+  const quickAllowed = quickEntryAllowed({ canAct, isMobile, reduceOnlyMarket, chartLoading: builtInShown && klineLoading });
   const [showBuySellMarks] = usePreference('showBuySellMarks');
   const [markers, setMarkers] = useState<FillMarker[]>([]);
   const markerRun = useRef(0);
@@ -242,6 +246,7 @@ export function TradeChartArea() {
             onPriceClick={onPriceClick}
             markers={showBuySellMarks && canAct ? markers : undefined}
             onVisibleRange={onVisibleRange}
+            onLoadingChange={setKlineLoading}
             onChart={(c) => (chartRef.current = c)}
           />
         ) : (

@@ -53,6 +53,8 @@ export interface KlineChartProps {
   /** the loaded bars in view (seconds), 200 ms after the last scroll, zoom or range change */
   onVisibleRange?: (range: { from: number; to: number }, bars: readonly { timestamp: number; high: number }[]) => void;
   onLoaded?: () => void;
+  /** the first data of the current market and resolution is loading (true) or in (false) */
+  onLoadingChange?: (loading: boolean) => void;
   now?: () => number;
 }
 
@@ -156,6 +158,10 @@ export function KlineChart(props: KlineChartProps) {
       candles.dispose();
     };
   }, [chart, market, resolution, showRawPrices, showMarkPriceCandles]);
+
+  useEffect(() => {
+    latest.current.onLoadingChange?.(loading);
+  }, [loading]);
 
   // the volume pane, again after a drag removed it
   useEffect(() => {

@@ -53,4 +53,22 @@ describe('QuickOrderPill', () => {
     await act(async () => fireEvent.click(buy));
     expect(sendCreateOrder).toHaveBeenCalledWith(expect.objectContaining({ orderBookIndex: M, baseAmount: 200, isAsk: 0, orderType: 1, timeInForce: 0, reduceOnly: 0, clientOrderIndex: 4242 }));
   });
+
+  it.each([
+    ['a market that takes any order', false, true],
+    ['a reduce-only market', true, false],
+  ])('on %s the pill shows: %s', (_name, forceReduceOnly, shown) => {
+    const meta = useAppState.getState().perpsOrderBookMetas[M];
+    useAppState.setState({ perpsOrderBookMetas: { [M]: { ...meta, market_config: { ...meta.market_config, force_reduce_only: forceReduceOnly } } as never } });
+    mount(<QuickOrderPill orderType="market" position={{ x: 0, y: 0 }} onClose={vi.fn()} />);
+    expect(screen.queryByTestId('quick-order-pill-market') !== null).toBe(shown);
+  });
+
+  it('an open pill goes away when its market turns reduce-only', () => {
+    mount(<QuickOrderPill orderType="limit" displayLimitPrice="99" position={{ x: 0, y: 0 }} onClose={vi.fn()} />);
+    expect(screen.getByTestId('quick-order-pill-limit')).toBeTruthy();
+    const meta = useAppState.getState().perpsOrderBookMetas[M];
+    act(() => useAppState.setState({ perpsOrderBookMetas: { [M]: { ...meta, market_config: { ...meta.market_config, force_reduce_only: true } } as never } }));
+    expect(screen.queryByTestId('quick-order-pill-limit')).toBeNull();
+  });
 });

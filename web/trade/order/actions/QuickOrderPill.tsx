@@ -6,7 +6,7 @@ import { EntryPoints } from '../../../content/analytics/events';
 import { useAppState } from '../../../core/state/app_state';
 import { fromDisplayPrice, toDisplayPrice } from '../../../core/state/calc/amounts';
 import { formatDisplayPrice, marketSymbols } from '../../../core/state/calc/format';
-import { selectBestPrices, selectCurrentMarket, selectIsCurrentMarketSpot, selectMidPrice } from '../../../core/state/market_selectors';
+import { selectBestPrices, selectCurrentMarket, selectIsCurrentMarketReduceOnly, selectIsCurrentMarketSpot, selectMidPrice } from '../../../core/state/market_selectors';
 import type { SelectorArgs } from '../../../core/state/selectors';
 import type { AppState } from '../../../core/state/slices';
 import { Button } from '../../../ui/components/Button';
@@ -99,6 +99,7 @@ export function QuickOrderPill({ orderType, displayLimitPrice = '', position, on
   const market = useAppState(selectCurrentMarket);
   const mid = useAppState(selectMidPrice);
   const best = useAppState(selectBestPrices);
+  const reduceOnlyMarket = useAppState(selectIsCurrentMarketReduceOnly);
   const [quantity, setQuantity] = useState('');
   const [unit, setUnit] = useState<'base' | 'quote'>('base');
   const [offset, setOffset] = useState({ x: 0, y: 0 });
@@ -112,7 +113,8 @@ export function QuickOrderPill({ orderType, displayLimitPrice = '', position, on
     setUnit('base');
   }, [marketId]);
 
-  if (!market || hidden) return null;
+  // a reduce-only market takes no new positions: the pill goes away, also when it was open already
+  if (!market || hidden || reduceOnlyMarket) return null;
   const limitPrice = fromDisplayPrice(Number(displayLimitPrice) || 0, market);
   const sides: QuickSide[] = orderType === 'market' ? ['buy', 'sell'] : [limitPillSide(limitPrice, mid)];
   const argsOf = (side: QuickSide): SelectorArgs => quickOrderOverride(orderType, side, quantity, unit, displayLimitPrice);
