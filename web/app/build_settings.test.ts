@@ -22,6 +22,17 @@ describe('readBuildSettings', () => {
       expect(s[key], key).toBe('');
     }
     expect(s.selectorDiagnostics).toBe(false);
+    expect(Object.values(s.outside).every((v) => v === '')).toBe(true);
+    expect(s.publicWebOrigin).toBe('');
+  });
+
+  it('takes outside pages and the public origin only as secure addresses', () => {
+    const s = readBuildSettings({ QUARVEL_DOCS_URL: 'https://docs.example/', QUARVEL_PUBLIC_ORIGIN: 'https://app.example' });
+    expect(s.outside.docs).toBe('https://docs.example');
+    expect(s.publicWebOrigin).toBe('https://app.example');
+    expect(() => readBuildSettings({ QUARVEL_TERMS_URL: 'javascript:alert(1)' })).toThrow(/QUARVEL_TERMS_URL/);
+    expect(() => readBuildSettings({ QUARVEL_STATUS_PAGE_URL: 'http://status.example' })).toThrow(/QUARVEL_STATUS_PAGE_URL/);
+    expect(() => readBuildSettings({ QUARVEL_PUBLIC_ORIGIN: 'https://app.example/trade' })).toThrow(/must be an origin/);
   });
 
   it.each([

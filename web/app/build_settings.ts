@@ -58,6 +58,18 @@ export interface BuildSettings {
   walletKitEnvironmentId: string;
   /** The WalletConnect project id (a public identifier); empty: no WalletConnect connector. */
   walletConnectProjectId: string;
+  /** Outside pages the navigation bar, side menu and footer link to; empty: no link. */
+  outside: {
+    status: string;
+    docs: string;
+    terms: string;
+    privacy: string;
+    whitepaper: string;
+    otherNetwork: string;
+    partnerApp: string;
+  };
+  /** Origin of the public web application (paths opened outside the desktop shell); empty: none. */
+  publicWebOrigin: string;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -240,6 +252,20 @@ export function readBuildSettings(env: Env): BuildSettings {
     testbedL1Base: text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/l1` : '',
     walletKitEnvironmentId: publicId(env, 'QUARVEL_WALLET_KIT_ENVIRONMENT_ID', /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i, 'a UUID'),
     walletConnectProjectId: publicId(env, 'QUARVEL_WALLETCONNECT_PROJECT_ID', /^[0-9a-f]{32}$/i, '32 hexadecimal digits'),
+    outside: {
+      status: optionalHost(env, 'QUARVEL_STATUS_PAGE_URL'),
+      docs: optionalHost(env, 'QUARVEL_DOCS_URL'),
+      terms: optionalHost(env, 'QUARVEL_TERMS_URL'),
+      privacy: optionalHost(env, 'QUARVEL_PRIVACY_URL'),
+      whitepaper: optionalHost(env, 'QUARVEL_WHITEPAPER_URL'),
+      otherNetwork: optionalHost(env, 'QUARVEL_OTHER_NETWORK_URL'),
+      partnerApp: optionalHost(env, 'QUARVEL_PARTNER_APP_URL'),
+    },
+    publicWebOrigin: (() => {
+      const origin = optionalHost(env, 'QUARVEL_PUBLIC_ORIGIN');
+      if (origin !== '' && new URL(origin).origin !== origin) throw new Error(`QUARVEL_PUBLIC_ORIGIN must be an origin (scheme and host only), got "${origin}"`);
+      return origin;
+    })(),
   };
 }
 

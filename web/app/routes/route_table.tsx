@@ -10,8 +10,9 @@ import { Navigate, Outlet, useRouteError, type LoaderFunction, type RouteObject 
 import { captureException } from '../../core/errors/capture_exception';
 import { isPartnerEdition, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { PasskeyPrompt } from '../../wallet/passkey_prompt';
-import { WalletPanel } from '../../wallet/WalletSession';
 import { pageSigning } from '../signing/page_signing';
+import { DesktopGlobals } from '../desktop/DesktopGlobals';
+import { Navbar } from '../nav/Navbar';
 import { AppRoot } from '../start/AppRoot';
 import { ErrorPage } from '../start/ErrorPage';
 import { LoadingIndicator } from '../../ui/components/loaders';
@@ -140,15 +141,16 @@ RouteErrorPage.displayName = 'RouteErrorPage';
 
 const passkeysAvailable = () => pageSigning.passkeys.available();
 
-/** The root route's element: the providers and start gate around the routed page. */
+/** The root route's element: the providers and start gate around the navigation bar and the routed page. */
 export function RootLayout() {
   return (
     <AppRoot>
-      <div data-testid="app-root" className="min-h-[100dvh]">
-        <WalletPanel />
+      <div data-testid="app-root" className="flex min-h-[100dvh] flex-col">
+        <Navbar />
         <Outlet />
       </div>
       <PasskeyPrompt channel={pageSigning.prompts} available={passkeysAvailable} />
+      <DesktopGlobals />
     </AppRoot>
   );
 }
