@@ -100,12 +100,11 @@ test.describe('settings panel', () => {
 
 test.describe('footer', () => {
   test('only on the trade page; gone with show_footer off, yet a new build still toasts', async ({ page }) => {
-    let calls = 0;
+    let newBuild = false;
     await page.route('**/version.json', async (route) => {
       const response = await route.fetch();
       const record = await response.json();
-      calls += 1;
-      await route.fulfill({ response, json: calls > 1 ? { ...record, commitHash: 'f00dfeedcafe', version: '9.9.9' } : record });
+      await route.fulfill({ response, json: newBuild ? { ...record, commitHash: 'f00dfeedcafe', version: '9.9.9' } : record });
     });
     await page.clock.install();
     await open(page, '/trade', 1440);
@@ -127,6 +126,7 @@ test.describe('footer', () => {
     await page.getByTestId('settings-toggle-show_footer').click();
     await page.keyboard.press('Escape');
     await expect(footer).toHaveCount(0);
+    newBuild = true;
     await page.clock.fastForward(61_000);
     await expect(page.getByTestId('version-toast')).toBeVisible({ timeout: 15_000 });
     await expect(page.getByTestId('version-toast')).toContainText('9.9.9');
