@@ -2,7 +2,7 @@
 // by CMake; its output lives in the build tree.
 //
 //   generate_context --dist DIR --out DIR --icon PNG --identifier ID --version MAJOR.MINOR.PATCH
-//                    --updater-endpoint URL --updater-pubkey BASE64 [--quality 0..11] [--jobs N]
+//                    --updater-endpoint=URL --updater-pubkey BASE64 [--quality 0..11] [--jobs N]
 //                    [--development-build 0|1]
 //
 // Writes into --out:
@@ -97,6 +97,7 @@ std::string view_literal(std::string_view s) {
 struct Options {
   fs::path dist, out, icon;
   std::string identifier, version, endpoint, pubkey;
+  bool endpoint_given = false;                   // an empty endpoint: the build offers no updates
   std::array<std::uint64_t, 3> version_parts{};  // major, minor, patch of `version`
   int quality = 11;
   unsigned jobs = 0;
@@ -203,7 +204,7 @@ std::string generate_app_context(const Options& o) {
        "  }\n"
        "  {\n"
        "    nlohmann::json endpoints = nlohmann::json::array();\n"
-       "    endpoints.push_back(" << literal(o.endpoint) << ");\n"
+       << (o.endpoint.empty() ? std::string() : "    endpoints.push_back(" + literal(o.endpoint) + ");\n") <<
        "    nlohmann::json updater = nlohmann::json::object();\n"
        "    updater[" << literal("endpoints") << "] = std::move(endpoints);\n"
        "    updater[" << literal("pubkey") << "] = " << literal(o.pubkey) << ";\n"
@@ -315,9 +316,13 @@ Options parse_args(int argc, char** argv) {
       o.identifier = value();
     else if (a == "--version")
       o.version = value();
-    else if (a == "--updater-endpoint")
+    else if (a == "--updater-endpoint") {
       o.endpoint = value();
-    else if (a == "--updater-pubkey")
+      o.endpoint_given = true;
+    } else if (a.starts_with("--updater-endpoint=")) {
+      o.endpoint = a.substr(std::string_view("--updater-endpoint=").size());
+      o.endpoint_given = true;
+    } else if (a == "--updater-pubkey")
       o.pubkey = value();
     else if (a == "--quality")
       o.quality = std::stoi(value());
@@ -329,9 +334,9 @@ Options parse_args(int argc, char** argv) {
       die("unknown argument " + a);
   }
   if (o.out.empty() || o.icon.empty() || o.identifier.empty() || o.version.empty() ||
-      o.endpoint.empty() || o.pubkey.empty())
+      !o.endpoint_given || o.pubkey.empty())
     die("usage: generate_context --dist DIR --out DIR --icon PNG --identifier ID --version X.Y.Z "
-        "--updater-endpoint URL --updater-pubkey KEY");
+        "--updater-endpoint=URL (empty: no updates) --updater-pubkey KEY");
   if (o.quality < 0 || o.quality > 11) die("--quality must be 0..11");
   if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
   // The fixed forms; the build guarantees the literals.
@@ -353,8 +358,9 @@ Options parse_args(int argc, char** argv) {
     }
     if (p != end) die("the version must be MAJOR.MINOR.PATCH, not " + o.version);
   }
-  if (!(o.endpoint.starts_with("https://") || o.endpoint.starts_with("http://")))
-    die("the updater endpoint must be an http(s) address");
+  if (!o.endpoint.empty() &&
+      !(o.endpoint.starts_with("https://") || o.endpoint.starts_with("http://")))
+    die("the updater endpoint must be an http(s) address or empty");
   {
     std::vector<unsigned char> bin(o.pubkey.size());
     std::size_t len = 0;

@@ -146,6 +146,9 @@ CommandResult Updater::check(const json& raw_args) {
     const std::optional<std::string> target = text_arg(args, "check", "target");
     const HttpSettings settings = http_settings();
 
+    // A build without an update endpoint (the default) asks nothing of the network.
+    if (config_.endpoints.empty()) throw UpdaterError("updates are not configured in this build");
+
     std::optional<std::string> last_error;
     std::optional<UpdateManifest> manifest;
     for (const std::string& endpoint : config_.endpoints) {

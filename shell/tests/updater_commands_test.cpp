@@ -280,6 +280,7 @@ TEST_F(UpdaterCommands, EndpointAnswersAndTransportFailures) {
        {http_url},
        Error,
        "the updater endpoint " + http_url + " does not use the `https` protocol"},
+      {"no endpoint (the default build)", {}, Error, "updates are not configured in this build"},
       {"placeholders",
        {server_.url("/files/" + prefix_ + "-{{target}}-%7B%7Barch%7D%7D-{{current_version}}.json")},
        Update,

@@ -92,8 +92,14 @@ TEST(GeneratedContext, ConfigurationValues) {
   EXPECT_FALSE(c.enable_gtk_app_id);
   EXPECT_EQ(c.plugins.size(), 2u);
   EXPECT_EQ(c.deep_link_schemes(), std::vector<std::string>{"quarvel"});
-  ASSERT_EQ(c.updater_endpoints().size(), 1u);
-  EXPECT_EQ(c.updater_endpoints()[0], QUARVEL_TEST_UPDATER_ENDPOINT);
+  // the build's endpoint setting, none by default (no updates: nothing leaves the machine)
+  const std::string endpoint = QUARVEL_TEST_UPDATER_ENDPOINT;
+  if (endpoint.empty()) {
+    EXPECT_TRUE(c.updater_endpoints().empty());
+  } else {
+    ASSERT_EQ(c.updater_endpoints().size(), 1u);
+    EXPECT_EQ(c.updater_endpoints()[0], endpoint);
+  }
   EXPECT_EQ(c.updater_pubkey().size(), 152u);
 }
 

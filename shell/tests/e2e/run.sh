@@ -459,6 +459,9 @@ report_of() { grep "\"name\": *\"$1\"" "$collected" | tail -1; }
 if want bridge; then
   check "bridge: the product executable carries no end-to-end hooks" \
     bash -c '[ -x "$1" ] && ! grep -q -e fail_scheme -e QUARVEL_E2E_UPDATER "$1"' _ "$app"
+  check "bridge: the default product carries no update endpoint" \
+    bash -c '[ -x "$1" ] && ! grep -q "endpoints.push_back" "$2" && ! grep -qa -e "updates/latest.json" -e "download.quarvel" "$1"' _ "$app" \
+    "$build/shell/context/quarvel_context/app_context.cpp"
   if [ ! -x "$bridge" ]; then
     not_ok "bridge: $bridge exists (esbuild under node_modules builds its page)"
   else
