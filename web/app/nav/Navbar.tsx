@@ -16,7 +16,7 @@ import { NavLinksBar } from './NavLinks';
 import { useNavLinks } from './nav_context';
 import { SettingsButton } from './SettingsPanel';
 import { SideMenu } from './SideMenu';
-import { WalletDropdownButton } from './WalletDropdownButton';
+import { NavbarWallet } from './NavbarWallet';
 
 const QRLoginReceiveModal = lazy(() => import('../desktop/QRLoginReceiveModal'));
 
@@ -65,7 +65,7 @@ export function Navbar() {
           <LocalizationPicker />
           <ThemeToggle theme={theme} setTheme={setTheme} />
           <SettingsButton />
-          <WalletDropdownButton />
+          <NavbarWallet />
           {narrow && <SideMenu links={links} />}
         </div>
         <span hidden data-testid={`account-${existence}`} />

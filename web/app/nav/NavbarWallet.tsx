@@ -3,11 +3,11 @@
 // of the exchange, so that a sign-in in progress keeps its dialog.
 import { WalletPanel } from '../../wallet/WalletSession';
 
-export function WalletDropdownButton() {
+export function NavbarWallet() {
   return (
     <div data-testid="navbar-wallet" className="flex items-center [&>section]:flex-row [&>section]:items-center [&>section]:py-0">
       <WalletPanel />
     </div>
   );
 }
-WalletDropdownButton.displayName = 'WalletDropdownButton';
+NavbarWallet.displayName = 'NavbarWallet';
