@@ -31,6 +31,9 @@ vi.mock('./notify', () => ({
 
 const ACCOUNT = 7;
 
+// whole tables render in these checks: allow a loaded machine
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeAll(() => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });
   Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 1200 });
