@@ -60,4 +60,46 @@ test.describe('API keys', () => {
     await setGeoBlocked(false);
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-can-trade', 'true', { timeout: 15_000 });
   });
+
+  test('refreshing the session key asks first, replaces the key on the exchange and in the vault, and keeps the session', async ({ page }) => {
+    test.setTimeout(120_000);
+    const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/apikeys' });
+    const before = (await accountState(accountIndex)).api_keys[0].public_key as string;
+    await page.getByTestId('refresh-key-0').click();
+    // one click does not replace the key: the dialog asks, and only its confirm starts
+    await expect(page.getByTestId('generate-key-dialog')).toBeVisible();
+    expect((await accountState(accountIndex)).api_keys[0].public_key).toBe(before);
+    await page.getByTestId('generate-key-confirm').click();
+    await expect(page.getByTestId('generate-key-dialog')).toBeHidden({ timeout: 40_000 });
+    await expect.poll(async () => (await accountState(accountIndex)).api_keys[0].public_key, { timeout: 20_000 }).not.toBe(before);
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists');
+    // the vault holds the new key: a reload signs in without the wallet
+    const signed = wallet.signedTexts().length;
+    await page.reload();
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    expect(wallet.signedTexts()).toHaveLength(signed);
+  });
+
+  test('an approved integrator is revoked with a signed approval of zero', async ({ page }) => {
+    test.setTimeout(90_000);
+    const wallet = await installTestWallet(page);
+    const accountIndex = await createTestbedAccount(wallet.address);
+    const integrator = await createTestbedAccount(`0x${'7e'.repeat(20)}`);
+    await fetch(`${TESTBED}/__testbed/accounts/integrators`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ index: accountIndex, integrators: [{ account_index: integrator, name: 'Router', approval_expiry: Date.now() + 86_400_000 }] }),
+    });
+    await page.goto('/apikeys');
+    await connectTestWallet(page);
+    await page.getByTestId('auth-main-button').click();
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    await expect(page.getByTestId(`integrator-${integrator}`)).toContainText(`Router (${integrator})`);
+    await page.getByTestId(`revoke-integrator-${integrator}`).click();
+    await expect(page.getByTestId('revoke-integrator-dialog')).toContainText('Revoke this integrator');
+    await page.getByTestId('revoke-integrator-confirm').click();
+    await expect(page.locator('[data-sonner-toast]').filter({ hasText: 'Integrator approval revoked' })).toBeVisible({ timeout: 30_000 });
+    await expect.poll(async () => ((await accountState(accountIndex)).approved_integrators ?? []).length, { timeout: 20_000 }).toBe(0);
+    await expect(page.getByTestId(`integrator-${integrator}`)).toBeHidden({ timeout: 15_000 });
+  });
 });
