@@ -2,6 +2,7 @@
 // market's channels and the order actions' dialogs beside them.
 import { Suspense } from 'react';
 import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
+import { PositionActionsHost } from '../../trade/positions/PositionActionsHost';
 import { TradeMarketHost } from '../../trade/markets/TradeMarketHost';
 import { useViewport } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
@@ -34,6 +35,7 @@ export default function TradePage() {
       <TradeMarketHost />
       {isMobile ? <StackedPanels /> : <TradeGrid />}
       <OrderActionsHost />
+      <PositionActionsHost />
     </PageContainer>
   );
 }

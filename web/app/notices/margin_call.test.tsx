@@ -30,7 +30,7 @@ afterEach(() => {
 });
 
 describe('margin-call toast', () => {
-  it('86, 84, 79 % gives on, on, off; dismissed it stays away for the page', () => {
+  it('86, 84, 79 % gives on, on, off; dismissed it stays away until the condition clears', () => {
     render(<Probe />);
     const seen: boolean[] = [];
     for (const u of [86, 84, 79]) {
@@ -44,9 +44,14 @@ describe('margin-call toast', () => {
       t?.onDismiss?.(t);
       toast.dismiss('margin-call');
     });
-    setUsage(70);
+    // still a margin call: the dismissal holds
+    setUsage(82);
     setUsage(95);
     expect(shown()).toBe(false);
+    // below 80 % the condition clears; the next margin call shows again
+    setUsage(79);
+    setUsage(95);
+    expect(shown()).toBe(true);
   });
 
   it('the page removing the toast is no dismissal: it comes back when the usage rises again', async () => {
@@ -66,10 +71,10 @@ describe('margin-call toast', () => {
     setUsage(90);
     await settle();
     expect(shown()).toBe(true);
-    // the person's close button does dismiss it for the page's life
+    // the person's close button dismisses it while the condition lasts
     fireEvent.click(screen.getAllByTestId('notification-close-button').at(-1)!);
     await settle();
-    setUsage(70);
+    setUsage(81);
     setUsage(99);
     await settle();
     expect(shown()).toBe(false);

@@ -127,7 +127,7 @@ export function useHealthNotices(deps: () => HealthDeps = pageHealthDeps, notice
 /** The margin-call warning's state, shared by the toast and the trade page's card. */
 export interface MarginCallState {
   on: boolean;
-  /** the person closed it: hidden for the page's life */
+  /** the person closed it: hidden until usage falls below the off threshold */
   dismissed: boolean;
   /** cards mounted now (the trade page on wide screens); while one is, no toast */
   cards: number;
@@ -140,7 +140,8 @@ export function useMarginCallToast(): boolean {
   useEffect(() => {
     const s = useMarginCallState.getState();
     const on = nextMarginCall(s.on, usage);
-    if (on !== s.on) useMarginCallState.setState({ on });
+    // a dismissal holds until the condition clears; the next margin call shows again
+    if (on !== s.on) useMarginCallState.setState(on ? { on } : { on, dismissed: false });
   }, [usage]);
   const { on, dismissed, cards } = useMarginCallState();
   const toast = on && !dismissed && cards === 0;

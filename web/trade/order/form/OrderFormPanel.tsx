@@ -1,16 +1,25 @@
-// The trade grid's order panel: the margin-call card above the order form with the place button and
-// its confirmation, or above the modify form of an order when modify forms show in the panel.
+// The trade grid's order panel: the margin-call card and the cross-margin alert, the leverage and
+// margin-mode buttons, then the order form with the place button and its confirmation, the modify
+// form of an order, or a position form (close, TP/SL) when those show in the panel.
 import { MarginCallCard } from '../../../app/notices/margin_call';
+import { CrossMarginRiskAlert } from '../../positions/CrossMarginRisk';
+import { LeverageControls } from '../../positions/LeverageDialogs';
+import { usePositionPanelContent } from '../../positions/PositionActionsHost';
 import { ModifyOrderPanel, useIsModifyOrderInPanel } from '../actions/ModifyOrderDialog';
 import { PlaceOrder } from '../submit/PlaceOrder';
 import { OrderForm, OrderSummaryBox } from './components';
 
 export default function OrderFormPanel() {
   const modifying = useIsModifyOrderInPanel();
+  const positionForm = usePositionPanelContent();
+  let body = positionForm ?? <OrderForm placeButton={<PlaceOrder summary={<OrderSummaryBox />} />} />;
+  if (modifying) body = <ModifyOrderPanel />;
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <MarginCallCard />
-      <div className="min-h-0 flex-1">{modifying ? <ModifyOrderPanel /> : <OrderForm placeButton={<PlaceOrder summary={<OrderSummaryBox />} />} />}</div>
+      <CrossMarginRiskAlert />
+      <LeverageControls />
+      <div className="min-h-0 flex-1">{body}</div>
     </div>
   );
 }

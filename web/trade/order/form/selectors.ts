@@ -55,7 +55,10 @@ import { sizeLimitError } from './checks_core';
 
 // ---- overridable fields ----------------------------------------------------------------------------
 
-export const argOrderTypeRaw = override('orderType', (s) => s.preferences.orderType);
+/** The form's order type: the close form keeps its own choice (market or limit). */
+export const argOrderTypeRaw = override('orderType', (s) =>
+  s.displayedForm.type === 'closePosition' ? s.preferences.closePositionOrderType : s.preferences.orderType,
+);
 export const argDisplayedForm = override('displayedForm', (s) => s.displayedForm);
 export const argTimeInForce = override('timeInForce', (s) => s.timeInForce);
 export const argReduceOnlySwitch = override('reduceOnly', (s) => s.reduceOnly);
