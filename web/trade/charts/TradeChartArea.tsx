@@ -17,6 +17,7 @@ import { ChartHeader } from './header/ChartHeader';
 import { effectiveSection, type ChartSection } from './header/header_model';
 import { chartPills } from './kline/chart_lines';
 import { KlineChart } from './kline/KlineChart';
+import type { HistoryFailureHooks } from './kline/HistoryFailureLine';
 import { chartPicture } from './kline/picture';
 import { DepthChart } from './market/DepthChart';
 import { FUNDING_RANGE_SECONDS, type FundingRange } from './market/funding_options';
@@ -74,7 +75,7 @@ export function TradeChartArea() {
   const prices = useMemo(() => ({ showRawPrices, showMarkPriceCandles }), [showRawPrices, showMarkPriceCandles]);
   const pricesRef = useRef(prices);
   pricesRef.current = prices;
-  const createCandles = useCallback(() => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline' }), []);
+  const createCandles = useCallback((hooks: HistoryFailureHooks) => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline', ...hooks }), []);
 
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
   const pills = useMemo(() => {

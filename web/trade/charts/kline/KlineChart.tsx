@@ -17,6 +17,7 @@ import { registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExten
 import { SCALE } from './pill_figures';
 import { klineStyles } from './styles';
 import type { FillMarker } from './fill_markers';
+import { HistoryFailureLine, useHistoryFailures, type HistoryFailureHooks } from './HistoryFailureLine';
 
 export const CANDLE_PANE = 'candle_pane';
 export const VOLUME_PANE = 'volume-pane';
@@ -38,7 +39,8 @@ export interface KlineChartProps {
   prices: PricePreferences;
   palette: ChartPalette;
   chartType: number;
-  createCandles: () => CandleService;
+  /** a candle service for the chart, reporting its history failures through `hooks` */
+  createCandles: (hooks: HistoryFailureHooks) => CandleService;
   historyStarts: HistoryStartCache;
   pills?: readonly ChartPill[];
   gestures?: PillGestures;
@@ -82,6 +84,8 @@ export function KlineChart(props: KlineChartProps) {
   const latest = useRef(props);
   latest.current = props;
   const loaderRef = useRef<KlineLoader | null>(null);
+  const candlesRef = useRef<CandleService | null>(null);
+  const { failures, hooksFor } = useHistoryFailures();
 
   // the chart instance
   useEffect(() => {
@@ -123,7 +127,8 @@ export function KlineChart(props: KlineChartProps) {
   const { showRawPrices, showMarkPriceCandles } = props.prices;
   useEffect(() => {
     if (!chart) return;
-    const candles = latest.current.createCandles();
+    const candles = latest.current.createCandles(hooksFor(market.market_id, market.symbol, resolution));
+    candlesRef.current = candles;
     let current = true;
     setLoading(true);
     loaderRef.current = createKlineLoader({
@@ -155,9 +160,16 @@ export function KlineChart(props: KlineChartProps) {
       current = false;
       loaderRef.current?.unsubscribeBar();
       loaderRef.current = null;
+      if (candlesRef.current === candles) candlesRef.current = null;
       candles.dispose();
     };
-  }, [chart, market, resolution, showRawPrices, showMarkPriceCandles]);
+  }, [chart, market, resolution, showRawPrices, showMarkPriceCandles, hooksFor]);
+
+  // retry: drop the pending history (its answer is stale from then on) and load afresh
+  const retry = () => {
+    candlesRef.current?.clear();
+    chart?.resetData();
+  };
 
   useEffect(() => {
     latest.current.onLoadingChange?.(loading);
@@ -317,32 +329,35 @@ export function KlineChart(props: KlineChartProps) {
   };
 
   return (
-    <div className="relative h-full w-full" data-testid="kline-chart-wrapper">
-      <div
-        ref={container}
-        id="kline-chart"
-        data-testid="kline-chart"
-        data-loading={loading ? 'true' : 'false'}
-        className="h-full w-full"
-        style={loading ? { opacity: 0, pointerEvents: 'none' } : undefined}
-      />
-      {loading && (
-        <div className="absolute inset-0" data-testid="kline-chart-skeleton">
-          <ChartSkeleton kind="candles" />
-        </div>
-      )}
-      {plus && !loading && (
-        <button
-          type="button"
-          title="Quick limit order"
-          data-testid="kline-quick-limit-button"
-          onClick={onPlus}
-          className="absolute flex items-center justify-center rounded-sm"
-          style={{ right: PILL.axisWidth, top: plus.y - PLUS_SIZE / 2, width: PLUS_SIZE, height: PLUS_SIZE, background: SCALE.gray10, color: SCALE.gray0 }}
-        >
-          +
-        </button>
-      )}
+    <div className="flex h-full w-full flex-col" data-testid="kline-chart-wrapper">
+      <HistoryFailureLine failures={failures} onRetry={retry} />
+      <div className="relative min-h-0 w-full flex-1">
+        <div
+          ref={container}
+          id="kline-chart"
+          data-testid="kline-chart"
+          data-loading={loading ? 'true' : 'false'}
+          className="h-full w-full"
+          style={loading ? { opacity: 0, pointerEvents: 'none' } : undefined}
+        />
+        {loading && (
+          <div className="absolute inset-0" data-testid="kline-chart-skeleton">
+            <ChartSkeleton kind="candles" />
+          </div>
+        )}
+        {plus && !loading && (
+          <button
+            type="button"
+            title="Quick limit order"
+            data-testid="kline-quick-limit-button"
+            onClick={onPlus}
+            className="absolute flex items-center justify-center rounded-sm"
+            style={{ right: PILL.axisWidth, top: plus.y - PLUS_SIZE / 2, width: PLUS_SIZE, height: PLUS_SIZE, background: SCALE.gray10, color: SCALE.gray0 }}
+          >
+            +
+          </button>
+        )}
+      </div>
     </div>
   );
 }
