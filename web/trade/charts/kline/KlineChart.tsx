@@ -15,7 +15,7 @@ import { changeText, crosshairPrice, type ChartPill } from './chart_lines';
 import { createKlineLoader, type KlineLoader } from './kline_loader';
 import { registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExtend } from './overlays';
 import { SCALE } from './pill_figures';
-import { klineStyles } from './styles';
+import { klineStyles, lastPriceTextColor } from './styles';
 import type { FillMarker } from './fill_markers';
 import { HistoryFailureLine, useHistoryFailures, type HistoryFailureHooks } from './HistoryFailureLine';
 
@@ -75,6 +75,14 @@ function pillExtend(pill: ChartPill, gestures: PillGestures | undefined): PillEx
   return data;
 }
 
+/** Sets the last-price label's text colour from the loaded bars, when it changed. */
+function paintLastPrice(chart: Chart, painted: { current: string | null }): void {
+  const color = lastPriceTextColor(chart.getDataList(), 'current_open');
+  if (color === null || color === painted.current) return;
+  painted.current = color;
+  chart.setStyles({ candle: { priceMark: { last: { text: { color } } } } } as never);
+}
+
 export function KlineChart(props: KlineChartProps) {
   const { t } = useTranslation();
   const container = useRef<HTMLDivElement>(null);
@@ -85,6 +93,7 @@ export function KlineChart(props: KlineChartProps) {
   latest.current = props;
   const loaderRef = useRef<KlineLoader | null>(null);
   const candlesRef = useRef<CandleService | null>(null);
+  const lastPriceColor = useRef<string | null>(null);
   const { failures, hooksFor } = useHistoryFailures();
 
   // the chart instance
@@ -95,9 +104,25 @@ export function KlineChart(props: KlineChartProps) {
     const c = init(el, { styles: klineStyles(latest.current.palette, latest.current.chartType) as never });
     if (!c) return;
     c.setBarSpace(4);
+    // every data change repaints the last-price label's text for a rise or a fall
+    const paint = () => paintLastPrice(c, lastPriceColor);
     c.setDataLoader({
-      getBars: (p) => loaderRef.current?.getBars({ type: p.type, timestamp: p.timestamp, callback: p.callback as never }),
-      subscribeBar: (p) => loaderRef.current?.subscribeBar({ callback: p.callback as never }),
+      getBars: (p) =>
+        loaderRef.current?.getBars({
+          type: p.type,
+          timestamp: p.timestamp,
+          callback: ((data: never, more: never) => {
+            p.callback(data, more);
+            paint();
+          }) as never,
+        }),
+      subscribeBar: (p) =>
+        loaderRef.current?.subscribeBar({
+          callback: ((bar: never) => {
+            p.callback(bar);
+            paint();
+          }) as never,
+        }),
       unsubscribeBar: () => loaderRef.current?.unsubscribeBar(),
     });
     setChart(c);
@@ -119,7 +144,10 @@ export function KlineChart(props: KlineChartProps) {
 
   // styles follow the theme and the chart type
   useEffect(() => {
-    chart?.setStyles(klineStyles(props.palette, props.chartType) as never);
+    if (!chart) return;
+    chart.setStyles(klineStyles(props.palette, props.chartType) as never);
+    lastPriceColor.current = null;
+    paintLastPrice(chart, lastPriceColor);
   }, [chart, props.palette, props.chartType]);
 
   // market, resolution and price preferences: a fresh loader over a fresh candle service

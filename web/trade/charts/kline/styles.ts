@@ -1,5 +1,6 @@
 // Theme styles of the built-in chart.
 import type { ChartPalette } from '../../../ui/tokens/palettes';
+import { SCALE } from './pill_figures';
 
 export const CHART_TYPE_NAMES = { 0: 'bars', 1: 'candles', 2: 'line', 3: 'area' } as const;
 
@@ -53,4 +54,19 @@ export function klineStyles(p: ChartPalette, chartType: number) {
       vertical: { line: { style: 'dashed', dashedValue: [1, 1], color: p.neutral }, text: { color: p.inkText, backgroundColor: p.crosshairBg, borderColor: p.crosshairBg, size: 10 } },
     },
   };
+}
+
+export type CompareRule = 'current_open' | 'previous_close';
+
+/**
+ * The last-price label's text colour: black on a rise (the last close above its reference: the
+ * bar's open under `current_open`, else the previous close, or the bar's own open without one),
+ * gray-0 otherwise; null while there are no bars.
+ */
+export function lastPriceTextColor(bars: readonly { open: number; close: number }[], rule: CompareRule): string | null {
+  const last = bars[bars.length - 1];
+  if (!last) return null;
+  const previous = bars[bars.length - 2];
+  const reference = rule === 'previous_close' && previous ? previous.close : last.open;
+  return last.close > reference ? SCALE.black : SCALE.gray0;
 }
