@@ -92,7 +92,8 @@ test.describe('with an account', () => {
         const menu = page.getByTestId('wallet-menu');
         await expect(menu.getByTestId('wallet-menu-authenticate')).toHaveCount(width === 1440 ? 0 : 1);
         await expect(menu.getByTestId('wallet-menu-account-name')).toHaveText(/^Main account$/i);
-        await expect(menu.getByTestId('wallet-menu-equity')).toHaveText(/^\$[\d,]+\.\d\d$/);
+        // without a key for the slot the account's balances are not read: the equity is "-"
+        await expect(menu.getByTestId('wallet-menu-equity')).toHaveText(width === 1440 ? /^\$[\d,]+\.\d\d$/ : /^(-|\$[\d,]+\.\d\d)$/);
         const box = (await menu.boundingBox())!;
         if (width === 1440) expect(box.width).toBe(340);
         else expect(box.height).toBeLessThanOrEqual(900 * 0.92 + 1);
