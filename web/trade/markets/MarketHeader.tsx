@@ -26,6 +26,7 @@ import { HEALTH_QUERY_KEY, type HealthRecord } from '../../core/stream';
 import { Badge, Button, Tooltip, useViewport } from '../../ui/components';
 import { tr } from '../../ui/i18n';
 import { changeText, changeTone, MarketIcon } from './cells';
+import { useIsCurrentMarketTrading } from './InactiveMarket';
 import { useTradeLayout } from './layout_keys';
 import { selectMarketRows } from './market_rows';
 import { MarketSelector, openMarketSelector } from './MarketSelector';
@@ -199,10 +200,11 @@ function MarketTrigger({ market }: { market: MarketMeta }) {
   );
 }
 
-/** The mobile footer: Buy and Sell set the direction and open the order sheet. */
+/** The mobile footer: Buy and Sell set the direction and open the order sheet (none for a market that does not trade). */
 export function MobileTradeFooter({ onOpenOrderSheet }: { onOpenOrderSheet: () => void }) {
   const market = useAppState(selectCurrentMarket);
-  if (!market) return null;
+  const trading = useIsCurrentMarketTrading();
+  if (!market || !trading) return null;
   const spot = isSpotMarket(market);
   const { base } = marketSymbols(market);
   const go = (direction: number) => {

@@ -18,6 +18,7 @@ import {
 import { Button, Modal } from '../../ui/components';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
+import { useIsCurrentMarketTrading } from './InactiveMarket';
 
 const ISOLATED = 1;
 
@@ -56,7 +57,9 @@ export function MarketIntroDialog() {
   const needsIsolated = useAppState((s) => selectIsMarginModeChangeRequired(s));
   const limit = useAppState(selectOpenInterestLimit);
   const statsLoaded = useAppState((s) => s.perpsMarketsStats[s.currentMarketId] !== undefined);
-  if (!market || market.market_id < 0) return null;
+  const trading = useIsCurrentMarketTrading();
+  // a market that does not trade is not introduced: "Enable Trading" would switch its margin for nothing
+  if (!market || market.market_id < 0 || !trading) return null;
   const key = introductionKey(market.symbol, limit !== null || !statsLoaded, (k) => tokensText(k) !== null);
   if (!shouldIntroduce(market.market_id, dismissed, key !== null, needsIsolated)) return null;
   return <IntroDialog key={market.market_id} market={market} introductionKey={key} needsIsolated={needsIsolated} openInterestLimit={limit} />;

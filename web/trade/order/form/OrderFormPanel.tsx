@@ -1,7 +1,9 @@
 // The trade grid's order panel: the margin-call card and the cross-margin alert, the leverage and
 // margin-mode buttons, then the order form with the place button and its confirmation, the modify
-// form of an order, or a position form (close, TP/SL) when those show in the panel.
+// form of an order, or a position form (close, TP/SL) when those show in the panel. A market that
+// does not trade gets its notice instead of the forms and the leverage buttons.
 import { MarginCallCard } from '../../../app/notices/margin_call';
+import { TradableMarketGate, useIsCurrentMarketTrading } from '../../markets/InactiveMarket';
 import { CrossMarginRiskAlert } from '../../positions/CrossMarginRisk';
 import { LeverageControls } from '../../positions/LeverageDialogs';
 import { usePositionPanelContent } from '../../positions/PositionActionsHost';
@@ -12,14 +14,17 @@ import { OrderForm, OrderSummaryBox } from './components';
 export default function OrderFormPanel() {
   const modifying = useIsModifyOrderInPanel();
   const positionForm = usePositionPanelContent();
+  const trading = useIsCurrentMarketTrading();
   let body = positionForm ?? <OrderForm placeButton={<PlaceOrder summary={<OrderSummaryBox />} />} />;
   if (modifying) body = <ModifyOrderPanel />;
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <MarginCallCard />
       <CrossMarginRiskAlert />
-      <LeverageControls />
-      <div className="min-h-0 flex-1">{body}</div>
+      {trading && <LeverageControls />}
+      <div className="min-h-0 flex-1">
+        <TradableMarketGate>{body}</TradableMarketGate>
+      </div>
     </div>
   );
 }

@@ -1,0 +1,78 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultPreferences, useAppState } from '../../core/state';
+import { perpsMarket, spotMarket, token } from '../../core/state/testing/fixtures';
+import OrderFormPanel from '../order/form/OrderFormPanel';
+import { TradableMarketGate } from './InactiveMarket';
+import { MobileTradeFooter } from './MarketHeader';
+import { MarketIntroDialog } from './MarketIntroDialog';
+
+beforeEach(() => {
+  useAppState.setState({
+    tokens: [token('ETH'), token('NEWCO', { categories: ['UPCOMING'] }), token('LUNA')],
+    perpsOrderBookMetas: { 0: perpsMarket(0, 'ETH'), 3: perpsMarket(3, 'LUNA', { status: 'inactive' }) },
+    spotOrderBookMetas: { 2048: spotMarket(2048, 'ETH/USDC', 1, 3) },
+    currentMarketId: 0,
+    preferences: defaultPreferences(),
+  });
+});
+afterEach(cleanup);
+
+function Page() {
+  return (
+    <>
+      <TradableMarketGate>
+        <button type="button">Place Order</button>
+      </TradableMarketGate>
+      <MobileTradeFooter onOpenOrderSheet={() => undefined} />
+    </>
+  );
+}
+
+describe('the trade page of a market that does not trade', () => {
+  it.each([
+    ['a delisted market', 3, 'delisted', 'LUNA has been delisted and no longer trades.'],
+    ['an upcoming market', -3, 'upcoming', 'NEWCO has not started trading yet.'],
+  ] as const)('%s shows its notice in place of the order entry and offers no Buy or Sell', (_, id, state, text) => {
+    useAppState.setState({ currentMarketId: id });
+    render(<Page />);
+    const notice = screen.getByTestId('inactive-market');
+    expect(notice.dataset.state).toBe(state);
+    expect(notice.textContent).toContain(text);
+    expect(screen.queryByRole('button', { name: 'Place Order' })).toBeNull();
+    expect(screen.queryByTestId('mobile-trade-footer')).toBeNull();
+  });
+
+  it('gives the order entry and the footer back when the page moves on to a trading market', () => {
+    useAppState.setState({ currentMarketId: 3 });
+    render(<Page />);
+    expect(screen.getByTestId('inactive-market')).toBeTruthy();
+    act(() => useAppState.setState({ currentMarketId: 0 }));
+    expect(screen.queryByTestId('inactive-market')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Place Order' })).toBeTruthy();
+    expect(screen.getByTestId('mobile-buy')).toBeTruthy();
+  });
+
+  it('keeps the order panel free of any form on a delisted market', () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    useAppState.setState({ currentMarketId: 3 });
+    render(<OrderFormPanel />);
+    expect(screen.getByTestId('inactive-market').dataset.state).toBe('delisted');
+    expect(screen.queryAllByRole('textbox')).toEqual([]);
+    expect(log).not.toHaveBeenCalled();
+    log.mockRestore();
+  });
+
+  it('does not offer "Enable Trading" for an isolated-only market that no longer trades', () => {
+    // market_flags 1: isolated margin only, while the account would start in cross margin
+    useAppState.setState({
+      perpsOrderBookMetas: { 0: perpsMarket(0, 'ETH', { market_flags: 1 }), 3: perpsMarket(3, 'LUNA', { status: 'inactive', market_flags: 1 }) },
+    });
+    const { unmount } = render(<MarketIntroDialog />);
+    expect(screen.getByRole('button', { name: 'Enable Trading' })).toBeTruthy();
+    unmount();
+    act(() => useAppState.setState({ currentMarketId: 3 }));
+    render(<MarketIntroDialog />);
+    expect(screen.queryByRole('button', { name: 'Enable Trading' })).toBeNull();
+  });
+});
