@@ -53,12 +53,13 @@ describe('the trade page of a market that does not trade', () => {
     expect(screen.getByTestId('mobile-buy')).toBeTruthy();
   });
 
-  it('keeps the order panel free of any form on a delisted market', () => {
+  it('keeps the order panel free of any form or leverage button on a delisted market', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     useAppState.setState({ currentMarketId: 3 });
     render(<OrderFormPanel />);
     expect(screen.getByTestId('inactive-market').dataset.state).toBe('delisted');
     expect(screen.queryAllByRole('textbox')).toEqual([]);
+    expect(screen.queryAllByRole('button')).toEqual([]);
     expect(log).not.toHaveBeenCalled();
     log.mockRestore();
   });
