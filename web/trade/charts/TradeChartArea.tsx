@@ -36,6 +36,7 @@ import { useChartGestures } from './use_chart_gestures';
 import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 import { quickEntryAllowed } from './quick_entry';
+import { useFullscreen } from './use_fullscreen';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -65,6 +66,8 @@ export function TradeChartArea() {
   const [hidePositionSize] = usePreference('hidePositionSize');
   const [fundingRange, setFundingRange] = useState<FundingRange>('1w');
   const chartRef = useRef<Chart | null>(null);
+  const areaRef = useRef<HTMLDivElement>(null);
+  const { fullscreen, toggle: toggleFullscreen } = useFullscreen(areaRef);
   const theme = currentTheme();
   const palette = useMemo(() => chartPalette(theme), [theme]);
 
@@ -198,8 +201,17 @@ export function TradeChartArea() {
 
   if (!market) return null;
   return (
-    <div className="flex h-full w-full flex-col" data-testid="trade-chart-area">
-      <ChartHeader section={section} onSection={setSection} market={context} canTrade={false} isMobile={isMobile} screenshot={screenshot} />
+    <div ref={areaRef} className="flex h-full w-full flex-col bg-surface" data-testid="trade-chart-area">
+      <ChartHeader
+        section={section}
+        onSection={setSection}
+        market={context}
+        canTrade={false}
+        isMobile={isMobile}
+        fullscreen={fullscreen}
+        onFullscreen={section === 'depth' ? undefined : toggleFullscreen}
+        screenshot={screenshot}
+      />
       <div className="relative min-h-0 flex-1">
         {section === 'price' && quickAllowed && prefs.showQuickMarketOrder && (
           <QuickOrderPill orderType="market" position={{ x: 100, y: 100 }} onClose={() => setChartPreference('showQuickMarketOrder', false)} />
