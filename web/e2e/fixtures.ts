@@ -18,7 +18,7 @@ export const test = base.extend<{ abortedRequests: string[] }>({
     });
     await context.routeWebSocket(offLoopback, (ws) => {
       aborted.push(ws.url());
-      ws.close();
+      void ws.close();
     });
     await use(context);
   },

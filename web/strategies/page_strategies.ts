@@ -5,8 +5,6 @@ import { errorServices } from '../core/errors/error_services';
 import { core } from '../core/init/init_common_package';
 import { useAppState } from '../core/state/app_state';
 import { selectMidPrice } from '../core/state/market_selectors';
-import type { StoredOrder } from '../core/state/types';
-import type { Order } from '../core/rest';
 import { Events } from '../content/analytics/events';
 import { isReadOnlySession } from '../app/start/start_steps';
 import { isDesktop, invoke, onCloseRequested } from '../app/desktop/bridge';

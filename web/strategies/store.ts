@@ -313,7 +313,7 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
 
     async rehydrate() {
       if (disposed) return;
-      let value: unknown = null;
+      let value: unknown;
       if (storage) {
         try {
           value = await storage.read(STRATEGY_STORE_NAME);

@@ -179,7 +179,7 @@ export function createOrderOperations(deps: OrderClientDeps) {
     const start = clock.now();
     const end = start + args.windowMs;
     let seen = false;
-    let lastError: unknown = null;
+    let lastError: unknown;
     for (let lookup = 1; ; lookup++) {
       const at = Math.min(start + lookup * LOOKUP_INTERVAL_MS, end);
       for (;;) {

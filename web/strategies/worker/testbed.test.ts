@@ -5,7 +5,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { haveSignerModule, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
-import type { PageToWorker, WorkerToPage } from '../protocol';
+import type { WorkerToPage } from '../protocol';
 import { newStrategyRecord, type StrategyConfig } from '../records';
 import { createStrategyStoreStorage } from '../storage';
 import { createStrategyStore, type StrategyStore } from '../store';

@@ -1,7 +1,7 @@
 // The wallet button of the navigation bar: connect without a wallet, the address menu with a wallet
 // but no account, and with an account the wallet menu (a pop-over on the desktop, a bottom sheet on
 // mobile) with its main and sub-account views.
-import { useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Dialog, Popover, VisuallyHidden } from 'radix-ui';
 import { useQueryClient, type QueryState } from '@tanstack/react-query';
 import { Link, useLocation } from 'react-router';

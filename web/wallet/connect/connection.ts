@@ -126,7 +126,7 @@ export function createWalletRuntime(o: WalletRuntimeOptions): WalletRuntime {
     const offered: InPageWallet[] = [];
     for (const c of connectors) {
       if (c.id === GENERIC_INJECTED_ID) continue;
-      let provider: unknown = null;
+      let provider: unknown;
       try {
         provider = await c.getProvider();
       } catch {
