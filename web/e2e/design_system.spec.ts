@@ -1,5 +1,6 @@
 // The style guide in Chromium: both themes, the theme switch, the mobile disabled-button tooltip
-// and the sound files.
+// and the sound files. The navigation bar above the page has a theme switch of its own: the checks
+// use the style guide's.
 import { expect, test } from './fixtures';
 
 const SOUND_FILES = [
@@ -40,14 +41,14 @@ test.describe('style guide', () => {
     expect(dark.bg).toBe('#06060c');
     await page.screenshot({ path: testInfo.outputPath('design-system-dark.png'), fullPage: true });
 
-    await page.getByTestId('theme-toggle').click();
+    await page.getByTestId('design-system').getByTestId('theme-toggle').click();
     await expect.poll(async () => (await themeOf(page)).theme).toBe('light');
     await expect(page.locator('html')).not.toHaveClass(/mp-theming/);
     const light = await themeOf(page);
     expect(light.bg).not.toBe(dark.bg);
     expect(light.ink).not.toBe(dark.ink);
     expect(light.body).not.toBe(dark.body);
-    await expect(page.getByTestId('theme-toggle')).toHaveAttribute('aria-label', 'Switch to dark mode');
+    await expect(page.getByTestId('design-system').getByTestId('theme-toggle')).toHaveAttribute('aria-label', 'Switch to dark mode');
     await page.screenshot({ path: testInfo.outputPath('design-system-light.png'), fullPage: true });
     await testInfo.attach('design-system-dark', { path: testInfo.outputPath('design-system-dark.png'), contentType: 'image/png' });
     await testInfo.attach('design-system-light', { path: testInfo.outputPath('design-system-light.png'), contentType: 'image/png' });
@@ -68,10 +69,10 @@ test.describe('style guide', () => {
     });
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto('/design-system');
-    await expect(page.getByTestId('theme-toggle')).toBeVisible();
+    await expect(page.getByTestId('design-system').getByTestId('theme-toggle')).toBeVisible();
     // both clicks in one task, so a busy machine cannot space them out
     const seen = await page.evaluate(async () => {
-      const toggle = () => document.querySelector<HTMLButtonElement>('[data-testid="theme-toggle"]')!;
+      const toggle = () => document.querySelector<HTMLButtonElement>('[data-testid="design-system"] [data-testid="theme-toggle"]')!;
       const theming = () => document.documentElement.classList.contains('mp-theming');
       const w = window as unknown as { transitions: ViewTransition[] };
       toggle().click();
@@ -100,10 +101,10 @@ test.describe('style guide', () => {
         }) as typeof document.startViewTransition;
     });
     await page.goto('/design-system');
-    await expect(page.getByTestId('theme-toggle')).toBeVisible();
+    await expect(page.getByTestId('design-system').getByTestId('theme-toggle')).toBeVisible();
     // the attribute changes within the click's own task
     const theme = await page.evaluate(() => {
-      (document.querySelector('[data-testid="theme-toggle"]') as HTMLButtonElement).click();
+      (document.querySelector('[data-testid="design-system"] [data-testid="theme-toggle"]') as HTMLButtonElement).click();
       return document.documentElement.getAttribute('data-theme');
     });
     expect(theme).toBe('light');
