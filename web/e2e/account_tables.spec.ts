@@ -2,35 +2,14 @@
 // balances the stream gives without a signing key) gets positions and funding through the
 // testbed's control API, and a harness page shows its tables with the page's stream client and
 // store. The harness is built into a temporary folder and served beside the testbed.
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { APIRequestContext, Page } from '@playwright/test';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
-const configFile = fileURLToPath(new URL('./tables_harness/vite.config.ts', import.meta.url));
 const TESTBED = process.env.TABLES_TESTBED ?? 'http://127.0.0.1:8790';
 const CONTROL = `${TESTBED}/__testbed`;
 
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-tables-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const { port } = server.httpServer.address() as AddressInfo;
-  origin = `http://127.0.0.1:${port}`;
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+const harness = serveHarness(new URL('./tables_harness/vite.config.ts', import.meta.url));
 
 test.beforeEach(async ({ page, request }) => {
   test.setTimeout(90_000);
@@ -63,7 +42,7 @@ async function poolWithPositions(request: APIRequestContext): Promise<number> {
 }
 
 async function open(page: Page, account: number, query = ''): Promise<void> {
-  await page.goto(`${origin}/${query ? `?${query}&` : '?'}rest=${encodeURIComponent(TESTBED)}&account=${account}`);
+  await page.goto(`${harness.origin}/${query ? `?${query}&` : '?'}rest=${encodeURIComponent(TESTBED)}&account=${account}`);
 }
 
 const positionRows = (page: Page) => page.getByTestId('positions-table').locator('tbody tr[data-index]');

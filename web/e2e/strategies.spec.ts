@@ -2,34 +2,13 @@
 // IndexedDB and broadcast channels and elect one leader through Web Locks. A harness page runs the
 // page's store, tab coordinator and manager with a stand-in worker; it is built into a temporary
 // folder and served on its own port.
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from '@playwright/test';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 
-const configFile = fileURLToPath(new URL('./strategies_harness/vite.config.ts', import.meta.url));
 const OTHER_TAB = 'Strategies are running in another tab. Close it to launch one here.';
 
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-strategies-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const { port } = server.httpServer.address() as AddressInfo;
-  origin = `http://127.0.0.1:${port}`;
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+const served = serveHarness(new URL('./strategies_harness/vite.config.ts', import.meta.url));
 
 interface Harness {
   loaded(): Promise<void>;
@@ -50,7 +29,7 @@ async function open(context: BrowserContext, query = ''): Promise<Page> {
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   page.on('dialog', (d) => void d.accept());
-  await page.goto(`${origin}/${query}`);
+  await page.goto(`${served.origin}/${query}`);
   await page.waitForFunction(() => 'harness' in window);
   await page.evaluate(() => (window as unknown as H).harness.loaded());
   return page;
@@ -104,7 +83,7 @@ test.describe('strategies across tabs', () => {
   test('a worker that never initialises is replaced after 150 s', async ({ context }) => {
     const page = await context.newPage();
     await page.clock.install();
-    await page.goto(`${origin}/?worker=neverInit`);
+    await page.goto(`${served.origin}/?worker=neverInit`);
     await page.waitForFunction(() => 'harness' in window);
     await page.evaluate(() => (window as unknown as H).harness.loaded());
     expect(await harness(page, (h) => h.start('x'))).toBe('ok');

@@ -86,8 +86,10 @@ export function WalletPanel() {
           {wallets.length === 0 && <p className="text-sm text-dim">{tr('no_wallet_found', 'No wallet found')}</p>}
         </div>
       ) : (
-        <div className="flex flex-col gap-1 text-sm">
-          <span data-testid="wallet-address">{l1Address}</span>
+        <div className="flex items-center gap-2 whitespace-nowrap text-sm">
+          <span data-testid="wallet-address" title={l1Address} className="max-w-[8rem] truncate">
+            {l1Address}
+          </span>
           {accountIndex !== 0 && <span data-testid="account-index">#{accountIndex}</span>}
           <span data-testid="account-existence">{existence}</span>
           {geoBlocked && (

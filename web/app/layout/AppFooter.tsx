@@ -62,7 +62,7 @@ function FooterBody() {
       ].join('.')
     : null;
   return (
-    <footer data-testid="app-footer" className="flex h-6 shrink-0 items-center gap-3 border-t border-line bg-base px-3 text-[11px] uppercase text-dim">
+    <footer data-testid="app-footer" className="flex h-6 shrink-0 items-center gap-3 border-t border-line bg-bg px-3 text-[11px] uppercase text-dim">
       <div className="flex items-center gap-3">
         <ServerStatus testId="server-status" />
         <StreamStatus testId="ws-status" />

@@ -52,7 +52,7 @@ export function Navbar() {
   return (
     <>
       <div aria-hidden className="h-[env(safe-area-inset-top,0px)]" />
-      <header data-testid="navbar" className="sticky top-0 z-30 flex h-12 shrink-0 items-center gap-3 border-b border-line bg-base px-3">
+      <header data-testid="navbar" className="relative z-30 flex h-12 shrink-0 items-center gap-3 border-b border-line bg-bg px-3">
         <LogoLink to={trade} />
         {!narrow && (
           <>

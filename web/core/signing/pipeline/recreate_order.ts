@@ -6,6 +6,7 @@ import { TxTimeoutError } from '../../errors/errors';
 import type { Order } from '../../rest';
 import type { StoreApi } from 'zustand/vanilla';
 import type { AppState } from '../../state/slices';
+import { waitForState } from '../../state/wait_for_state';
 import { sendOrderBatch, type BatchResult } from './batch';
 import { findOrderByClientOrderIndex } from './operations';
 import { TxStatus } from './tx_kinds';
@@ -91,25 +92,14 @@ function findInStore(state: AppState, accountIndex: number, order: OrderLike): O
 
 /** The cancelled order once it is no longer live: from the store, else (after 10 s) from the exchange. */
 async function readBackCancelled(store: StoreApi<AppState>, accountIndex: number, order: OrderLike): Promise<OrderLike | null> {
-  const finished = () => {
-    const seen = findInStore(store.getState(), accountIndex, order);
-    return seen && !LIVE_STATUSES.has(seen.status) ? seen : null;
-  };
-  const fromStore = await new Promise<OrderLike | null>((resolve) => {
-    const now = finished();
-    if (now) return resolve(now);
-    const unsubscribe = store.subscribe(() => {
-      const seen = finished();
-      if (!seen) return;
-      clearTimeout(timer);
-      unsubscribe();
-      resolve(seen);
-    });
-    const timer = setTimeout(() => {
-      unsubscribe();
-      resolve(null);
-    }, READ_BACK_WAIT_MS);
-  });
+  const fromStore = await waitForState(
+    store,
+    (state) => {
+      const seen = findInStore(state, accountIndex, order);
+      return seen && !LIVE_STATUSES.has(seen.status) ? seen : null;
+    },
+    READ_BACK_WAIT_MS,
+  );
   if (fromStore) return fromStore;
   if (!order.client_order_index) return null;
   try {

@@ -14,6 +14,7 @@ import { orderIdFromEventInfo } from '../../order/submit/event_info';
 import { useNow } from '../hooks';
 import type { OpenOrderRow } from '../model/open_orders';
 import { dateTimeText } from '../TableChrome';
+import { waitForState } from '../../../core/state/wait_for_state';
 import { useTableActionDialogs } from './dialogs_store';
 import { EXTEND_MS, extendButton, extendReport, type CreatedOrderState } from './extend';
 import { showActionMessage } from './notify';
@@ -24,27 +25,16 @@ export const CREATED_ORDER_WAIT_MS = 10_000;
 /** Waits for the re-created order in the store: live, finished (with its record), or unseen (null). */
 export function waitForCreatedOrder(accountIndex: number, marketId: number, orderId: string | null, waitMs = CREATED_ORDER_WAIT_MS): Promise<CreatedOrderState> {
   if (!orderId) return Promise.resolve(null);
-  const look = (): CreatedOrderState | undefined => {
-    const entry = useAppState.getState().accounts[accountIndex];
-    if (entry?.activeOrders?.[marketId]?.some((o) => o.order_id === orderId)) return { live: true };
-    const done = entry?.inactiveOrders?.[marketId]?.find((o) => o.order_id === orderId);
-    return done ? { live: false, order: done } : undefined;
-  };
-  return new Promise((resolve) => {
-    const now = look();
-    if (now) return resolve(now);
-    const unsubscribe = useAppState.subscribe(() => {
-      const seen = look();
-      if (!seen) return;
-      clearTimeout(timer);
-      unsubscribe();
-      resolve(seen);
-    });
-    const timer = setTimeout(() => {
-      unsubscribe();
-      resolve(null);
-    }, waitMs);
-  });
+  return waitForState(
+    useAppState,
+    (state): CreatedOrderState | undefined => {
+      const entry = state.accounts[accountIndex];
+      if (entry?.activeOrders?.[marketId]?.some((o) => o.order_id === orderId)) return { live: true };
+      const done = entry?.inactiveOrders?.[marketId]?.find((o) => o.order_id === orderId);
+      return done ? { live: false, order: done } : undefined;
+    },
+    waitMs,
+  );
 }
 
 export function ExtendOrderButton({ row, managed, allowActions }: { row: OpenOrderRow; managed: boolean; allowActions: boolean }) {
