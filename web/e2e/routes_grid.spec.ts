@@ -69,7 +69,7 @@ test.describe('routes', () => {
     await control('POST', '/location', { country: 'US' });
     const tab = await page.context().newPage();
     await tab.goto('/binary-options');
-    await expect(tab.getByTestId('page-placeholder-binary-options')).toBeVisible({ timeout: 20_000 });
+    await expect(tab.getByTestId('bo-list-page')).toBeVisible({ timeout: 20_000 });
   });
 
   test('a page module answered 404 reloads the page once, and the reloaded page works', async ({ page }) => {
@@ -82,8 +82,9 @@ test.describe('routes', () => {
     });
     let loads = 0;
     page.on('load', () => loads++);
-    await page.goto('/portfolio');
-    await expect(page.getByTestId('page-placeholder-portfolio')).toBeVisible({ timeout: 30_000 });
+    // a page that is still a placeholder, so that the failing module is the placeholder's
+    await page.goto('/markets');
+    await expect(page.getByTestId('page-placeholder-markets')).toBeVisible({ timeout: 30_000 });
     expect(failures).toBe(1);
     expect(loads).toBe(2);
     expect(Number(await page.evaluate(() => sessionStorage.getItem('chunkErrorReloadAt')))).toBeGreaterThan(0);
