@@ -44,6 +44,35 @@ const parsers = {
   },
 };
 
+// The names of failed cases, so the tail of a run's output says what to look at.
+function failedNames(layer, log) {
+  if (layer === 'web' || layer === 'testbed') {
+    const j = json(`reports/vitest-${layer}.json`);
+    return (j?.testResults ?? []).flatMap((f) => {
+      const cases = (f.assertionResults ?? []).filter((a) => a.status === 'failed').map((a) => `${f.name}: ${a.fullName}`);
+      return cases.length || f.status !== 'failed' ? cases : [`${f.name}: ${(f.message ?? '').split('\n')[0]}`];
+    });
+  }
+  if (layer === 'e2e') return e2eNames('unexpected');
+  if (layer === 'ctest') return [...log.matchAll(/^\s*\d+ - (.+?) \((?:Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)[^)]*\)/gm)].map((m) => m[1]);
+  if (layer === 'node') return [...log.matchAll(/^\s*✖ (.+?) \(/gm)].map((m) => m[1]);
+  if (layer === 'shell-e2e') return [...log.matchAll(/^not ok\s+-?\s*(.+)$/gm)].map((m) => m[1]);
+  return [];
+}
+
+// Browser cases by their outcome: 'unexpected' failed, 'flaky' passed only on a retry.
+function e2eNames(status) {
+  const out = [];
+  const walk = (suite, path) => {
+    for (const spec of suite.specs ?? []) {
+      if (spec.tests?.some((t) => t.status === status)) out.push(`${spec.file}: ${[...path, spec.title].join(' › ')}`);
+    }
+    for (const child of suite.suites ?? []) walk(child, child.title && !child.title.endsWith('.ts') ? [...path, child.title] : path);
+  };
+  for (const s of json('reports/playwright.json')?.suites ?? []) walk(s, []);
+  return out;
+}
+
 let passed = 0, failed = 0, skipped = 0;
 const problems = [];
 for (const layer of layers) {
@@ -55,6 +84,8 @@ for (const layer of layers) {
   if (r.passed + r.failed === 0) { failed += 1; problems.push(`${layer}: ran no test`); }
   else if (rc !== 0 && r.failed === 0) { failed += 1; problems.push(`${layer}: exit ${rc} with no failed test`); }
   console.log(`layer ${layer}: ${r.passed} passed, ${r.failed} failed${r.skipped ? `, ${r.skipped} skipped` : ''}`);
+  if (r.failed > 0) for (const name of failedNames(layer, log).slice(0, 20)) console.log(`  failed: ${name}`);
+  if (layer === 'e2e') for (const name of e2eNames('flaky').slice(0, 20)) console.log(`  flaky (passed on its retry): ${name}`);
 }
 for (const p of problems) console.log(`problem: ${p}`);
 console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ''));

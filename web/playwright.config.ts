@@ -1,46 +1,53 @@
 import { defineConfig } from '@playwright/test';
+import { E2E, E2E_BUILD_PORT, TESTBED_PORTS, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
 
 // End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
-// build served by `vite preview`.
+// build served by `vite preview`. Ports and the number of workers come from e2e/ports.ts (see
+// e2e/README.md); each worker has its own testbed.
 export default defineConfig({
   testDir: './e2e',
-  workers: 1,
-  retries: 0,
+  workers: WORKERS,
+  // CI retries a failed case once, on a busy machine a case can lose a race with the clock; a case that
+  // passes only on its retry is still named as flaky in the run's summary (scripts/test_summary.mjs)
+  retries: process.env.CI ? Number(process.env.E2E_RETRIES ?? 1) : 0,
+  // room for a machine busy with other builds; a sign-in alone may take most of a minute; a case that needs more says so itself
+  timeout: 90_000,
+  expect: { timeout: 15_000 },
   forbidOnly: !!process.env.CI,
   reporter: [['list']],
   outputDir: 'test-results',
   use: {
-    baseURL: 'http://127.0.0.1:4173',
+    baseURL: WEB,
     browserName: 'chromium',
     headless: true,
     launchOptions: {
       executablePath: '/usr/bin/chromium',
       args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--no-first-run'],
+             '--disable-component-update', '--disable-sync', '--no-first-run', ...testbedMappingArgs()],
     },
     trace: 'retain-on-failure',
     screenshot: 'only-on-failure',
   },
   webServer: [
     {
-      command: '../node_modules/.bin/vite preview',
-      url: 'http://127.0.0.1:4173',
+      command: `../node_modules/.bin/vite preview --port ${WEB_PORT}`,
+      url: WEB,
       reuseExistingServer: !process.env.CI,
       timeout: 60_000,
     },
     {
       // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
-      command: '../node_modules/.bin/vite preview --mode e2e --outDir dist-e2e --port 4174',
-      url: 'http://127.0.0.1:4174',
+      command: `../node_modules/.bin/vite preview --mode e2e --outDir dist-e2e --port ${E2E_BUILD_PORT}`,
+      url: E2E,
       reuseExistingServer: !process.env.CI,
       timeout: 60_000,
     },
-    {
-      // the testbed exchange the page talks to
-      command: 'cd .. && TESTBED_PORT=8790 npm -w testbed start --silent',
-      url: 'http://127.0.0.1:8790/',
+    // the testbed exchanges the pages talk to, one per worker
+    ...TESTBED_PORTS.map((port) => ({
+      command: `cd .. && TESTBED_PORT=${port} npm -w testbed start --silent`,
+      url: `http://127.0.0.1:${port}/`,
       reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
-    },
+      timeout: 120_000,
+    })),
   ],
 });

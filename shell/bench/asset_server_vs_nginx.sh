@@ -18,17 +18,8 @@ conns=${BENCH_CONNECTIONS:-16}
 threads=${BENCH_THREADS:-2}
 runs=${BENCH_RUNS:-5}
 
-need=()
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx-light)
-command -v wrk >/dev/null 2>&1 || need+=(wrk)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null 2>&1 ||
-    { $SUDO apt-get update -q >/dev/null && $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null; }
-fi
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+. "$here/bench_common.sh"
+bench_install
 [ -x "$exe" ] || { echo "bench: no executable $exe (cmake --build build --target shell_asset_bench)"; exit 1; }
 [ -d "$dist" ] || { echo "bench: no web folder $dist"; exit 1; }
 
@@ -42,27 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(cd "$dist" && find . -type f | sed 's|^\.||' | sort) |
-  python3 -c 'import sys, urllib.parse; [print(urllib.parse.quote(l.rstrip("\n"))) for l in sys.stdin]' >"$work/paths"
-nfiles=$(grep -c '' "$work/paths")
-bytes=$(cd "$dist" && find . -type f -printf '%s\n' | awk '{s+=$1} END {print s+0}')
-cat >"$work/rotate.lua" <<LUA
-local paths = {}
-for line in io.lines("$work/paths") do paths[#paths + 1] = line end
-local i = 0
-request = function()
-  i = i % #paths + 1
-  return wrk.format("GET", paths[i])
-end
-LUA
-rps() {  # <url> [seconds]: requests per second; a run with failed answers counts as 0
-  wrk -t"$threads" -c"$conns" -d"${2:-$secs}s" --timeout 10s -s "$work/rotate.lua" "$1" 2>/dev/null |
-    awk '/Non-2xx|Socket errors/ {bad=1} /^Requests\/sec:/ {r=$2} END {print bad ? 0 : r}'
-}
-wait_up() {  # <url>
-  for _ in $(seq 100); do curl -s -o /dev/null --max-time 1 "$1" && return 0; sleep 0.1; done
-  echo "bench: nothing answers at $1"; exit 1
-}
+bench_asset_set
 
 # The shell's server: it serves until its standard input closes.
 mkfifo "$work/stdin"
@@ -73,31 +44,8 @@ for _ in $(seq 100); do grep -q '^port ' "$work/shell.out" && break; sleep 0.1; 
 shell_port=$(awk '/^port / {print $2}' "$work/shell.out")
 [ -n "$shell_port" ] || { echo "bench: the shell's server did not start"; cat "$work/shell.out"; exit 1; }
 
-nginx_port=$((20000 + RANDOM % 10000))
-mkdir -p "$work/nginx/logs"
-cat >"$work/nginx/nginx.conf" <<CONF
-$([ "$(id -u)" -eq 0 ] && echo 'user root;')
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events { worker_connections 1024; }
-http {
-  include /etc/nginx/mime.types;
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $dist;
-    location / { try_files \$uri \$uri.html \$uri/index.html /index.html; add_header Cache-Control no-cache; }
-  }
-}
-CONF
-"$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-pids+=($!)
+nginx_start 1
 wait_up "http://127.0.0.1:$shell_port/"
-wait_up "http://127.0.0.1:$nginx_port/"
 
 echo "bench: $nfiles files, $bytes bytes from $dist; wrk $threads threads, $conns connections, ${secs} s per run"
 rps "http://127.0.0.1:$shell_port" 1 >/dev/null  # first requests decode; warm both

@@ -24,19 +24,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$exe" "$dist"
 fi
 
-need=()
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx-light)
-command -v wrk >/dev/null 2>&1 || need+=(wrk)
-command -v xwd >/dev/null 2>&1 || need+=(x11-apps)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null 2>&1 ||
-    { $SUDO apt-get update -q >/dev/null && $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null; }
-fi
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
-
+. "$here/bench_common.sh"
+extra=()
+command -v xwd >/dev/null 2>&1 || extra+=(x11-apps)
+bench_install ${extra[@]+"${extra[@]}"}
 [ -x "$exe" ] || { echo "bench: no executable $exe (run make build)"; exit 1; }
 [ -d "$dist" ] || { echo "bench: no web folder $dist"; exit 1; }
 
@@ -49,26 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The asset set: every file of the web folder, percent-encoded, one request each in turn.
-(cd "$dist" && find . -type f | sed 's|^\.||' | sort) |
-  python3 -c 'import sys, urllib.parse; [print(urllib.parse.quote(l.rstrip("\n"))) for l in sys.stdin]' >"$work/paths"
-nfiles=$(grep -c '' "$work/paths")
-bytes=$(cd "$dist" && find . -type f -printf '%s\n' | awk '{s+=$1} END {print s+0}')
-cat >"$work/rotate.lua" <<LUA
-local paths = {}
-for line in io.lines("$work/paths") do paths[#paths + 1] = line end
-local i = 0
-function setup(thread) end
-request = function()
-  i = i % #paths + 1
-  return wrk.format("GET", paths[i])
-end
-LUA
-
-rps() {  # <url>: requests per second of a bounded wrk run over the asset set
-  wrk -t"$threads" -c"$conns" -d"${secs}s" --timeout 10s -s "$work/rotate.lua" "$1" 2>/dev/null |
-    awk '/^Requests\/sec:/ {print $2}'
-}
+bench_asset_set
 
 echo "bench: $nfiles files, $bytes bytes from $dist"
 echo "bench: wrk $threads threads, $conns connections, ${secs} s per run, whole asset set in turn"
@@ -84,32 +56,9 @@ kill "$spid"; wait "$spid" 2>/dev/null || true
 
 # 2. nginx on the same files.
 nginx_run() {  # <workers>
-  mkdir -p "$work/nginx/logs"
-  cat >"$work/nginx/nginx.conf" <<CONF
-user root;
-worker_processes $1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events { worker_connections 1024; }
-http {
-  include /etc/nginx/mime.types;
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:1431;
-    root $dist;
-    location / { try_files \$uri \$uri.html \$uri/index.html /index.html; add_header Cache-Control no-cache; }
-  }
-}
-CONF
-  "$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-  local npid=$!
-  pids+=("$npid")
-  for _ in $(seq 100); do curl -s -o /dev/null --max-time 1 http://127.0.0.1:1431/ && break; sleep 0.1; done
-  rps http://127.0.0.1:1431
-  kill "$npid"; wait "$npid" 2>/dev/null || true
+  nginx_start "$1"
+  rps "http://127.0.0.1:$nginx_port"
+  kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true
 }
 nginx1_rps=$(nginx_run 1)
 nginxn_rps=$(nginx_run auto)

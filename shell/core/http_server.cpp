@@ -22,6 +22,9 @@ namespace quarvel::shell {
 namespace {
 
 constexpr std::size_t kMaxConnections = 1024;
+// Bytes one connection may write per round of the loop: a large answer to a client that keeps
+// reading would otherwise be written whole while every other connection (and accept) waits.
+constexpr std::size_t kWriteBudgetPerRound = 256 * 1024;
 
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -498,13 +501,16 @@ void LoopbackHttpServer::dispatch(Connection& c, const ParsedHead& head) {
 }
 
 bool LoopbackHttpServer::flush(Connection& c) {
-  while (!c.out.empty()) {
+  std::size_t written = 0;
+  while (!c.out.empty() && written < kWriteBudgetPerRound) {
     iovec iov[8];
     int n = 0;
     std::size_t off = c.out_offset;
-    for (auto it = c.out.begin(); it != c.out.end() && n < 8; ++it, ++n) {
+    std::size_t room = kWriteBudgetPerRound - written;
+    for (auto it = c.out.begin(); it != c.out.end() && n < 8 && room > 0; ++it, ++n) {
       iov[n].iov_base = const_cast<char*>(it->data() + off);
-      iov[n].iov_len = it->size() - off;
+      iov[n].iov_len = std::min(it->size() - off, room);
+      room -= iov[n].iov_len;
       off = 0;
     }
     msghdr msg{};
@@ -518,6 +524,7 @@ bool LoopbackHttpServer::flush(Connection& c) {
       return false;  // EPIPE, ECONNRESET: the client is gone; only this connection ends
     }
     std::size_t left = static_cast<std::size_t>(w);
+    written += left;
     while (left > 0 && !c.out.empty()) {
       std::size_t avail = c.out.front().size() - c.out_offset;
       if (left >= avail) {

@@ -146,7 +146,7 @@ class LoopbackHttpServer {
   Step step(Connection& c);
   void accept_all();
   bool pump(Connection& c);   // false: close the connection
-  bool flush(Connection& c);  // false: write failed
+  bool flush(Connection& c);  // false: write failed; writes at most a round's budget
   void dispatch(Connection& c, const ParsedHead& head);
 
   HttpHandler handler_;

@@ -1,4 +1,5 @@
 import { TranslationResources, type VisitorLocation } from './content.ts';
+import { exportDesk, fileBehaviour } from './export.ts';
 import type { Clock } from './clock.ts';
 import type { Faults, Journal } from './control-state.ts';
 import { ExchangeError } from './errors.ts';
@@ -6,6 +7,7 @@ import { accountRecord, isLive, type AccountState, type Exchange, type OutcomeKi
 import { fmt } from './decimal.ts';
 import { ASSETS, marketById } from './markets.ts';
 import { FEE_TIERS } from './records.ts';
+import { addExplorerLogs, setMarketConfig } from './market_stats.ts';
 import { quoteOf } from './venue/ledger.ts';
 import { setPnlFixture, setTierLastUpdate } from './pnl.ts';
 import { toUnits, type Venue } from './venue/venue.ts';
@@ -14,7 +16,7 @@ import type { ParsedRequest } from './http.ts';
 import type { LoadGenerator } from './loadgen.ts';
 import { parseChannel, type StreamServer } from './stream.ts';
 import type { Answer } from './rest.ts';
-import type { L1Chain } from './l1.ts';
+import type { L1Network } from './l1/network.ts';
 
 /** hashes of the orders the control API places */
 let controlOrders = 0;
@@ -37,7 +39,7 @@ export interface ControlContext {
   load: LoadGenerator;
   chainId: number;
   tickMs: number;
-  l1: L1Chain;
+  l1: L1Network;
   reset(): void;
 }
 
@@ -73,12 +75,6 @@ function optString(b: Record<string, unknown>, name: string): string | undefined
   return v;
 }
 
-function reqAddress(b: Record<string, unknown>, name: string): string {
-  const v = optString(b, name);
-  if (v === undefined || !/^0x[0-9a-fA-F]{40}$/.test(v)) throw new BadRequest(`${name} must be an address (0x and 40 hex digits)`);
-  return v;
-}
-
 function reqInt(b: Record<string, unknown>, name: string, min: number, max: number): number {
   const v = optInt(b, name, min, max);
   if (v === undefined) throw new BadRequest(`${name} is required`);
@@ -91,6 +87,7 @@ function accountState(ctx: ControlContext, acc: AccountState) {
     index: acc.index,
     collateral: fmt(acc.collateral, 6),
     tier: acc.ledger.tier,
+    trading_mode: acc.ledger.tradingMode,
     assets: v.assetRecords(acc),
     positions: v.positionRecords(acc),
     open_orders: [...acc.orders.values()].filter((o) => isLive(o.status)).map((o) => v.orderRecord(o)),
@@ -129,6 +126,15 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
     case 'POST /reset': {
       ctx.reset();
       return { ok: true };
+    }
+    case 'POST /markets/config':
+    case 'POST /explorer/logs': {
+      const b = body(req);
+      try {
+        return key === 'POST /markets/config' ? setMarketConfig(b) : addExplorerLogs(b);
+      } catch (e) {
+        throw new BadRequest((e as Error).message);
+      }
     }
     case 'GET /journal': {
       const q = new URLSearchParams(req.query);
@@ -244,6 +250,35 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const sent = ctx.stream.publish(ch.canonical, kind, payload as Record<string, unknown>, optBool(b, 'snapshot') ?? false);
       return { sent };
     }
+    case 'POST /announcements': {
+      // replaces the announcement feed
+      const b = body(req);
+      const list = b.announcements;
+      if (!Array.isArray(list)) throw new BadRequest('announcements must be a list');
+      ctx.exchange.announcements = list.map((a, i) => {
+        if (a === null || typeof a !== 'object' || Array.isArray(a)) throw new BadRequest(`announcements[${i}] must be an object`);
+        const entry = a as Record<string, unknown>;
+        const title = optString(entry, 'title');
+        if (title === undefined) throw new BadRequest(`announcements[${i}].title is required`);
+        return {
+          title,
+          content: optString(entry, 'content') ?? '',
+          created_at: reqInt(entry, 'created_at', 0, 2 ** 40),
+          expired_at: optInt(entry, 'expired_at', 0, 2 ** 40) ?? 0,
+        };
+      });
+      return { ok: true, count: ctx.exchange.announcements.length };
+    }
+    case 'POST /notifications': {
+      // an account notification of kind "announcement" on notification/<account>
+      const b = body(req);
+      const account = reqInt(b, 'account_index', 0, 2 ** 48);
+      const id = optString(b, 'id');
+      if (!id) throw new BadRequest('id is required');
+      const notif = { id, account_index: account, kind: optString(b, 'kind') ?? 'announcement', content: { title: optString(b, 'title') ?? '', message: optString(b, 'message') ?? '' } };
+      const sent = ctx.stream.publish(`notification/${account}`, 'notification', { notifs: [notif] });
+      return { sent };
+    }
     case 'POST /clock': {
       const b = body(req);
       const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
@@ -283,6 +318,14 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
     case 'DELETE /load':
       ctx.load.stop();
       return ctx.load.status();
+    case 'POST /export': {
+      try {
+        exportDesk(ctx.exchange).behaviour = fileBehaviour(body(req));
+      } catch (e) {
+        throw new BadRequest((e as Error).message);
+      }
+      return { ok: true };
+    }
     case 'POST /withdrawals': {
       const b = body(req);
       const record = {
@@ -308,28 +351,6 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const account = owned.find((a) => a.account_type === 0) ?? ctx.exchange.createAccount(wallet.address);
       return { ...wallet, account_index: account.index };
     }
-    case 'POST /l1/balance': {
-      const b = body(req);
-      const address = reqAddress(b, 'address');
-      const wei = optString(b, 'wei');
-      if (wei === undefined || !/^\d{1,40}$/.test(wei)) throw new BadRequest('wei must be a decimal integer text');
-      ctx.l1.balances.set(address.toLowerCase(), BigInt(wei));
-      return { address, wei };
-    }
-    case 'POST /l1/code': {
-      const b = body(req);
-      const address = reqAddress(b, 'address');
-      const code = optString(b, 'code') ?? '0x';
-      if (!/^0x([0-9a-fA-F]{2})*$/.test(code)) throw new BadRequest('code must be 0x-prefixed hex bytes');
-      if (code === '0x') ctx.l1.codes.delete(address.toLowerCase());
-      else ctx.l1.codes.set(address.toLowerCase(), code as `0x${string}`);
-      return { address, code };
-    }
-    case 'POST /l1/mining': {
-      const b = body(req);
-      ctx.l1.miningDelayMs = optInt(b, 'delay_ms', 0, 600_000) ?? ctx.l1.miningDelayMs;
-      return { delay_ms: ctx.l1.miningDelayMs };
-    }
     case 'POST /geo': {
       const b = body(req);
       ctx.exchange.geoBlocked = optBool(b, 'blocked') ?? false;
@@ -349,6 +370,21 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         };
       });
       return { index: acc.index, pending_unlocks: acc.pendingUnlocks };
+    }
+    case 'POST /rfq': {
+      // how market makers answer the next requests for quote
+      const b = body(req);
+      const desk = ctx.exchange.venue.rfq;
+      if (!desk) throw new BadRequest('no request-for-quote desk');
+      const count = (name: 'acknowledge' | 'provide' | 'pass') => optInt(b, name, 0, 20) ?? 0;
+      desk.script = {
+        acknowledge: count('acknowledge'),
+        provide: count('provide'),
+        pass: count('pass'),
+        delay_ms: optInt(b, 'delay_ms', 0, 600_000) ?? desk.script.delay_ms,
+        expire_ms: optInt(b, 'expire_ms', 1, 3_600_000) ?? desk.script.expire_ms,
+      };
+      return desk.script;
     }
     case 'POST /accounts/integrators': {
       const b = body(req);
@@ -514,9 +550,92 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       if (b.tier !== undefined) state.tier = reqInt(b, 'tier', 0, FEE_TIERS.user_tiers.length - 1);
       const tierUpdate = optInt(b, 'tier_last_update', 0, 99_999_999_999);
       ctx.exchange.venue.setState(acc, state);
+      if (b.trading_mode !== undefined) ctx.exchange.venue.updateAccountConfig(acc, reqInt(b, 'trading_mode', 0, 1));
       // the account limits' user_tier_last_update: given, or now when the tier changes
       if (tierUpdate !== undefined || state.tier !== undefined) setTierLastUpdate(acc, tierUpdate ?? ctx.clock.nowSec());
       return accountState(ctx, acc);
+    }
+    case 'POST /pools/limits': {
+      // who may create pools and how much QRV an account has staked (its QLP allowance)
+      const b = body(req);
+      const pools = ctx.exchange.venue.pools;
+      if (!pools) throw new BadRequest('the testbed runs no pools');
+      const index = reqInt(b, 'index', 0, Number.MAX_SAFE_INTEGER);
+      ctx.exchange.account(index);
+      const can = optBool(b, 'can_create_public_pool');
+      if (can === true) pools.creators.add(index);
+      if (can === false) pools.creators.delete(index);
+      const staked = optString(b, 'staked_qrv');
+      if (staked !== undefined) {
+        if (!/^\d{1,12}$/.test(staked)) throw new BadRequest('staked_qrv is a whole number of QRV');
+        pools.stakedQrv.set(index, BigInt(staked));
+      }
+      return { index, can_create_public_pool: pools.creators.has(index), max_qlp_amount: fmt(pools.maxQlpAmount(index), 6) };
+    }
+    case 'POST /pools': {
+      // a user pool made as its operator's creation transaction would (initial deposit in USDC)
+      const b = body(req);
+      const pools = ctx.exchange.venue.pools;
+      if (!pools) throw new BadRequest('the testbed runs no pools');
+      const operator = ctx.exchange.account(reqInt(b, 'operator', 0, Number.MAX_SAFE_INTEGER));
+      const deposit = optString(b, 'deposit') ?? '1000';
+      if (!/^\d+(\.\d{1,3})?$/.test(deposit)) throw new BadRequest('deposit is a decimal text with at most 3 decimals');
+      const info = {
+        OperatorFee: BigInt(optInt(b, 'operator_fee', 0, 1_000_000) ?? 100_000),
+        InitialTotalShares: toUnits(deposit, 3),
+        MinOperatorShareRate: BigInt(optInt(b, 'min_operator_share_rate', 0, 10_000) ?? 500),
+      };
+      const allowed = pools.creators.has(operator.index);
+      pools.creators.add(operator.index);
+      let event: string;
+      try {
+        event = pools.create(operator, info as never);
+      } finally {
+        if (!allowed) pools.creators.delete(operator.index);
+      }
+      const index = (JSON.parse(event) as { a: number }).a;
+      const name = optString(b, 'name');
+      if (name !== undefined) ctx.exchange.setMetadata(operator.index, index, { name, description: optString(b, 'description') ?? '', instance: 0, color: '' });
+      return { index, pool_info: pools.poolInfo(index) };
+    }
+    case 'POST /pools/equity': {
+      // a pool's equity (its share price moves with it) and, optionally, its daily share prices
+      const b = body(req);
+      const pools = ctx.exchange.venue.pools;
+      if (!pools) throw new BadRequest('the testbed runs no pools');
+      const index = reqInt(b, 'index', 0, Number.MAX_SAFE_INTEGER);
+      const equity = optString(b, 'equity');
+      if (equity !== undefined) {
+        if (!/^\d+(\.\d{1,6})?$/.test(equity)) throw new BadRequest('equity is a decimal text with at most 6 decimals');
+        pools.setEquity(index, toUnits(equity, 6));
+      }
+      const prices = b.share_prices;
+      if (prices !== undefined) {
+        if (!Array.isArray(prices) || !prices.every((x) => x && typeof x === 'object' && Number.isInteger((x as { timestamp?: unknown }).timestamp) && /^\d+(\.\d+)?$/.test(String((x as { share_price?: unknown }).share_price)))) {
+          throw new BadRequest('share_prices is a list of {timestamp (unix s), share_price (decimal text)}');
+        }
+        pools.setHistory(index, prices as { timestamp: number; share_price: string }[]);
+      }
+      const acc = ctx.exchange.account(index);
+      return { index, pool_info: pools.poolInfo(index), total_asset_value: fmt(ctx.exchange.venue.accountValue(acc), 6) };
+    }
+    case 'POST /bo/fees': {
+      // an account's binary-options fee tier and multipliers, as its limits report them
+      const b = body(req);
+      const bo = ctx.exchange.venue.bo;
+      if (!bo) throw new BadRequest('the testbed lists no binary options');
+      const index = reqInt(b, 'index', 0, Number.MAX_SAFE_INTEGER);
+      const rate = (k: string) => {
+        const v = optString(b, k);
+        if (v !== undefined && !/^\d+(\.\d{1,6})?$/.test(v)) throw new BadRequest(`${k} is a decimal text with at most 6 decimals`);
+        return v;
+      };
+      const tier = optString(b, 'tier');
+      if (tier !== undefined && !FEE_TIERS.bo_tiers.some((t) => t.name === tier)) throw new BadRequest(`tier is one of ${FEE_TIERS.bo_tiers.map((t) => t.name).join(', ')}`);
+      const now = bo.feesOf(index);
+      const next = { tier: tier ?? now.tier, taker: rate('taker') ?? now.taker, maker: rate('maker') ?? now.maker };
+      bo.feeSettings.set(index, next);
+      return { index, bo_user_tier_name: next.tier, bo_fee_rate: next.taker, bo_maker_fee_rate: next.maker };
     }
     case 'POST /bo/settle': {
       const b = body(req);
@@ -534,6 +653,19 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         hold: optBool(b, 'hold') ?? false,
       });
       return { ok: true, market_id: m.id, status: m.status, outcome: m.outcome, settlement_price: m.settlementPrice ?? null };
+    }
+    case 'POST /bo/quotes': {
+      // the synthetic makers of one market keep their current quotes until released
+      const b = body(req);
+      const bo = ctx.exchange.venue.bo;
+      if (!bo) throw new BadRequest('the testbed lists no binary options');
+      const id = reqInt(b, 'market_id', 0, Number.MAX_SAFE_INTEGER);
+      if (!bo.lookup(id)) throw new BadRequest(`unknown binary-options market ${id}`);
+      const hold = optBool(b, 'hold');
+      if (hold === undefined) throw new BadRequest('hold is required');
+      if (hold) bo.heldQuotes.add(id);
+      else bo.heldQuotes.delete(id);
+      return { ok: true, market_id: id, hold };
     }
     case 'POST /bo/prices': {
       const b = body(req);

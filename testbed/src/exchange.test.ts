@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { FAST_WITHDRAW_ACCOUNT } from './funds/withdrawals.ts';
 import type { Testbed } from './server.ts';
 import { StreamClient, control, getJson, start, testWallet, walletSign } from './test-support.ts';
 
@@ -233,10 +234,10 @@ describe('accounts, keys, nonces and transactions', () => {
   });
 
   describe('transfers to the bridge and leases, and account metadata', () => {
-    async function transfer(nonce: number, sig = 'good') {
+    async function transfer(nonce: number, sig = 'good', to: { index: number; memo: number[] } = { index: 0, memo: new Array(32).fill(0) }) {
       const info = {
-        FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ToAccountIndex: 0, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0,
-        Amount: 1_000_000, USDCFee: 0, Memo: new Array(32).fill(0), ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L1Sig: '', L2TxAttributes: null,
+        FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ToAccountIndex: to.index, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0,
+        Amount: 1_000_000, USDCFee: 0, Memo: to.memo, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L1Sig: '', L2TxAttributes: null,
       };
       return JSON.stringify({ ...info, L1Sig: await walletSign(12, info, tb.chainId) });
     }
@@ -249,9 +250,11 @@ describe('accounts, keys, nonces and transactions', () => {
     it('takes a fast withdrawal and a lease only with a transfer that sendTx would take', async () => {
       await register();
       const address = '0x' + '12'.repeat(20);
-      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'bad'), to_address: address })).toMatchObject({ status: 400, body: { code: 21120 } });
-      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: 'nowhere' })).toMatchObject({ status: 400, body: { code: 20001 } });
-      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: address })).toMatchObject({ status: 200, body: { code: 200 } });
+      const bridge = { index: FAST_WITHDRAW_ACCOUNT, memo: [...new Array<number>(20).fill(0x12), ...new Array<number>(12).fill(0)] };
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'bad', bridge), to_address: address })).toMatchObject({ status: 400, body: { code: 21120 } });
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'good', bridge), to_address: 'nowhere' })).toMatchObject({ status: 400, body: { code: 20001 } });
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: address })).toMatchObject({ status: 400, body: { code: 20001 } });
+      expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'good', bridge), to_address: address })).toMatchObject({ status: 200, body: { code: 200 } });
       const lease = await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' });
       expect(lease).toMatchObject({ status: 200, body: { code: 200 } });
       expect((await waitTx(tb, lease.body.tx_hash, 2)).type).toBe(12);

@@ -8,6 +8,7 @@ import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from
 import type { Verifier } from './verify.ts';
 import { walletText } from './wallet-texts.ts';
 import { emptyLedger, type Ledger } from './venue/ledger.ts';
+import { ReadOnlyTokens } from './read_only_tokens.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, toUnits, type Venue } from './venue/venue.ts';
 
 /** Accounts, API keys, nonces, orders and transactions of the testbed exchange. */
@@ -60,6 +61,8 @@ export interface AccountState {
   usedNonces: Map<number, Set<number>>;
   orders: Map<string, OrderState>;
   metadata: AccountMetadata;
+  /** may ask the AI agent (set through POST /__testbed/agent) */
+  agent_enabled?: boolean;
   /** pending unlocks set through the control (listed in the account record) */
   pendingUnlocks: { unlock_timestamp: number; asset_index: number; amount: string }[];
   /** integrators the account approved (kind 45 adds, updates and revokes them) */
@@ -186,6 +189,12 @@ export class Exchange {
   geoBlocked = false;
   /** withdrawal history records added through the control (newest last) */
   withdrawals: Array<Record<string, unknown> & { account_index: number }> = [];
+  /** the announcement feed (GET /api/v1/announcement), newest first as tests post it */
+  announcements: Array<{ title: string; content: string; created_at: number; expired_at: number }> = [];
+  /** told of every account created (the L1 records its owner) */
+  readonly accountListeners: Array<(acc: AccountState) => void> = [];
+  /** read-only tokens: they read their account (or its wallet's) over REST and the stream */
+  readonly readOnlyTokens = new ReadOnlyTokens();
   private nextAccountIndex = 1001;
   private nextOrderIndex = ORDER_INDEX_BASE;
   private txSeq = 0;
@@ -196,6 +205,8 @@ export class Exchange {
 
   /** the venue that matches orders; set once the market feed exists */
   venue!: Venue;
+  /** withdrawals: takes the executed layer-2 withdraw requests */
+  withdrawalDesk?: { l2Withdraw(acc: AccountState, info: TxInfo, txHash: string): void };
 
   private createTreasury(): void {
     this.createAccount(TREASURY_L1_ADDRESS, { index: 0, collateral: '0' }, true);
@@ -216,6 +227,8 @@ export class Exchange {
     this.outcomes = [];
     this.geoBlocked = false;
     this.withdrawals = [];
+    this.announcements = [];
+    this.readOnlyTokens.clear();
     this.nextAccountIndex = 1001;
     this.nextOrderIndex = ORDER_INDEX_BASE;
     this.txSeq = 0;
@@ -233,6 +246,8 @@ export class Exchange {
 
   createAccount(l1Address: string, options: { index?: number; collateral?: string; account_type?: number } = {}, treasury = false): AccountState {
     if (!/^0x[0-9a-fA-F]{40}$/.test(l1Address)) throw new ExchangeError(21131, 'invalid l1 address');
+    // a new index skips those that tests gave out explicitly
+    if (options.index === undefined) while (this.accounts.has(this.nextAccountIndex)) this.nextAccountIndex++;
     const index = options.index ?? this.nextAccountIndex++;
     if (!Number.isSafeInteger(index) || index < (treasury ? 0 : 1) || index > 281474976710654) throw new ExchangeError(21102);
     if (this.accounts.has(index)) throw new ExchangeError(21102, `account ${index} already exists`);
@@ -260,6 +275,7 @@ export class Exchange {
       makerOnlyKeys: [],
     };
     this.accounts.set(index, acc);
+    for (const l of this.accountListeners) l(acc);
     return acc;
   }
 
@@ -290,10 +306,27 @@ export class Exchange {
 
   // ---- auth tokens -------------------------------------------------------------------------------
 
-  /** Checks an auth token (deadline:account:key:signature); answers the account index or throws 20013. */
+  /**
+   * Checks a token that reads: an auth token, or a read-only token that may read the expected
+   * account. Answers the token's account index or throws 20013.
+   */
   checkAuthToken(token: string, expectedAccount?: number): number {
+    if (token.split(':').length === 5) {
+      const sameWallet = (a: number, b: number) => {
+        const x = this.accounts.get(a);
+        const y = this.accounts.get(b);
+        return !!x && !!y && x.l1_address.toLowerCase() === y.l1_address.toLowerCase();
+      };
+      return this.readOnlyTokens.check(token, this.o.clock.nowSec(), expectedAccount, sameWallet).account_index;
+    }
+    return this.checkWriteToken(token, expectedAccount);
+  }
+
+  /** Checks an auth token (deadline:account:key:signature) for a request that writes; read-only tokens are refused. */
+  checkWriteToken(token: string, expectedAccount?: number): number {
     const bad = (why: string) => new ExchangeError(20013, `invalid auth: ${why}`, 401);
     const parts = token.split(':');
+    if (parts.length === 5) throw bad('a read-only token cannot write');
     if (parts.length !== 4) throw bad('malformed token');
     const [d, a, k, sig] = parts;
     if (!/^\d+$/.test(d) || !/^\d+$/.test(a) || !/^\d+$/.test(k) || !/^[0-9a-f]{160}$/.test(sig)) throw bad('malformed token');
@@ -367,6 +400,12 @@ export class Exchange {
     return { walletSigned };
   }
 
+  /** A transfer between accounts of one wallet needs no wallet signature; one to another owner does. */
+  private sameOwner(acc: AccountState, info: TxInfo): boolean {
+    const to = typeof info.ToAccountIndex === 'bigint' && info.ToAccountIndex <= BigInt(Number.MAX_SAFE_INTEGER) ? this.accounts.get(Number(info.ToAccountIndex)) : undefined;
+    return to !== undefined && to.l1_address.toLowerCase() === acc.l1_address.toLowerCase();
+  }
+
   /** Checks one read transaction against the exchange's state; throws an ExchangeError on refusal. */
   private check(tx: ReadTx, walletSigned: boolean, pendingNonces: Map<string, number>) {
     const { txType, info } = tx;
@@ -415,7 +454,7 @@ export class Exchange {
     } else if (typeof sig !== 'string' || !v.verify(publicKey, hash, sig)) {
       throw new ExchangeError(21120);
     }
-    if (WALLET_SIGNED.has(txType) && !walletSigned) throw new ExchangeError(21504);
+    if (WALLET_SIGNED.has(txType) && !walletSigned && !(txType === 12 && this.sameOwner(acc, info))) throw new ExchangeError(21504);
 
     // nonce
     const slot = `${accountIndex}:${apiKeyIndex}`;
@@ -598,8 +637,28 @@ export class Exchange {
         acc.keys.set(c.apiKeyIndex, { public_key: c.publicKey, nonce: Math.max(key?.nonce ?? 0, c.nonce + 1), transaction_time: now * 1000 });
         return;
       }
+      case 10:
+        if (!venue.pools) throw new ExchangeError(21218, 'pool creation is disabled');
+        tx.event_info = venue.pools.create(acc, info);
+        return;
+      case 11:
+        if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
+        venue.pools.update(acc, info);
+        return;
+      case 18:
+        if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
+        venue.pools.mint(acc, info);
+        return;
+      case 19:
+        if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
+        venue.pools.burn(acc, info);
+        return;
       case 12:
         venue.transfer(acc, info, tx.hash);
+        return;
+      case 13:
+        if (!this.withdrawalDesk) throw new ExchangeError(21148, 'withdrawals are not served');
+        this.withdrawalDesk.l2Withdraw(acc, info, tx.hash);
         return;
       case 14: {
         const order = info.OrderInfo as TxInfo;
@@ -761,7 +820,7 @@ export function accountRecord(a: AccountState, v: Venue): Record<string, unknown
     referral_points_percentage: '0',
     can_rfq: false,
     can_rfq_market_ids: [],
-    agent_enabled: false,
+    agent_enabled: a.agent_enabled === true,
     created_at: a.created_at,
     metadata: { color: a.metadata.color },
     instance: a.metadata.instance,
@@ -772,7 +831,7 @@ export function accountRecord(a: AccountState, v: Venue): Record<string, unknown
     cross_asset_value: fmt(value, 6),
     cross_initial_margin_requirement: fmt(requirement, 6),
     cross_maintenance_margin_requirement: fmt(v.maintenanceRequirement(a), 6),
-    pool_info: {
+    pool_info: v.pools?.poolInfo(a.index) ?? {
       status: 0,
       operator_fee: '0',
       min_operator_share_rate: '0',
@@ -784,7 +843,7 @@ export function accountRecord(a: AccountState, v: Venue): Record<string, unknown
       share_prices: [],
       strategies: [],
     },
-    shares: [],
+    shares: v.pools?.sharesOf(a.index) ?? [],
     pending_unlocks: a.pendingUnlocks,
     approved_integrators: a.integrators.map((i) => ({ name: '', ...i })),
   };

@@ -17,10 +17,11 @@ const port = intFromEnv('TESTBED_PORT', DEFAULT_PORT, 0, 65535);
 const chainId = intFromEnv('TESTBED_CHAIN_ID', 304, 0, 4294967295);
 const seed = intFromEnv('TESTBED_SEED', 1, 0, 4294967295);
 const tickMs = intFromEnv('TESTBED_TICK_MS', 500, 0, 60000);
+const l1ChainId = intFromEnv('TESTBED_L1_CHAIN_ID', 1, 1, 4294967295);
 
 let testbed: Testbed;
 try {
-  testbed = await startTestbed({ port, chainId, seed, tickMs });
+  testbed = await startTestbed({ port, chainId, seed, tickMs, l1ChainId });
 } catch (e) {
   console.error(`testbed: cannot listen on 127.0.0.1:${port}: ${(e as Error).message}`);
   process.exit(1);

@@ -26,6 +26,28 @@ describe('notices support', () => {
     expect((await getJson(tb, '/api/v1/withdraw/history?account_index=5')).body.withdraws).toEqual([]);
   });
 
+  it('the announcement feed answers what control posted, refuses malformed entries and empties on reset', async () => {
+    expect((await getJson(tb, '/api/v1/announcement')).body).toEqual({ code: 200, announcements: [] });
+    const posted = await control(tb, 'POST', '/announcements', {
+      announcements: [
+        { title: 'New listing', content: 'a\nb', created_at: 1_800_000_000 },
+        { title: 'Old', created_at: 1_700_000_000, expired_at: 1_700_100_000 },
+      ],
+    });
+    expect(posted.body).toEqual({ ok: true, count: 2 });
+    expect((await getJson(tb, '/api/v1/announcement')).body.announcements).toEqual([
+      { title: 'New listing', content: 'a\nb', created_at: 1_800_000_000, expired_at: 0 },
+      { title: 'Old', content: '', created_at: 1_700_000_000, expired_at: 1_700_100_000 },
+    ]);
+    for (const bad of [{}, { announcements: [{ content: 'x', created_at: 1 }] }, { announcements: [{ title: 't' }] }, { announcements: ['x'] }]) {
+      expect((await control(tb, 'POST', '/announcements', bad)).status).toBe(400);
+    }
+    expect((await control(tb, 'POST', '/notifications', { account_index: 5 })).status).toBe(400);
+    expect((await control(tb, 'POST', '/notifications', { account_index: 5, id: 'n1', title: 't', message: 'm' })).body).toEqual({ sent: 0 });
+    await control(tb, 'POST', '/reset');
+    expect((await getJson(tb, '/api/v1/announcement')).body.announcements).toEqual([]);
+  });
+
   it('notification acknowledgements answer ok and land in the journal with their fields', async () => {
     const res = await getJson(tb, '/api/v1/notification/ack', { method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' }, body: 'account_index=5&ack_all=true' });
     expect(res.body).toEqual({ code: 200, message: 'ok' });

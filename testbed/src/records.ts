@@ -1,5 +1,7 @@
 import { ASSETS, MARKETS, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
 import { fmt } from './decimal.ts';
+import { marketOverride } from './market_stats.ts';
+import { L1_CONTRACTS } from './l1/addresses.ts';
 
 /** Exchange records, field for field in wire order: decimals as text, indexes and counts as numbers. */
 
@@ -17,15 +19,17 @@ export const SYSTEM_CONFIG = {
   max_integrator_perps_maker_fee: 1000,
 };
 
-export function marketConfig() {
+/** A perpetual market's configuration; trading hours and hidden as set by control. */
+export function marketConfig(marketId = -1) {
+  const override = marketOverride(marketId);
   return {
     market_margin_mode: 0,
     insurance_fund_account_index: 281474976710655,
     liquidation_mode: 0,
     force_reduce_only: false,
-    trading_hours: '',
+    trading_hours: override.trading_hours ?? '',
     funding_fee_discounts_enabled: false,
-    hidden: false,
+    hidden: override.hidden ?? false,
     rfq_enabled: false,
   };
 }
@@ -99,7 +103,7 @@ export function orderBookDetail(sim: MarketSim, nowMs: number): Record<string, u
   });
   if (m.market_type === 'perp') {
     Object.assign(common, {
-      market_config: marketConfig(),
+      market_config: marketConfig(m.market_id),
       strategy_index: 0,
       market_flags: 0,
       funding_premium_multiplier: '1.0000',
@@ -124,7 +128,8 @@ export function assetDetail(assetId: number): Record<string, unknown> | undefine
     margin_mode: a.margin_mode,
     index_price: a.index_price.toFixed(a.price_decimals),
     price_decimals: a.price_decimals,
-    l1_address: '0x' + a.asset_id.toString(16).padStart(40, '0'),
+    // the testbed's L1 tokens; ETH is native; the others have no token on the testbed's L1
+    l1_address: a.asset_id === 3 ? L1_CONTRACTS.usdc : a.asset_id === 2 ? L1_CONTRACTS.qrv : a.asset_id === 1 ? `0x${'00'.repeat(20)}` : '0x' + a.asset_id.toString(16).padStart(40, '0'),
     loan_to_value: a.symbol === 'USDC' ? '1.0000' : '0.8000',
     liquidation_threshold: a.symbol === 'USDC' ? '1.0000' : '0.8500',
     liquidation_factor: '0.0500',
@@ -221,25 +226,39 @@ export const FEE_TIERS = {
     { name: 'standard', level: 0, maker_fee_ticks: 0, taker_fee_ticks: 0, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 0, taker_latency_ms: 200, send_tx_rate_limit: 40, max_sub_accounts: 4 },
     { name: 'premium', level: 1, maker_fee_ticks: 20, taker_fee_ticks: 200, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 200, taker_latency_ms: 0, send_tx_rate_limit: 4000, max_sub_accounts: 64 },
   ],
-  bo_tiers: [{ name: 'bo_1', required_volume: '0', fee_rate: '0.0200' }],
-  staking_tiers: [{ name: 'stake_1', required_qrv_stakes: '0', fee_rate: '0.0000' }],
+  bo_tiers: [
+    { name: 'bo_1', required_volume: '0', fee_rate: '0.0200' },
+    { name: 'bo_2', required_volume: '1000000', fee_rate: '0.0180' },
+    { name: 'bo_3', required_volume: '10000000', fee_rate: '0.0150' },
+  ],
+  staking_tiers: [
+    // the exchange lists only the tiers that need a stake; the client adds the no-stake one
+    { name: 'stake_1', required_qrv_stakes: '10000', fee_rate: '0.9000' },
+    { name: 'stake_2', required_qrv_stakes: '100000', fee_rate: '0.8000' },
+    { name: 'stake_3', required_qrv_stakes: '1000000', fee_rate: '0.7000' },
+  ],
 };
 
-export function layer1Info(): Record<string, unknown> {
+/** The L1 information: the chain and the contracts deployed on the testbed's chain. */
+export function layer1Info(l1: { chainId: number; contracts: { name: string; address: string }[] } = { chainId: 1, contracts: defaultL1Contracts() }): Record<string, unknown> {
   return {
     code: 200,
-    l1_providers: [{ chainId: 1, networkId: 1, latestBlockNumber: 0 }],
+    l1_providers: [{ chainId: l1.chainId, networkId: l1.chainId, latestBlockNumber: 0 }],
     l1_providers_health: true,
     validator_info: [],
-    contract_addresses: [
-      { name: 'ZkQuarvelContract', address: '0x' + '11'.repeat(20) },
-      { name: 'USDCContract', address: '0x' + '22'.repeat(20) },
-      { name: 'L1CoreMessagingContract', address: '0x' + '33'.repeat(20) },
-    ],
+    contract_addresses: l1.contracts,
     latest_l1_generic_block: 0,
     latest_l1_governance_block: 0,
     latest_l1_desert_block: 0,
   };
+}
+
+function defaultL1Contracts(): { name: string; address: string }[] {
+  return [
+    { name: 'ZkQuarvelContract', address: L1_CONTRACTS.rollup },
+    { name: 'USDCContract', address: L1_CONTRACTS.usdc },
+    { name: 'L1CoreMessagingContract', address: L1_CONTRACTS.messaging },
+  ];
 }
 
 export interface TradeIds {
@@ -252,7 +271,12 @@ export interface TradeIds {
   bid_client_id: bigint;
 }
 
-export function tradeRecord(sim: MarketSim, t: SimTrade, tradeId: bigint, ids: TradeIds, height: number): Record<string, unknown> {
+/** The market fields a trade record names. */
+export type TradeMarket = Pick<MarketDef, 'market_id' | 'symbol' | 'market_type' | 'size_decimals' | 'price_decimals'>;
+
+const MARKET_KIND: Record<MarketDef['market_type'], string> = { perp: 'perps', spot: 'spot', bo: 'bo' };
+
+export function tradeRecord(sim: { def: TradeMarket }, t: SimTrade, tradeId: bigint, ids: TradeIds, height: number): Record<string, unknown> {
   const m = sim.def;
   const price = fmt(t.price, m.price_decimals);
   const size = fmt(t.size, m.size_decimals);
@@ -265,7 +289,7 @@ export function tradeRecord(sim: MarketSim, t: SimTrade, tradeId: bigint, ids: T
     type: 'trade',
     market_id: m.market_id,
     market_symbol: m.symbol,
-    market_kind: m.market_type === 'perp' ? 'perps' : 'spot',
+    market_kind: MARKET_KIND[m.market_type],
     size,
     price,
     usd_amount: usd,

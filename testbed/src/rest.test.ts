@@ -167,9 +167,10 @@ describe('REST', () => {
     }
     const list = async (query: string) =>
       (await getJson(tb, `/api/v1/publicPoolsMetadata?${query}`)).body.public_pools.map((p: any) => p.account_index);
-    expect(await list('index=281474976710655&limit=100&filter=all')).toEqual([2005, 2004, 2003, 2002]);
+    // the liquidity pool and the staking pool are there from the start
+    expect(await list('index=281474976710655&limit=100&filter=all')).toEqual([281474976710654, 281474976624800, 2005, 2004, 2003, 2002]);
     expect(await list('index=2004&limit=1&filter=all')).toEqual([2003]);
-    expect(await list('index=281474976710655&limit=100&filter=stake')).toEqual([2005]);
+    expect(await list('index=281474976710655&limit=100&filter=stake')).toEqual([281474976624800, 2005]);
     expect(await list('index=281474976710655&limit=100&filter=account_index&account_index=1001')).toEqual([]);
     expect(await list('index=281474976710655&limit=100&filter=account_index&account_index=2001')).toEqual([2005, 2004, 2003, 2002]);
     const pool = (await getJson(tb, '/api/v1/publicPoolsMetadata?index=2003&limit=1')).body.public_pools[0];

@@ -1,4 +1,5 @@
 import type { Clock } from './clock.ts';
+import type { Withdrawals } from './funds/withdrawals.ts';
 import { ExchangeError } from './errors.ts';
 import { accountRecord, accountSummary, apiKeyRecord, isLive, type AccountState, type Exchange, type OrderState } from './exchange.ts';
 import { fmt } from './decimal.ts';
@@ -6,8 +7,15 @@ import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
+import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
 import { pnlAnswer, tierLastUpdate } from './pnl.ts';
+import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
+import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo, upcomingEarnings } from './market_stats.ts';
 import { hashUnit } from './rng.ts';
+import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
+import type { BridgeDesk } from './funds/bridges.ts';
+import type { RfqDesk } from './venue/rfq.ts';
+import type { SavedAtomicOrders } from './venue/atomic_orders.ts';
 import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up-down.ts';
 
 const TRANSFER_TX_TYPE = 12;
@@ -17,6 +25,16 @@ export interface RestContext {
   feed: MarketFeed;
   clock: Clock;
   chainId: number;
+  /** the chain a request reads: the partner chain answers under /partner */
+  chain?: 'main' | 'partner';
+  /** the testbed's chains: the L1 information names their chain id and contracts */
+  l1?: { main: { chainId: number }; contractAddresses(): { name: string; address: string }[]; mintUsdc?(address: `0x${string}`, amount: bigint): Promise<void> };
+  /** the intake of deposits (L1 deposits, bridges, the faucet) */
+  funds?: DepositDesk;
+  /** intent addresses and bridge records */
+  bridges?: BridgeDesk;
+  /** withdrawals: fast-withdraw checks, fees and the delay */
+  withdrawals?: Withdrawals;
 }
 
 export interface Answer {
@@ -55,6 +73,39 @@ function authToken(p: Params, req: ParsedRequest): string | undefined {
 function checkOptionalAuth(p: Params, req: ParsedRequest, ctx: RestContext, account: number): void {
   const token = authToken(p, req);
   if (token !== undefined) ctx.exchange.checkAuthToken(token, account);
+}
+
+/** Writes and account-bound lists need a valid auth token; answers its account. */
+function requiredAuth(p: Params, req: ParsedRequest, ctx: RestContext): number {
+  const token = authToken(p, req);
+  if (token === undefined) throw new ExchangeError(20013, 'invalid auth: this operation needs an auth token', 401);
+  // a read-only token reads, never writes
+  return req.method === 'GET' ? ctx.exchange.checkAuthToken(token) : ctx.exchange.checkWriteToken(token);
+}
+
+function desk(ctx: RestContext): RfqDesk {
+  const d = ctx.exchange.venue.rfq;
+  if (!d) throw new ExchangeError(29500, 'internal server error: no request-for-quote desk');
+  return d;
+}
+
+function saved(ctx: RestContext): SavedAtomicOrders {
+  const d = ctx.exchange.venue.atomicOrders;
+  if (!d) throw new ExchangeError(29500, 'internal server error: no saved atomic orders');
+  return d;
+}
+
+/** Requests that write need the account's own auth token; a read-only token never writes. */
+function checkWriteAuth(p: Params, req: ParsedRequest, ctx: RestContext, account: number): void {
+  const token = authToken(p, req);
+  if (token !== undefined) ctx.exchange.checkWriteToken(token, account);
+}
+
+/** Read-only tokens are made and revoked only with the account's auth token. */
+function requireWriteAuth(p: Params, req: ParsedRequest, ctx: RestContext, account: number): void {
+  const token = authToken(p, req);
+  if (token === undefined) throw new ExchangeError(20013, 'invalid auth: an auth token is required', 401);
+  ctx.exchange.checkWriteToken(token, account);
 }
 
 /** a cursor: the id of the last record of the previous page */
@@ -120,6 +171,7 @@ function publicPoolsMetadata(p: Params, ctx: RestContext) {
   const accountText = p.get('account_index');
   const viewer = accountText !== undefined && accountText !== '' ? ctx.exchange.account(int(p, 'account_index', { min: 0 })) : undefined;
   if (filter === 'account_index' && !viewer) throw new ExchangeError(20001, 'invalid param: account_index is required');
+  const venue = ctx.exchange.venue;
   const pools = [...ctx.exchange.accounts.values()]
     .filter((a) => accept(a) && a.index < below)
     .filter((a) => filter !== 'account_index' || a.l1_address.toLowerCase() === viewer?.l1_address.toLowerCase())
@@ -128,23 +180,62 @@ function publicPoolsMetadata(p: Params, ctx: RestContext) {
   return ok({
     public_pools: pools.map((a) => {
       const master = ctx.exchange.accountsByAddress(a.l1_address).find((m) => m.account_type === 0);
+      const state = venue.pools?.pool(a.index);
+      const info = venue.pools?.poolInfo(a.index);
+      const assets = venue.assetRecords(a);
+      // spot value: the pool's non-USDC balances at their markets' prices (none are priced here)
+      const value = venue.accountValue(a);
+      const share = viewer ? venue.pools?.accountShare(a.index, viewer.index) : undefined;
       return {
         code: 200,
         account_index: a.index,
         created_at: a.created_at,
-        master_account_index: master?.index ?? a.index,
+        master_account_index: state?.operator ?? master?.index ?? a.index,
         account_type: a.account_type,
-        name: '',
+        name: a.metadata.name,
         l1_address: a.l1_address,
-        annual_percentage_yield: '0.0000',
-        sharpe_ratio: '0.0000',
-        status: 0,
-        operator_fee: '0.0000',
-        total_asset_value: fmt(a.collateral, 6),
+        annual_percentage_yield: (info?.annual_percentage_yield as string | undefined) ?? '0.0000',
+        sharpe_ratio: (info?.sharpe_ratio as string | undefined) ?? '0.0000',
+        status: state?.status ?? 0,
+        operator_fee: (info?.operator_fee as string | undefined) ?? '0.0000',
+        total_asset_value: fmt(value, 6),
         total_spot_value: '0.000000',
-        total_perps_value: fmt(a.collateral, 6),
-        total_shares: '0',
-        assets: ctx.exchange.venue.assetRecords(a),
+        total_perps_value: fmt(value, 6),
+        total_shares: state ? state.totalShares.toString() : '0',
+        ...(share ? { account_share: share } : {}),
+        assets,
+      };
+    }),
+  });
+}
+
+/** The metadata of one account (by index) or of every account of a wallet (by l1_address). */
+function accountMetadata(p: Params, ctx: RestContext) {
+  const by = required(p, 'by');
+  const value = required(p, 'value');
+  let accs: AccountState[];
+  if (by === 'index') {
+    if (!/^\d+$/.test(value)) throw new ExchangeError(21102);
+    accs = [ctx.exchange.account(Number(value))];
+  } else if (by === 'l1_address') {
+    accs = ctx.exchange.accountsByAddress(value);
+    if (accs.length === 0) throw new ExchangeError(21100);
+  } else throw new ExchangeError(20001, 'invalid param: by must be "index" or "l1_address"');
+  return ok({
+    account_metadatas: accs.map((a) => {
+      const r = accountRecord(a, ctx.exchange.venue);
+      return {
+        account_index: a.index,
+        name: a.metadata.name,
+        description: a.metadata.description,
+        can_invite: r.can_invite,
+        referral_points_percentage: r.referral_points_percentage,
+        can_rfq: r.can_rfq,
+        can_rfq_market_ids: r.can_rfq_market_ids,
+        agent_enabled: r.agent_enabled,
+        created_at: a.created_at,
+        metadata: { color: a.metadata.color },
+        instance: a.metadata.instance,
       };
     }),
   });
@@ -192,14 +283,17 @@ function buckets(start: number, end: number, interval: number, countBack: number
 }
 
 const ROUTES: Record<string, Handler> = {
+  'GET /api/v1/announcement': (_p, ctx) => ({ code: 200, announcements: ctx.exchange.announcements }),
   'POST /api/v1/notification/ack': (p) => {
     int(p, 'account_index', { required: true, min: 0 });
     return { code: 200, message: 'ok' };
   },
   'GET /api/v1/withdraw/history': (p, ctx) => {
     const account = int(p, 'account_index', { required: true, min: 0 });
+    const filter = p.get('filter') || 'all';
+    if (!['all', 'pending', 'claimable'].includes(filter)) throw new ExchangeError(20001, 'invalid param: filter must be all, pending or claimable');
     const withdraws = ctx.exchange.withdrawals
-      .filter((w) => w.account_index === account)
+      .filter((w) => w.account_index === account && (filter === 'all' || w.status === filter))
       .reverse()
       .map(({ account_index: _a, ...w }) => w);
     return { code: 200, withdraws, cursor: '' };
@@ -207,6 +301,13 @@ const ROUTES: Record<string, Handler> = {
   'GET /': (_p, ctx) => ({ status: 200, network_id: ctx.chainId, timestamp: ctx.clock.nowSec() }),
   'GET /info': () => ({ contract_address: '0x' + '11'.repeat(20) }),
   'GET /api/v1/orderBookDetails': orderBookDetails,
+  'GET /api/v1/exchangeMetrics': (p, ctx) => ok(exchangeMetrics(p, ctx.chain ?? 'main', ctx.clock.nowSec())),
+  'GET /api/v1/partnerStats': (p, ctx) => ok(partnerStats(p, ctx.chain ?? 'main', ctx.clock.nowSec())),
+  'GET /api/v1/executeStats': (p, ctx) => executeStats(p, ctx.clock.nowSec()),
+  'GET /api/v1/boExecuteStats': (_p, ctx) => boExecuteStats(ctx.clock.nowSec()),
+  'GET /api/v1/funding-rates': (_p, ctx) => ok(fundingRates(ctx.clock.nowSec())),
+  'GET /api/v1/upcomingEarnings': (_p, ctx) => ok(upcomingEarnings(ctx.clock.nowSec())),
+  'GET /api/v1/priceOracleInfo': (_p, ctx) => ok(priceOracleInfo(ctx.clock.nowMs())),
   'GET /api/v1/assetDetails': (p) => {
     const id = p.get('asset_id');
     if (id === undefined || id === '') return ok({ asset_details: ASSETS.map((a) => assetDetail(a.asset_id)) });
@@ -239,7 +340,7 @@ const ROUTES: Record<string, Handler> = {
     if (!['all', 'bo', 'perps', 'spot'].includes(filter)) throw new ExchangeError(20001, 'invalid param: filter');
     return FEE_TIERS;
   },
-  'GET /api/v1/layer1BasicInfo': () => layer1Info(),
+  'GET /api/v1/layer1BasicInfo': (_p, ctx) => layer1Info(ctx.l1 ? { chainId: ctx.l1.main.chainId, contracts: ctx.l1.contractAddresses() } : undefined),
   'GET /api/v1/account': accountByParam,
   'GET /api/v1/accountsByL1Address': (p, ctx) => {
     const address = required(p, 'l1_address');
@@ -248,21 +349,23 @@ const ROUTES: Record<string, Handler> = {
     return ok({ l1_address: accs[0].l1_address, sub_accounts: accs.map((a) => accountSummary(a, ctx.exchange.venue)) });
   },
   'GET /api/v1/publicPoolsMetadata': publicPoolsMetadata,
+  'GET /api/v1/accountMetadata': accountMetadata,
   'GET /api/v1/accountLimits': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
     const acc = ctx.exchange.account(index);
     const tier = FEE_TIERS.user_tiers[acc.ledger.tier] ?? FEE_TIERS.user_tiers[0];
     checkOptionalAuth(p, req, ctx, index);
     const tierUpdate = tierLastUpdate(acc);
+    const boFees = ctx.exchange.venue.bo?.feesOf(index) ?? BO_DEFAULT_FEES;
     return ok({
       max_qlp_percentage: 0,
-      max_qlp_amount: '0',
+      max_qlp_amount: fmt(ctx.exchange.venue.pools?.maxQlpAmount(index) ?? 0n, 6),
       user_tier: tier.name,
-      can_create_public_pool: false,
+      can_create_public_pool: ctx.exchange.venue.pools?.creators.has(index) ?? false,
       user_tier_name: tier.name,
-      bo_user_tier_name: 'bo_1',
-      bo_fee_rate: '0.0200',
-      bo_maker_fee_rate: '0.0000',
+      bo_user_tier_name: boFees.tier,
+      bo_fee_rate: boFees.taker,
+      bo_maker_fee_rate: boFees.maker,
       current_maker_fee_tick: tier.maker_fee_ticks,
       current_taker_fee_tick: tier.taker_fee_ticks,
       leased_qrv: '0',
@@ -287,12 +390,53 @@ const ROUTES: Record<string, Handler> = {
     if (ctx.exchange.geoBlocked) throw new ExchangeError(20558, 'restricted jurisdiction');
     return { code: 200, message: 'ok' };
   },
-  'GET /api/v1/faucet': (p, ctx) => {
-    // test funds: a wallet without an account gets one
+  'GET /api/v1/faucet': async (p, ctx) => {
+    // test funds: with do_l1_transfer the wallet's L1 USDC is minted; else a wallet without an
+    // account gets one, and an existing main account gets test collateral
     const address = required(p, 'l1_address');
     if (!/^0x[0-9a-fA-F]{40}$/.test(address)) throw new ExchangeError(21131, 'invalid l1 address');
-    if (ctx.exchange.accountsByAddress(address).length === 0) ctx.exchange.createAccount(address);
+    const l1 = p.get('do_l1_transfer');
+    if (l1 === 'true') {
+      if (!ctx.l1?.mintUsdc) throw new ExchangeError(29500, 'internal server error: no L1 chain');
+      await ctx.l1.mintUsdc(address as `0x${string}`, FAUCET_USDC * 1_000_000n);
+      return { code: 200, message: 'ok' };
+    }
+    const main = ctx.exchange.accountsByAddress(address).find((a) => a.account_type === 0);
+    if (!main) ctx.exchange.createAccount(address);
+    else ctx.exchange.venue.setState(main, { collateral: main.collateral + FAUCET_USDC * 1_000_000n });
     return { code: 200, message: 'ok' };
+  },
+  'GET /api/v1/txFromL1TxHash': (p, ctx) => {
+    const hash = required(p, 'hash');
+    if (!/^(0x)?[0-9a-fA-F]{64}$/.test(hash)) throw new ExchangeError(20001, 'invalid param: hash');
+    if (!ctx.funds) throw new ExchangeError(21500);
+    return ok({ ...ctx.funds.txOfL1Hash(hash) });
+  },
+  'GET /api/v1/bridges': (p, ctx) => ok({ bridges: ctx.bridges?.list(required(p, 'l1_address')) ?? [] }),
+  'GET /api/v1/bridges/isNextBridgeFast': (p, ctx) => {
+    required(p, 'l1_address');
+    return ok({ is_next_bridge_fast: ctx.bridges?.isNextBridgeFast ?? true });
+  },
+  'GET /api/v1/fastbridge/info': (_p, ctx) => ok({ fast_bridge_limit: ctx.bridges?.fastBridgeLimit ?? '1000000' }),
+  'POST /api/v1/createIntentAddress': (p, ctx) => {
+    if (!ctx.bridges) throw new ExchangeError(29500, 'internal server error: no bridge');
+    const external = p.get('is_external_deposit');
+    if (external !== undefined && external !== 'true' && external !== 'false') throw new ExchangeError(20001, 'invalid param: is_external_deposit');
+    const intent = ctx.bridges.createIntentAddress({ chainId: int(p, 'chain_id', { required: true, min: 1 }), from: required(p, 'from_addr'), amount: required(p, 'amount'), external: external === 'true' });
+    return ok({ intent_address: intent });
+  },
+  'GET /api/v1/deposit/history': (p, ctx) => {
+    const account = int(p, 'account_index', { required: true, min: 0 });
+    const address = required(p, 'l1_address');
+    const acc = ctx.exchange.account(account);
+    if (acc.l1_address.toLowerCase() !== address.toLowerCase()) throw new ExchangeError(21100, 'account not found for this address');
+    const filter = p.get('filter') ?? 'all';
+    const all = (ctx.funds?.history(account) ?? []).filter((e) => filter === 'all' || e.status === filter);
+    const cursor = cursorParam(p);
+    const from = cursor === undefined ? 0 : all.findIndex((e) => BigInt(e.id) === cursor) + 1;
+    const page = all.slice(from, from + 20);
+    const deposits = page.map(({ account_index: _a, l1_address: _l, ...e }) => e);
+    return { code: 200, deposits, cursor: from + 20 < all.length ? String(page[page.length - 1].id) : '' };
   },
   'GET /api/v1/getMakerOnlyApiKeys': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
@@ -303,7 +447,7 @@ const ROUTES: Record<string, Handler> = {
   'POST /api/v1/setMakerOnlyApiKeys': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
     const acc = ctx.exchange.account(index);
-    checkOptionalAuth(p, req, ctx, index);
+    checkWriteAuth(p, req, ctx, index);
     let list: unknown;
     try {
       list = JSON.parse(required(p, 'api_key_indexes'));
@@ -316,6 +460,35 @@ const ROUTES: Record<string, Handler> = {
     acc.makerOnlyKeys = [...new Set(list as number[])].sort((a, b) => a - b);
     acc.makerOnlyText = required(p, 'api_key_indexes');
     return { code: 200, message: 'ok' };
+  },
+  'GET /api/v1/tokens': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    checkOptionalAuth(p, req, ctx, index);
+    return ok({ api_tokens: ctx.exchange.readOnlyTokens.list(index) });
+  },
+  'POST /api/v1/tokens/create': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    requireWriteAuth(p, req, ctx, index);
+    const access = required(p, 'sub_account_access');
+    if (access !== 'true' && access !== 'false') throw new ExchangeError(20001, 'invalid param: sub_account_access must be true or false');
+    const created = ctx.exchange.readOnlyTokens.create({
+      account: index,
+      name: required(p, 'name'),
+      expiry: int(p, 'expiry', { required: true, min: 0 }),
+      subAccountAccess: access === 'true',
+      scopes: p.get('scopes') || 'read.*',
+      nowSec: ctx.clock.nowSec(),
+    });
+    return ok(created);
+  },
+  'POST /api/v1/tokens/revoke': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    requireWriteAuth(p, req, ctx, index);
+    const revoked = ctx.exchange.readOnlyTokens.revoke(index, int(p, 'token_id', { required: true, min: 0 }));
+    return ok({ token_id: revoked.token_id, revoked: revoked.revoked });
   },
   'GET /api/v1/nextNonce': (p, ctx) => {
     const account = int(p, 'account_index', { required: true, min: 0 });
@@ -333,10 +506,22 @@ const ROUTES: Record<string, Handler> = {
   'POST /api/v1/fastwithdraw': async (p, ctx) => {
     const to = required(p, 'to_address');
     if (!/^0x[0-9a-fA-F]{40}$/.test(to)) throw new ExchangeError(20001, 'invalid param: to_address must be an address');
-    // the bridge takes the transfer exactly as sendTx does
-    await ctx.exchange.submit(String(TRANSFER_TX_TYPE), required(p, 'tx_info'));
+    // the bridge checks the target and the memo, then takes the transfer as sendTx does
+    if (ctx.withdrawals) await ctx.withdrawals.fastWithdraw(required(p, 'tx_info'), to);
+    else await ctx.exchange.submit(String(TRANSFER_TX_TYPE), required(p, 'tx_info'));
     return ok({});
   },
+  'GET /api/v1/fastwithdraw/info': (p, ctx) => {
+    ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    if (!ctx.withdrawals) throw new ExchangeError(29500, 'withdrawals are not served');
+    return ok(ctx.withdrawals.fastWithdrawInfo());
+  },
+  'GET /api/v1/transferFeeInfo': (p, ctx) => {
+    ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
+    const to = p.get('to_account_index') ? int(p, 'to_account_index', { min: 0 }) : undefined;
+    return ok({ transfer_fee_usdc: ctx.withdrawals?.transferFee(to) ?? '0' });
+  },
+  'GET /api/v1/withdrawalDelay': (_p, ctx) => ({ seconds: ctx.withdrawals?.delaySec ?? 0 }),
   'POST /api/v1/qrvLease': async (p, ctx) => {
     int(p, 'lease_amount', { required: true, min: 1 });
     int(p, 'duration_days', { required: true, min: 1, max: 3650 });
@@ -348,7 +533,7 @@ const ROUTES: Record<string, Handler> = {
     const target = int(p, 'target_account_index', { required: true, min: 0 });
     int(p, 'api_key_index', { required: true, min: 0, max: 254 });
     ctx.exchange.account(master);
-    checkOptionalAuth(p, req, ctx, master);
+    checkWriteAuth(p, req, ctx, master);
     let metadata: unknown;
     try {
       metadata = JSON.parse(required(p, 'metadata'));
@@ -516,6 +701,14 @@ const ROUTES: Record<string, Handler> = {
     const page = list.slice(0, 50);
     return ok({ transfers: page.map((t) => t.record), cursor: list.length > 50 ? String(page[page.length - 1].id) : '' });
   },
+  'GET /api/v1/export': (p, ctx, req) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    // a read-only token of the account (or of its wallet) may export too
+    checkOptionalAuth(p, req, ctx, index);
+    const { id } = prepareExport(ctx.exchange, exportQuery((name) => p.get(name), index));
+    return ok({ data_url: `http://${req.headers.host ?? '127.0.0.1'}${FILES_PREFIX}${id}.csv` });
+  },
   'GET /api/v1/liquidations': (p, ctx, req) => {
     const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
     checkOptionalAuth(p, req, ctx, acc.index);
@@ -638,6 +831,46 @@ const ROUTES: Record<string, Handler> = {
     const bids = side(false);
     return ok({ total_asks: asks.length, asks, total_bids: bids.length, bids });
   },
+  'POST /api/v1/rfq/create': (p, ctx, req) => {
+    const account = requiredAuth(p, req, ctx);
+    const amount = (name: string) => {
+      const v = p.get(name);
+      if (v === undefined || v === '') return 0n;
+      if (!/^\d{1,15}$/.test(v)) throw new ExchangeError(20001, `invalid param: ${name} must be a whole number`);
+      return BigInt(v);
+    };
+    const market = int(p, 'market_index', { required: true, min: 0 });
+    const direction = int(p, 'direction', { required: true, min: 0, max: 1 });
+    return ok(desk(ctx).create(account, market, direction, amount('base_amount'), amount('quote_amount')));
+  },
+  'POST /api/v1/rfq/update': (p, ctx, req) => {
+    const account = requiredAuth(p, req, ctx);
+    return ok(desk(ctx).update(account, int(p, 'rfq_id', { required: true, min: 1 }), required(p, 'status')));
+  },
+  'GET /api/v1/rfq/get': (p, ctx, req) => {
+    const record = desk(ctx).get(int(p, 'rfq_id', { required: true, min: 1 }));
+    checkOptionalAuth(p, req, ctx, record.account_index);
+    return ok(record);
+  },
+  'GET /api/v1/rfq/list': (p, ctx, req) => {
+    const token = authToken(p, req);
+    const account = p.get('account_index') ? int(p, 'account_index', { min: 0 }) : token ? ctx.exchange.checkAuthToken(token) : undefined;
+    if (account === undefined) throw new ExchangeError(20001, 'invalid param: account_index is required');
+    checkOptionalAuth(p, req, ctx, account);
+    const status = p.get('status') || undefined;
+    if (status && !['opened', 'order_created', 'closed'].includes(status)) throw new ExchangeError(20001, 'invalid param: status');
+    const limit = int(p, 'limit', { min: 1, max: 100, fallback: 100 });
+    return ok({ rfqs: desk(ctx).list(account, status).slice(0, limit) });
+  },
+  'POST /api/v1/atomic-orders/create': (p, ctx, req) => ok({ atomic_order: saved(ctx).create(requiredAuth(p, req, ctx), required(p, 'name'), required(p, 'legs')) }),
+  'POST /api/v1/atomic-orders/update': (p, ctx, req) =>
+    ok({ atomic_order: saved(ctx).update(requiredAuth(p, req, ctx), int(p, 'id', { required: true, min: 1 }), required(p, 'name'), required(p, 'legs')) }),
+  'GET /api/v1/atomic-orders/get': (p, ctx, req) => ok({ atomic_order: saved(ctx).get(requiredAuth(p, req, ctx), int(p, 'id', { required: true, min: 1 })) }),
+  'GET /api/v1/atomic-orders/list': (p, ctx, req) => ok({ atomic_orders: saved(ctx).list(requiredAuth(p, req, ctx)) }),
+  'POST /api/v1/atomic-orders/delete': (p, ctx, req) => {
+    saved(ctx).delete(requiredAuth(p, req, ctx), int(p, 'id', { required: true, min: 1 }));
+    return ok({});
+  },
   'GET /api/v1/fundings': (p, ctx) => {
     const q = candleParams(p);
     const fundings = buckets(q.start, q.end, Math.max(q.interval, 3_600_000), q.countBack, ctx.clock.nowMs()).map((t) => {
@@ -649,7 +882,24 @@ const ROUTES: Record<string, Handler> = {
 };
 
 
+/** What the partner chain answers (under /partner). */
+const PARTNER_ROUTES = new Set(['GET /api/v1/exchangeMetrics', 'GET /api/v1/orderBookDetails', 'GET /api/v1/partnerStats']);
+
 export async function handleRest(req: ParsedRequest, ctx: RestContext): Promise<Answer | undefined> {
+  if (req.path.startsWith('/partner/')) {
+    const path = req.path.slice('/partner'.length);
+    if (!PARTNER_ROUTES.has(`${req.method} ${path}`)) return undefined;
+    return handleRest({ ...req, path }, { ...ctx, chain: 'partner' });
+  }
+  const logs = /^\/api\/accounts\/([^/]+)\/logs$/.exec(req.path);
+  if (logs && req.method === 'GET') {
+    try {
+      return { status: 200, body: explorerAccountLogs(decodeURIComponent(logs[1]), new Params(req)) };
+    } catch (e) {
+      if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
+      throw e;
+    }
+  }
   const handler = ROUTES[`${req.method} ${req.path}`];
   if (!handler) {
     if (ROUTES[`GET ${req.path}`] || ROUTES[`POST ${req.path}`]) return { status: 405, body: { code: 20001, message: `method ${req.method} not allowed` } };

@@ -1,3 +1,5 @@
+import { resetMarketStats } from './market_stats.ts';
+import { FILES_PREFIX, exportDesk } from './export.ts';
 import { CHARTING_LIBRARY_PREFIX, CHARTING_LIBRARY_SCRIPT, CHARTING_STAND_IN_SOURCE } from './charting_stand_in.ts';
 import { handleContent, TranslationResources, VisitorLocation } from './content.ts';
 import http from 'node:http';
@@ -11,12 +13,26 @@ import { BodyError, clientErrorAnswer, corsHeaders, parseRequest, refuseBody, se
 import { LoadGenerator } from './loadgen.ts';
 import { handleRest } from './rest.ts';
 import { sampleAll } from './pnl.ts';
-import { L1Chain, L1Chains } from './l1.ts';
+import { L1Network } from './l1/network.ts';
+import { handleL1Control } from './l1/control.ts';
+import { DepositDesk } from './funds/deposits.ts';
+import { BridgeDesk } from './funds/bridges.ts';
+import { SOURCE_CONTRACTS } from './l1/addresses.ts';
+import { handleFundsControl } from './funds/control.ts';
+import { Withdrawals } from './funds/withdrawals.ts';
+import { handleWithdrawalsControl } from './funds/withdrawals_control.ts';
 import { StreamServer } from './stream.ts';
+import { Social, handleSocialControl, handleSocialRest } from './social/social.ts';
+import { AgentDesk, handleAgentControl } from './assistant.ts';
+import { ExplorerService, handleExplorerControl } from './explorer.ts';
+import { cardArtAnswer } from './social/card_art.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
 import { BinaryOptions } from './venue/binary_options.ts';
 import { Venue } from './venue/venue.ts';
+import { Pools } from './venue/pools.ts';
+import { RfqDesk } from './venue/rfq.ts';
+import { SavedAtomicOrders } from './venue/atomic_orders.ts';
 
 export const DEFAULT_CHAIN_ID = 304;
 
@@ -25,6 +41,8 @@ export interface TestbedOptions {
   host?: string;
   /** layer-2 chain id; also the status record's network_id */
   chainId?: number;
+  /** chain id of the exchange's L1 (default 1) */
+  l1ChainId?: number;
   /** seed of the market generator */
   seed?: number;
   /** interval of market generator steps; 0 = only on request (/__testbed/market/step) */
@@ -48,7 +66,9 @@ export interface Testbed {
   journal: Journal;
   faults: Faults;
   clock: Clock;
-  l1: L1Chain;
+  l1: L1Network;
+  withdrawals: Withdrawals;
+  social: Social;
   close(): Promise<void>;
 }
 
@@ -86,9 +106,17 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     nextOrderIndex: () => exchange.takeOrderIndex(),
     assets: (acc) => exchange.venue.assetRecords(acc),
   });
+  exchange.venue.rfq = new RfqDesk({ venue: exchange.venue, nowMs: () => clock.nowMs(), publish: (rfqs) => publish('rfq', 'rfq', { rfqs }) });
+  exchange.venue.atomicOrders = new SavedAtomicOrders();
+  exchange.venue.pools = new Pools({ exchange, clock, publish });
+  exchange.venue.pools.seed();
   feed.attach(exchange.venue);
   const streamServer = new StreamServer(exchange, feed, journal, clock);
   stream = streamServer;
+  const agents = new AgentDesk(clock, exchange.accounts);
+  agents.outlet = streamServer.agentOutlet;
+  streamServer.agents = agents;
+  const explorer = new ExplorerService(clock, () => exchange.txs.values());
   feed.onStep = () => {
     sampleAll(exchange, clock.nowSec());
     exchange.venue.bo?.advance();
@@ -106,8 +134,14 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     }
   };
   const load = new LoadGenerator(feed, publish);
-  const l1 = new L1Chain(exchange, clock);
-  const l1Chains = new L1Chains(l1, (id) => new L1Chain(exchange, clock, id, false));
+  const l1 = new L1Network(exchange, clock, options.l1ChainId ?? 1);
+  const funds = new DepositDesk(exchange, clock);
+  l1.watcher.listeners.push((r) => funds.onRequest(r));
+  const bridges = new BridgeDesk(funds, clock, () => ({ chainId: l1.source.chainId, token: SOURCE_CONTRACTS.usdc }));
+  l1.source.minedListeners.push((tx) => bridges.mined(l1.source.chainId, tx));
+  const withdrawals = new Withdrawals(exchange, l1, clock);
+  exchange.withdrawalDesk = withdrawals;
+  const social = new Social();
   const translations = new TranslationResources();
   const location = new VisitorLocation();
   const control: ControlContext = {
@@ -126,8 +160,19 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     reset() {
       load.stop();
       exchange.reset();
+      exchange.venue.pools?.reset();
+      exportDesk(exchange).reset();
+      withdrawals.reset();
+      social.reset();
+      agents.reset();
+      explorer.reset();
       exchange.venue.bo?.reset();
-      l1Chains.reset();
+      exchange.venue.rfq?.reset();
+      exchange.venue.atomicOrders?.reset();
+      resetMarketStats();
+      l1.reset();
+      funds.reset();
+      bridges.reset();
       feed.reset();
       journal.clear();
       faults.clear();
@@ -174,6 +219,28 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       res.end(a.body);
       return;
     }
+    if (path.startsWith(FILES_PREFIX) && req.method === 'GET') {
+      // a prepared export file: 404 until ready, then the CSV bytes (CORS as the REST answers)
+      try {
+        journal.add(await parseRequest(req));
+      } catch (e) {
+        refuse(e);
+        return;
+      }
+      const m = /^\/__testbed\/files\/([A-Za-z0-9-]+)\.csv$/.exec(path);
+      const a = m ? exportDesk(exchange).read(m[1]) : ({ kind: 'status', status: 404 } as const);
+      if (a.kind === 'drop') {
+        req.socket.destroy();
+        return;
+      }
+      if (a.kind === 'status') {
+        sendJson(req, res, a.status, { code: a.status, message: a.status === 404 ? 'file not ready' : 'file failed' });
+        return;
+      }
+      res.writeHead(200, { ...corsHeaders(req), 'content-type': 'text/csv; charset=utf-8', 'content-length': Buffer.byteLength(a.body), 'cache-control': 'no-store' });
+      res.end(a.body);
+      return;
+    }
     if (path.startsWith('/__testbed/')) {
       let parsed;
       try {
@@ -182,7 +249,14 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
         refuse(e);
         return;
       }
-      const a = handleControl(parsed, control);
+      const a =
+        (path.startsWith('/__testbed/l1/') ? await handleL1Control(parsed, l1) : undefined) ??
+        (path.startsWith('/__testbed/funds/') ? await handleFundsControl(parsed, funds, bridges, l1) : undefined) ??
+        (path.startsWith('/__testbed/withdrawals/') ? await handleWithdrawalsControl(parsed, withdrawals) : undefined) ??
+        (path.startsWith('/__testbed/social/') ? handleSocialControl(parsed, social, exchange, () => clock.nowMs()) : undefined) ??
+        handleAgentControl(parsed, agents, (i) => exchange.accounts.has(i)) ??
+        (path.startsWith('/__testbed/explorer/') ? handleExplorerControl(parsed, explorer) : undefined) ??
+        handleControl(parsed, control);
       sendJson(req, res, a.status, a.body);
       return;
     }
@@ -196,7 +270,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     journal.add(parsed);
     const l1Path = /^\/l1(?:\/([^/]+))?$/.exec(path);
     if (l1Path && parsed.method === 'POST') {
-      const chain = l1Path[1] === undefined ? l1 : l1Chains.chain(l1Path[1]);
+      const chain = l1.chain(l1Path[1]);
       if (!chain) {
         sendJson(req, res, 404, { code: 29404, message: `no chain at ${path}` });
         return;
@@ -214,13 +288,19 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     const before = fault && !fault.after ? fault : undefined;
     const after = fault?.after ? fault : undefined;
     if (before && (await applyFault(before, req, res))) return;
+    const art = cardArtAnswer(parsed);
+    if (art) {
+      res.writeHead(art.status, { ...corsHeaders(req), ...art.headers, 'content-length': art.body.length });
+      res.end(art.body);
+      return;
+    }
     if (parsed.method === 'GET' && parsed.path === CHARTING_LIBRARY_PREFIX + CHARTING_LIBRARY_SCRIPT) {
       // the advanced chart's stand-in script, for pages built with the library host set to the testbed
       res.writeHead(200, { 'content-type': 'text/javascript; charset=utf-8', 'access-control-allow-origin': '*', 'cache-control': 'no-store' });
       res.end(CHARTING_STAND_IN_SOURCE);
       return;
     }
-    const a = handleContent(parsed, translations, location) ?? (await handleRest(parsed, { exchange, feed, clock, chainId }));
+    const a = handleContent(parsed, translations, location) ?? handleSocialRest(parsed, social, exchange, () => clock.nowMs()) ?? explorer.handle(parsed) ?? (await handleRest(parsed, { exchange, feed, clock, chainId, l1, funds, bridges, withdrawals }));
     if (after && (await applyFault(after, req, res))) return;
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
@@ -289,6 +369,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     });
   });
   feed.run(tickMs);
+  explorer.start();
   const port = (server.address() as AddressInfo).port;
   return {
     port,
@@ -302,12 +383,19 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     faults,
     clock,
     l1,
+    withdrawals,
+    social,
     close: () =>
       new Promise<void>((resolve) => {
         feed.stop();
         load.stop();
         exchange.close();
-        l1Chains.close();
+        withdrawals.close();
+        agents.reset();
+        explorer.stop();
+        l1.close();
+        funds.close();
+        bridges.close();
         streamServer.close();
         server.closeAllConnections();
         server.close(() => resolve());

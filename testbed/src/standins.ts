@@ -1,4 +1,5 @@
 import type { ParsedRequest } from './http.ts';
+import { SUPPORT_BOT_PATH, unpackStart, type UnpackedStart } from './read_only_tokens.ts';
 
 /**
  * Stand-ins for the outside services the page reaches besides the exchange: the two network
@@ -17,7 +18,36 @@ export interface StandInAnswer {
   body: string;
 }
 
-export const isStandInPath = (path: string) => path === CAPTCHA_SCRIPT_PATH || PROBE_PATHS.includes(path);
+/** What the support bot's stand-in read from each `start` it was opened with (newest last). */
+export const supportBotStarts: (UnpackedStart | { error: string; start: string })[] = [];
+
+export const isStandInPath = (path: string) =>
+  path === CAPTCHA_SCRIPT_PATH || PROBE_PATHS.includes(path) || path === SUPPORT_BOT_PATH || path === `${SUPPORT_BOT_PATH}/starts`;
+
+const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+/**
+ * The support bot's deep link: it unpacks `start` (topic and read-only token) and keeps what it
+ * read; GET .../starts lists it, DELETE .../starts forgets it.
+ */
+function supportBot(req: ParsedRequest): StandInAnswer {
+  if (req.path === `${SUPPORT_BOT_PATH}/starts`) {
+    if (req.method === 'DELETE') supportBotStarts.length = 0;
+    return { status: 200, headers: { 'content-type': 'application/json', 'cache-control': 'no-store' }, body: JSON.stringify({ starts: supportBotStarts }) };
+  }
+  const start = new URLSearchParams(req.query).get('start') ?? '';
+  let line: string;
+  try {
+    const read = unpackStart(start);
+    supportBotStarts.push(read);
+    line = `topic ${read.topic}, account ${read.account_index}, token valid until ${read.expiry}`;
+  } catch (e) {
+    supportBotStarts.push({ error: (e as Error).message, start });
+    line = `unreadable start: ${(e as Error).message}`;
+  }
+  const body = `<!doctype html><title>Support</title><p data-testid="support-bot">${escapeHtml(line)}</p>`;
+  return { status: 200, headers: { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' }, body };
+}
 
 /**
  * The captcha service's script: it leaves `window.AwsWafCaptcha`, whose `renderCaptcha` draws a
@@ -63,6 +93,7 @@ export const CAPTCHA_SCRIPT = `(() => {
 `;
 
 export function handleStandIn(req: ParsedRequest): StandInAnswer | undefined {
+  if (req.path === SUPPORT_BOT_PATH || req.path === `${SUPPORT_BOT_PATH}/starts`) return supportBot(req);
   if (req.path === CAPTCHA_SCRIPT_PATH) {
     if (req.method !== 'GET' && req.method !== 'HEAD') return { status: 405, headers: { 'content-type': 'text/plain' }, body: '' };
     return { status: 200, headers: { 'content-type': 'text/javascript; charset=utf-8', 'cache-control': 'no-store' }, body: req.method === 'HEAD' ? '' : CAPTCHA_SCRIPT };

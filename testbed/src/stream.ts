@@ -10,6 +10,7 @@ import type { Journal } from './control-state.ts';
 import { toJson, toMsgpack } from './wire.ts';
 import { RESOLUTIONS, candleAt } from './markets.ts';
 import { Clock } from './clock.ts';
+import type { AgentDesk } from './assistant.ts';
 import { UP_DOWN_RESOLUTIONS, UP_DOWN_SNAPSHOT_SECONDS, parseDurationLabel, upDownCandleAt, upDownMarket, type UpDownCandle } from './up-down.ts';
 
 /**
@@ -42,6 +43,7 @@ const ACCOUNT_KINDS = new Set([
   'account_all_assets',
   'account_spot_avg_entry_prices',
   'notification',
+  'agent',
 ]);
 /** account channels a public pool's followers read without a token */
 const POOL_READABLE = new Set(['account_all_positions_fe', 'account_all_trades', 'account_all_assets', 'account_spot_avg_entry_prices']);
@@ -85,6 +87,10 @@ export class StreamServer {
   private nextId = 1;
   private pingTimer: NodeJS.Timeout | undefined;
   settings = defaultStreamSettings();
+  /** the AI agent behind "agent/<account>" (answers come back through `agentOutlet`) */
+  agents: AgentDesk | undefined;
+  /** per account, the connection that asked its pending question */
+  private agentAskers = new Map<number, Conn>();
 
   constructor(
     private exchange: Exchange,
@@ -240,6 +246,8 @@ export class StreamServer {
         return this.subscribe(conn, msg);
       case 'unsubscribe':
         return this.unsubscribe(conn, msg);
+      case 'jsonapi/agent':
+        return this.askAgent(conn, msg);
       default:
         return this.sendError(conn, new ExchangeError(30001, `Invalid Type: ${String(msg.type)}`));
     }
@@ -265,6 +273,51 @@ export class StreamServer {
     this.send(conn, { channel: this.wireName(name), type: `subscribed/${ch.kind}`, ...snapshot });
   }
 
+  /** {type "jsonapi/agent", channel "agent/<account>", auth, data {id, question}}: "ack/agent", later the answer */
+  private askAgent(conn: Conn, msg: Record<string, unknown>): void {
+    const name = msg.channel;
+    const ch = typeof name === 'string' ? parseChannel(name) : undefined;
+    if (!ch || typeof name !== 'string' || ch.kind !== 'agent' || ch.args.length !== 1 || !/^\d+$/.test(ch.args[0])) {
+      return this.sendError(conn, new ExchangeError(30005, `Invalid Channel: ${String(name)}`));
+    }
+    const account = Number(ch.args[0]);
+    const wire = this.wireName(name);
+    try {
+      if (!this.exchange.accounts.has(account)) throw new ExchangeError(21100, `account not found: ${account}`);
+      if (typeof msg.auth !== 'string' || msg.auth === '') throw new ExchangeError(20013, 'invalid auth: this channel needs an auth token');
+      this.exchange.checkAuthToken(msg.auth, account);
+      if (!this.agents) throw new ExchangeError(29500, 'the agent is not running');
+      const data = msg.data as Record<string, unknown> | undefined;
+      this.agents.ask(account, data && typeof data === 'object' ? data.question : undefined);
+    } catch (e) {
+      const err = e instanceof ExchangeError ? e : new ExchangeError(29500, 'internal server error');
+      return this.send(conn, { channel: wire, error: { code: err.code, message: err.message } });
+    }
+    this.agentAskers.set(account, conn);
+    this.send(conn, { channel: wire, type: 'ack/agent' });
+  }
+
+  /** Where the agent's answers and errors go: the account channel's subscribers and the asker. */
+  readonly agentOutlet = {
+    answer: (account: number, channel: string | null, payload: Record<string, unknown>) =>
+      this.toAgentListeners(account, channel, (c, name) => ({ ...(name === null ? {} : { channel: name }), type: 'update/agent', ...payload })),
+    error: (account: number, channel: string | null, error: { code: number; message: string }) =>
+      this.toAgentListeners(account, channel, (c, name) => ({ ...(name === null ? {} : { channel: name }), error })),
+  };
+
+  private toAgentListeners(account: number, channel: string | null, frame: (c: Conn, name: string | null) => Record<string, unknown>): void {
+    const canonical = `agent/${account}`;
+    const targets = new Set(this.subscribers.get(canonical) ?? []);
+    const asker = this.agentAskers.get(account);
+    this.agentAskers.delete(account);
+    if (asker && this.conns.has(asker)) targets.add(asker);
+    for (const c of targets) {
+      const own = c.subs.get(canonical) ?? canonical;
+      const name = channel === null ? null : this.wireName(channel === canonical ? own : channel);
+      this.send(c, frame(c, name));
+    }
+  }
+
   private unsubscribe(conn: Conn, msg: Record<string, unknown>): void {
     const name = msg.channel;
     const ch = typeof name === 'string' ? parseChannel(name) : undefined;
@@ -281,8 +334,8 @@ export class StreamServer {
     if (ch.kind === 'rfq') {
       if (ch.args.length !== 0) return undefined;
       if (typeof auth !== 'string') throw new ExchangeError(20013, 'invalid auth: this channel needs an auth token');
-      this.exchange.checkAuthToken(auth);
-      return { rfqs: [] };
+      const account = this.exchange.checkAuthToken(auth);
+      return { rfqs: this.exchange.venue.rfq?.list(account, 'opened') ?? [] };
     }
     if (ch.kind === 'candle') {
       const [market, resolution] = ch.args;
@@ -380,7 +433,7 @@ export class StreamServer {
         return {
           positions: Object.fromEntries(venue.positionRecords(acc).map((p) => [String(p.market_id), p])),
           bo_positions: Object.fromEntries((venue.bo?.positionRecords(acc.index) ?? []).map((p) => [String(p.market_id), p])),
-          shares: [],
+          shares: venue.pools?.sharesOf(acc.index) ?? [],
         };
       case 'account_all_trades': {
         const trades: Record<string, unknown[]> = {};
@@ -397,6 +450,8 @@ export class StreamServer {
         return { avg_entry_prices: Object.fromEntries([...acc.ledger.spotEntry.keys()].map((a) => [String(a), venue.spotEntryRecord(acc, a)])) };
       case 'notification':
         return { notifs: [] };
+      case 'agent':
+        return this.agents?.snapshot(index) ?? { history: [] };
       default:
         return undefined;
     }

@@ -1,4 +1,7 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { loadEnv } from 'vite';
 import { readBuildSettings, TESTBED_DEFAULT_ORIGIN } from './build_settings';
 
 describe('readBuildSettings', () => {
@@ -15,7 +18,7 @@ describe('readBuildSettings', () => {
     expect(s.restBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
     expect(s.streamUrl).toBe('ws://127.0.0.1:8790/stream');
     expect(s.explorerBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
-    expect(s.partnerRestBaseUrl).toBe(TESTBED_DEFAULT_ORIGIN);
+    expect(s.partnerRestBaseUrl).toBe(`${TESTBED_DEFAULT_ORIGIN}/partner`);
     expect(s.analyticsBlockedIds).toEqual([]);
     for (const key of ['translationServiceUrl', 'analyticsToken', 'analyticsApiHost', 'errorReportingDsn', 'captchaScriptUrl',
       'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
@@ -35,6 +38,14 @@ describe('readBuildSettings', () => {
     expect(() => readBuildSettings({ QUARVEL_PUBLIC_ORIGIN: 'https://app.example/trade' })).toThrow(/must be an origin/);
   });
 
+  it('leaves the share artwork on the page origin and the post action off by default; takes only secure hosts and a handle', () => {
+    expect(readBuildSettings({})).toMatchObject({ cardImageHost: '', xHandle: '', xPostUrl: '' });
+    expect(readBuildSettings({ QUARVEL_CARD_IMAGE_HOST: 'https://img.example/', QUARVEL_X_HANDLE: '@quarvel', QUARVEL_X_POST_URL: 'https://x.example/intent/post' }))
+      .toMatchObject({ cardImageHost: 'https://img.example', xHandle: '@quarvel', xPostUrl: 'https://x.example/intent/post' });
+    expect(() => readBuildSettings({ QUARVEL_CARD_IMAGE_HOST: 'http://img.example' })).toThrow(/QUARVEL_CARD_IMAGE_HOST/);
+    expect(() => readBuildSettings({ QUARVEL_X_HANDLE: 'quarvel"><' })).toThrow(/QUARVEL_X_HANDLE/);
+  });
+
   it.each([
     ['true', true],
     [' true ', true],
@@ -51,12 +62,12 @@ describe('readBuildSettings', () => {
     expect(s.explorerBaseUrl).toBe('https://exchange.example');
   });
 
-  it('reads the partner chain address, falling back to the exchange when it is blank', () => {
+  it('reads the partner chain address; without one a build for an exchange reads no partner chain', () => {
     const rest = 'https://exchange.example';
     expect(readBuildSettings({ QUARVEL_REST_URL: rest, QUARVEL_PARTNER_REST_URL: ' https://partner.example/ ' }).partnerRestBaseUrl)
       .toBe('https://partner.example');
     for (const blank of [undefined, '', '  ']) {
-      expect(readBuildSettings({ QUARVEL_REST_URL: rest + '/', QUARVEL_PARTNER_REST_URL: blank }).partnerRestBaseUrl).toBe(rest);
+      expect(readBuildSettings({ QUARVEL_REST_URL: rest + '/', QUARVEL_PARTNER_REST_URL: blank }).partnerRestBaseUrl).toBe('');
     }
   });
 
@@ -115,6 +126,17 @@ describe('readBuildSettings', () => {
     }
   });
 
+  it("reads the rescue and claim contracts by chain, the testbed's by default, none for an exchange, and refuses malformed ones", () => {
+    const a = `0x${'ab'.repeat(20)}`;
+    const b = `0x${'cd'.repeat(20)}`;
+    expect(Object.keys(readBuildSettings({}).rescueContracts)).toEqual(['1', '42161']);
+    expect(readBuildSettings({ QUARVEL_REST_URL: 'https://exchange.example' }).rescueContracts).toEqual({});
+    expect(readBuildSettings({ QUARVEL_RESCUE_CONTRACTS: JSON.stringify({ 8453: { rescue: a, claim: b } }) }).rescueContracts).toEqual({ 8453: { rescue: a, claim: b } });
+    for (const bad of ['[1]', '{x', JSON.stringify({ base: { rescue: a, claim: b } }), JSON.stringify({ 1: { rescue: a } }), JSON.stringify({ 1: { rescue: a, claim: b, owner: a } })]) {
+      expect(() => readBuildSettings({ QUARVEL_RESCUE_CONTRACTS: bad }), bad).toThrow(/QUARVEL_RESCUE_CONTRACTS/);
+    }
+  });
+
   it('reads the translation and analytics hosts as https or loopback addresses, and the blocked ids as a list', () => {
     const s = readBuildSettings({
       QUARVEL_TRANSLATION_URL: 'https://texts.example/',
@@ -134,5 +156,12 @@ describe('readBuildSettings', () => {
     expect(readBuildSettings({ QUARVEL_CHARTING_LIBRARY_SRI: 'sha384-oqVuAfXRKap7fdgcCY5uykM6+R9GqQ8K/uxy9rx7HNQlGYl1kPzQho1wx4JwY8wC' }).chartingLibrarySri).toMatch(/^sha384-/);
     expect(readBuildSettings({}).chartingLibrarySri).toBe('');
     expect(() => readBuildSettings({ QUARVEL_CHARTING_LIBRARY_SRI: 'md5-abc' })).toThrow(/QUARVEL_CHARTING_LIBRARY_SRI/);
+  });
+
+  it('reads the committed end-to-end build settings (a setting it refuses leaves that build a blank page)', () => {
+    expect(readFileSync(resolve(__dirname, '../.env.e2e'), 'utf8')).toMatch(/QUARVEL_X_POST_URL=/);
+    const s = readBuildSettings(loadEnv('e2e', resolve(__dirname, '..'), ['QUARVEL_']));
+    expect(s.xPostUrl).toMatch(/^http:\/\/127\.0\.0\.1:8790\//);
+    expect(s.xHandle).toBe('@quarvel_e2e');
   });
 });

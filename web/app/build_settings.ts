@@ -4,6 +4,7 @@
 import { isEnvironmentName, type EnvironmentName } from '../core/editions/edition';
 import type { DepositNetworkConfig } from '../core/init/init_common_package';
 import { CHAIN_KEYS } from '../core/state/constants/chains';
+import { TESTBED_L1_CONTRACTS } from '../core/state/constants/testbed_l1';
 
 export const TESTBED_DEFAULT_ORIGIN = 'http://127.0.0.1:8790';
 /** The testbed exchange's layer-2 chain id. */
@@ -16,7 +17,11 @@ export interface BuildSettings {
   streamUrl: string;
   /** REST base of the explorer service. */
   explorerBaseUrl: string;
-  /** REST base of the partner chain (its exchange metrics). */
+  /**
+   * REST base of the partner chain (its exchange metrics); empty = no partner read. A build on the
+   * local testbed reads the testbed's own partner chain at "/partner"; any other build reads one
+   * only when it is configured (reading the main chain twice would count every figure twice).
+   */
   partnerRestBaseUrl: string;
   /** Outside services; an empty string means the service is off. */
   translationServiceUrl: string;
@@ -58,6 +63,10 @@ export interface BuildSettings {
   walletKitEnvironmentId: string;
   /** The WalletConnect project id (a public identifier); empty: no WalletConnect connector. */
   walletConnectProjectId: string;
+  /** The outside checkout kit's key for this edition (a public identifier); empty: the kit is off. */
+  checkoutKitKey: string;
+  /** The gasless depositor and the tokens it takes (L1 chain and the wendmark chain); the testbed's by default. */
+  gaslessDeposit: { depositor: string; usdc: string; qrv: string; wendDepositor: string; wendUsdg: string };
   /** Outside pages the navigation bar, side menu and footer link to; empty: no link. */
   outside: {
     status: string;
@@ -67,9 +76,50 @@ export interface BuildSettings {
     whitepaper: string;
     otherNetwork: string;
     partnerApp: string;
+    /** the community chat (announcement texts' DiscordLink, the announcements page) */
+    community: string;
+    /** the exchange's X page */
+    x: string;
+    /** store pages of the mobile apps: the smart app banner loads only when one is set */
+    appStore: string;
+    playStore: string;
   };
+  /** Fixed text joined into the referral-use signature (the exchange's referral service knows it). */
+  referralSignatureSalt: string;
   /** Origin of the public web application (paths opened outside the desktop shell); empty: none. */
   publicWebOrigin: string;
+  /** Host of the share-card artwork (paths under /fe/sharable-card); empty: the page's own origin. */
+  cardImageHost: string;
+  /** The exchange's X handle and X's post-intent page; both set or the post action is hidden. */
+  xHandle: string;
+  xPostUrl: string;
+  /** The exchange's two-letter marker at the head of read-only tokens. */
+  readOnlyTokenMarker: string;
+  /** The support bot's deep link (read-only access for support chats); empty: no support chat entry. */
+  supportBotUrl: string;
+  /** The mobile app's package id and store pages, and the desktop app's download page; empty: not shown. */
+  mobileApp: { packageId: string; appStoreUrl: string; playStoreUrl: string; desktopDownloadUrl: string };
+  /** The token-rescue contract and the claim contract it pays into, by chain id (QUARVEL_RESCUE_CONTRACTS); the testbed's by default. */
+  rescueContracts: Readonly<Record<number, { rescue: `0x${string}`; claim: `0x${string}` }>>;
+  /** Referrals, rankings and profiles: outside services (empty: not offered). */
+  social: SocialSettings;
+}
+
+export interface SocialSettings {
+  /** Telegram's share-URL endpoint (QUARVEL_TELEGRAM_SHARE_URL). */
+  telegramShareUrl: string;
+  /** Exact https origins the affiliate console may open at (QUARVEL_AFFILIATE_CONSOLE_ORIGINS, comma-separated). */
+  affiliateConsoleOrigins: string[];
+  /** Account indexes of the referral program's payers (QUARVEL_REFERRAL_PAYER_ACCOUNTS); their L1 addresses are the transfer senders' `referralPayout`. */
+  referralPayerAccounts: number[];
+  /** The exchange's Telegram and Discord channels (the X page is `outside.x`). */
+  telegramChannelUrl: string;
+  discordChannelUrl: string;
+  /** Origin the X authorisation page must be on (QUARVEL_X_AUTH_ORIGIN). */
+  xAuthOrigin: string;
+  /** Profile pages of X accounts and ENS names: the id or name is appended (QUARVEL_X_PROFILE_URL, QUARVEL_ENS_PROFILE_URL). */
+  xProfileUrl: string;
+  ensProfileUrl: string;
 }
 
 type Env = Record<string, string | boolean | undefined>;
@@ -188,6 +238,13 @@ function chainRpcUrls(env: Env): Record<number, string[]> {
   return out;
 }
 
+/** An L1 address setting (empty: none). */
+function evmAddress(env: Env, key: string, fallback: string): string {
+  const value = text(env, key, fallback);
+  if (value !== '' && !EVM_ADDRESS.test(value)) throw new Error(`${key} must be a layer-1 address (0x and 40 hex digits)`);
+  return value;
+}
+
 function publicId(env: Env, key: string, pattern: RegExp, shape: string): string {
   const value = text(env, key, '');
   if (value !== '' && !pattern.test(value)) throw new Error(`${key} must be ${shape}`);
@@ -200,7 +257,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     restBaseUrl,
     streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
-    partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', restBaseUrl).replace(/\/+$/, ''),
+    partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/partner` : '').replace(/\/+$/, ''),
     translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
     analyticsApiHost: optionalHost(env, 'QUARVEL_ANALYTICS_URL'),
@@ -252,6 +309,14 @@ export function readBuildSettings(env: Env): BuildSettings {
     testbedL1Base: text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/l1` : '',
     walletKitEnvironmentId: publicId(env, 'QUARVEL_WALLET_KIT_ENVIRONMENT_ID', /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i, 'a UUID'),
     walletConnectProjectId: publicId(env, 'QUARVEL_WALLETCONNECT_PROJECT_ID', /^[0-9a-f]{32}$/i, '32 hexadecimal digits'),
+    checkoutKitKey: publicId(env, 'QUARVEL_CHECKOUT_KIT_KEY', /^[A-Za-z0-9]{40}$/, '40 letters and digits'),
+    gaslessDeposit: {
+      depositor: evmAddress(env, 'QUARVEL_GASLESS_DEPOSITOR', text(env, 'QUARVEL_REST_URL', '') === '' ? TESTBED_L1_CONTRACTS.gaslessDepositor : ''),
+      usdc: evmAddress(env, 'QUARVEL_GASLESS_USDC', text(env, 'QUARVEL_REST_URL', '') === '' ? TESTBED_L1_CONTRACTS.usdc : ''),
+      qrv: evmAddress(env, 'QUARVEL_GASLESS_QRV', text(env, 'QUARVEL_REST_URL', '') === '' ? TESTBED_L1_CONTRACTS.qrv : ''),
+      wendDepositor: evmAddress(env, 'QUARVEL_GASLESS_WEND_DEPOSITOR', ''),
+      wendUsdg: evmAddress(env, 'QUARVEL_GASLESS_WEND_USDG', ''),
+    },
     outside: {
       status: optionalHost(env, 'QUARVEL_STATUS_PAGE_URL'),
       docs: optionalHost(env, 'QUARVEL_DOCS_URL'),
@@ -260,13 +325,97 @@ export function readBuildSettings(env: Env): BuildSettings {
       whitepaper: optionalHost(env, 'QUARVEL_WHITEPAPER_URL'),
       otherNetwork: optionalHost(env, 'QUARVEL_OTHER_NETWORK_URL'),
       partnerApp: optionalHost(env, 'QUARVEL_PARTNER_APP_URL'),
+      community: optionalHost(env, 'QUARVEL_COMMUNITY_URL'),
+      x: optionalHost(env, 'QUARVEL_X_URL'),
+      appStore: optionalHost(env, 'QUARVEL_APP_STORE_URL'),
+      playStore: optionalHost(env, 'QUARVEL_PLAY_STORE_URL'),
     },
+    referralSignatureSalt: text(env, 'QUARVEL_REFERRAL_SIGNATURE_SALT', 'quarvel-referral-v1'),
     publicWebOrigin: (() => {
       const origin = optionalHost(env, 'QUARVEL_PUBLIC_ORIGIN');
       if (origin !== '' && new URL(origin).origin !== origin) throw new Error(`QUARVEL_PUBLIC_ORIGIN must be an origin (scheme and host only), got "${origin}"`);
       return origin;
     })(),
+    cardImageHost: optionalHost(env, 'QUARVEL_CARD_IMAGE_HOST'),
+    xHandle: publicId(env, 'QUARVEL_X_HANDLE', /^@[A-Za-z0-9_]{1,15}$/, 'an X handle such as @name'),
+    xPostUrl: optionalHost(env, 'QUARVEL_X_POST_URL'),
+    readOnlyTokenMarker: (() => {
+      const marker = text(env, 'QUARVEL_READ_ONLY_TOKEN_MARKER', 'ro');
+      if (!/^[a-z]{2}$/.test(marker)) throw new Error(`QUARVEL_READ_ONLY_TOKEN_MARKER must be two lower-case letters, got "${marker}"`);
+      return marker;
+    })(),
+    supportBotUrl: optionalHost(env, 'QUARVEL_SUPPORT_BOT_URL'),
+    mobileApp: {
+      packageId: publicId(env, 'QUARVEL_MOBILE_APP_PACKAGE_ID', /^[A-Za-z][\w]*(\.[A-Za-z][\w]*)+$/, 'a package id such as com.example.app'),
+      appStoreUrl: optionalHost(env, 'QUARVEL_APP_STORE_URL'),
+      playStoreUrl: optionalHost(env, 'QUARVEL_PLAY_STORE_URL'),
+      desktopDownloadUrl: optionalHost(env, 'QUARVEL_DESKTOP_DOWNLOAD_URL'),
+    },
+    rescueContracts: rescueContracts(env),
+    social: socialSettings(env),
   };
+}
+
+/** An exact https origin (scheme, host and port only); anything else is a broken build. */
+function httpsOrigin(key: string, value: string): string {
+  const base = httpsBase(key, value);
+  if (new URL(base).origin !== base) throw new Error(`${key} must list origins (https, host and port only), got "${value}"`);
+  return base;
+}
+
+function socialSettings(env: Env): SocialSettings {
+  const list = (key: string) =>
+    text(env, key, '')
+      .split(',')
+      .map((v) => v.trim())
+      .filter((v) => v !== '');
+  const https = (key: string) => {
+    const value = text(env, key, '');
+    return value === '' ? '' : httpsBase(key, value);
+  };
+  const xAuth = text(env, 'QUARVEL_X_AUTH_ORIGIN', '');
+  return {
+    telegramShareUrl: https('QUARVEL_TELEGRAM_SHARE_URL'),
+    affiliateConsoleOrigins: list('QUARVEL_AFFILIATE_CONSOLE_ORIGINS').map((o) => httpsOrigin('QUARVEL_AFFILIATE_CONSOLE_ORIGINS', o)),
+    referralPayerAccounts: list('QUARVEL_REFERRAL_PAYER_ACCOUNTS').map((a) => {
+      if (!/^\d{1,15}$/.test(a)) throw new Error(`QUARVEL_REFERRAL_PAYER_ACCOUNTS must list account indexes, got "${a}"`);
+      return Number(a);
+    }),
+    telegramChannelUrl: https('QUARVEL_TELEGRAM_CHANNEL_URL'),
+    discordChannelUrl: https('QUARVEL_DISCORD_CHANNEL_URL'),
+    xAuthOrigin: xAuth === '' ? '' : httpsOrigin('QUARVEL_X_AUTH_ORIGIN', xAuth),
+    xProfileUrl: https('QUARVEL_X_PROFILE_URL'),
+    ensProfileUrl: https('QUARVEL_ENS_PROFILE_URL'),
+  };
+}
+
+/** {"<chain id>": {"rescue": address, "claim": address}}; anything malformed is a broken build. */
+function rescueContracts(env: Env): BuildSettings['rescueContracts'] {
+  const key = 'QUARVEL_RESCUE_CONTRACTS';
+  const raw = text(env, key, '');
+  if (raw === '') {
+    if (text(env, 'QUARVEL_REST_URL', '') !== '') return {};
+    const { rescue, claim } = TESTBED_L1_CONTRACTS;
+    return { 1: { rescue: rescue[1], claim: claim[1] }, 42161: { rescue: rescue[42161], claim: claim[42161] } };
+  }
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    throw new Error(`${key} is not JSON`);
+  }
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) throw new Error(`${key} must be an object by chain id`);
+  const out: Record<number, { rescue: `0x${string}`; claim: `0x${string}` }> = {};
+  for (const [id, entry] of Object.entries(parsed as Record<string, unknown>)) {
+    if (!/^\d{1,10}$/.test(id) || Number(id) === 0) throw new Error(`${key}: "${id}" is not a chain id`);
+    const { rescue, claim, ...rest } = (entry ?? {}) as Record<string, unknown>;
+    if (Object.keys(rest).length > 0) throw new Error(`${key}: unknown field of ${id}: ${Object.keys(rest).join(', ')}`);
+    if (typeof rescue !== 'string' || !EVM_ADDRESS.test(rescue) || typeof claim !== 'string' || !EVM_ADDRESS.test(claim)) {
+      throw new Error(`${key}: the rescue and claim addresses of ${id} are malformed`);
+    }
+    out[Number(id)] = { rescue: rescue as `0x${string}`, claim: claim as `0x${string}` };
+  }
+  return out;
 }
 
 export const buildSettings: BuildSettings = readBuildSettings(import.meta.env as Env);

@@ -42,7 +42,7 @@ export function hardStopAfter(seconds: number): void {
 }
 
 /** Builds `<harnessDir>/harness.html` with the given extra Vite settings and starts everything. */
-export async function startBench(name: string, harnessDir: string, vite: Pick<InlineConfig, 'plugins' | 'resolve'> & { minify?: boolean } = {}): Promise<BenchSetup> {
+export async function startBench(name: string, harnessDir: string, vite: Pick<InlineConfig, 'plugins' | 'resolve' | 'publicDir' | 'worker'> & { minify?: boolean } = {}): Promise<BenchSetup> {
   const outDir = mkdtempSync(join(tmpdir(), `${name}-bench-`));
   cleanups.push(() => rmSync(outDir, { recursive: true, force: true }));
   await build({
@@ -52,10 +52,12 @@ export async function startBench(name: string, harnessDir: string, vite: Pick<In
     logLevel: 'warn',
     plugins: vite.plugins,
     resolve: vite.resolve,
+    publicDir: vite.publicDir ?? false,
+    worker: vite.worker,
     build: { outDir, emptyOutDir: true, minify: vite.minify ?? true, target: 'es2022', rollupOptions: { input: join(harnessDir, 'harness.html') } },
   });
 
-  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
   const server = http.createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     const file = join(outDir, path === '/' ? 'harness.html' : path);

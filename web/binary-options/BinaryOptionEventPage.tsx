@@ -1,37 +1,21 @@
-// The page of one up/down occurrence (/binary-options/<slug>): its window, price to beat and
-// live price, the book or the state that replaces it, the order form and the activity.
+// The page of one up/down occurrence (/binary-options/<slug>): the header, the occurrence
+// navigator, the chart, the book or the state that replaces it, recent trades, rules and fees, the
+// order form (a drawer on phones) and the activity.
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router';
 import { NotFoundPage } from '../app/routes/NotFoundPage';
-import {
-  BODirection,
-  BO_PRICE_SOURCE,
-  bookStateText,
-  occurrenceTimeRange,
-  parseEventSlug,
-  priceToCents,
-  secondsRemaining,
-  sideKey,
-  sideOrderBook,
-  useBOEvent,
-  useBOEventPhase,
-} from '../core/state/binary_options';
+import { BODirection, parseEventSlug, sideKey, sideMidPrice, useBOEvent, useBOEventPhase } from '../core/state/binary_options';
 import { boOrderFormSlice } from '../core/state/slices';
 import { useAppState } from '../core/state/app_state';
 import { useUpDownEventPrices } from '../core/stream/candles/up_down_events';
 import { useWebSocketState } from '../core/stream/page_store';
+import { useViewport } from '../ui/components/hooks';
 import { BOActivity } from './activity/BOActivity';
+import { EventBook, EventChart, EventHeader, OccurrenceNavigator, RecentTrades, RulesAndFees, useNow } from './event/parts';
 import { BOOrderForm } from './order/BOOrderForm';
-import { t } from './text';
+import { cents, t } from './text';
 
-function useNow(ms = 1000): number {
-  const [now, setNow] = useState(Date.now());
-  useEffect(() => {
-    const id = setInterval(() => setNow(Date.now()), ms);
-    return () => clearInterval(id);
-  }, [ms]);
-  return now;
-}
+const settledStatus = (s: unknown) => s === 'settled';
 
 export default function BinaryOptionEventPage() {
   const { eventSlug = '' } = useParams();
@@ -44,20 +28,22 @@ export default function BinaryOptionEventPage() {
   const now = useNow();
   const ws = useWebSocketState((s) => s.ws);
   const stats = useAppState((s) => (market ? s.boMarketsStats[market.market_id] : undefined));
-  const book = useAppState((s) => s.orderBook);
   const canTrade = useAppState((s) => s.accountExistence === 'Exists' && s.accountIndex > 0);
-  const direction = useAppState((s) => (s.boDirection === BODirection.Short ? BODirection.Short : BODirection.Long));
+  const { isMobile } = useViewport();
+  const [drawer, setDrawer] = useState(false);
 
   const marketId = market?.market_id ?? null;
+  const finished = phase === 'past' && settledStatus((stats ?? market?.stats)?.status);
   useEffect(() => {
     if (!market) return;
     useAppState.setState({ currentBOMarket: market });
   }, [market]);
+  // the book and trades while connected and the occurrence is not past and settled
   useEffect(() => {
-    if (marketId === null || !ws) return;
+    if (marketId === null || !ws || finished) return;
     useWebSocketState.getState().subscribeMarket(marketId);
     return () => useWebSocketState.getState().unsubscribeMarket();
-  }, [marketId, ws]);
+  }, [marketId, ws, finished]);
   useEffect(
     () => () => {
       // leaving the page clears the market and resets the form
@@ -66,52 +52,61 @@ export default function BinaryOptionEventPage() {
     [],
   );
 
-  if (!parsed || (query.isFetched && !event)) return <NotFoundPage />;
-  if (!event || !market) return <div data-testid="bo-event-loading" className="p-8 text-muted">{t('loading', 'Loading')}</div>;
-
-  const symbol = String(event.metadata.symbol ?? '').toUpperCase();
-  const state = phase ? bookStateText(phase, (stats ?? market.stats) as { status?: unknown; outcome?: unknown }) : null;
-  const sided = book ? sideOrderBook(book, direction) : null;
-  return (
-    <div data-testid="bo-event-page" className="mx-auto flex w-full max-w-[1240px] flex-col gap-4 p-6">
-      <header className="flex flex-wrap items-baseline gap-4">
-        <h1 className="text-xl font-medium">{t('symbol_up_or_down', '{{symbol}} Up or Down', { symbol })}</h1>
-        <span className="text-muted">{occurrenceTimeRange(event.start_at, event.end_at)}</span>
-        <span data-testid="bo-phase">{phase === 'active' ? `${secondsRemaining(event.end_at, now)}s` : phase ? t(phase, phase) : ''}</span>
-        <span data-testid="bo-price-to-beat">
-          {t('price_to_beat', 'Price to beat')}: {prices.startPrice ?? '\u2014'} <span className="text-xs text-muted">{BO_PRICE_SOURCE}</span>
-        </span>
-        <span>
-          {t('current_price', 'Current price')}: {prices.livePrice ?? '\u2014'}
-        </span>
-      </header>
-      <div className="grid gap-6 md:grid-cols-[1fr_320px]">
-        <section data-testid="bo-book">
-          {state ? (
-            <p data-testid="bo-book-state">{t(state.key, state.key, state.side ? { side: t(state.side, state.side) } : undefined)}</p>
-          ) : (
-            <div className="grid grid-cols-2 gap-4 text-sm">
-              {(['bids', 'asks'] as const).map((k) => (
-                <div key={k}>
-                  <div className="text-xs text-muted">{k === 'asks' ? t('asks', 'Asks') : t('bids', 'Bids')} · {t(sideKey(direction), direction === BODirection.Long ? 'Up' : 'Down')}</div>
-                  {(sided?.[k] ?? []).slice(0, 10).map((l) => (
-                    <button
-                      key={l.price}
-                      type="button"
-                      className="flex w-full justify-between tabular-nums"
-                      onClick={() => useAppState.setState({ boOrderType: 'limit', boLimitPriceInputValue: String(priceToCents(l.price)) })}
-                    >
-                      <span className={k === 'asks' ? 'text-down' : 'text-up'}>{priceToCents(l.price)}¢</span>
-                      <span>{l.size}</span>
-                    </button>
-                  ))}
-                </div>
-              ))}
-            </div>
-          )}
-        </section>
-        <aside>{phase === 'active' || phase === null ? <BOOrderForm phase={phase} canTrade={canTrade} /> : <BOOrderForm phase={phase} canTrade={false} />}</aside>
+  if (!parsed || (query.isFetched && !query.isError && !event)) return <NotFoundPage />;
+  if (!event && query.isError) {
+    return (
+      <div data-testid="bo-event-error" className="p-8 text-center text-muted">
+        {t('something_went_wrong', 'Something went wrong')}
       </div>
+    );
+  }
+  if (!event || !market) {
+    return (
+      <div data-testid="bo-event-loading" className="mx-auto flex w-full max-w-[1240px] flex-col gap-4 p-6">
+        <div className="h-8 w-1/3 animate-pulse rounded bg-layer-2" />
+        <div className="h-64 animate-pulse rounded bg-layer-2" />
+      </div>
+    );
+  }
+
+  const form = <BOOrderForm phase={phase} canTrade={phase === 'active' || phase === null ? canTrade : false} />;
+  return (
+    <div data-testid="bo-event-page" className="mx-auto flex w-full min-w-0 max-w-[1240px] flex-col gap-4 p-3 md:p-6">
+      <EventHeader event={event} market={market} phase={phase} prices={prices} now={now} />
+      <OccurrenceNavigator event={event} now={now} />
+      <div className="grid min-w-0 gap-6 md:grid-cols-[minmax(0,1fr)_320px]">
+        <div className="flex min-w-0 flex-col gap-4">
+          <EventChart event={event} prices={prices} />
+          <div className="grid gap-4 md:grid-cols-[1fr_220px]">
+            <EventBook market={market} phase={phase} />
+            <RecentTrades />
+          </div>
+          <RulesAndFees event={event} market={market} prices={prices} phase={phase} />
+        </div>
+        {!isMobile && <aside>{form}</aside>}
+      </div>
+      {isMobile && phase === 'active' && (
+        <div className="fixed inset-x-0 bottom-0 z-20 flex gap-2 bg-layer-1 p-2" data-testid="bo-mobile-buttons">
+          {[BODirection.Long, BODirection.Short].map((d) => (
+            <button
+              key={d}
+              type="button"
+              data-testid={`bo-mobile-${d === BODirection.Long ? 'up' : 'down'}`}
+              className={`flex-1 rounded py-2 text-white ${d === BODirection.Long ? 'bg-up' : 'bg-down'}`}
+              onClick={() => (useAppState.setState({ boDirection: d }), setDrawer(true))}
+            >
+              {t(sideKey(d), d === BODirection.Long ? 'Up' : 'Down')} {cents(sideMidPrice(stats, d))}
+            </button>
+          ))}
+        </div>
+      )}
+      {isMobile && drawer && (
+        <div className="fixed inset-0 z-30 flex flex-col justify-end bg-black/40" data-testid="bo-form-drawer" onClick={() => setDrawer(false)}>
+          <div className="max-h-[85vh] overflow-y-auto rounded-t-lg bg-layer-1 p-4" onClick={(e) => e.stopPropagation()}>
+            {form}
+          </div>
+        </div>
+      )}
       <BOActivity currentMarketId={marketId} />
     </div>
   );

@@ -5,8 +5,8 @@
 import type { APIRequestContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
+import { TESTBED } from './ports';
 
-const TESTBED = process.env.TABLES_TESTBED ?? 'http://127.0.0.1:8790';
 const CONTROL = `${TESTBED}/__testbed`;
 
 const harness = serveHarness(new URL('./tables_harness/vite.config.ts', import.meta.url));

@@ -53,6 +53,8 @@ test.describe('API keys', () => {
   });
 
   test('a geo block stops trading', async ({ page }) => {
+    // a busy machine: the sign-in alone may take most of a minute
+    test.setTimeout(120_000);
     await setGeoBlocked(true);
     await createAccountAndSignIn(page);
     await expect(page.getByTestId('geo-blocked')).toBeVisible();

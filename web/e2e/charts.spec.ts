@@ -3,6 +3,7 @@
 // first bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
+import { TESTBED } from './ports';
 
 interface ChartHarness {
   firstBarsMs(): number;
@@ -28,8 +29,6 @@ declare global {
     __chartStandInHold?: boolean;
   }
 }
-
-const TESTBED = process.env.CHART_TESTBED ?? 'http://127.0.0.1:8790';
 
 const harness = serveHarness(new URL('./chart_harness/vite.config.ts', import.meta.url));
 

@@ -2,6 +2,7 @@
 // and the sound files. The navigation bar above the page has a theme switch of its own: the checks
 // use the style guide's.
 import { expect, test } from './fixtures';
+import { WEB } from './ports';
 
 const SOUND_FILES = [
   'closePositionSound.mp3',
@@ -121,7 +122,7 @@ test.describe('style guide', () => {
       dialogs.push(d.message());
       void d.dismiss();
     });
-    await page.goto('http://127.0.0.1:4173/design-system');
+    await page.goto(`${WEB}/design-system`);
     const button = page.getByTestId('ds-disabled-tooltip-button');
     await button.scrollIntoViewIfNeeded();
     // drawn disabled, but not natively so: a tap must reach it

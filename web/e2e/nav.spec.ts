@@ -52,10 +52,17 @@ test.describe('navigation bar', () => {
       const before = page.url();
       const clicked = Date.now();
       await drawer.getByTestId('sidebar-navbar-portfolio-link').click();
-      await expect(drawer).toBeHidden();
+      // still here right after the choice (the drawer's close may outlast the delay on a loaded machine)
       expect(page.url()).toBe(before);
+      await expect(drawer).toBeHidden();
       await expect(page).toHaveURL(/\/portfolio$/);
       expect(Date.now() - clicked).toBeGreaterThanOrEqual(500);
+
+      // the newest release's version opens the release notes the same way
+      await page.getByTestId('mobile-sidebar-trigger').click();
+      await expect(drawer.getByTestId('sidebar-version-text')).toHaveText(/^v\d+\.\d+\.\d+$/);
+      await drawer.getByTestId('sidebar-version-text').click();
+      await expect(page).toHaveURL(/\/changelog$/);
     });
   }
 });
@@ -113,6 +120,8 @@ test.describe('footer', () => {
     await expect(footer.getByTestId('server-status')).toContainText(/online \/ mainnet/i);
     await expect(footer.getByTestId('wallet-status')).toContainText(/wallet not connected/i);
     await expect(footer.getByTestId('footer-build')).toContainText(/LAST UPDATED AT/);
+    await expect(footer.getByTestId('version-text')).toHaveAttribute('href', '/changelog');
+    await expect(footer.getByTestId('version-text')).toHaveText(/^v\d+\.\d+\.\d+$/);
     await page.screenshot({ path: `${SHOTS}/footer.png`, clip: { x: 0, y: 860, width: 1440, height: 40 } });
 
     await page.getByTestId('navbar-portfolio-link').click();

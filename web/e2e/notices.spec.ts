@@ -5,11 +5,8 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
+import { E2E, TESTBED } from './ports';
 
-// a check on ports of its own may name its end-to-end build and testbed (loopback only)
-const loopback = (v: string | undefined, fallback: string) => (v && /^http:\/\/127\.0\.0\.1:\d+$/.test(v) ? v : fallback);
-const E2E = loopback(process.env.QUARVEL_E2E_ORIGIN, 'http://127.0.0.1:4174');
-const TESTBED = loopback(process.env.QUARVEL_E2E_TESTBED, 'http://127.0.0.1:8790');
 const SHOTS = 'test-results/screenshots';
 
 interface JournalEntry {

@@ -3,8 +3,8 @@
 // from a page module that is gone, and editing the grid; screenshots of the grid in both themes.
 import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
+import { TESTBED } from './ports';
 
-const TESTBED = process.env.E2E_TESTBED ?? 'http://127.0.0.1:8790';
 const SHOTS = 'test-results/screenshots';
 
 async function control(method: string, path: string, body?: unknown): Promise<unknown> {
@@ -83,8 +83,8 @@ test.describe('routes', () => {
     let loads = 0;
     page.on('load', () => loads++);
     // a page that is still a placeholder, so that the failing module is the placeholder's
-    await page.goto('/markets');
-    await expect(page.getByTestId('page-placeholder-markets')).toBeVisible({ timeout: 30_000 });
+    await page.goto('/explorer');
+    await expect(page.getByTestId('page-placeholder-explorer')).toBeVisible({ timeout: 30_000 });
     expect(failures).toBe(1);
     expect(loads).toBe(2);
     expect(Number(await page.evaluate(() => sessionStorage.getItem('chunkErrorReloadAt')))).toBeGreaterThan(0);

@@ -1,10 +1,9 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
+import { E2E, TESTBED } from './ports';
 
 // The end-to-end build: translations and error reports go to the testbed, whose scripted answers
 // stand in for the outside services.
-const E2E = 'http://127.0.0.1:4174';
-const TESTBED = 'http://127.0.0.1:8790';
 const PROJECT = '7c1e0f3a-5d62-4b8e-9a17-2f6b0c4e8d91';
 const SETTINGS_PATH = `/i18n-cdn/${PROJECT}/prod/en/settings`;
 const TRANSLATIONS_PATH = `/i18n-cdn/${PROJECT}/prod/en/translations`;

@@ -19,7 +19,8 @@
 //   wallet.behaviour.refuseSwitch = true                    // 4001 on network switches
 //   await wallet.emit('accountsChanged', [])                // a change made in the wallet itself
 //
-//   // chains besides 1 the wallet can switch to (each at the testbed's /l1/<id>; others: 4902)
+//   // chains besides 1 the wallet can switch to (each at the testbed's /l1/<id>; default: the testbed's
+//   // second chain 42161; others: 4902)
 //   await installTestWallet(page, { chains: [42161] });
 //   await setL1Balance(wallet.address, '0');                // no gas on L1
 //
@@ -31,8 +32,11 @@ import type { Hex } from 'viem';
 import { installInjectedWallet } from '../wallet/test_wallet/injected_provider';
 import { createWalletHandler, personalSignText, type WalletBehaviour } from '../wallet/test_wallet/wallet_handler';
 import { expect } from './fixtures';
+import { TESTBED } from './ports';
 
-export const TESTBED = 'http://127.0.0.1:8790';
+/** This worker's testbed (see ports.ts). */
+export { TESTBED };
+
 export const TEST_WALLET_RDNS = 'dev.quarvel.test-wallet';
 const BINDING = '__quarvelTestWallet';
 
@@ -56,7 +60,7 @@ export async function installTestWallet(page: Page, options: { privateKey?: Hex;
   const behaviour: WalletBehaviour = {};
   const requests: TestWallet['requests'] = [];
   const base = `${options.testbed ?? TESTBED}/l1`;
-  const chains = Object.fromEntries((options.chains ?? []).map((id) => [id, `${base}/${id}`]));
+  const chains = Object.fromEntries((options.chains ?? [42161]).map((id) => [id, `${base}/${id}`]));
   const handler = createWalletHandler({ privateKey, rpcUrl: base, chainId: 1, chains, behaviour: () => behaviour });
   await page.exposeBinding(BINDING, async (_source, payload: { method: string; params?: unknown }) => {
     requests.push({ method: payload.method, params: payload.params });
@@ -76,7 +80,8 @@ export async function installTestWallet(page: Page, options: { privateKey?: Hex;
   };
 }
 
-async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST'): Promise<any> {
+/** A call of the worker's testbed control API (GET without a body, else POST); refusals throw. */
+export async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST'): Promise<any> {
   const res = await fetch(`${TESTBED}/__testbed${path}`, {
     method,
     ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
@@ -91,6 +96,11 @@ export async function createTestbedAccount(address: string, collateral?: string)
   return (await control('/accounts', { l1_address: address, ...(collateral ? { collateral } : {}) })).account.index;
 }
 
+/** A sub-account of the address on the testbed (collateral in USDC). */
+export async function createTestbedSubAccount(address: string, collateral: string): Promise<number> {
+  return (await control('/accounts', { l1_address: address, account_type: 1, collateral })).account.index;
+}
+
 export const setL1Balance = (address: string, wei: string) => control('/l1/balance', { address, wei });
 export const setL1Code = (address: string, code: string) => control('/l1/code', { address, code });
 export const setGeoBlocked = (blocked: boolean) => control('/geo', { blocked });
@@ -103,19 +113,25 @@ export async function connectTestWallet(page: Page): Promise<void> {
 }
 
 /**
- * Creates an account for a new wallet on the testbed, opens the start page, connects the wallet
- * and registers a trading key through the authentication dialog (two wallet signatures). Ends with
- * the session's account existing ("Exists").
+ * Creates an account for a new wallet on the testbed (and a sub-account when its collateral is
+ * given), opens the start page, connects the wallet and registers a trading key through the
+ * authentication dialog (two wallet signatures). Ends with the session's account existing ("Exists").
  */
-export async function createAccountAndSignIn(page: Page, options: { collateral?: string; path?: string } = {}): Promise<{ wallet: TestWallet; accountIndex: number }> {
+export async function createAccountAndSignIn(
+  page: Page,
+  options: { collateral?: string; path?: string; subAccountCollateral?: string } = {},
+): Promise<{ wallet: TestWallet; accountIndex: number; subAccountIndex: number | null }> {
   const wallet = await installTestWallet(page);
   const accountIndex = await createTestbedAccount(wallet.address, options.collateral);
+  const subAccountIndex = options.subAccountCollateral ? await createTestbedSubAccount(wallet.address, options.subAccountCollateral) : null;
   await page.goto(options.path ?? '/');
   await connectTestWallet(page);
+  // limits for a machine busy with other builds: there the account lookup, the nonce, the key change
+  // and its confirmation have taken 10 to 25 s each (they take about a second when it is quiet)
   const dialog = page.getByTestId('authentication-dialog');
-  await expect(dialog).toBeVisible();
+  await expect(dialog).toBeVisible({ timeout: 30_000 });
   await page.getByTestId('auth-main-button').click();
-  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
   await expect(dialog).toBeHidden();
-  return { wallet, accountIndex };
+  return { wallet, accountIndex, subAccountIndex };
 }

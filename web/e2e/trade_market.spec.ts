@@ -3,8 +3,9 @@
 // from the keyboard with the stream's book channels following.
 import type { APIRequestContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { TESTBED as TESTBED_ORIGIN } from './ports';
 
-const TESTBED = 'http://127.0.0.1:8790/__testbed';
+const TESTBED = `${TESTBED_ORIGIN}/__testbed`;
 
 async function step(request: APIRequestContext, count = 5): Promise<void> {
   const answer = await request.post(`${TESTBED}/market/step`, { data: { count } });
@@ -106,6 +107,8 @@ test.describe('trade page market panels', () => {
     await page.keyboard.press('Control+k');
     const selector = page.getByTestId('market-selector');
     await expect(selector).toBeVisible();
+    // the search field takes the focus once mounted: keys typed before that go to the page
+    await expect(selector.getByPlaceholder('Search markets')).toBeFocused();
     await page.keyboard.type('btc');
     await expect(selector.locator('[data-testid^="market-row-"]').first()).toHaveAttribute('data-testid', 'market-row-BTC');
     await page.keyboard.press('Enter');

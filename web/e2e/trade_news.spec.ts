@@ -3,11 +3,12 @@
 // plain text. The harness page is built into a temporary folder.
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
+import { TESTBED } from './ports';
 
 const harness = serveHarness(new URL('./market_harness/vite.config.ts', import.meta.url));
 
 test('news links are followed only on the web, in the details panel and in the ticker', async ({ page }) => {
-  await page.goto(`${harness.origin}/?rest=${encodeURIComponent('http://127.0.0.1:8790')}`);
+  await page.goto(`${harness.origin}/?rest=${encodeURIComponent(TESTBED)}`);
   const news = page.getByTestId('market-news');
   await expect(news.locator('[data-testid^="market-news-item-"]')).toHaveCount(3, { timeout: 15_000 });
   const headlines = news.locator('[data-testid^="market-news-headline-"]');

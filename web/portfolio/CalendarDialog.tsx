@@ -70,15 +70,17 @@ function Grid({ month, cell }: { month: Month; cell: (timestamp: number, day: nu
   );
 }
 
-/** The account's calendar for one type. */
-export function PnlCalendarDialog({ open, onClose, type }: { open: boolean; onClose: () => void; type: StatType }) {
+/** The account's calendar for one type (another account's, such as a pool's, when `account` is given). */
+export function PnlCalendarDialog({ open, onClose, type, account }: { open: boolean; onClose: () => void; type: StatType; account?: number }) {
   const nowMs = useMemo(() => Date.now(), [open]); // eslint-disable-line react-hooks/exhaustive-deps
   const [month, setMonth] = useState<Month>(() => monthOf(Date.now()));
   // every opening starts at the current month
   useEffect(() => {
     if (open) setMonth(monthOf(Date.now()));
   }, [open]);
-  const { accountIndex, exists } = usePortfolioAccount();
+  const selected = usePortfolioAccount();
+  const accountIndex = account ?? selected.accountIndex;
+  const exists = account !== undefined || selected.exists;
   const query = useAccountPnl(accountIndex, calendarQuery(month, nowMs), open && exists);
   const values = useMemo(() => dayValues(query.data?.points ?? [], month, type), [query.data, month, type]);
   const summary = monthSummary(values, month);

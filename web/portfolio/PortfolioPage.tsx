@@ -1,42 +1,20 @@
 // The portfolio page (/portfolio): title with the tier and team-access badges, the statistics and
 // charts, then the account tables with the portfolio's histories.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { useLocation } from 'react-router';
 import { useAppState } from '../core/state/app_state';
 import { Analytics } from '../content/analytics';
 import { useGeoFlag } from '../wallet/account_hooks';
 import { AccountTables } from '../trade/tables/AccountTables';
 import { useAccountTablesTab } from '../trade/tables/PositionsTable';
-import { PageGate, gateReasonOf, TableEmptyState } from '../ui/components/gates';
-import { PillTabs } from '../ui/components/PillTabs';
+import { PageGate, gateReasonOf } from '../ui/components/gates';
 import { useViewport } from '../ui/components/hooks';
 import { tr } from '../ui/i18n';
 import { usePortfolioAccount } from './hooks';
 import { StatsPanel } from './StatsPanel';
 import { ChartsPanel, GeoBlockedText } from './ChartsPanel';
 import { TitleBadges } from './TitleBadges';
-
-/** The portfolio's own history tabs; their tables come with the histories and export. */
-const HISTORY_TABS = ['liquidations', 'public_pools', 'deposits', 'withdrawals', 'transfers'] as const;
-type HistoryTab = (typeof HISTORY_TABS)[number];
-
-function Histories() {
-  const [tab, setTab] = useState<HistoryTab>('liquidations');
-  const fallback: Record<HistoryTab, string> = { liquidations: 'Liquidations', public_pools: 'Public pools', deposits: 'Deposits', withdrawals: 'Withdrawals', transfers: 'Transfers' };
-  return (
-    <section data-testid="portfolio-histories" className="flex flex-col gap-2">
-      <div className="max-w-full overflow-x-auto [&_button]:whitespace-nowrap"><PillTabs<HistoryTab>
-        items={HISTORY_TABS.map((t) => ({ id: t, label: tr(t, fallback[t]), dataTestId: `history-tab-${t}` }))}
-        value={tab}
-        onChange={(t) => {
-          Analytics.track('TABLES_TAB_CHANGED', { tab: t, source: 'portfolio' });
-          setTab(t);
-        }}
-      /></div>
-      <TableEmptyState reason="empty" subjectKey={tab} subjectFallback={fallback[tab].toLowerCase()} variant="history" compact />
-    </section>
-  );
-}
+import { PORTFOLIO_TABS } from './history/portfolio_tabs';
 
 /** A navigation that carries `tab` in its state opens that account table. */
 function useNavigationTab() {
@@ -83,10 +61,7 @@ export default function PortfolioPage() {
               <ChartsPanel />
             </div>
             <div className="mt-6 flex min-h-[420px] flex-col rounded-panel border-[0.5px] border-line bg-overlay">
-              <AccountTables />
-            </div>
-            <div className="mt-4">
-              <Histories />
+              <AccountTables extraTabs={PORTFOLIO_TABS} source="portfolio" />
             </div>
           </PageGate>
         )}

@@ -11,8 +11,8 @@ import {
   selectDisplayTotalUnrealizedPnl,
 } from '../core/state/account_selectors';
 import { selectLeasedQrv } from '../core/state/fee_selectors';
-import { formatLeverage } from '../core/state/calc/format';
-import { isPartnerEdition } from '../core/editions/edition';
+import { formatLeverage, formatUsd } from '../core/state/calc/format';
+import { isPartnerEdition, isPexaEdition } from '../core/editions/edition';
 import { Analytics } from '../content/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Icon } from '../ui/icons/Icon';
@@ -26,7 +26,7 @@ import { useDateSelection, usePortfolioAccount, useStatisticList, useStatistics 
 import { PeriodPicker, periodTitle, TypePicker } from './PeriodPicker';
 import { FeeComparisonDialog } from './FeeComparisonDialog';
 import { centsOrDash, dateText, NO_VALUE, qrvText, valueText } from './format';
-import { setSharableCard } from './ports';
+import { setSavedFeesCard, setSharableCard } from './ports';
 import type { Timeline } from './model/periods';
 import type { DateRange } from '../core/state/preferences';
 
@@ -93,8 +93,11 @@ function OverviewTab() {
 
 const usageText = (v: number | null) => (v === null ? NO_VALUE : Number.isFinite(v) ? `${v.toFixed(2)}%` : '∞');
 
+/** The statistics a statistic card lists, in this order. */
+const CARD_STATISTICS: readonly StatisticItem['id'][] = ['return_percentage', 'average_returns', 'volatility', 'sharpe_ratio', 'max_drawdown'];
+
 function PerformanceTab() {
-  const { isPoolAccount } = usePortfolioAccount();
+  const { isPoolAccount, exists } = usePortfolioAccount();
   const [type, setType] = useState<StatType>('total');
   const [feesOpen, setFeesOpen] = useState(false);
   const { timeline, range, select } = useDateSelection('stats');
@@ -103,6 +106,25 @@ function PerformanceTab() {
   const suffix = periodSuffix(timeline, range);
   const types = statTypes({ isPoolAccount, partnerEdition: isPartnerEdition() });
   const shownType = types.includes(type) ? type : 'total';
+
+  const openShare = (item: StatisticItem, title: string) => {
+    Analytics.track('PNL_PORTFOLIO_SHARE_BADGE_CLICKED', { stat_id: item.id });
+    if (item.id === 'estimated_fees' && !isPexaEdition()) {
+      setSavedFeesCard({ fee: formatUsd(item.value ?? 0) });
+      return;
+    }
+    Analytics.track('PORTFOLIO_PNL_CARD_OPENED', { stat: item.id });
+    if (item.id === 'pnl') {
+      setSharableCard({ performanceTitle: `${title}${suffix}`, pnl: item.value ?? 0, gainLossPercentage: stats.returnPercentage, volume: stats.volume });
+      return;
+    }
+    const listed = CARD_STATISTICS.includes(item.id) ? CARD_STATISTICS : [...CARD_STATISTICS, item.id];
+    const cardStats = listed
+      .map((id) => items.find((i) => i.id === id))
+      .filter((i): i is StatisticItem => i !== undefined)
+      .map((i) => ({ id: i.id, title: i.id === item.id ? `${title}${suffix}` : tr(...i.title), value: valueText(i.value, i.kind) }));
+    setSharableCard({ stats: cardStats, statId: item.id });
+  };
 
   const row = (item: StatisticItem) => {
     const title = tr(...item.title);
@@ -116,20 +138,14 @@ function PerformanceTab() {
       valueTestId: `stat-${item.id}`,
       dataTestId: `stat-row-${item.id}`,
       onValueClick: item.opensFeeComparison ? () => setFeesOpen(true) : undefined,
-      share: item.sharable
-        ? {
-            label: tr('share', 'Share'),
-            icon: <Icon name="export" className="h-3.5 w-3.5" />,
-            onClick: () => {
-              Analytics.track('PORTFOLIO_PNL_CARD_OPENED', { stat: item.id });
-              setSharableCard(
-                item.id === 'pnl'
-                  ? { kind: 'performance', performanceTitle: `${title}${suffix}`, pnl: item.value ?? 0, gainLossPercentage: stats.returnPercentage, volume: stats.volume }
-                  : { kind: 'statistic', stats: items.filter((i) => i.sharable).map((i) => ({ id: i.id, title: tr(...i.title), value: valueText(i.value, i.kind) })), statId: item.id },
-              );
-            },
-          }
-        : undefined,
+      share:
+        item.sharable && exists
+          ? {
+              label: tr('share', 'Share'),
+              icon: <Icon name="export" className="h-3.5 w-3.5" />,
+              onClick: () => openShare(item, title),
+            }
+          : undefined,
     };
   };
   const group = (ids: readonly string[]) => items.filter((i) => ids.includes(i.id)).map(row);

@@ -11,7 +11,7 @@ import { ChartsPanel } from './ChartsPanel';
 import { PnlCalendarDialog } from './CalendarDialog';
 import { TierChip, TitleBadges } from './TitleBadges';
 import { useQueryRange } from './hooks';
-import { setSupportChatOpener, useSharableCard } from './ports';
+import { setSupportChatOpener, setSharableCard, useShareCardStore } from './ports';
 
 const pnlV2 = vi.fn();
 vi.mock('../app/rest/page_registry', () => ({ pageApiClients: { accountApi: { pnlV2: (...args: unknown[]) => pnlV2(...args) } } }));
@@ -128,7 +128,7 @@ beforeEach(() => {
   seed();
   pnlV2.mockReset();
   pnlV2.mockResolvedValue(FIXTURE);
-  useSharableCard.setState({ card: null });
+  setSharableCard(null);
 });
 
 afterEach(() => {
@@ -173,7 +173,7 @@ describe('statistics panel', () => {
     await waitFor(() => expect(screen.getByTestId('stat-sharpe_ratio').textContent).toBe('-'));
     expect(screen.getByTestId('stat-estimated_fees').textContent).toBe('-');
     fireEvent.click(within(screen.getByTestId('stat-row-pnl')).getByRole('button', { name: 'Share' }));
-    expect(useSharableCard.getState().card).toMatchObject({ kind: 'performance', pnl: 12.5 });
+    expect(useShareCardStore.getState().sharableCard).toMatchObject({ performanceTitle: expect.any(String), pnl: 12.5 });
   });
 
   it('the estimated fees open the comparison, whose cells follow the volume typed', async () => {

@@ -7,7 +7,7 @@ import { useAppState } from '../core/state/app_state';
 import type { AppState } from '../core/state/slices';
 import { useStrategyPort } from '../trade/tables/ports';
 import type { StrategyRecord as TableRecord } from '../trade/tables/model/strategies';
-import { ACCOUNT_SWITCH_REASON, registerStopAllStrategies } from '../wallet/strategies';
+import { ACCOUNT_SWITCH_REASON, registerStopAllStrategies, registerStrategyGuard } from '../wallet/strategies';
 import { isKeyLockedByPasskey, strategyManager } from './page_strategies';
 import { pageStrategyStore } from './page_store';
 import { attachResumeTriggers } from './resume_triggers';
@@ -40,6 +40,7 @@ export function StrategySession() {
       if (reason === ACCOUNT_SWITCH_REASON) await manager.stopForAccountSwitch();
       else await manager.stopRunningStrategies(reason);
     });
+    const unguard = registerStrategyGuard((action) => manager.guardedAction(action));
     const detach = attachResumeTriggers({
       window,
       document,
@@ -51,6 +52,7 @@ export function StrategySession() {
       stopStore();
       stopTabState();
       unregister();
+      unguard();
       detach();
     };
   }, []);

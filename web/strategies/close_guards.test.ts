@@ -49,8 +49,15 @@ beforeEach(async () => {
   bridge = await import('../app/desktop/bridge');
 });
 
+let applyGuard: (() => Promise<boolean>) | null = null;
+
 function guards() {
-  return createCloseGuards({ window, desktop: { onCloseRequested: bridge.onCloseRequested, invoke: bridge.invoke }, capture: () => undefined });
+  applyGuard = null;
+  return createCloseGuards({
+    window,
+    desktop: { onCloseRequested: bridge.onCloseRequested, invoke: bridge.invoke, setApplyGuard: (g) => (applyGuard = g) },
+    capture: () => undefined,
+  });
 }
 
 describe('desktop close guard', () => {
@@ -111,5 +118,33 @@ describe('desktop close guard', () => {
     const later = new Event('beforeunload', { cancelable: true });
     window.dispatchEvent(later);
     expect(later.defaultPrevented).toBe(false);
+  });
+
+  it.each([
+    ['"Keep running" keeps the strategies and postpones the update', CLOSE_DIALOG.keep, false, 0],
+    ['"Quit anyway" stops the strategies, then the update applies', CLOSE_DIALOG.quit, true, 1],
+  ])('applying an update asks the same question: %s', async (_name, chosen, applies, stops) => {
+    answer = chosen;
+    const order: string[] = [];
+    const quit = vi.fn(async () => void order.push('stopped'));
+    const g = guards();
+    g.install(quit);
+    expect(applyGuard).not.toBeNull();
+    const applied = await applyGuard!();
+    order.push(`applies:${applied}`);
+    expect(applied).toBe(applies);
+    expect(quit).toHaveBeenCalledTimes(stops);
+    if (applies) expect(order).toEqual(['stopped', 'applies:true']);
+    expect(fake.calls.filter((c) => c.cmd === 'plugin:dialog|message')).toHaveLength(1);
+    g.remove();
+    expect(applyGuard).toBeNull();
+  });
+
+  it('an update applied while no strategy lives is not asked about', () => {
+    const g = guards();
+    g.install(async () => undefined);
+    g.remove();
+    expect(applyGuard).toBeNull();
+    expect(fake.calls.some((c) => c.cmd === 'plugin:dialog|message')).toBe(false);
   });
 });

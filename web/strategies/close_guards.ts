@@ -1,6 +1,7 @@
 // While a strategy lives the tab asks before it unloads, and inside the desktop shell the window's
 // close request opens a native question: "Quit anyway" stops the strategies and closes, "Keep
-// running" keeps the window open.
+// running" keeps the window open. Applying an offered update (which restarts the application) asks
+// the same question first.
 import type { CloseGuards } from './manager';
 
 export const CLOSE_DIALOG = {
@@ -20,6 +21,8 @@ export interface CloseGuardDeps {
   desktop: {
     onCloseRequested(handler: (event: CloseRequest) => Promise<void>): Promise<() => Promise<void>>;
     invoke<T>(cmd: string, args: Record<string, unknown>): Promise<T>;
+    /** The updater's question before it applies an update and restarts; null takes it away. */
+    setApplyGuard?(guard: (() => Promise<boolean>) | null): void;
   } | null;
   capture: (error: unknown) => unknown;
 }
@@ -43,6 +46,26 @@ export function createCloseGuards(deps: CloseGuardDeps): CloseGuards {
       }
       if (deps.desktop && !unlisten) {
         const desktop = deps.desktop;
+        /** Whether the user chose "Quit anyway". */
+        const ask = async () =>
+          (await desktop.invoke<string>('plugin:dialog|message', {
+            message: CLOSE_DIALOG.message,
+            title: CLOSE_DIALOG.title,
+            kind: 'warning',
+            buttons: { OkCancelCustom: [CLOSE_DIALOG.quit, CLOSE_DIALOG.keep] },
+          })) === CLOSE_DIALOG.quit;
+        desktop.setApplyGuard?.(async () => {
+          let quit: boolean;
+          try {
+            quit = await ask();
+          } catch (error) {
+            // no answer: the strategies keep running and the update waits
+            deps.capture(error);
+            return false;
+          }
+          if (quit) await onQuit();
+          return quit;
+        });
         unlisten = desktop
           .onCloseRequested(async (event) => {
             if (mine !== generation) {
@@ -50,13 +73,7 @@ export function createCloseGuards(deps: CloseGuardDeps): CloseGuards {
               if (unlisten) event.preventDefault();
               return;
             }
-            const answer = await desktop.invoke<string>('plugin:dialog|message', {
-              message: CLOSE_DIALOG.message,
-              title: CLOSE_DIALOG.title,
-              kind: 'warning',
-              buttons: { OkCancelCustom: [CLOSE_DIALOG.quit, CLOSE_DIALOG.keep] },
-            });
-            if (answer !== CLOSE_DIALOG.quit) {
+            if (!(await ask())) {
               event.preventDefault();
               return;
             }
@@ -73,6 +90,7 @@ export function createCloseGuards(deps: CloseGuardDeps): CloseGuards {
       generation += 1;
       if (beforeUnload && deps.window) deps.window.removeEventListener('beforeunload', beforeUnload);
       beforeUnload = null;
+      if (unlisten) deps.desktop?.setApplyGuard?.(null);
       const pending = unlisten;
       unlisten = null;
       void pending?.then((stop) => stop?.()).catch((error: unknown) => deps.capture(error));

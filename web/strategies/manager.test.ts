@@ -10,6 +10,7 @@ import { ENGINE_LOCK, TABS_CHANNEL, createStrategyTabs } from './tabs';
 import { FakeLockManager } from './testing/fake_locks';
 import { StandInWorker, type StandInVariant } from './testing/stand_in_worker';
 import { attachResumeTriggers } from './resume_triggers';
+import { strategyLaunchGate } from './app/launch';
 
 let factory: IDBFactory;
 let locks: FakeLockManager;
@@ -45,6 +46,7 @@ interface TabOptions {
   withLocks?: boolean;
   grant?: (accountIndex: number) => Promise<{ accountIndex: number }>;
   orders?: Partial<StrategyOrderOps>;
+  activeOrders?: (accountIndex: number) => Order[];
 }
 
 function openTab(name: string, options: TabOptions = {}) {
@@ -70,7 +72,7 @@ function openTab(name: string, options: TabOptions = {}) {
       signingBlocked: () => false,
       market: (id) => (id === 0 ? { symbol: 'ETH', sizeDecimals: 4, isSpot: false } : null),
       midPrice: () => 2_000,
-      activeOrders: () => [],
+      activeOrders: options.activeOrders ?? (() => []),
     },
     requestSigningGrant: options.grant ?? (async (a) => ({ accountIndex: a })),
     orders: {
@@ -302,5 +304,124 @@ describe('stopping everything', () => {
     expect(cancelled).toEqual(['9']);
     expect(r1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch, filledBaseAmount: 0.2, makerBaseAmountV2: 0.2, takerBaseAmountV2: 0.1 });
     expect(r1.workingOrders).toEqual({});
+  });
+});
+
+describe('account switch and leftover orders', () => {
+  const order = (order_id: string, client_order_index: number, filled = '0') =>
+    ({ order_id, market_index: 0, client_order_index, status: 'open', filled_base_amount: filled, filled_quote_amount: '0' }) as unknown as Order;
+
+  it('stops running strategies with the switch reason; once idle, cancels the leftovers of this account only', async () => {
+    const stale = { ...running('old1'), progress: { ...running('old1').progress, status: 'aborted' as const } };
+    const otherAccount = { ...running('old2', 2), progress: { ...running('old2', 2).progress, status: 'aborted' as const } };
+    await seed([
+      // a working order still resting, one already gone, and an unconfirmed send that reached the book
+      { ...stale, workingOrders: { '7': order('7', 3), '70': order('70', 4) }, unconfirmedOrders: { '11': { marketId: 0, orderType: 0, sentAt: 1_000 } } },
+      { ...otherAccount, workingOrders: { '8': order('8', 5) } },
+    ]);
+    const cancelled: string[] = [];
+    const a = openTab('a', {
+      activeOrders: (accountIndex) => (accountIndex === 1 ? [order('7', 3), order('12', 11)] : [order('8', 5)]),
+      orders: {
+        cancelOrderUntilDone: async (input) => {
+          cancelled.push(input.orderId);
+          return { ...order(input.orderId, 0, input.orderId === '12' ? '0.25' : '0'), status: 'canceled', filled_quote_amount: input.orderId === '12' ? '500' : '0' } as unknown as Order;
+        },
+      },
+    });
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+
+    await a.manager.stopForAccountSwitch();
+
+    expect(a.workers[0].received).toContainEqual({ kind: 'stop', id: 's1', reason: REASONS.accountSwitch });
+    expect(a.store.getState().strategies.s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch });
+    await vi.waitFor(() => expect(a.workers[0].terminated).toBe(true));
+    await vi.waitFor(() => expect(cancelled.sort()).toEqual(['12', '7']));
+    await vi.waitFor(() => expect(a.store.getState().strategies.old1.progress.filledBaseAmount).toBeCloseTo(0.25, 10));
+    expect(cancelled).not.toContain('8');
+    expect(cancelled).not.toContain('70');
+  });
+});
+
+describe('launch readiness', () => {
+  const gate = (tab: ReturnType<typeof openTab>) =>
+    strategyLaunchGate({ resumeStatus: tab.manager.tabState.getState().resumeStatus, shouldRememberMe: true, userTier: 'premium_1', runningCount: 0 }).kind;
+
+  it('loads until the resume ran; then ready as a follower, and ready in a tab that found nothing and let go', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    const b = openTab('b');
+    expect(gate(b)).toBe('loading');
+    const resuming = b.manager.resumeInterruptedStrategies();
+    expect(gate(b)).toBe('loading');
+    expect(await resuming).toBe(0);
+    // b follows: it never held the lock, yet its launch is not left loading
+    expect(b.manager.tabState.getState().isLeaderTab).toBe(false);
+    expect(gate(b)).toBe('ready');
+    await expect(b.manager.start('iceberg', config(), 's2')).rejects.toThrow(TEXTS.otherTab);
+
+    a.workers[0].terminate();
+    a.manager.dispose();
+    a.tabs.releaseLeader();
+    const c = openTab('c');
+    await c.store.rehydrate();
+    await c.store.patchProgress('s1', { status: 'aborted', nextActionAt: null });
+    expect(await c.manager.resumeInterruptedStrategies()).toBe(0);
+    // nothing to resume: c let go of the lock, and its launch is ready all the same
+    await vi.waitFor(() => expect(locks.holder(ENGINE_LOCK)).toBeUndefined());
+    expect(gate(c)).toBe('ready');
+    await c.manager.start('iceberg', config(), 's3');
+    expect(locks.holder(ENGINE_LOCK)).toBe('c');
+  });
+});
+
+describe('stops before signing and on account changes', () => {
+  it('guardedAction runs its action only after the running strategies stopped', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+    const seen: string[] = [];
+    const answer = await a.manager.guardedAction(async () => {
+      seen.push(a.store.getState().strategies.s1.progress.status, String(a.workers[0].engines.has('s1')));
+      return 'signed';
+    });
+    expect(answer).toBe('signed');
+    expect(seen).toEqual(['aborted', 'false']);
+    expect(a.store.getState().strategies.s1.progress.reason).toBe(REASONS.signing);
+    expect(a.manager.isCancellingStrategies()).toBe(false);
+  });
+
+  it('guardedAction with nothing running runs the action at once and stops nothing', async () => {
+    const a = openTab('a');
+    const stop = vi.spyOn(a.manager, 'stopRunningStrategies');
+    expect(await a.manager.guardedAction(() => 5)).toBe(5);
+    expect(stop).not.toHaveBeenCalled();
+  });
+
+  it('an account switch that leaves one running aborts all with the switch reason', async () => {
+    vi.useFakeTimers({ now: 0, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const a = openTab('a', { variant: 'deaf' });
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+    const switching = a.manager.stopForAccountSwitch();
+    // two passes, each waiting 10 s for the record and pausing 1 s
+    await vi.advanceTimersByTimeAsync(2 * (10_000 + 1_000) + 100);
+    await switching;
+    const s1 = a.store.getState().strategies.s1;
+    expect(s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch });
+    expect(a.workers[0].received.filter((m) => m.kind === 'stop')).toHaveLength(2);
+    expect(a.workers[0].terminated).toBe(true);
+    expect(a.toasts).toContainEqual(['s1', 'aborted']);
+  });
+
+  it('an account switch whose stop ends them all aborts nothing more', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+    const abortAll = vi.spyOn(a.manager, 'abortAllRunningStrategies');
+    await a.manager.stopForAccountSwitch();
+    expect(a.store.getState().strategies.s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch });
+    expect(abortAll).not.toHaveBeenCalled();
   });
 });

@@ -8,6 +8,7 @@ import { selectMidPrice } from '../core/state/market_selectors';
 import { Events } from '../content/analytics/events';
 import { isReadOnlySession } from '../app/start/start_steps';
 import { isDesktop, invoke, onCloseRequested } from '../app/desktop/bridge';
+import { setUpdateApplyGuard } from '../app/desktop/DesktopUpdater';
 import { pageSigning } from '../app/signing/page_signing';
 import { createCloseGuards } from './close_guards';
 import { StrategyManager } from './manager';
@@ -150,7 +151,7 @@ export function strategyManager(): StrategyManager {
     capture,
     closeGuards: createCloseGuards({
       window: typeof window === 'undefined' ? null : window,
-      desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args) } : null,
+      desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args), setApplyGuard: setUpdateApplyGuard } : null,
       capture: (error) => captureException(error),
     }),
     events: { started: Events.STRATEGY_STARTED, ended: Events.STRATEGY_ENDED },

@@ -67,11 +67,11 @@ export function strategyToastView(record: StrategyRecord, state: StrategyToastSt
     rows.push({ label: t('summary_runtime'), value: formatDuration(interval * Math.max(0, num(c.sliceCount) - 1)) });
     rows.push({ label: t('summary_frequency'), value: `${interval / 1000}s` });
   } else if (record.kind === 'chase-limit') {
-    const distance = num(c.distance);
+    // the chase rests at the best price moved away by the distance
+    const distance = num(c.maxDistancePercent);
     const key = distance === 0 ? (c.isAsk ? 'ask1' : 'bid1') : c.isAsk ? 'distance_from_ask1' : 'distance_from_bid1';
-    rows.push({ label: t('chase_price'), value: distance === 0 ? t(key) : `${t(key)} ${distance}` });
-    const maxDistance = num(c.maxDistancePercent);
-    if (maxDistance !== 0) rows.push({ label: t('max_distance'), value: `${maxDistance}%` });
+    rows.push({ label: t('chase_price'), value: t(key) });
+    if (distance !== 0) rows.push({ label: t('max_distance'), value: `${distance}%` });
     if (c.maxIndexPriceDistancePercent != null) rows.push({ label: t('max_index_price_distance'), value: `${num(c.maxIndexPriceDistancePercent)}%` });
   }
   return {

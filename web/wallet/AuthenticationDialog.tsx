@@ -34,6 +34,7 @@ import { SignatureModeDialog } from './SignatureModeDialog';
 import { logoutAndDisconnect } from './connect/page_wallet';
 import { currentWallet, generateDeps, l1Settings, markRegistered, pageSigning, registerDeps, sessionSlot, sleep, translate } from './wallet_services';
 import { chainLabel } from './connect/l1_wallet';
+import { guardedAction } from './strategies';
 
 type StepState = 'idle' | 'pending' | 'success' | 'error';
 interface Steps {
@@ -208,15 +209,19 @@ export function AuthenticationDialog() {
         setSteps((s) => ({ ...s, createAccount: 'success' }));
       }
       setSteps((s) => ({ ...s, generate: 'pending' }));
-      const keys = await generateKeys(
-        { accountIndex: account, apiKeyIndex: slot, useL1: viaL1, isEmbeddedWallet: false, singleSignature: single, cancel: flag },
-        generateDeps(),
-      );
-      setSteps((s) => ({ ...s, generate: 'success', register: 'pending' }));
-      await registerKey(
-        { accountIndex: account, apiKeyIndex: slot, pk: keys.pk, message: keys.body, nonce: keys.nonce, useL1: viaL1, shouldRefreshKey: false, finishAfterSend: false, cancel: flag },
-        registerDeps(),
-      );
+      const created = account;
+      const keys = await guardedAction(async () => {
+        const made = await generateKeys(
+          { accountIndex: created, apiKeyIndex: slot, useL1: viaL1, isEmbeddedWallet: false, singleSignature: single, cancel: flag },
+          generateDeps(),
+        );
+        setSteps((s) => ({ ...s, generate: 'success', register: 'pending' }));
+        await registerKey(
+          { accountIndex: created, apiKeyIndex: slot, pk: made.pk, message: made.body, nonce: made.nonce, useL1: viaL1, shouldRefreshKey: false, finishAfterSend: false, cancel: flag },
+          registerDeps(),
+        );
+        return made;
+      });
       setSteps((s) => ({ ...s, register: 'success' }));
       setDone(true);
       await finish(account, keys);

@@ -17,6 +17,7 @@ import { WalletDropdownButton } from './connect/WalletDropdownButton';
 import { useUpgradePrompt } from './connect/upgrade_prompt';
 import { AccountBanners } from './account_banners';
 import { accountServices } from './wallet_services';
+import { DepositButton, DepositHost, useFirstDepositStatus } from './deposit/DepositHost';
 
 /** Mounted once inside the start gate. */
 export function WalletSessionHooks() {
@@ -38,11 +39,17 @@ export function WalletSessionHooks() {
     };
   }, []);
   useAccountSelection(accountServices);
-  useAccountExistence(accountServices, 'none');
-  useCreateAccountWatcher(false);
+  const firstDeposit = useFirstDepositStatus();
+  useAccountExistence(accountServices, firstDeposit);
+  useCreateAccountWatcher(firstDeposit === 'completed');
   useAccountLimitsWriter();
   useUpgradePrompt();
-  return <WalletOptionsDialog />;
+  return (
+    <>
+      <WalletOptionsDialog />
+      <DepositHost />
+    </>
+  );
 }
 WalletSessionHooks.displayName = 'WalletSessionHooks';
 
@@ -101,6 +108,7 @@ export function WalletPanel() {
             {cta === 'authenticate' && (
               <Button dataTestId="authenticate-button" text={tr(...CTA_TEXT.authenticate)} onClick={() => useAppState.setState({ showOnboarding: true })} />
             )}
+            {cta === 'deposit' && <DepositButton dataTestId="account-deposit" />}
             {cta && cta !== 'authenticate' && cta !== 'connect' && <span data-testid="account-cta">{tr(...CTA_TEXT[cta])}</span>}
             <Button dataTestId="logout-button" variant="neutral" text={tr('disconnect', 'Disconnect')} onClick={() => void logoutAndLeave()} />
           </div>

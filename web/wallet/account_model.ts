@@ -127,21 +127,6 @@ export function chooseAccount(list: Pick<AccountListData, 'accountsByIndex' | 'm
 
 // ---- labels and row actions ------------------------------------------------------------------
 
-export function accountTypeLabelKey(type: number): string {
-  switch (type) {
-    case AccountType.Master:
-      return 'main';
-    case AccountType.Sub:
-      return 'sub';
-    case AccountType.PublicPool:
-      return 'public';
-    case AccountType.InsuranceFund:
-      return 'quarvel_public';
-    default:
-      return 'unknown';
-  }
-}
-
 export type AccountRowAction = 'transfer' | 'trade' | 'switch';
 
 export function accountRowAction(

@@ -23,3 +23,25 @@ export async function stopAllStrategies(reason: string, capture: (error: unknown
     capture(error, { tags: { feature: 'strategy-account-switch' } });
   }
 }
+
+/** Runs an action once the running strategies have stopped. */
+export type StrategyGuard = <T>(action: () => Promise<T>) => Promise<T>;
+
+const noGuard: StrategyGuard = (action) => action();
+let guard: StrategyGuard = noGuard;
+
+export function registerStrategyGuard(fn: StrategyGuard): () => void {
+  guard = fn;
+  return () => {
+    if (guard === fn) guard = noGuard;
+  };
+}
+
+/**
+ * A key change (generation, refresh, revocation): running strategies stop first ("Stopped for a
+ * signing operation"), so that none signs with a key being replaced; then the action runs. A stop
+ * that fails keeps the action from running.
+ */
+export function guardedAction<T>(action: () => Promise<T>): Promise<T> {
+  return guard(action);
+}

@@ -16,7 +16,7 @@ import { pageApi } from '../app/rest/page_registry';
 import type { AccountServices } from './account_hooks';
 import { browserRandomBytes, type GenerateDeps, type L1Chain, type RegisterDeps, type RevokeDeps } from './keys';
 import { chainLabel, createL1Wallet, type L1Settings, type L1Wallet } from './connect/l1_wallet';
-import { stopAllStrategies, SIGNING_OPERATION_REASON } from './strategies';
+import { guardedAction } from './strategies';
 import { useTableSelectionState } from '../trade/tables/model/selection';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -119,7 +119,7 @@ export function registerDeps(): RegisterDeps {
 
 export function revokeDeps(): RevokeDeps {
   return {
-    stopStrategies: () => stopAllStrategies(SIGNING_OPERATION_REASON, captureException),
+    stopStrategies: () => guardedAction(async () => undefined),
     nextNonce,
     revokeBody: async (a) => (await getRevokePubKeyTransaction(a)).body,
     signMessage: (message) => requireWallet().signMessage(message),

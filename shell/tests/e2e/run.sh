@@ -115,6 +115,29 @@ curl_meta() {
 
 sha() { sha256sum | cut -d' ' -f1; }
 
+# A local HTTPS update server in $1 (a test CA and minisign keys, made there) offering another build
+# (the fixture variant) as 6.0.76 for $2 seconds, so a restarted image can be told apart. Sets
+# $spid and $port; fails when the keys cannot be made.
+serve_update() {
+  local dir=$1 lifetime=$2
+  mkdir -p "$dir/keys" "$dir/www" "$dir/img"
+  bash "$root/shell/tests/fixtures/updater/make_keys.sh" "$dir/keys" >"$dir/keys.log" 2>&1 || return 1
+  cp "$fixture" "$dir/www/update.AppImage"
+  minisign -S -s "$dir/keys/sign.key" -m "$dir/www/update.AppImage" -x "$dir/www/update.AppImage.minisig" \
+    -t "timestamp:1 file:update.AppImage" >/dev/null </dev/null
+  /usr/bin/python3 "$root/shell/tests/fixtures/updater/https_server.py" --root "$dir/www" \
+    --cert "$dir/keys/server.pem" --key "$dir/keys/server.key" --lifetime "$lifetime" >"$dir/server.out" 2>&1 &
+  spid=$!
+  pids+=("$spid")
+  for _ in $(seq 50); do grep -q '^PORT' "$dir/server.out" && break; sleep 0.1; done
+  port=$(awk '/^PORT/ {print $2}' "$dir/server.out")
+  python3 - "$dir/www/manifest.json" "https://127.0.0.1:$port/files/update.AppImage" "$(base64 -w0 <"$dir/www/update.AppImage.minisig")" <<'PY'
+import json, sys
+json.dump({"version": "6.0.76", "notes": "e2e", "pub_date": "2026-12-13T20:00:00Z",
+           "platforms": {"linux-x86_64": {"url": sys.argv[2], "signature": sys.argv[3]}}}, open(sys.argv[1], "w"))
+PY
+}
+
 # ---- environment: a window manager (for close requests and decorations) and the collector ----
 
 # A private runtime directory, also for the services the session bus starts on demand (the
@@ -705,25 +728,9 @@ if want restart && [ -x "$bridge" ]; then
 fi
 
 if want updater && [ -x "$bridge" ]; then
-  # A local HTTPS update server with a test CA and minisign keys; the package is another build
-  # (the fixture variant), so the restarted image can be told apart: its page reports "storage".
+  # The package is the fixture variant: the restarted image's page reports "storage".
   up=$work/updater
-  mkdir -p "$up/keys" "$up/www" "$up/img"
-  if bash "$root/shell/tests/fixtures/updater/make_keys.sh" "$up/keys" >"$up/keys.log" 2>&1; then
-    cp "$fixture" "$up/www/update.AppImage"
-    minisign -S -s "$up/keys/sign.key" -m "$up/www/update.AppImage" -x "$up/www/update.AppImage.minisig" \
-      -t "timestamp:1 file:update.AppImage" >/dev/null </dev/null
-    /usr/bin/python3 "$root/shell/tests/fixtures/updater/https_server.py" --root "$up/www" \
-      --cert "$up/keys/server.pem" --key "$up/keys/server.key" --lifetime 120 >"$up/server.out" 2>&1 &
-    spid=$!
-    pids+=("$spid")
-    for _ in $(seq 50); do grep -q '^PORT' "$up/server.out" && break; sleep 0.1; done
-    port=$(awk '/^PORT/ {print $2}' "$up/server.out")
-    python3 - "$up/www/manifest.json" "https://127.0.0.1:$port/files/update.AppImage" "$(base64 -w0 <"$up/www/update.AppImage.minisig")" <<'PY'
-import json, sys
-json.dump({"version": "6.0.76", "notes": "e2e", "pub_date": "2026-12-13T20:00:00Z",
-           "platforms": {"linux-x86_64": {"url": sys.argv[2], "signature": sys.argv[3]}}}, open(sys.argv[1], "w"))
-PY
+  if serve_update "$up" 120; then
     # The running executable is the image that gets replaced: a copy, never the build's own file.
     cp "$bridge" "$up/img/quarvel"
     : >"$collected"
@@ -868,6 +875,129 @@ PY
         wait_exit "$rpid" 15
       fi
       stop_app "$rpid"
+    fi
+    kill "$tpid" 2>/dev/null
+    wait "$tpid" 2>/dev/null
+    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+  fi
+fi
+
+# ---- 12. the page's desktop integration in the product's page (hooked variant, probe script ----
+# desktop_probe.js): an update offered by a local HTTPS update server is checked, downloaded and
+# shown as the version toast, whose countdown installs it and restarts into the new image (the
+# fixture variant, whose page reports "storage"); a sign-in deep link opens "Link Desktop App",
+# nine characters send nothing, the tenth redeems and shows the error; a link made in Chromium on
+# the page this shell serves (handoff_link.ts) opens the dialog, a wrong passcode is refused and the
+# right one asks about the link's account and short address. Screenshots in reports/.
+if want desktop && [ -x "$road" ]; then
+  testbed_url=http://127.0.0.1:8790
+  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "desktop: port 8790 is free for the testbed"
+  else
+    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/desktop-testbed.log" 2>&1 &
+    tpid=$!
+    pids+=("$tpid")
+    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+    mkdir -p "$root/reports"
+    # probe_for <mode>: the probe script with its mode set
+    probe_for() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/desktop_probe.js"; } >"$work/probe-$1.js"; echo "$work/probe-$1.js"; }
+    # step_line <stdout> <step> <seconds>: the step's e2e-log line, once it is there
+    step_line() {
+      for _ in $(seq $(($3 * 5))); do
+        grep '^e2e-log ' "$1" 2>/dev/null | grep -F "\"step\":\"$2\"" | head -1 | grep . && return 0
+        grep -q '^e2e-log .*"step":"stuck"' "$1" 2>/dev/null && break
+        sleep 0.2
+      done
+      return 1
+    }
+
+    up=$work/desktop-update
+    if serve_update "$up" 300; then
+      cp "$road" "$up/img/quarvel"
+      : >"$collected"
+      QUARVEL_E2E_PROBE_SCRIPT=$(probe_for update) QUARVEL_E2E_UPDATER_CA="$up/keys/ca.pem" \
+        QUARVEL_E2E_UPDATER_PUBKEY="$(base64 -w0 <"$up/keys/sign.pub")" \
+        QUARVEL_E2E_UPDATER_ENDPOINT="https://127.0.0.1:$port/files/manifest.json" \
+        start_app "$up/img/quarvel" desktop-update
+      upid=$APP_PID
+      out=$work/desktop-update/stdout
+      if step_line "$out" update-toast 150 >/dev/null; then
+        ok "desktop: the page checks, downloads and shows the update as \"v6.0.76\""
+        if step_line "$out" countdown 10 >/dev/null; then ok "desktop: the toast counts down"; else not_ok "desktop: the toast counts down"; fi
+        wid=$(main_windows | head -1)
+        [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-update-toast.png" 2>/dev/null
+        check "desktop: a screenshot of the toast is kept (reports/shell-update-toast.png)" test -s "$root/reports/shell-update-toast.png"
+        wait_exit "$upid" 120
+        check "desktop: after the countdown the page installs and restarts; the old process ends with 0 (got $RC)" test "$RC" = 0
+        check "desktop: the image holds the package" cmp -s "$up/img/quarvel" "$up/www/update.AppImage"
+        for _ in $(seq 200); do grep -q '"kind": *"storage"' "$collected" && break; sleep 0.1; done
+        check "desktop: the new image runs" grep -q '"kind": *"storage"' "$collected"
+        close_main_window
+        for _ in $(seq 50); do [ -z "$(listener_pid)" ] && break; sleep 0.2; done
+        lp=$(listener_pid); [ -n "$lp" ] && kill "$lp"
+      else
+        not_ok "desktop: the update toast appears" "$(grep '^e2e-log' "$out" | tail -3 | cut -c1-300)"
+      fi
+      stop_app "$upid"
+      kill "$spid" 2>/dev/null
+    else
+      not_ok "desktop: test keys (openssl, minisign)" "$(tail -2 "$up/keys.log")"
+    fi
+
+    QUARVEL_E2E_PROBE_SCRIPT=$(probe_for deeplink) start_app "$road" desktop-login "quarvel://desktop-login?d=abc"
+    dpid=$APP_PID
+    out=$work/desktop-login/stdout
+    if step_line "$out" dialog 90 >/dev/null; then
+      ok "desktop: quarvel://desktop-login?d=abc opens \"Link Desktop App\""
+      wid=$(main_windows | head -1)
+      [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-desktop-login.png" 2>/dev/null
+      check "desktop: a screenshot of the dialog is kept (reports/shell-desktop-login.png)" test -s "$root/reports/shell-desktop-login.png"
+      line=$(step_line "$out" nine 15)
+      check "desktop: nine characters send nothing" grep -q '"error":false,"spinner":false' <<<"$line"
+      line=$(step_line "$out" error 20)
+      check "desktop: the tenth redeems the hand-off and shows \"Invalid password or login link\"" \
+        grep -q '"text":"Invalid password or login link"' <<<"$line"
+    else
+      not_ok "desktop: the sign-in dialog appears" "$(grep '^e2e-log' "$out" | tail -3 | cut -c1-300)"
+    fi
+    # A sign-in link made in Chromium, on the page this shell serves, against the same testbed.
+    link_json=$(cd "$root/web" && HANDOFF_LINK_SHOT=$work/handoff-link.png timeout 240 node --import tsx "$here/handoff_link.ts" "$base" 2>"$work/handoff-link.err")
+    close_main_window
+    wait_exit "$dpid" 15
+    stop_app "$dpid"
+    json_field() { python3 -c 'import json, sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$link_json" "$1" 2>/dev/null; }
+    hlink=$(json_field desktopLink)
+    if [ -z "$hlink" ]; then
+      not_ok "desktop: Chromium makes a sign-in link" "$(tail -3 "$work/handoff-link.err" | cut -c1-300)"
+    else
+      haccount=$(json_field accountIndex)
+      haddress=$(json_field address)
+      check "desktop: the link's key is new and sits at slot 1, apart from slot 0's" \
+        bash -c '[ -n "$2" ] && [ "$2" != None ] && [ "$1" != "$2" ]' _ "$(json_field slot0)" "$(json_field slot1)"
+      probe=$work/probe-redeem.js
+      { printf "window.__QUARVEL_PROBE_MODE__ = 'redeem';\nwindow.__QUARVEL_PROBE_PASSCODE__ = '%s';\n" "$(json_field passcode)"
+        cat "$here/desktop_probe.js"; } >"$probe"
+      QUARVEL_E2E_PROBE_SCRIPT=$probe start_app "$road" desktop-redeem "$hlink"
+      hpid=$APP_PID
+      out=$work/desktop-redeem/stdout
+      if step_line "$out" dialog 90 >/dev/null; then
+        line=$(step_line "$out" wrong 30)
+        check "desktop: a wrong passcode for the link shows \"Invalid password or login link\"" \
+          grep -q '"text":"Invalid password or login link"' <<<"$line"
+        line=$(step_line "$out" question 30)
+        want_short="${haddress:0:6}…${haddress: -4}"
+        check "desktop: the right passcode asks about account #$haccount, $want_short" \
+          bash -c 'grep -qF "\"index\":\"#$2\"" <<<"$1" && grep -qF "\"address\":\"$3\"" <<<"$1"' _ "$line" "$haccount" "$want_short"
+        wid=$(main_windows | head -1)
+        [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-desktop-login-account.png" 2>/dev/null
+        check "desktop: a screenshot of the question is kept (reports/shell-desktop-login-account.png)" test -s "$root/reports/shell-desktop-login-account.png"
+        close_main_window
+        wait_exit "$hpid" 15
+      else
+        not_ok "desktop: the link's sign-in dialog appears" "$(grep '^e2e-log' "$out" | tail -3 | cut -c1-300)"
+      fi
+      stop_app "$hpid"
     fi
     kill "$tpid" 2>/dev/null
     wait "$tpid" 2>/dev/null

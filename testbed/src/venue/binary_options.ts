@@ -6,7 +6,9 @@ import { isLive, orderRecord } from '../exchange.ts';
 import { registerMarket, unregisterMarkets, type MarketDef } from '../markets.ts';
 import type { TxInfo } from '../txhash.ts';
 import { upDownCandleAt, upDownMarket } from '../up-down.ts';
+import { tradeRecord, type TradeIds } from '../records.ts';
 import { Book, type Resting } from './book.ts';
+import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isSynthetic } from './venue.ts';
 
 /**
@@ -34,7 +36,19 @@ export const BO_SIZE_DECIMALS = 4;
 /** taker fee of the markets in percent; the account multiplier (`bo_fee_rate`) makes it 2 % */
 export const BO_TAKER_FEE_PERCENT = '100.0000';
 export const BO_ACCOUNT_FEE_RATE = '0.0200';
-const FEE_PPM = 20_000n; // 0.02 in millionths
+/** An account's binary-options fee tier and multipliers, as its limits report them. */
+export interface BoFeeSettings {
+  tier: string;
+  /** taker multiplier of the market fee, a decimal text ("0.0200") */
+  taker: string;
+  maker: string;
+}
+export const BO_DEFAULT_FEES: Readonly<BoFeeSettings> = { tier: 'bo_1', taker: BO_ACCOUNT_FEE_RATE, maker: '0.0000' };
+/** A decimal multiplier in millionths. */
+const ppm = (rate: string): bigint => {
+  const [whole, frac = ''] = rate.split('.');
+  return BigInt(whole) * 1_000_000n + BigInt((frac + '000000').slice(0, 6));
+};
 const TICKS = 100; // price ticks per USDC
 const LOT = 10_000; // lots per share
 /** micro-USDC per (tick x lot): 1e6 / (100 x 10,000) */
@@ -112,6 +126,8 @@ export class BinaryOptions {
   fees = 0n;
   /** symbols whose start price stays out of the events until released */
   readonly withheld = new Set<string>();
+  /** markets whose synthetic quotes stand still (a check that must not race the makers) */
+  readonly heldQuotes = new Set<number>();
   private nextSynthetic = (1n << 51n) + 1n;
   private dirtyStats = new Set<number>();
   private dirtyOrders = new Map<number, Set<OrderState>>();
@@ -120,6 +136,8 @@ export class BinaryOptions {
   private newTrades = new Map<number, Record<string, unknown>[]>();
   private marketTrades = new Map<number, Record<string, unknown>[]>();
   private byIndex = new Map<bigint, OrderState>();
+  /** accounts whose fee settings control changed */
+  readonly feeSettings = new Map<number, BoFeeSettings>();
 
   constructor(private o: BinaryOptionsOptions) {}
 
@@ -129,10 +147,17 @@ export class BinaryOptions {
     this.positions.clear();
     this.escrow.clear();
     this.withheld.clear();
+    this.heldQuotes.clear();
     this.byIndex.clear();
+    this.feeSettings.clear();
     this.syntheticUsdc = 0n;
     this.fees = 0n;
     this.clearDirty();
+  }
+
+  /** An account's fee settings (the defaults unless control set others). */
+  feesOf(account: number): BoFeeSettings {
+    return this.feeSettings.get(account) ?? BO_DEFAULT_FEES;
   }
 
   private clearDirty(): void {
@@ -321,6 +346,7 @@ export class BinaryOptions {
     m.status = 'settled';
     this.dirtyStats.add(m.id);
     const upPays = m.outcome === OUTCOME.Yes ? SHARE_PAYS : m.outcome === OUTCOME.No ? 0n : SHARE_PAYS / 2n;
+    const settlePrice = m.outcome === OUTCOME.Yes ? TICKS : m.outcome === OUTCOME.No ? 0 : TICKS / 2;
     const priceText = m.outcome === OUTCOME.Yes ? '1' : m.outcome === OUTCOME.No ? '0' : '0.5';
     for (const [account, byMarket] of this.positions) {
       const p = byMarket.get(m.id);
@@ -331,19 +357,16 @@ export class BinaryOptions {
       this.credit(account, payout);
       this.escrow.set(m.id, (this.escrow.get(m.id) ?? 0n) - payout);
       const long = p.lots > 0n;
-      const id = this.o.nextTradeId();
-      const rec = {
-        ...this.tradeBase(m, id, shares, priceText),
+      // a settlement reads Long on the ask side and Short on the bid side
+      const rec = this.trade(m, shares, settlePrice, !long, { ask_id: 0n, bid_id: 0n, ask_account_id: long ? account : -1, bid_account_id: long ? -1 : account, ask_client_id: 0n, bid_client_id: 0n });
+      Object.assign(rec, {
         type: 'market-settlement',
+        price: priceText,
         usd_amount: fmt(payout, 6),
-        // a settlement reads Long on the ask side and Short on the bid side
-        ask_account_id: long ? account : -1,
-        bid_account_id: long ? -1 : account,
-        is_maker_ask: !long,
         taker_position_size_before: fmt(p.lots, BO_SIZE_DECIMALS),
         taker_entry_quote_before: fmt(p.entryQuote, 6),
         taker_position_sign_changed: true,
-      };
+      });
       byMarket.delete(m.id);
       this.record(account, rec);
       this.touchPosition(account, m.id);
@@ -353,6 +376,7 @@ export class BinaryOptions {
   // ---- synthetic makers ---------------------------------------------------------------------------
 
   private requote(m: BoMarket): void {
+    if (this.heldQuotes.has(m.id) && m.synthetic.length > 0) return;
     for (const r of m.synthetic) m.book.remove(r);
     m.synthetic = [];
     const fair = Math.round(this.impliedUp(m) * TICKS);
@@ -583,7 +607,7 @@ export class BinaryOptions {
     let fee = 0n;
     if (taker) {
       // rate x shares x p x (1 - p), in micro-USDC, rounded down
-      fee = (FEE_PPM * q * BigInt(price) * BigInt(TICKS - price)) / (BigInt(LOT) * BigInt(TICKS) * BigInt(TICKS));
+      fee = (ppm(this.feesOf(account).taker) * q * BigInt(price) * BigInt(TICKS - price)) / (BigInt(LOT) * BigInt(TICKS) * BigInt(TICKS));
       this.credit(account, -fee);
       this.fees += fee;
     }
@@ -614,95 +638,52 @@ export class BinaryOptions {
     m.volumeLots += BigInt(qty);
     m.volumeQuote += BigInt(qty) * BigInt(price);
     this.dirtyStats.add(m.id);
-    const id = this.o.nextTradeId();
     const askIsMaker = maker.isAsk;
-    const askAccount = askIsMaker ? maker.account : takerAccount;
-    const bidAccount = askIsMaker ? takerAccount : maker.account;
     const takerId = taker.order_index;
-    const rec = {
-      ...this.tradeBase(m, id, BigInt(qty), fmt(price, BO_PRICE_DECIMALS)),
-      usd_amount: fmt(BigInt(qty) * BigInt(price) * MICRO_PER_TICK_LOT, 6),
-      ask_id: Number(askIsMaker ? maker.id : takerId),
-      ask_id_str: (askIsMaker ? maker.id : takerId).toString(),
-      bid_id: Number(askIsMaker ? takerId : maker.id),
-      bid_id_str: (askIsMaker ? takerId : maker.id).toString(),
-      ask_client_id: askIsMaker ? (makerOrder?.client_order_index ?? 0) : taker.client_order_index,
-      bid_client_id: askIsMaker ? taker.client_order_index : (makerOrder?.client_order_index ?? 0),
-      ask_account_id: askAccount,
-      bid_account_id: bidAccount,
-      is_maker_ask: askIsMaker,
+    const makerClient = BigInt(makerOrder?.client_order_index ?? 0);
+    const takerClient = BigInt(taker.client_order_index);
+    const rec = this.trade(m, BigInt(qty), price, askIsMaker, {
+      ask_id: askIsMaker ? maker.id : takerId,
+      bid_id: askIsMaker ? takerId : maker.id,
+      ask_account_id: askIsMaker ? maker.account : takerAccount,
+      bid_account_id: askIsMaker ? takerAccount : maker.account,
+      ask_client_id: askIsMaker ? makerClient : takerClient,
+      bid_client_id: askIsMaker ? takerClient : makerClient,
+    });
+    Object.assign(rec, {
       taker_fee: fmt(tk.fee, 6),
       taker_position_size_before: fmt(tk.before, BO_SIZE_DECIMALS),
       taker_entry_quote_before: fmt(tk.entryBefore, 6),
       maker_fee: fmt(mk.fee, 6),
       maker_position_size_before: fmt(mk.before, BO_SIZE_DECIMALS),
       maker_entry_quote_before: fmt(mk.entryBefore, 6),
-    };
+    });
     this.record(takerAccount, rec);
     if (!isSynthetic(maker.account)) this.record(maker.account, rec);
-    (this.marketTrades.get(m.id) ?? this.marketTrades.set(m.id, []).get(m.id)!).push(rec);
+    appendTo(this.marketTrades, m.id, rec);
   }
 
-  private tradeBase(m: BoMarket, id: bigint, lots: bigint, price: string): Record<string, unknown> {
-    const ts = this.nowMs();
-    return {
-      trade_id: Number(id),
-      trade_id_str: id.toString(),
-      tx_hash: id.toString(16).padStart(80, '0'),
-      type: 'trade',
-      market_id: m.id,
-      market_symbol: m.def.symbol,
-      market_kind: 'bo',
-      size: fmt(lots, BO_SIZE_DECIMALS),
-      price,
-      usd_amount: '0.000000',
-      ask_id: 0,
-      ask_id_str: '0',
-      bid_id: 0,
-      bid_id_str: '0',
-      ask_client_id: 0,
-      ask_client_id_str: '0',
-      bid_client_id: 0,
-      bid_client_id_str: '0',
-      ask_account_id: -1,
-      bid_account_id: -1,
-      is_maker_ask: false,
-      block_height: this.o.height(),
-      timestamp: ts,
-      taker_fee: '0.000000',
-      taker_position_size_before: '0',
-      taker_entry_quote_before: '0',
-      taker_initial_margin_fraction_before: 0,
-      taker_position_sign_changed: false,
-      maker_fee: '0.000000',
-      maker_position_size_before: '0',
-      maker_entry_quote_before: '0',
-      maker_initial_margin_fraction_before: 0,
-      maker_position_sign_changed: false,
-      transaction_time: ts * 1000,
-      ask_account_pnl: '0',
-      bid_account_pnl: '0',
-    };
+  /** The trade record of `lots` shares at `price` ticks, its quote exact to the micro-USDC. */
+  private trade(m: BoMarket, lots: bigint, price: number, isMakerAsk: boolean, ids: TradeIds): Record<string, unknown> {
+    const rec = tradeRecord(m, { trade_id: 0, price, size: Number(lots), is_maker_ask: isMakerAsk, timestamp: this.nowMs() }, this.o.nextTradeId(), ids, this.o.height());
+    rec.usd_amount = fmt(lots * BigInt(price) * MICRO_PER_TICK_LOT, 6);
+    return rec;
   }
 
   private record(account: number, rec: Record<string, unknown>): void {
     const acc = this.o.accounts.get(account);
     if (!acc) return;
     acc.ledger.trades.push(rec);
-    (this.newTrades.get(account) ?? this.newTrades.set(account, []).get(account)!).push(rec);
+    appendTo(this.newTrades, account, rec);
   }
 
   private touchOrder(o: OrderState): void {
-    let set = this.dirtyOrders.get(o.owner_account_index);
-    if (!set) this.dirtyOrders.set(o.owner_account_index, (set = new Set()));
-    set.add(o);
+    addTo(this.dirtyOrders, o.owner_account_index, o);
     this.dirtyAssets.add(o.owner_account_index);
   }
 
   private touchPosition(account: number, market: number): void {
-    let set = this.dirtyPositions.get(account);
-    if (!set) this.dirtyPositions.set(account, (set = new Set()));
-    set.add(market);
+    addTo(this.dirtyPositions, account, market);
   }
 
   // ---- records ------------------------------------------------------------------------------------
@@ -914,22 +895,14 @@ export class BinaryOptions {
       P(`order_book/${m.id}`, 'order_book', { timestamp: this.nowMs(), order_book: { code: 0, asks: d.asks.map(lv), bids: d.bids.map(lv), offset: 0 } });
       this.dirtyStats.add(m.id);
     }
-    for (const [market, trades] of this.marketTrades) P(`trade_fe/${market}`, 'trade_fe', { trades: [...trades].reverse(), liquidation_trades: [] });
+    publishMarketTrades(P, this.marketTrades);
     if (this.dirtyStats.size > 0) {
       const stats: Record<string, unknown> = {};
       for (const id of this.dirtyStats) stats[String(id)] = this.stats(this.markets.get(id)!);
       P('bo_market_stats/all', 'bo_market_stats', { bo_market_stats: stats });
     }
-    for (const [account, orders] of this.dirtyOrders) {
-      const byMarket: Record<string, unknown[]> = {};
-      for (const o of orders) (byMarket[String(o.market_index)] ??= []).push(orderRecord(o));
-      P(`account_all_orders/${account}`, 'account_all_orders', { orders: byMarket });
-    }
-    for (const [account, trades] of this.newTrades) {
-      const byMarket: Record<string, unknown[]> = {};
-      for (const t of [...trades].reverse()) (byMarket[String(t.market_id)] ??= []).push(t);
-      P(`account_all_trades/${account}`, 'account_all_trades', { trades: byMarket, total_volume: 0 });
-    }
+    publishOrders(P, this.dirtyOrders, (o) => orderRecord(o));
+    publishAccountTrades(P, this.newTrades, this.o.accounts);
     for (const [account, markets] of this.dirtyPositions) {
       P(`account_all_positions_fe/${account}`, 'account_all_positions_fe', {
         positions: {},

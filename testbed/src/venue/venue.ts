@@ -8,7 +8,11 @@ import { FEE_TIERS, tradeRecord } from '../records.ts';
 import { hashUnit } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
 import type { BinaryOptions } from './binary_options.ts';
+import type { Pools } from './pools.ts';
+import type { SavedAtomicOrders } from './atomic_orders.ts';
+import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
+import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
 /**
@@ -23,6 +27,8 @@ export const SYNTHETIC_ASKER = 101;
 export const SYNTHETIC_BIDDER = 102;
 export const isSynthetic = (a: number) => a === SYNTHETIC_ASKER || a === SYNTHETIC_BIDDER;
 
+/** The account trading mode in which USDC is one balance for spot and margin. */
+const TRADING_MODE_UNIFIED = 1;
 /** order indexes of the synthetic makers' levels live apart from the users' */
 const SYNTHETIC_ORDER_BASE = 1n << 52n;
 
@@ -85,6 +91,12 @@ export class Venue {
   readonly books = new Map<number, Book>();
   /** the binary-options books, when the testbed lists up/down events */
   bo?: BinaryOptions;
+  /** public pools, the liquidity pool and the staking pool */
+  pools?: Pools;
+  /** requests for quote and their scripted makers */
+  rfq?: RfqDesk;
+  /** saved atomic baskets */
+  atomicOrders?: SavedAtomicOrders;
   private links = new Map<OrderState, OrderLink>();
   private byIndex = new Map<bigint, OrderState>();
   /** each account's orders that may still be live (finished ones leave lazily) */
@@ -203,21 +215,15 @@ export class Venue {
 
   private touchOrder(o: OrderState): void {
     o.updated_at = Math.floor(this.now() / 1000);
-    let s = this.dirtyOrders.get(o.owner_account_index);
-    if (!s) this.dirtyOrders.set(o.owner_account_index, (s = new Set()));
-    s.add(o);
+    addTo(this.dirtyOrders, o.owner_account_index, o);
   }
 
   private touchPosition(account: number, market: number): void {
-    let s = this.dirtyPositions.get(account);
-    if (!s) this.dirtyPositions.set(account, (s = new Set()));
-    s.add(market);
+    addTo(this.dirtyPositions, account, market);
   }
 
   private touchSpotEntry(account: number, asset: number): void {
-    let s = this.dirtySpotEntry.get(account);
-    if (!s) this.dirtySpotEntry.set(account, (s = new Set()));
-    s.add(asset);
+    addTo(this.dirtySpotEntry, account, asset);
   }
 
   // ---- the generator's levels --------------------------------------------------------------------
@@ -364,13 +370,9 @@ export class Venue {
       if (!acc) continue;
       acc.ledger.trades.push(rec);
       acc.ledger.volume += quote;
-      let list = this.newTrades.get(a);
-      if (!list) this.newTrades.set(a, (list = []));
-      list.push(rec);
+      appendTo(this.newTrades, a, rec);
     }
-    let mt = this.marketTrades.get(market);
-    if (!mt) this.marketTrades.set(market, (mt = []));
-    mt.push(rec);
+    appendTo(this.marketTrades, market, rec);
     sim?.recordTrade({ trade_id: Number(tradeId - (sim.tradeIdBase ?? 0n)), price, size: qty, is_maker_ask: maker.isAsk, timestamp: ts, record: rec });
     // order records
     if (makerOrder) this.orderFilled(makerOrder, qty, quote, true);
@@ -978,6 +980,41 @@ export class Venue {
 
   // ---- account transactions ----------------------------------------------------------------------
 
+  /**
+   * Takes an amount off a route of an account (route 0 = perps USDC collateral, 1 = spot); refuses what
+   * is not free. In the unified trading mode USDC is one balance: spot USDC beyond the free spot
+   * balance comes out of the margin balance, as far as the margin allows.
+   */
+  take(acc: AccountState, route: number, asset: number, v: bigint): void {
+    const fromCollateral = (x: bigint) => {
+      if (acc.collateral < x || this.accountValue(acc) - this.initialRequirement(acc) < x) throw new ExchangeError(21119, 'transfer amount is too high');
+      acc.collateral -= x;
+    };
+    if (route === 0) {
+      fromCollateral(v);
+    } else {
+      const b = spot(acc.ledger, asset);
+      const free = b.balance - b.locked > 0n ? b.balance - b.locked : 0n;
+      if (free >= v) b.balance -= v;
+      else if (asset === USDC && acc.ledger.tradingMode === TRADING_MODE_UNIFIED && this.marginEnabled(acc, USDC)) {
+        fromCollateral(v - free);
+        b.balance -= free;
+      } else throw new ExchangeError(21119, 'transfer amount is too high');
+    }
+    this.dirtyAssets.add(acc.index);
+  }
+
+  private marginEnabled(acc: AccountState, assetId: number): boolean {
+    const mode = acc.ledger.assetMarginModes.get(assetId);
+    return mode === undefined ? ASSETS.find((a) => a.asset_id === assetId)?.margin_mode === 'enabled' : mode === 1;
+  }
+
+  give(acc: AccountState, route: number, asset: number, v: bigint): void {
+    if (route === 0) acc.collateral += v;
+    else spot(acc.ledger, asset).balance += v;
+    this.dirtyAssets.add(acc.index);
+  }
+
   transfer(from: AccountState, info: TxInfo, txHash: string): void {
     const n = (v: unknown) => (typeof v === 'bigint' ? v : 0n);
     const to = this.acc(Number(n(info.ToAccountIndex)));
@@ -990,20 +1027,8 @@ export class Venue {
     // route 0 = perps (USDC collateral only), 1 = spot
     if ((fromRoute === 0 || toRoute === 0) && asset !== USDC) throw new ExchangeError(21148, 'invalid internal transfer params');
     if (from.index === to.index && fromRoute === toRoute) throw new ExchangeError(21148, 'invalid internal transfer params');
-    const take = (acc: AccountState, route: number, a: number, v: bigint) => {
-      if (route === 0) {
-        if (acc.collateral < v || this.accountValue(acc) - this.initialRequirement(acc) < v) throw new ExchangeError(21119, 'transfer amount is too high');
-        acc.collateral -= v;
-      } else {
-        const b = spot(acc.ledger, a);
-        if (b.balance - b.locked < v) throw new ExchangeError(21119, 'transfer amount is too high');
-        b.balance -= v;
-      }
-    };
-    const give = (acc: AccountState, route: number, a: number, v: bigint) => {
-      if (route === 0) acc.collateral += v;
-      else spot(acc.ledger, a).balance += v;
-    };
+    const take = (acc: AccountState, route: number, a: number, v: bigint) => this.take(acc, route, a, v);
+    const give = (acc: AccountState, route: number, a: number, v: bigint) => this.give(acc, route, a, v);
     take(from, fromRoute, asset, amount);
     if (fee > 0n) {
       try {
@@ -1041,6 +1066,11 @@ export class Venue {
       to.ledger.transfers.push(record('L2TransferInflow'));
     }
     this.flush();
+  }
+
+  /** An id for a transfer record written outside the venue (payouts of the exchange's programs). */
+  allocateTransferId(): number {
+    return this.nextTransferId++;
   }
 
   updateLeverage(acc: AccountState, market: number, imf: number, marginMode: number): void {
@@ -1250,7 +1280,8 @@ export class Venue {
       asset_id: a.asset_id,
       balance: fmt(b.balance, a.decimals),
       locked_balance: fmt(b.locked, a.decimals),
-      margin_mode: mode === undefined ? a.margin_mode : mode === 1 ? 'enabled' : 'disabled',
+      // margin modes of assets count in the unified mode only; in the simple mode spot stays apart from margin
+      margin_mode: acc.ledger.tradingMode !== TRADING_MODE_UNIFIED ? 'disabled' : mode === undefined ? a.margin_mode : mode === 1 ? 'enabled' : 'disabled',
       margin_balance: assetId === USDC ? usd(acc.collateral) : fmt(0, a.decimals),
       multiplier: '1',
     };
@@ -1286,19 +1317,9 @@ export class Venue {
         order_book: { code: 0, asks: d.asks.map(([p, s]) => sim.level(p, s)), bids: d.bids.map(([p, s]) => sim.level(p, s)), offset: sim.offset },
       });
     }
-    for (const [market, trades] of this.marketTrades) P(`trade_fe/${market}`, 'trade_fe', { trades: [...trades].reverse(), liquidation_trades: trades.filter((t) => t.type === 'liquidation') });
-    for (const [account, orders] of this.dirtyOrders) {
-      const byMarket: Record<string, unknown[]> = {};
-      for (const o of orders) (byMarket[String(o.market_index)] ??= []).push(this.orderRecord(o));
-      P(`account_all_orders/${account}`, 'account_all_orders', { orders: byMarket });
-    }
-    for (const [account, trades] of this.newTrades) {
-      const acc = this.o.accounts.get(account);
-      if (!acc) continue;
-      const byMarket: Record<string, unknown[]> = {};
-      for (const t of [...trades].reverse()) (byMarket[String(t.market_id)] ??= []).push(t);
-      P(`account_all_trades/${account}`, 'account_all_trades', { trades: byMarket, total_volume: Number(usd(acc.ledger.volume)) });
-    }
+    publishMarketTrades(P, this.marketTrades);
+    publishOrders(P, this.dirtyOrders, (o) => this.orderRecord(o));
+    publishAccountTrades(P, this.newTrades, this.o.accounts);
     const positionAccounts = new Set([...this.dirtyPositions.keys(), ...this.fundingRound.keys()]);
     for (const account of positionAccounts) {
       const acc = this.o.accounts.get(account);

@@ -311,7 +311,7 @@ describe('QRLoginReceiveModal', () => {
     expect(await screen.findByTestId('qr-login-error')).toBeTruthy();
     expect(screen.getByTestId('qr-login-error').textContent).toBe('Invalid password or login link');
     expect(receive).toHaveBeenCalledTimes(1);
-    expect(receive).toHaveBeenCalledWith({ token: 'abc', password: '123456789Z', settleDelayMs: 500 });
+    expect(receive).toHaveBeenCalledWith(expect.objectContaining({ token: 'abc', password: '123456789Z', settleDelayMs: 500 }));
     // the passcode stays for correction; editing clears the error
     expect((screen.getByTestId('passcode-input-9') as HTMLInputElement).value).toBe('Z');
     fireEvent.keyDown(screen.getByTestId('passcode-input-9'), { key: 'Backspace' });
@@ -348,5 +348,26 @@ describe('QRLoginReceiveModal', () => {
     fireEvent.click(screen.getByTestId('qr-login-cancel'));
     await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
     expect(screen.queryByText('Enter the 10-digit password shown on your desktop')).toBeNull();
+  });
+
+  it('asks before switching: the account and short address, and only a yes lets the routine go on', async () => {
+    const answers: boolean[] = [];
+    const receive: HandOffReceiver = async (input) => {
+      answers.push((await input.confirm?.({ accountIndex: 7, address: '0xAbCd000000000000000000000000000000001234' })) ?? true);
+    };
+    const links = linkSource(['quarvel://desktop-login?d=abc']);
+    render(<QRLoginReceiveModal desktop links={links.source} receive={receive} />);
+    await screen.findByText('Link Desktop App');
+    type('abcdefghij');
+    expect((await screen.findByTestId('qr-login-account-index')).textContent).toBe('#7');
+    expect(screen.getByTestId('qr-login-account-address').textContent).toBe('0xAbCd…1234');
+    fireEvent.click(screen.getByTestId('qr-login-decline'));
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    links.send(['quarvel://desktop-login?d=again']);
+    await screen.findByText('Enter the 10-digit password shown on your desktop');
+    type('abcdefghij');
+    fireEvent.click(await screen.findByTestId('qr-login-confirm'));
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(answers).toEqual([false, true]);
   });
 });

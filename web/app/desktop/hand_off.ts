@@ -10,13 +10,22 @@ export class HandOffError extends Error {
   }
 }
 
+/** The account a token names, shown to the user before anything is stored. */
+export interface HandOffAccount {
+  accountIndex: number;
+  address: string;
+}
+
 export interface ReceiveInput {
   token: string;
   password: string;
   settleDelayMs: number;
+  /** Asked once the token has opened; only a yes stores the key and switches the account. */
+  confirm?: (account: HandOffAccount) => Promise<boolean>;
 }
 
-export type HandOffReceiver = (input: ReceiveInput) => Promise<void>;
+/** Resolves once the hand-off is redeemed or declined; rejects with a HandOffError. */
+export type HandOffReceiver = (input: ReceiveInput) => Promise<unknown>;
 
 /** The token's claims when it is an unsecured token (header.payload. in base64url), else null. */
 export function handOffClaims(token: string): Record<string, unknown> | null {
@@ -47,7 +56,7 @@ export function setHandOffReceiver(next: HandOffReceiver | null): void {
   receiver = next ?? refusingReceiver;
 }
 
-export function receiveHandOff(input: ReceiveInput): Promise<void> {
+export function receiveHandOff(input: ReceiveInput): Promise<unknown> {
   return receiver(input);
 }
 

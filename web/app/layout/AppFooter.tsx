@@ -1,9 +1,9 @@
 // The page footer of `PageContainer`. Its build-record poll (and the version toast) runs whenever it
 // is mounted; it draws only on the trade page, not on mobile, with `showFooter` on and edit mode
 // off: statuses on the left, the market selector's hot key in the centre, layout editing, links,
-// the build and the support code on the right.
+// the newest release's version, the build and the support code on the right.
 import { useEffect, useState } from 'react';
-import { useLocation } from 'react-router';
+import { Link, useLocation } from 'react-router';
 import { Analytics } from '../../content/analytics';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
@@ -11,6 +11,7 @@ import { useViewport } from '../../ui/components/hooks';
 import { tr } from '../../ui/i18n';
 import { openMarketSelector } from '../../trade/markets/MarketSelector';
 import { buildSettings } from '../build_settings';
+import { LATEST_VERSION } from '../frame/changelog_data';
 import { formatDateKey } from '../nav/date_text';
 import { ServerStatus, StreamStatus, WalletStatusLabel } from '../nav/StatusLabels';
 import { SUPPORT_CODE_REFRESH_MS, supportCode } from '../nav/support_code';
@@ -100,6 +101,11 @@ function FooterBody() {
               {tr(k, k)}
             </a>
           ))}
+        {!partner && (
+          <Link to="/changelog" data-testid="version-text" className="hover:text-ink">
+            {LATEST_VERSION}
+          </Link>
+        )}
         {build && <span data-testid="footer-build">{build.toUpperCase()}</span>}
       </div>
     </footer>

@@ -10,6 +10,7 @@ import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
+import { TRADE_SCROLLED_PX, useReportFrameScrolled } from '../frame/PageContainer';
 import { EditLayoutToolbar } from './EditLayoutToolbar';
 import { layoutPreferencesStore } from './layout_preferences';
 import { PanelFrame } from './PanelFrame';
@@ -105,6 +106,7 @@ export function TradeGrid() {
   const [live, setLive] = useState<{ i: string; w: number; h: number } | null>(null);
   const gesture = useRef<{ widthClass: WidthClass } | null>(null);
   const [scrolled, setScrolled] = useState(false);
+  const reportScrolled = useReportFrameScrolled();
 
   useRepairedTablesHeight();
   useRevealUserOrders(grid.isPanelShown('UserPositionsAndOrderTables'));
@@ -139,8 +141,14 @@ export function TradeGrid() {
     <TradeGridHostContext.Provider value={{ widthClass, actionFormsAsDialogs: !layout.some((item) => item.i === 'PlaceOrder') }}>
       <div
         className="trade-grid-scroll min-h-0 flex-1 overflow-auto"
+        data-testid="trade-grid-scroll"
         data-scrolled={scrolled || undefined}
-        onScroll={(event) => setScrolled((event.target as HTMLElement).scrollTop > 4)}
+        style={{ paddingTop: 'var(--trade-pad-top, 0px)', paddingBottom: 'var(--trade-pad-bottom, 0px)' }}
+        onScroll={(event) => {
+          const next = (event.target as HTMLElement).scrollTop > TRADE_SCROLLED_PX;
+          setScrolled(next);
+          reportScrolled(next);
+        }}
       >
         {showNewsButton && (
           <div className="flex justify-center py-1">

@@ -2,11 +2,12 @@
 // market's channels and the order actions' dialogs beside them.
 import { Suspense } from 'react';
 import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
+import { MaxLeverageLeaveGuard } from '../../trade/positions/CrossMarginRisk';
 import { PositionActionsHost } from '../../trade/positions/PositionActionsHost';
 import { TradeMarketHost } from '../../trade/markets/TradeMarketHost';
 import { useViewport } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
-import { PageContainer } from './PageContainer';
+import { PageContainer } from '../frame/PageContainer';
 import { tradePanels } from './panel_registry';
 import { TradeGrid } from './TradeGrid';
 import { BASE_PANELS } from './trade_panels';
@@ -31,11 +32,12 @@ function StackedPanels() {
 export default function TradePage() {
   const { isMobile } = useViewport();
   return (
-    <PageContainer>
+    <PageContainer isTradePage>
       <TradeMarketHost />
       {isMobile ? <StackedPanels /> : <TradeGrid />}
       <OrderActionsHost />
       <PositionActionsHost />
+      <MaxLeverageLeaveGuard />
     </PageContainer>
   );
 }

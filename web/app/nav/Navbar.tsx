@@ -10,6 +10,7 @@ import { Icon } from '../../ui/icons/Icon';
 import { ThemeToggle } from '../../ui/tokens/ThemeToggle';
 import { ReportingErrorBoundary } from '../start/ErrorPage';
 import { useLayoutPreference } from '../layout/layout_preferences';
+import { takeAddressToken } from '../../wallet/tokens/address_token';
 import { isDesktop } from '../desktop/bridge';
 import { LocalizationPicker, useCurrentLanguage, useLocaleParameter } from './LocalizationPicker';
 import { NavLinksBar } from './NavLinks';
@@ -17,8 +18,18 @@ import { useNavLinks } from './nav_context';
 import { SettingsButton } from './SettingsPanel';
 import { SideMenu } from './SideMenu';
 import { NavbarWallet } from './NavbarWallet';
+import { AskAiButton } from '../../assistant/AskAiButton';
+import { InviteButton } from '../../social/referrals/dialogs';
+import { SMART_BANNER_HEIGHT, useSmartBannerShown } from '../frame/smart_banner';
 
 const QRLoginReceiveModal = lazy(() => import('../desktop/QRLoginReceiveModal'));
+// the web receiver of a sign-in hand-off link (its token is the address's `d`)
+const MobileLoginDialog = lazy(() => import('../../wallet/tokens/MobileLoginDialog'));
+
+// A sign-in link's token is taken when the page loads, before the router settles the address (the
+// trade route rewrites `/trade/ETH/?d=…` and would drop it); inside the shell the deep-link dialog
+// reads the address itself.
+const startHandOffToken = isDesktop || typeof window === 'undefined' ? null : takeAddressToken();
 
 /** The environment label: only builds that are neither main-network nor the wendmark edition. */
 export function environmentLabel(env: string | null): string | null {
@@ -40,8 +51,13 @@ export function LogoLink({ to }: { to: string }) {
   );
 }
 
-export function Navbar() {
+/**
+ * `bare`: no border or background of its own (the trade page's frame lays a glass layer behind
+ * it); `ignoreSmartBanner`: the frame already leaves room for the mobile app banner.
+ */
+export function Navbar({ bare = false, ignoreSmartBanner = false }: { bare?: boolean; ignoreSmartBanner?: boolean }) {
   const { isMobile, isTablet } = useViewport();
+  const smartBanner = useSmartBannerShown();
   const narrow = isMobile || isTablet;
   const links = useNavLinks();
   const [theme, setTheme] = useLayoutPreference('theme');
@@ -52,7 +68,12 @@ export function Navbar() {
   return (
     <>
       <div aria-hidden className="h-[env(safe-area-inset-top,0px)]" />
-      <header data-testid="navbar" className="relative z-30 flex h-12 shrink-0 items-center gap-3 border-b border-line bg-bg px-3">
+      <header
+        data-testid="navbar"
+        data-bare={bare || undefined}
+        style={smartBanner && !ignoreSmartBanner ? { marginTop: SMART_BANNER_HEIGHT } : undefined}
+        className={`relative z-30 flex h-12 shrink-0 items-center gap-3 px-3 ${bare ? '' : 'border-b border-line bg-bg'}`}
+      >
         <LogoLink to={trade} />
         {!narrow && (
           <>
@@ -62,14 +83,23 @@ export function Navbar() {
         )}
         {narrow && <div className="flex-1" />}
         <div className="flex shrink-0 items-center gap-1.5">
+          <InviteButton env={environmentName()} />
           <LocalizationPicker />
           <ThemeToggle theme={theme} setTheme={setTheme} />
           <SettingsButton />
           <NavbarWallet />
+          {narrow && <AskAiButton />}
           {narrow && <SideMenu links={links} />}
         </div>
         <span hidden data-testid={`account-${existence}`} />
       </header>
+      {startHandOffToken !== null && (
+        <ReportingErrorBoundary resetKey="mobile-login" fallback={null}>
+          <Suspense fallback={null}>
+            <MobileLoginDialog initialToken={startHandOffToken} />
+          </Suspense>
+        </ReportingErrorBoundary>
+      )}
       {isDesktop && (
         <ReportingErrorBoundary resetKey="desktop" fallback={null}>
           <Suspense fallback={null}>

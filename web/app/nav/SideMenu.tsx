@@ -9,6 +9,7 @@ import { useAppState } from '../../core/state/app_state';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
 import { buildSettings } from '../build_settings';
+import { LATEST_VERSION } from '../frame/changelog_data';
 import { openExternal } from '../desktop/external';
 import { startBuildRecord } from '../start/build_record';
 import { formatDateKey } from './date_text';
@@ -120,6 +121,11 @@ export function SideMenu({ links }: { links: readonly NavLink[] }) {
             {height !== null && (
               <button type="button" data-testid="sidebar-block-height" className="text-left uppercase text-dim" onClick={() => openExternal(`/explorer/blocks/${height}`)}>
                 {tr('block', 'Block')} {height}
+              </button>
+            )}
+            {!partner && (
+              <button type="button" data-testid="sidebar-version-text" className="text-left uppercase text-dim" onClick={() => later('/changelog')}>
+                {LATEST_VERSION}
               </button>
             )}
             {record && <span className="uppercase text-muted">{formatDateKey(new Date(record.buildDate), 'MONTH_DAY_YEAR', dateFormatting)}</span>}

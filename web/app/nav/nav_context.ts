@@ -10,6 +10,7 @@ import { buildSettings } from '../build_settings';
 import { LAST_SYMBOL_STORAGE_KEY, symbolForPath } from '../routes/trade_symbols';
 import { BINARY_OPTIONS_BLOCKED_COUNTRIES, useUserCountry } from '../routes/user_country';
 import { navLinks, type LinkContext, type NavLink } from './links';
+import { isAgentAvailable, useAgentAvailability } from '../../assistant/availability';
 
 function lastSymbol(): string | null {
   try {
@@ -31,13 +32,13 @@ export function useNavLinks(): NavLink[] {
   const accountIndex = useAppState((s) => s.accountIndex);
   const mobileLogin = useAppState((s) => s.preferences.mobileLoginL1Address);
   const country = useUserCountry();
+  const assistantEnabled = isAgentAvailable(useAgentAvailability());
   const ctx: LinkContext = {
     env: environmentName(),
     tradePath: tradePathFor(pathname, lastSymbol()),
     loggedIn: accountIndex > 0,
     mobileQrLogin: mobileLogin !== '',
-    // the assistant's switch arrives with the assistant
-    assistantEnabled: false,
+    assistantEnabled,
     countryBlocked: typeof country === 'string' && BINARY_OPTIONS_BLOCKED_COUNTRIES.includes(country),
     outside: buildSettings.outside,
   };

@@ -25,7 +25,7 @@ describe('page registry', () => {
     vi.resetModules();
     try {
       const { partnerOrderApi } = await import('./page_registry');
-      await partnerOrderApi.exchangeMetricsRaw({ period: 'd', kind: 'volume' });
+      await partnerOrderApi?.exchangeMetricsRaw({ period: 'd', kind: 'volume' });
     } finally {
       vi.unstubAllEnvs();
       vi.resetModules();

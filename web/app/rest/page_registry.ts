@@ -43,5 +43,5 @@ export const pageApi = createPageApiClient({
 /** The page's 24 operation groups with the page hooks. */
 export const pageApiClients = pageApi.apiClients;
 
-/** The partner chain's order group (its metrics for the exchange statistics page). */
-export const partnerOrderApi = createPartnerOrderApi(buildSettings.partnerRestBaseUrl);
+/** The partner chain's order group (its metrics for the exchange statistics page); null when the build reads no partner chain. */
+export const partnerOrderApi = buildSettings.partnerRestBaseUrl === '' ? null : createPartnerOrderApi(buildSettings.partnerRestBaseUrl);

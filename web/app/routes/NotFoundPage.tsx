@@ -2,11 +2,11 @@
 import { Link } from 'react-router';
 import { ErrorState } from '../../ui/components/page';
 import { tr } from '../../ui/i18n';
-import { PageContainer } from '../layout/PageContainer';
+import { PageContainer } from '../frame/PageContainer';
 
 export function NotFoundPage() {
   return (
-    <PageContainer title="" centered>
+    <PageContainer>
       <div data-testid="not-found-page">
         <ErrorState
           statusCode="404"

@@ -1,13 +1,13 @@
 // What a page shows until its real module is registered in the route table.
-import { PageContainer } from '../layout/PageContainer';
+import { PageShell } from '../frame/PageShell';
 
 export function PlaceholderPage({ name }: { name: string }) {
   return (
-    <PageContainer title={name}>
-      <div data-testid={`page-placeholder-${name}`} className="p-4 text-sm text-neutral-400">
+    <PageShell title={name}>
+      <div data-testid={`page-placeholder-${name}`} className="text-sm text-neutral-400">
         {name}
       </div>
-    </PageContainer>
+    </PageShell>
   );
 }
 PlaceholderPage.displayName = 'PlaceholderPage';

@@ -12,7 +12,11 @@ import { isPartnerEdition, isPexaEdition, isWendmarkEdition } from '../../core/e
 import { PasskeyPrompt } from '../../wallet/passkey_prompt';
 import { pageSigning } from '../signing/page_signing';
 import { DesktopGlobals } from '../desktop/DesktopGlobals';
-import { Navbar } from '../nav/Navbar';
+import { AgentDockMount } from '../../assistant/AgentDockMount';
+import { CalculatorHost } from '../../markets/CalculatorModal';
+import { FundsDialogs } from '../../wallet/withdraw/FundsDialogs';
+import { RootTopBar } from '../frame/frame_navbar';
+import { FrameGlobals } from '../frame/FrameGlobals';
 import { AppRoot } from '../start/AppRoot';
 import { ErrorPage } from '../start/ErrorPage';
 import { LoadingIndicator } from '../../ui/components/loaders';
@@ -37,12 +41,12 @@ export function placeholderPage(name: string): PageImporter {
 export const pageImporters = {
   portfolio: (() => import('../../portfolio/PortfolioPage')) as PageImporter,
   subAccounts: placeholderPage('sub-accounts'),
-  publicPools: placeholderPage('public-pools'),
-  publicPool: placeholderPage('public-pool'),
+  publicPools: (() => import('../../pools/PublicPoolsPage')) as PageImporter,
+  publicPool: (() => import('../../pools/PoolPage')) as PageImporter,
   staking: placeholderPage('staking'),
-  stats: placeholderPage('stats'),
-  changelog: placeholderPage('changelog'),
-  assistant: placeholderPage('ai'),
+  stats: () => import('../../markets/StatsPage'),
+  changelog: (() => import('../frame/ChangelogPage')) as PageImporter,
+  assistant: () => import('../../assistant/AiPage'),
   designSystem: () => import('../../ui/design_system/DesignSystemPage'),
   binaryOptions: (() => import('../../binary-options/BinaryOptionsPage')) as PageImporter,
   binaryOptionEvent: (() => import('../../binary-options/BinaryOptionEventPage')) as PageImporter,
@@ -52,26 +56,26 @@ export const pageImporters = {
   joinGuildByCode: placeholderPage('guild-join'),
   duel: placeholderPage('duel'),
   guild: placeholderPage('guild'),
-  profile: placeholderPage('profile'),
+  profile: (() => import('../../social/profiles/ProfilePage')) as PageImporter,
   xCallback: placeholderPage('x-callback'),
   pointsLeaderboard: placeholderPage('points-leaderboard'),
-  pnlLeaderboard: placeholderPage('pnl-leaderboard'),
+  pnlLeaderboard: (() => import('../../social/rankings/PnlLeaderboardPage')) as PageImporter,
   explorer: placeholderPage('explorer'),
   explorerBatch: placeholderPage('explorer-batch'),
   explorerBlock: placeholderPage('explorer-block'),
   explorerBlockMarket: placeholderPage('explorer-block-market'),
   explorerAccount: placeholderPage('explorer-account'),
   explorerLog: placeholderPage('explorer-log'),
-  markets: placeholderPage('markets'),
-  fundingRiskParameters: placeholderPage('funding-market-risk-parameters'),
-  quant: placeholderPage('quant'),
-  referrals: placeholderPage('referrals'),
+  markets: () => import('../../markets/MarketsPage'),
+  fundingRiskParameters: () => import('../../markets/RiskParametersPage'),
+  quant: () => import('../../markets/QuantPage'),
+  referrals: (() => import('../../social/referrals/ReferralsPage')) as PageImporter,
   apikeys: () => import('../../wallet/apikeys/ApiKeysPage'),
-  readOnlyTokens: placeholderPage('read-only-tokens'),
-  export: placeholderPage('export'),
-  ethereumGateway: placeholderPage('ethereum-gateway'),
-  announcements: placeholderPage('announcements'),
-  mobileAppWalletConnect: placeholderPage('mobile-app-wallet-connect'),
+  readOnlyTokens: () => import('../../wallet/tokens/ReadOnlyTokensPage'),
+  export: () => import('../../portfolio/export/ExportPage'),
+  ethereumGateway: () => import('../../wallet/l1/EthereumGatewayPage'),
+  announcements: (() => import('../frame/AnnouncementsPage')) as PageImporter,
+  mobileAppWalletConnect: () => import('../../wallet/tokens/MobileAppWalletConnectPage'),
 } satisfies Record<string, PageImporter>;
 
 /**
@@ -145,12 +149,16 @@ const passkeysAvailable = () => pageSigning.passkeys.available();
 export function RootLayout() {
   return (
     <AppRoot>
+      <FrameGlobals />
       <div data-testid="app-root" className="flex min-h-[100dvh] flex-col">
-        <Navbar />
+        <RootTopBar />
         <Outlet />
       </div>
       <PasskeyPrompt channel={pageSigning.prompts} available={passkeysAvailable} />
       <DesktopGlobals />
+      <AgentDockMount />
+      <CalculatorHost />
+      <FundsDialogs />
     </AppRoot>
   );
 }

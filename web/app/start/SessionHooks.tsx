@@ -4,6 +4,7 @@ import { chooseEncoding, useStreamKeepAlive, type KeepAliveOptions } from '../..
 import { readCustomServer } from '../../core/rest/setup/request_parts';
 import { buildSettings } from '../build_settings';
 import { createPageNotificationHandler } from '../notices/notices';
+import { enqueueAnnouncement } from '../frame/announcement_queue';
 import { pageApi } from '../rest/page_registry';
 import { pageSigning } from '../signing/page_signing';
 import { WalletSessionHooks } from '../../wallet/WalletSession';
@@ -22,7 +23,7 @@ export function streamOptions(): KeepAliveOptions {
     url: buildSettings.streamUrl,
     encoding: chooseEncoding({ search: window.location.search, hostname: window.location.hostname }),
     customServer: readCustomServer(readItem),
-    onNotification: createPageNotificationHandler(),
+    onNotification: createPageNotificationHandler(enqueueAnnouncement),
     getAuthToken: async (accountIndex) => (await pageApi.tokens.getAuthToken(accountIndex))?.token,
     waitForWasm: () => pageSigning.loadSignerModule(),
   };

@@ -2,7 +2,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { toast } from 'sonner';
-import { isMainEdition } from '../../core/editions/edition';
+import { isMainEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { captureException } from '../../core/errors/capture_exception';
 import { createPageCoreOptions } from '../../core/init/page_core_options';
 import { initCommonPackage, type SigningFacade } from '../../core/init/init_common_package';
@@ -18,6 +18,9 @@ import { pageSigning } from '../signing/page_signing';
 import { startAnalytics } from '../content/page_content';
 import { startErrorReporting } from './error_reporting';
 import { registerStaleBuildRecovery } from '../routes/chunk_reload';
+import { setHandOffReceiver } from '../desktop/hand_off';
+import { setLinkAccessLoader } from '../routes/route_table';
+import { createLinkAccessLoader, linkAccessToken } from '../../wallet/tokens/link_access';
 import type { StartSteps } from './start_sequence';
 import {
   applyUrlParameters,
@@ -44,7 +47,11 @@ export function pageStartSteps(): StartSteps {
       installEscapeFocusRule();
     },
     setReadOnlyTokenHook: () => {
-      pageApi.tokens.getReadOnlyLinkToken = () => storedAuthToken();
+      const marker = buildSettings.readOnlyTokenMarker;
+      pageApi.tokens.getReadOnlyLinkToken = () => storedAuthToken() ?? linkAccessToken(marker, Date.now() / 1000);
+      setLinkAccessLoader(createLinkAccessLoader({ enabled: () => isWendmarkEdition(buildSettings.env), marker, nowSec: () => Date.now() / 1000 }));
+      // the sign-in hand-off's receiving routine, loaded with its first use
+      setHandOffReceiver(async (input) => (await import('../../wallet/tokens/page_handoff')).pageReceiveHandoff(input));
     },
     initCommonPackage: (signers) => {
       linkPageApi({

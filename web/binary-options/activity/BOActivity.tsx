@@ -12,6 +12,7 @@ import {
   bestSellPrice,
   displayOrderPrice,
   effectiveStats,
+  filledOrderWasSale,
   midCheck,
   occurrenceTimeRange,
   opposite,
@@ -20,6 +21,7 @@ import {
   secondsRemaining,
   selectBOActiveOrders,
   selectBOPositions,
+  selectBOTrades,
   settlementSummary,
   sideKey,
   sideMidPrice,
@@ -39,6 +41,9 @@ import { useCancelOrder, useCancelOrders } from '../../trade/order/actions/hooks
 import { Modal } from '../../ui/components/Modal';
 import { boPlacer } from '../order/placement';
 import { cents, shares, t, usd } from '../text';
+import { setSharableCard } from '../../portfolio/share/stores';
+import { binaryOptionCard } from '../../portfolio/share/binary_option_card';
+import type { SharableCard } from '../../portfolio/share/cards';
 import { cancelAllToast } from './cancel_all';
 
 type Tab = 'positions' | 'open_orders' | 'settled' | 'order_history' | 'trade_history';
@@ -177,7 +182,21 @@ function PositionsTab() {
               <td className="px-2 py-1">{hidePnl ? '***' : usd(view.value)}</td>
               <td className="px-2 py-1">
                 {hidePnl ? '***' : `${usd(view.pnl)}${view.pnlPercent !== null ? ` (${view.pnlPercent.toFixed(2)}%)` : ''}`}
-                <ShareButton event={Events.PNL_POSITION_SHARE_CLICKED} symbol={symbol} />
+                <ShareButton
+                  event={Events.PNL_POSITION_SHARE_CLICKED}
+                  symbol={symbol}
+                  card={binaryOptionCard({
+                    marketId: p.market_id,
+                    symbol,
+                    up: view.direction === BODirection.Long,
+                    pnl: view.pnl ?? 0,
+                    cost: view.avgPrice * Number(p.size),
+                    entryPriceText: cents(view.avgPrice),
+                    priceTitle: t('mid_price', 'Mid Price'),
+                    priceText: cents(view.midPrice),
+                    sharesText: shares(p.size),
+                  })}
+                />
               </td>
               <td className="px-2 py-1">{usd(view.payout)}</td>
               <td className="px-2 py-1">{closes}</td>
@@ -197,7 +216,7 @@ function PositionsTab() {
   );
 }
 
-function ShareButton({ event, symbol }: { event: string; symbol: string }) {
+function ShareButton({ event, symbol, card }: { event: string; symbol: string; card: SharableCard }) {
   return (
     <button
       type="button"
@@ -206,6 +225,7 @@ function ShareButton({ event, symbol }: { event: string; symbol: string }) {
       onClick={(e) => {
         e.stopPropagation();
         Analytics.track(event, { marketSlug: parseBOSymbol(symbol)?.slug ?? symbol, product: 'binary_options' });
+        setSharableCard(card);
       }}
     >
       {t('share', 'Share')}
@@ -338,7 +358,21 @@ function SettledTab({ marketId }: { marketId?: number }) {
           <td className="px-2 py-1" data-testid="bo-settled-payout">{usd(s!.payout)}</td>
           <td className="px-2 py-1" data-testid="bo-settled-pnl">
             {usd(s!.pnl)}
-            <ShareButton event={Events.PNL_TRADE_HISTORY_SHARE_CLICKED} symbol={String(tr.market_symbol ?? '')} />
+            <ShareButton
+              event={Events.PNL_TRADE_HISTORY_SHARE_CLICKED}
+              symbol={String(tr.market_symbol ?? '')}
+              card={binaryOptionCard({
+                marketId: Number(tr.market_id),
+                symbol: String(tr.market_symbol ?? ''),
+                up: s!.direction === BODirection.Long,
+                pnl: s!.pnl,
+                cost: s!.avgPrice * s!.shares,
+                entryPriceText: cents(s!.avgPrice),
+                priceTitle: t('paid_out', 'Paid Out'),
+                priceText: usd(s!.payout),
+                sharesText: shares(s!.shares),
+              })}
+            />
           </td>
         </tr>
       ))}
@@ -346,8 +380,16 @@ function SettledTab({ marketId }: { marketId?: number }) {
   );
 }
 
+/** An order's side: an Up-book ask buys Down unless its fills show it sold held Up shares (and a bid the other way round). */
+function orderSide(o: { is_ask: boolean; order_id?: string; order_index?: number; market_index: number; filled_base_amount: number | string }, fills: readonly BOTradeLike[], account: number): string {
+  const d = o.is_ask ? BODirection.Short : BODirection.Long;
+  return filledOrderWasSale(o, fills, account) ? `${t('sell', 'Sell')} ${sideText(opposite(d))}` : sideText(d);
+}
+
 function OrderHistoryTab({ marketId }: { marketId?: number }) {
   const query = useBOInactiveOrders(marketId !== undefined ? { market_id: marketId } : {});
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const fills = useAppState(selectBOTrades);
   if (query.isError) return <Empty k="table_generic_error" text="There was an error loading the list" />;
   const orders = query.data?.orders ?? [];
   if (orders.length === 0) return <Empty k="no_binary_option_orders_yet" text="No binary option orders yet" />;
@@ -356,7 +398,7 @@ function OrderHistoryTab({ marketId }: { marketId?: number }) {
       {orders.map((o) => (
         <tr key={o.order_id}>
           <td className="px-2 py-1"><MarketCell symbol={o.market_symbol ?? ''} /></td>
-          <td className="px-2 py-1">{sideText(o.is_ask ? BODirection.Short : BODirection.Long)}</td>
+          <td className="px-2 py-1" data-testid="bo-order-history-side">{orderSide(o, (fills[o.market_index] ?? []) as unknown as BOTradeLike[], accountIndex)}</td>
           <td className="px-2 py-1">{new Date(Number(o.timestamp)).toLocaleString()}</td>
           <td className="px-2 py-1">{o.type}</td>
           <td className="px-2 py-1">{shares(Number(o.initial_base_amount))}</td>

@@ -22,6 +22,8 @@ import {
   selectBOLimitPrice,
   selectBOMatchInfo,
   selectBOMidCheck,
+  selectBOMidCheckAtPrice,
+  selectBOOrderDirection,
   selectBONotEnoughBalance,
   selectBONotEnoughLiquidity,
   selectBOOrderPrice,
@@ -38,6 +40,7 @@ import {
   type BOPhase,
 } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
+import { SpotToPerpsButton } from '../../wallet/transfer/TransferDialog';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { cents, shares, t, usd } from '../text';
@@ -81,7 +84,9 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
   const noLiquidity = selectBONotEnoughLiquidity(s);
   const slippage = selectBOTooMuchSlippage(s);
   const limitWarning = selectBOShouldShowLimitPriceWarning(s);
-  const midCheck = selectBOMidCheck(s);
+  // market orders: the best price against the mid; limit orders: the limit price, once it reaches the book
+  const midCheck = orderType === 'market' ? selectBOMidCheck(s) : selectBOMidCheckAtPrice(s, { price: price || undefined });
+  const orderDirection = selectBOOrderDirection(s);
   const tolerance = s.preferences.boPriceTolerance;
   const skipConfirm = s.preferences.skipConfirmOrder;
   const active = phase === 'active';
@@ -150,6 +155,7 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
     }
   };
   const far = orderType === 'market' ? midCheck.farFromMid : limitWarning && midCheck.farFromMid;
+  const midGap = midCheck.bestPrice === null || midCheck.midPrice === null ? 0 : midCheck.bestPrice - (orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice);
   const submit = () => (far || !skipConfirm ? setConfirming(true) : void place());
 
   const bestFor = (d: BODirection) => (side === 'buy' ? bestBuyPrice(stats, d) : bestSellPrice(stats, d));
@@ -175,7 +181,9 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
       <Tabs testId="bo-order-type" items={[['market', t('market', 'Market')], ['limit', t('limit', 'Limit')]]} value={orderType} onChange={(v) => set({ boOrderType: v })} />
       <div className="flex justify-between text-sm" data-testid="bo-available">
         <span className="text-muted">{side === 'sell' ? t('available_to_sell', 'Available to Sell') : t('available_to_trade', 'Available to Trade')}</span>
-        <span className="tabular-nums">{side === 'sell' ? shares(sellable) : usd(available)}</span>
+        <span className="tabular-nums">
+          {side === 'sell' ? shares(sellable) : usd(available)} {side !== 'sell' && <SpotToPerpsButton />}
+        </span>
       </div>
       {orderType === 'limit' && (
         <label className="flex items-center gap-2 text-sm">
@@ -304,7 +312,9 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
                 ? t('market_order_fair_price_unavailable_warning', 'A fair price is not available for this market right now.')
                 : midCheck.bestPrice === null
                   ? t('high_spread_warning', 'The spread is unusually wide.')
-                  : t('bo_price_above_mid_warning', 'The price is {{gap}} above the mid price of {{mid}}.', { gap: cents(Math.abs((midCheck.bestPrice ?? 0) - (direction === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice))), mid: cents(midCheck.midPrice) })}
+                  : midGap < 0
+                    ? t('bo_price_below_mid_warning', 'The price is {{gap}} below the mid price of {{mid}}.', { gap: cents(-midGap), mid: cents(orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice) })
+                    : t('bo_price_above_mid_warning', 'The price is {{gap}} above the mid price of {{mid}}.', { gap: cents(midGap), mid: cents(orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice) })}
             </InlineBanner>
           )}
           <Row label={t('mid_price', 'Mid Price')} value={cents(sidedMid)} />

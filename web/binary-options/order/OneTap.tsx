@@ -9,21 +9,27 @@ import {
   BO_MAX_TOLERANCE_CENTS,
   BO_ONE_TAP_MIN_USD,
   bestBuyPrice,
+  buyFromLevels,
   eventPhase,
   eventSlug,
   midCheck,
+  oneTapBookWarning,
   oneTapDecision,
   sideKey,
+  sideMidPrice,
   toleranceFromInput,
+  useBOOneTapOrderBook,
   type BOEvent,
+  type BOMarket,
   type OneTapPlan,
 } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
+import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { cents, shares, t } from '../text';
 import { boPlacer } from './placement';
 
-export function OneTapButtons({ event }: { event: BOEvent }) {
+export function OneTapButtons({ event, onTap, className, showMid = false }: { event: BOEvent; onTap?: (direction: BODirection) => void; className?: string; showMid?: boolean }) {
   const navigate = useNavigate();
   const [oneTap] = useLayoutPreference('binaryOptionsOneTap');
   const [notional, setNotional] = useLayoutPreference('binaryOptionsOrderNotional');
@@ -60,6 +66,7 @@ export function OneTapButtons({ event }: { event: BOEvent }) {
   };
 
   const tap = (direction: BODirection) => {
+    onTap?.(direction);
     const best = bestBuyPrice(stats, direction);
     const decision = oneTapDecision({
       oneTapOn: oneTap,
@@ -83,7 +90,7 @@ export function OneTapButtons({ event }: { event: BOEvent }) {
   };
 
   return (
-    <span className="flex gap-1">
+    <span className={className ?? 'flex gap-1'}>
       {[BODirection.Long, BODirection.Short].map((d) => (
         <button
           key={d}
@@ -93,28 +100,48 @@ export function OneTapButtons({ event }: { event: BOEvent }) {
           onClick={(e) => (e.preventDefault(), tap(d as BODirection))}
           className={`rounded px-2 py-0.5 text-xs ${d === BODirection.Long ? 'bg-up text-white' : 'bg-down text-white'} disabled:opacity-50`}
         >
-          {t(sideKey(d as BODirection), d === BODirection.Long ? 'Up' : 'Down')} {cents(bestBuyPrice(stats, d as BODirection))}
+          {t(sideKey(d as BODirection), d === BODirection.Long ? 'Up' : 'Down')} {cents(showMid ? sideMidPrice(stats, d as BODirection) : bestBuyPrice(stats, d as BODirection))}
         </button>
       ))}
-      {confirm && (
-        <Modal open onOpenChange={(o) => !o && setConfirm(null)} title={t('buy_side_shares', 'Buy {{side}} · {{shares}} shares', { side: t(sideKey(confirm.direction), ''), shares: shares(confirm.plan.size) })}>
-          <div className="flex flex-col gap-2 text-sm" data-testid="bo-one-tap-confirm">
-            <div className="flex justify-between">
-              <span>{t('shares', 'Shares')}</span>
-              <span>{shares(confirm.plan.size)}</span>
-            </div>
-            <div className="flex justify-between">
-              <span>{t('max_avg_price', 'Max. Avg. Price')}</span>
-              <span>{cents(confirm.plan.worstPrice)}</span>
-            </div>
-            <button type="button" data-testid="bo-one-tap-confirm-place" className="rounded bg-primary py-2 text-white" onClick={() => void place(confirm.direction, confirm.plan)}>
-              {t('confirm', 'Confirm')}
-            </button>
-          </div>
-        </Modal>
+      {confirm && market && (
+        <OneTapConfirm market={market} direction={confirm.direction} plan={confirm.plan} tolerance={tolerance} onPlace={() => void place(confirm.direction, confirm.plan)} onClose={() => setConfirm(null)} />
       )}
       {settings && <OrderSettings notional={notional} onSave={(n, tol) => (setNotional(n), useAppState.setState((s) => ({ preferences: { ...s.preferences, boPriceTolerance: tol } })), setSettings(false))} onClose={() => setSettings(false)} />}
     </span>
+  );
+}
+
+/** The confirmation of a one-tap far from the mid: the plan, and what a fresh read of the book says of it. */
+function OneTapConfirm({ market, direction, plan, tolerance, onPlace, onClose }: { market: BOMarket; direction: BODirection; plan: OneTapPlan; tolerance: number; onPlace: () => void; onClose: () => void }) {
+  const stats = useAppState((s) => s.boMarketsStats[market.market_id]);
+  const book = useBOOneTapOrderBook(market.market_id);
+  const warning = book.data ? oneTapBookWarning(buyFromLevels(book.data, direction), plan.size, plan.worstPrice) : null;
+  return (
+    <Modal open onOpenChange={(o) => !o && onClose()} title={t('buy_side_shares', 'Buy {{side}} · {{shares}} shares', { side: t(sideKey(direction), ''), shares: shares(plan.size) })}>
+      <div className="flex flex-col gap-2 text-sm" data-testid="bo-one-tap-confirm">
+        {warning && (
+          <div data-testid="bo-one-tap-warning" data-warning={warning}>
+            <InlineBanner variant="warning">
+              {warning === 'not_enough_liquidity' ? t('not_enough_liquidity', 'Not enough liquidity in the order book') : t('bo_too_much_slippage', 'Part of this order may not fill within your {{tolerance}}¢ price tolerance.', { tolerance })}
+            </InlineBanner>
+          </div>
+        )}
+        {[
+          [t('mid_price', 'Mid Price'), cents(sideMidPrice(stats, direction))],
+          [t('est_price', 'Est. Price'), cents(plan.bestPrice)],
+          [t('shares', 'Shares'), shares(plan.size)],
+          [t('max_avg_price', 'Max. Avg. Price'), cents(plan.worstPrice)],
+        ].map(([label, value]) => (
+          <div key={label} className="flex justify-between">
+            <span>{label}</span>
+            <span className="tabular-nums">{value}</span>
+          </div>
+        ))}
+        <button type="button" data-testid="bo-one-tap-confirm-place" className="rounded bg-primary py-2 text-white" onClick={onPlace}>
+          {t('confirm', 'Confirm')}
+        </button>
+      </div>
+    </Modal>
   );
 }
 

@@ -71,6 +71,7 @@ describe('Analytics', () => {
     expect(client.register).toHaveBeenCalledWith({ user_agent: CHROME });
     analytics.track(Events.ORDER_PLACED, { isRetry: false });
     expect(client.track).toHaveBeenCalledWith('Order Placed', { isRetry: false });
+    expect(analytics.sends).toBe(true);
   });
 
   it.each([
@@ -83,6 +84,7 @@ describe('Analytics', () => {
     analytics.track(Events.ORDER_PLACED);
     expect(client.init).not.toHaveBeenCalled();
     expect(client.track).not.toHaveBeenCalled();
+    expect(analytics.sends).toBe(false);
   });
 
   it('sends nothing in a read-only session', () => {
@@ -95,6 +97,7 @@ describe('Analytics', () => {
     expect(client.setUserProperties).not.toHaveBeenCalled();
     expect(client.track).not.toHaveBeenCalled();
     expect(analytics.blocked).toBe(false);
+    expect(analytics.sends).toBe(false);
   });
 
   it.each(['Mozilla/5.0 (X11; Linux x86_64) HeadlessChrome/156.0', 'curl/8.5.0', 'Googlebot/2.1', 'Mozilla/5.0 Playwright'])(

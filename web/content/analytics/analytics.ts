@@ -63,6 +63,8 @@ export interface AnalyticsFacade {
   setBlockedDistinctIds(ids: readonly string[]): void;
   /** True once the session is blocked; it never turns off again. */
   readonly blocked: boolean;
+  /** Whether tracked events really leave the page (a project is configured, the session is not blocked or read-only). */
+  readonly sends?: boolean;
 }
 
 function defaultStorage(): Pick<Storage, 'getItem'> | undefined {
@@ -104,6 +106,9 @@ export function createAnalytics(options: AnalyticsOptions): AnalyticsFacade {
     Constants: { Events, EntryPoints },
     get blocked() {
       return blocked;
+    },
+    get sends() {
+      return sending && !blocked && !readOnly();
     },
 
     init() {

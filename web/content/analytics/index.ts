@@ -21,6 +21,9 @@ export const Analytics: AnalyticsFacade = {
   get blocked() {
     return current.blocked;
   },
+  get sends() {
+    return current.sends ?? false;
+  },
   init: () => current.init(),
   identify: (address, accountType, accountIndex, userPreferences) => current.identify(address, accountType, accountIndex, userPreferences),
   track: (eventName, properties) => current.track(eventName, properties),

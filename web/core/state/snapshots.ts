@@ -3,8 +3,8 @@
 // markets, assets and tokens are generated (./gen), the rest is written here.
 import type { FeeTiersResult, Layer1BasicInfoResult, SystemConfigResult } from '../rest';
 import { ASSET_DETAILS_SNAPSHOT, ORDER_BOOK_DETAILS_SNAPSHOT, TOKEN_LIST_SNAPSHOT } from './generated/snapshots.gen';
-import { ETHEREUM_USDC_ADDRESS } from './constants/chains';
 import { isWendmarkEdition } from '../editions/edition';
+import { TESTBED_L1_CONTRACTS } from './constants/testbed_l1';
 
 export const assetDetailsSnapshot = ASSET_DETAILS_SNAPSHOT;
 export const orderBookDetailsSnapshot = ORDER_BOOK_DETAILS_SNAPSHOT;
@@ -25,17 +25,17 @@ export const systemConfigSnapshot: SystemConfigResult = {
   max_integrator_perps_maker_fee: 1000,
 };
 
-// The rollup and messaging contracts are known only from the exchange's answer; an empty address
-// is never a destination.
+// The built-in layer-1 record names the testbed's contracts, so that the L1 contract page works with
+// the REST interface down.
 export const l1InfoSnapshot: Layer1BasicInfoResult = {
   code: 200,
   l1_providers: [{ chainId: 1, networkId: 1, latestBlockNumber: 0 }],
   l1_providers_health: true,
   validator_info: [],
   contract_addresses: [
-    { name: 'ZkQuarvelContract', address: '' },
-    { name: 'USDCContract', address: ETHEREUM_USDC_ADDRESS },
-    { name: 'L1CoreMessagingContract', address: '' },
+    { name: 'ZkQuarvelContract', address: TESTBED_L1_CONTRACTS.rollup },
+    { name: 'USDCContract', address: TESTBED_L1_CONTRACTS.usdc },
+    { name: 'L1CoreMessagingContract', address: TESTBED_L1_CONTRACTS.messaging },
   ],
   latest_l1_generic_block: 0,
   latest_l1_governance_block: 0,

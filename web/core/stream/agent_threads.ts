@@ -9,6 +9,12 @@ export const isPendingExchange = (e: AgentExchange): boolean => e.status === 'se
 export const isAgentErrorCode = (code: number): boolean => code === 29500 || (code >= 66001 && code <= 66999);
 export const isAgentUnauthorizedCode = (code: number): boolean => code === 66001 || code === 66002;
 
+/** The account of an "agent/<index>" (or "agent:<index>") channel; null for anything else. */
+export function agentChannelAccount(channel: string): number | null {
+  const m = /^agent[/:](\d{1,15})$/.exec(channel);
+  return m ? Number(m[1]) : null;
+}
+
 export function newExchangeId(): string {
   const c = globalThis.crypto as Crypto | undefined;
   if (c && typeof c.randomUUID === 'function') return c.randomUUID();

@@ -244,11 +244,39 @@ describe('assistant', () => {
     [66002, 'failed', true],
     [29500, 'failed', false],
     [500, 'thinking', false],
+    [12345, 'thinking', false],
   ])('error code %i: pending becomes %s, unauthorised %s', (code, status, unauthorised) => {
     s.receive({ error: { code, message: 'nope' } });
     expect(thread().exchanges[1].status).toBe(status);
     expect(thread().isUnauthorized).toBe(unauthorised);
     if (status === 'failed') expect(thread().exchanges[1].error).toBe('nope');
+  });
+
+  // 3 has a thinking question from the snapshot unless `answer3` answers it first
+  it.each([
+    ['on agent/7 while 3 is selected fails only 7', false, [7], { channel: 'agent:7' }, [7]],
+    ['without a channel fails the single pending account', true, [9], {}, [9]],
+    ['without a channel and two pending accounts changes nothing', false, [7], {}, []],
+    ['on an unreadable channel is dropped (account 0 untouched)', false, [0], { channel: 'agent:x' }, []],
+  ])('an error frame %s', (_name, answer3, ask, where, failed) => {
+    if (answer3) s.receive({ type: 'update/agent', channel: 'agent:3', answer: 'a2' });
+    for (const a of ask) {
+      feed(`agent/${a}`, { type: 'subscribed/agent', history: [] });
+      h.store.getState().askAgent(a, 'tok', `q${a}`);
+    }
+    s.receive({ error: { code: 29500, message: 'nope' }, ...where });
+    const failedNow = Object.entries(h.app.getState().agentThreads)
+      .filter(([, t]) => t.exchanges.some((e) => e.status === 'failed'))
+      .map(([k]) => Number(k));
+    expect(failedNow).toEqual(failed);
+  });
+
+  it('a second answer with nothing pending changes nothing; an answer on an unreadable channel is dropped', () => {
+    s.receive({ type: 'update/agent', channel: 'agent:3', answer: 'a2' });
+    const before = h.app.getState().agentThreads;
+    s.receive({ type: 'update/agent', channel: 'agent:3', answer: 'again' });
+    s.receive({ type: 'subscribed/agent', channel: 'agent:nope', history: [] });
+    expect(h.app.getState().agentThreads).toBe(before);
   });
 
   it('asking sends the question frame and an ack makes it thinking', () => {

@@ -15,7 +15,7 @@ import {
   tradesUpdate,
   type PositionsUpdate,
 } from './account_reducers';
-import { failAllPending, failExchange, isAgentErrorCode, isAgentUnauthorizedCode, newExchangeId, threadFromSnapshot, updatePending, type AgentThreads } from './agent_threads';
+import { agentChannelAccount, failAllPending, failExchange, isAgentErrorCode, isAgentUnauthorizedCode, isPendingExchange, newExchangeId, threadFromSnapshot, updatePending, type AgentThreads } from './agent_threads';
 import { currentBoMarketId, knownAssetIds, type AppStoreApi, type StreamAppState } from './app_store';
 import { channelAccount, channelPart } from './channels';
 import type { StreamMessage } from './connection';
@@ -487,32 +487,51 @@ export class ChannelHandlers {
   }
 
   private onAgentSnapshot(msg: StreamMessage, channel: string): void {
-    const account = channelAccount(channel);
+    const account = agentChannelAccount(channel);
+    if (account === null) return;
     const thread = threadFromSnapshot(msg.history as never, msg.pending as never, this.newId);
     this.setThreads((t) => ({ ...t, [account]: thread }));
   }
 
   private onAgentAck(channel: string): void {
-    this.setThreads((t) => updatePending(t, channelAccount(channel), (e) => ({ ...e, status: 'thinking' })));
+    const account = agentChannelAccount(channel);
+    if (account === null) return;
+    this.setThreads((t) => updatePending(t, account, (e) => ({ ...e, status: 'thinking' })));
   }
 
   private onAgentAnswer(msg: StreamMessage, channel: string): void {
+    const account = agentChannelAccount(channel);
+    if (account === null) return;
     const now = this.now();
-    const responseMs = typeof msg.response_ms === 'number' ? msg.response_ms : msg.response_ms == null ? null : Number(msg.response_ms);
-    this.setThreads((t) =>
-      updatePending(t, channelAccount(channel), (e) => ({ ...e, status: 'answered', answer: (msg.answer as string | undefined) ?? null, answeredAt: now, responseMs })),
-    );
+    const raw = msg.response_ms == null ? null : Number(msg.response_ms);
+    const responseMs = raw !== null && Number.isFinite(raw) ? raw : null;
+    const answer = typeof msg.answer === 'string' ? msg.answer : null;
+    this.setThreads((t) => updatePending(t, account, (e) => ({ ...e, status: 'answered', answer, answeredAt: now, responseMs })));
   }
 
+  /**
+   * An error frame with an assistant code fails the pending question of the account it belongs to:
+   * the account of its "agent/<index>" channel, or without a channel the one account with a
+   * pending question. With no such account (or several) nothing changes.
+   */
   private onUntyped(msg: StreamMessage): void {
     const error = msg.error as { code?: unknown; message?: unknown } | undefined;
     if (!error || typeof error !== 'object') return;
     const code = Number(error.code);
     if (!isAgentErrorCode(code)) return;
-    const account = this.state().accountIndex;
+    const threads = this.state().agentThreads;
+    let account: number | null;
+    if (typeof msg.channel === 'string' && msg.channel !== '') {
+      account = agentChannelAccount(msg.channel);
+    } else {
+      const pending = Object.keys(threads).filter((k) => threads[Number(k)].exchanges.some(isPendingExchange));
+      account = pending.length === 1 ? Number(pending[0]) : null;
+    }
+    if (account === null) return;
+    const target = account;
     const message = typeof error.message === 'string' ? error.message : null;
     this.setThreads((t) =>
-      updatePending(t, account, failExchange(message), isAgentUnauthorizedCode(code) ? (th) => ({ ...th, isUnauthorized: true }) : undefined),
+      updatePending(t, target, failExchange(message), isAgentUnauthorizedCode(code) ? (th) => ({ ...th, isUnauthorized: true }) : undefined),
     );
   }
 

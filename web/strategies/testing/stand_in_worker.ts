@@ -5,7 +5,8 @@ import type { PageToWorker, WorkerToPage } from '../protocol';
 import type { StrategyStore } from '../store';
 import type { WorkerLike } from '../supervisor';
 
-export type StandInVariant = 'ok' | 'failInit' | 'neverInit';
+/** `deaf`: initialises but never acts on a stop (an engine stuck in an order operation). */
+export type StandInVariant = 'ok' | 'failInit' | 'neverInit' | 'deaf';
 
 export class StandInWorker implements WorkerLike {
   onmessage: ((event: MessageEvent) => void) | null = null;
@@ -45,7 +46,7 @@ export class StandInWorker implements WorkerLike {
     await this.loaded;
     switch (m.kind) {
       case 'authenticate':
-        if (this.variant === 'ok') this.send({ kind: 'initialised' });
+        if (this.variant === 'ok' || this.variant === 'deaf') this.send({ kind: 'initialised' });
         else if (this.variant === 'failInit') this.send({ kind: 'initFailed', error: 'missing signer' });
         return;
       case 'ping':
@@ -59,6 +60,7 @@ export class StandInWorker implements WorkerLike {
         return;
       }
       case 'stop': {
+        if (this.variant === 'deaf') return;
         this.engines.delete(m.id);
         const record = this.store.getState().strategies[m.id];
         if (record && record.progress.status === 'running') {

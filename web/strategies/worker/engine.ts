@@ -155,7 +155,7 @@ export abstract class StrategyEngineBase implements StrategyEngine {
     if (this.phase !== 'idle') throw new Error(ENGINE_ALREADY_STARTED);
     this.phase = 'running';
     this.emit({ type: 'status', status: 'running' });
-    this.track('strategy.engine.started', { kind: this.kind, totalBase: this.config.totalSize });
+    this.track('strategy.engine.started', this.startedData());
     void this.guarded('start', () => this.onStart());
   }
 
@@ -184,6 +184,16 @@ export abstract class StrategyEngineBase implements StrategyEngine {
   }
 
   // ---- for kinds -------------------------------------------------------------------------------
+
+  /** The data of the started event. */
+  protected startedData(): Record<string, unknown> {
+    return { kind: this.kind, totalBase: this.config.totalSize };
+  }
+
+  /** More data of the aborted event. */
+  protected abortedData(): Record<string, unknown> {
+    return {};
+  }
 
   /** The kind's first step. */
   protected abstract onStart(): Promise<void>;
@@ -262,9 +272,15 @@ export abstract class StrategyEngineBase implements StrategyEngine {
 
   /** The next step in ms (the engine's timer; one at a time). */
   protected schedule(ms: number, step: string, work: () => Promise<void>): void {
+    this.scheduleAt(this.deps.clock.now() + ms, step, work);
+  }
+
+  /** The next step at a time (at once when it has passed); nextActionAt shows that time. */
+  protected scheduleAt(at: number, step: string, work: () => Promise<void>): void {
     if (this.phase !== 'running') return;
+    const ms = Math.max(0, at - this.deps.clock.now());
     this.deps.clock.clearTimeout(this.timer);
-    this.progress.nextActionAt = this.deps.clock.now() + ms;
+    this.progress.nextActionAt = at;
     this.emitProgress();
     this.timer = this.deps.clock.setTimeout(() => {
       this.timer = null;
@@ -293,7 +309,7 @@ export abstract class StrategyEngineBase implements StrategyEngine {
     if (this.phase !== 'running' && this.phase !== 'idle') return;
     this.deps.clock.clearTimeout(this.timer);
     this.phase = 'aborted';
-    this.track('strategy.engine.aborted', { reason, filledBase: this.progress.filledBaseAmount, totalBase: this.config.totalSize });
+    this.track('strategy.engine.aborted', { reason, filledBase: this.progress.filledBaseAmount, totalBase: this.config.totalSize, ...this.abortedData() });
     if (this.cancelsOnAbort()) {
       for (const [orderId, w] of [...this.working]) {
         const result = await this.operation(

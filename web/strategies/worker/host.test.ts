@@ -1,12 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order } from '../../core/rest';
-import type { PageToWorker, WorkerToPage } from '../protocol';
-import { newStrategyRecord, type StrategyConfig } from '../records';
+import { resumeStateOf, type PageToWorker, type WorkerToPage } from '../protocol';
+import { newStrategyRecord, type StrategyConfig, type StrategyRecord } from '../records';
+import type { StrategyStoreStorage } from '../storage';
 import { createStrategyStore, type StrategyStore } from '../store';
+import '../kinds/advanced_twap';
+import { twapConfig } from '../kinds/testing/configs';
 import '../testing/fixed_slices';
 import { NO_POSITION_LEFT } from './engine';
 import { RESUME_FAILED, StrategyWorkerHost, type HostMarketData } from './host';
-import { createOrderOperations } from './order_client';
+import { createOrderOperations, type OrderClientDeps } from './order_client';
 
 const T0 = 1_700_000_000_000;
 const clock = {
@@ -44,10 +47,33 @@ function marketData(over: Partial<HostMarketData> = {}): HostMarketData {
   };
 }
 
-function host(over: { marketData?: Partial<HostMarketData>; tier?: string } = {}) {
+/** The exchange takes an order: its status and filled part as the script says. */
+function placeOrder(req: Record<string, unknown>): void {
+  const rejection = script.reject?.(req);
+  if (rejection) throw rejection;
+  const { status, filled } = script.fill(req);
+  const size = Number(req.baseAmount) / 100;
+  const filledBase = Math.min(size, filled);
+  orders.set(req.clientOrderIndex as number, {
+    order_id: String(5000 + orders.size),
+    client_order_index: req.clientOrderIndex,
+    market_index: 0,
+    owner_account_index: req.accountIndex,
+    is_ask: Boolean(req.isAsk),
+    status,
+    filled_base_amount: filledBase.toFixed(2),
+    filled_quote_amount: (filledBase * 100).toFixed(2),
+    price: '100',
+    initial_base_amount: size.toFixed(2),
+    trigger_price: '0',
+  } as unknown as Order);
+}
+
+function host(over: { marketData?: Partial<HostMarketData>; tier?: string; store?: StrategyStore; orders?: Partial<OrderClientDeps> } = {}) {
+  const store_ = over.store ?? store;
   const h = new StrategyWorkerHost({
     post: (m) => posted.push(m),
-    store,
+    store: store_,
     clock,
     installSigner: async () => ({ publicKey: 'pk' }),
     setAccount: () => undefined,
@@ -57,29 +83,10 @@ function host(over: { marketData?: Partial<HostMarketData>; tier?: string } = {}
     connectStream: () => undefined,
     createOrderOperations: (hooks) =>
       createOrderOperations({
-        store,
+        store: store_,
         clock,
         nextClientOrderIndex: async () => nextIndex++,
-        sendCreateOrder: async (req) => {
-          const rejection = script.reject?.(req);
-          if (rejection) throw rejection;
-          const { status, filled } = script.fill(req);
-          const size = Number(req.baseAmount) / 100;
-          const filledBase = Math.min(size, filled);
-          orders.set(req.clientOrderIndex as number, {
-            order_id: String(5000 + orders.size),
-            client_order_index: req.clientOrderIndex,
-            market_index: 0,
-            owner_account_index: req.accountIndex,
-            is_ask: Boolean(req.isAsk),
-            status,
-            filled_base_amount: filledBase.toFixed(2),
-            filled_quote_amount: (filledBase * 100).toFixed(2),
-            price: '100',
-            initial_base_amount: size.toFixed(2),
-            trigger_price: '0',
-          } as unknown as Order);
-        },
+        sendCreateOrder: async (req) => placeOrder(req),
         sendModifyOrder: async () => undefined,
         sendCancelOrder: async () => undefined,
         findOrderByClientOrderIndex: async ({ clientOrderIndex }) => orders.get(clientOrderIndex) ?? null,
@@ -90,6 +97,7 @@ function host(over: { marketData?: Partial<HostMarketData>; tier?: string } = {}
         indexPrice: () => 100,
         markPrice: () => 100,
         capture: () => undefined,
+        ...over.orders,
         ...hooks,
       }),
     findInStore: () => null,
@@ -272,5 +280,94 @@ describe('worker host', () => {
     h.handle({ kind: 'remove', id: 'old' });
     await vi.advanceTimersByTimeAsync(0);
     expect(store.getState().strategies.old).toBeUndefined();
+  });
+});
+
+/**
+ * A database as IndexedDB keeps it: writes one after another, each built a moment after it was
+ * asked for; once killed (the worker gone) nothing more is written and what was written stays.
+ */
+function database(initial: unknown = null) {
+  let value = initial;
+  let killed = false;
+  let queue: Promise<unknown> = Promise.resolve();
+  const storage: StrategyStoreStorage = {
+    available: true,
+    read: async () => structuredClone(value),
+    write: (_key, build) => {
+      const next = queue.then(async () => {
+        await new Promise((r) => setTimeout(r, 1));
+        if (killed) return new Promise<boolean>(() => undefined);
+        const built = build(structuredClone(value));
+        if (built !== null) value = structuredClone(built);
+        return true;
+      });
+      queue = next.catch(() => undefined);
+      return next;
+    },
+    remove: async () => undefined,
+    close: () => undefined,
+  };
+  return {
+    storage,
+    value: () => value,
+    kill: () => {
+      killed = true;
+    },
+  };
+}
+
+describe('a worker stopped between two orders of a slice', () => {
+  it('a resting order filled on the stream while the next order is answered: the record keeps both fills, and the resume buys no more than the total', async () => {
+    // three slices of 1: 0.03 rests as a limit order (the tolerance), 0.97 goes immediate-or-cancel
+    const c = twapConfig({ accountIndex: 5, totalSize: 3, sliceCount: 3, baseIntervalMs: 10_000, sizeJitter: 0, intervalJitter: 0 }) as unknown as StrategyConfig;
+    let limits = 0;
+    script = { fill: (req) => (req.orderType === 1 || ++limits > 1 ? { status: 'filled', filled: 99 } : { status: 'open', filled: 0 }) };
+    let alive = true;
+    const exchangeCopy = (_a: number, _m: number, index: number) => orders.get(index) ?? null;
+    const first = database();
+    const store1 = createStrategyStore({ storage: first.storage, capture: () => '', sizeDecimals: () => 2 });
+    let restingFilled = false;
+    const h1 = host({
+      store: store1,
+      orders: {
+        sendCreateOrder: async (req) => (alive ? placeOrder(req) : new Promise<void>(() => undefined)),
+        // the stream shows each order at once
+        findInStore: exchangeCopy,
+        // the settlement of the immediate-or-cancel order reads its trades: meanwhile the resting
+        // order fills, and the stream hands its copy to the engine
+        fetchTrades: async () => {
+          if (!restingFilled) {
+            restingFilled = true;
+            const [resting] = [...orders.values()].filter((o) => o.status === 'open');
+            const filled = { ...resting, status: 'filled', filled_base_amount: resting.initial_base_amount, filled_quote_amount: '3.00' } as Order;
+            orders.set(Number(resting.client_order_index), filled);
+            h1.liveEngines().get('t')!.onFillUpdate({ restingOrder: filled });
+          }
+          return [];
+        },
+      },
+    });
+    h1.handle(authenticate);
+    h1.handle({ kind: 'start', id: 't', strategyKind: 'advanced-twap', config: c, createdAt: T0, record: newStrategyRecord('t', 'advanced-twap', c, T0) });
+    for (let i = 0; i < 100 && !restingFilled; i++) await vi.advanceTimersByTimeAsync(100);
+    expect(restingFilled).toBe(true);
+    await vi.advanceTimersByTimeAsync(100);
+    // the worker is killed: its record is what it wrote so far
+    alive = false;
+    first.kill();
+    const filledBefore = [...orders.values()].reduce((s, o) => s + Number(o.filled_base_amount), 0);
+    expect(filledBefore).toBeCloseTo(1, 6);
+
+    const stored = structuredClone(first.value()) as { state: { strategies: Record<string, StrategyRecord> } };
+    const record = stored.state.strategies.t;
+    const store2 = createStrategyStore({ storage: database(stored).storage, capture: () => '', sizeDecimals: () => 2 });
+    const h2 = host({ store: store2, orders: { findInStore: exchangeCopy } });
+    h2.handle(authenticate);
+    h2.handle({ kind: 'start', id: 't', strategyKind: 'advanced-twap', config: c, createdAt: record.createdAt, resume: resumeStateOf(record) });
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(store2.getState().strategies.t.progress).toMatchObject({ status: 'completed', filledBaseAmount: 3, failedBaseAmount: 0 });
+    const filled = [...orders.values()].reduce((s, o) => s + Number(o.filled_base_amount), 0);
+    expect(filled).toBeCloseTo(3, 6);
   });
 });

@@ -408,7 +408,8 @@ export class StrategyWorkerHost {
       case 'removeWorkingOrder': {
         const record = this.record(id);
         const known = record && (event.order.order_id in record.workingOrders || String(event.order.client_order_index) in (record.unconfirmedOrders ?? {}));
-        if (known) await this.orders.settleOrder(id, event.order);
+        // the settlement reads the order's maker/taker split afterwards: the worker is not idle meanwhile
+        if (known) await this.busy(() => this.orders.settleOrder(id, event.order));
         return;
       }
       case 'sentry':
@@ -457,6 +458,18 @@ export class StrategyWorkerHost {
   }
 
   // ---- idleness ----------------------------------------------------------------------------------
+
+  /** Work of the host's own that keeps the worker from being idle until it ends. */
+  private async busy(work: () => Promise<void>): Promise<void> {
+    this.operations += 1;
+    this.idlePosted = false;
+    try {
+      await work();
+    } finally {
+      this.operations -= 1;
+      void this.checkIdle();
+    }
+  }
 
   private async checkIdle(): Promise<void> {
     if (this.idlePosted || this.operations > 0 || this.starting.size > 0 || this.engines.size > 0) return;

@@ -124,7 +124,7 @@ afterEach(() => {
 const record = () => store.getState().strategies.s;
 
 describe('submit', () => {
-  it('records the order as unconfirmed before sending it, then keeps it as a working order', async () => {
+  it('records the order as unconfirmed before sending it; the answer goes to the running engine, the record stays as it was', async () => {
     exchange.onCreate = async (req) => {
       expect(record().unconfirmedOrders).toEqual({ '77': { marketId: 0, orderType: 0, sentAt: T0 } });
       exchange.place(req, 'open');
@@ -133,8 +133,9 @@ describe('submit', () => {
     await vi.advanceTimersByTimeAsync(10_000);
     const { order } = await submit;
     expect(order.client_order_index).toBe(77);
-    expect(Object.keys(record().workingOrders)).toEqual([order.order_id]);
-    expect(record().unconfirmedOrders).toBeUndefined();
+    // the engine's events make it a working order (with its progress, in one write)
+    expect(record().workingOrders).toEqual({});
+    expect(record().unconfirmedOrders).toEqual({ '77': expect.any(Object) });
   });
 
   it.each([
@@ -223,9 +224,6 @@ describe('submit', () => {
     await vi.advanceTimersByTimeAsync(20_000);
     const { order } = await submit;
     expect(order.status).toBe('filled');
-    // a finished order is settled: no working order, the split added
-    expect(record().workingOrders).toEqual({});
-    expect(record().progress.takerBaseAmountV2).toBe(1);
   });
 
   it('a stopped strategy\'s late order is cancelled and credited', async () => {
@@ -297,6 +295,22 @@ describe('maker and taker split', () => {
     expect(await split).toEqual({ makerBaseAmount: 0, takerBaseAmount: 0.3 });
     expect(fetchTrades).toHaveBeenCalledTimes(3);
     expect(fetchTrades.mock.calls[0][0]).toMatchObject({ limit: 100, order_index: 5, order_index_str: '5', aggregate: true });
+  });
+});
+
+describe('a finished order of a running strategy', () => {
+  it('stays unconfirmed, uncredited and unsettled until its engine takes the answer', async () => {
+    // a credit written here ahead of the engine would be undone by any progress the engine writes
+    // before it has the answer; the worker host's tests run the two together
+    exchange.onCreate = async (req) => exchange.place(req, 'filled', '0.5');
+    exchange.trades = [{ size: '0.5', is_maker_ask: true }];
+    const fetchTrades = vi.fn(async () => exchange.trades);
+    const submit = operations({ fetchTrades }).strategyOrderClient('s').submitOrder(input({ orderType: 1, timeInForce: 0 }));
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect((await submit).order.status).toBe('filled');
+    expect(record().unconfirmedOrders).toEqual({ '77': expect.any(Object) });
+    expect(record().progress).toMatchObject({ filledBaseAmount: 0, takerBaseAmountV2: 0 });
+    expect(fetchTrades).not.toHaveBeenCalled();
   });
 });
 

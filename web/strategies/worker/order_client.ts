@@ -265,11 +265,21 @@ export function createOrderOperations(deps: OrderClientDeps) {
   }
 
   /** Removes a finished order from the record and adds its maker/taker split. */
-  async function settleOrder(id: string, order: Order): Promise<void> {
-    await store.removeWorkingOrder(id, order.order_id);
-    await store.removeUnconfirmedOrder(id, order.client_order_index);
-    if (!(num(order.filled_base_amount) > 0)) return;
+  async function settleOrder(id: string, order: Order, credit?: { isMaker: boolean }): Promise<void> {
+    // the fill not yet in the record goes in with the removal, in one write: a worker that stops
+    // between two writes must not leave a record that forgot the order but not its fill
     const record = store.getState().strategies[id];
+    const stored = record?.workingOrders[order.order_id];
+    const known = stored !== undefined || String(order.client_order_index) in (record?.unconfirmedOrders ?? {});
+    const writes: Promise<boolean>[] = [];
+    if (credit && known) {
+      const baseDelta = new Decimal(num(order.filled_base_amount)).minus(stored ? num(stored.filled_base_amount) : 0).toNumber();
+      const quoteDelta = new Decimal(num(order.filled_quote_amount)).minus(stored ? num(stored.filled_quote_amount) : 0).toNumber();
+      writes.push(store.credit(id, { baseDelta, quoteDelta, isMaker: credit.isMaker }));
+    }
+    writes.push(store.removeWorkingOrder(id, order.order_id), store.removeUnconfirmedOrder(id, order.client_order_index));
+    await Promise.all(writes);
+    if (!(num(order.filled_base_amount) > 0)) return;
     const market = deps.market(order.market_index);
     if (!record || !market) return;
     try {
@@ -284,15 +294,21 @@ export function createOrderOperations(deps: OrderClientDeps) {
     }
   }
 
-  /** After an operation: settle a finished order, keep a live one, or cancel one of an ended strategy. */
+  /**
+   * After an operation: a running strategy's engine takes the answer; a finished order of an ended
+   * strategy is credited and settled, a live one cancelled.
+   */
   async function afterOperation(id: string, order: Order, isMaker: boolean): Promise<Order> {
-    if (!isLiveOrder(order)) {
-      if (!deps.isRunning(id)) await store.credit(id, { baseDelta: num(order.filled_base_amount), quoteDelta: num(order.filled_quote_amount), isMaker });
-      await settleOrder(id, order);
+    if (deps.isRunning(id)) {
+      // The record changes with the engine's own events (the working order or its settlement, and
+      // the progress holding its fill, in one write); until then the order stays unconfirmed, so a
+      // worker that stops meanwhile finds it again on resume. Crediting the record here, ahead of
+      // the engine, would be undone by any progress the engine writes before it has the answer (a
+      // resting order's fill on the stream), and a resume would send that fill again.
       return order;
     }
-    if (deps.isRunning(id)) {
-      await store.addWorkingOrder(id, order);
+    if (!isLiveOrder(order)) {
+      await settleOrder(id, order, { isMaker });
       return order;
     }
     try {

@@ -19,6 +19,7 @@ import { createStrategyStoreStorage } from '../storage';
 import { STRATEGY_STORE_CHANNEL, createStrategyStore } from '../store';
 import { errorText } from './errors';
 import { StrategyWorkerHost } from './host';
+import type { Clock } from './order_client';
 import { createStrategyMarketData, orderOperationsFactory, routeOrderUpdates, FEED_PONG_LIMIT_MS } from './services';
 
 export const JANITOR_MS = 5_000;
@@ -57,7 +58,11 @@ export interface WorkerScope {
   indexedDB?: IDBFactory;
 }
 
-export function startStrategyWorker(scope: WorkerScope, build: { env: string; restApiBase: string; wsApiBase: string }): StrategyWorkerHost {
+/**
+ * Starts the worker. `settings.clock` is the strategies' clock (engines, order confirmation, tier refresh);
+ * by default the machine's. The stream and the signer always keep the machine's time.
+ */
+export function startStrategyWorker(scope: WorkerScope, build: { env: string; restApiBase: string; wsApiBase: string }, settings: { clock?: Clock } = {}): StrategyWorkerHost {
   const config = workerConfig(scope.location.href, build);
   const post = (message: WorkerToPage) => scope.postMessage(message);
   const report = (error: unknown, tags: Record<string, string> = {}) => {
@@ -133,7 +138,7 @@ export function startStrategyWorker(scope: WorkerScope, build: { env: string; re
     app.setState({ ...normalizeOrderBookDetails(answer, app.getState().tokens), orderBookMetasLoaded: true });
   };
   const marketData = createStrategyMarketData(app, feed, loadMarketMetas);
-  const clock = {
+  const clock: Clock = settings.clock ?? {
     now: () => Date.now(),
     setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms),
     clearTimeout: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),

@@ -10,8 +10,7 @@ import { newStrategyRecord, type StrategyConfig } from '../records';
 import { createStrategyStoreStorage } from '../storage';
 import { createStrategyStore, type StrategyStore } from '../store';
 import '../testing/fixed_slices';
-import { StrategyWorkerHost } from './host';
-import { createStrategyMarketData, orderOperationsFactory, routeOrderUpdates } from './services';
+import { openTestbedHost } from '../testing/testbed_host';
 
 let env: PipelineTestbed;
 
@@ -30,31 +29,8 @@ const clock = {
 };
 
 function openHost(store: StrategyStore, posted: WorkerToPage[]) {
-  const marketData = createStrategyMarketData(
-    env.app,
-    { isLive: () => env.stream.getState().ws !== null, subscribe: (l) => env.stream.subscribe(l) },
-    async () => undefined,
-  );
-  let host: StrategyWorkerHost | null = null;
-  host = new StrategyWorkerHost({
-    post: (m) => posted.push(m),
-    store,
-    clock,
-    installSigner: async (s) => {
-      const client = await env.signers.createClient({ seed: s.seed, chainId: s.chainId, accountIndex: s.accountIndex, nonce: 0, apiKeyIndex: s.apiKeyIndex, skipNonce: true });
-      return { publicKey: client.pk };
-    },
-    setAccount: (accountIndex) => env.app.setState({ accountIndex }),
-    loadSystemConfig: async () => null,
-    fetchUserTier: async () => 'premium',
-    marketData,
-    connectStream: () => undefined,
-    createOrderOperations: orderOperationsFactory({ app: env.app, store, clock, marketData, capture: () => undefined }),
-    findInStore: () => null,
-    capture: () => undefined,
-  });
-  const stopRouting = routeOrderUpdates(env.app, () => host!.liveEngines(), () => env.account);
-  return { host, stop: () => (stopRouting(), host!.dispose()) };
+  const { host, stopRouting } = openTestbedHost(env, store, clock, (m) => posted.push(m));
+  return { host, stop: () => (stopRouting(), host.dispose()) };
 }
 
 async function until(f: () => boolean, ms: number): Promise<void> {

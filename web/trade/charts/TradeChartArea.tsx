@@ -37,6 +37,7 @@ import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 import { quickEntryAllowed } from './quick_entry';
 import { useFullscreen } from './use_fullscreen';
+import { BOTradeFooter } from '../../binary-options/footer/BOTradeFooter';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -266,6 +267,7 @@ export function TradeChartArea() {
           <div data-testid={`chart-section-${section}`} />
         )}
       </div>
+      <BOTradeFooter />
     </div>
   );
 }

@@ -12,34 +12,9 @@ import {
   withRecentMarket,
   type MarketRow,
 } from './listing';
+import { marketRow } from './testing/market_row';
 
-function row(marketId: number, symbol: string, extra: Partial<MarketRow> = {}): MarketRow {
-  return {
-    marketId,
-    symbol,
-    backendSymbol: symbol,
-    baseSymbol: symbol.split('/')[0],
-    tokenName: symbol,
-    description: '',
-    isSpot: symbol.includes('/'),
-    isUpcoming: marketId < 0,
-    isFavorite: false,
-    lastPrice: null,
-    change: null,
-    volume: null,
-    openInterest: null,
-    markPrice: null,
-    indexPrice: null,
-    fundingRate: null,
-    marketCap: null,
-    createdAt: null,
-    earningsDate: null,
-    maxLeverage: null,
-    categories: [],
-    logo: null,
-    ...extra,
-  };
-}
+const row = (marketId: number, symbol: string, extra: Partial<MarketRow> = {}) => marketRow(marketId, symbol, extra);
 
 const ids = (rows: readonly MarketRow[]) => rows.map((r) => r.marketId);
 

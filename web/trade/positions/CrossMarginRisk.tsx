@@ -1,6 +1,7 @@
 // The cross-margin risk alert of the order panel and the "Max Leverage" dialog that raises every
 // cross market with a position or orders to its maximum leverage.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { useBlocker } from 'react-router';
 import { create } from 'zustand';
 import { showToastFromError } from '../../app/errors/error_toasts';
 import { Analytics } from '../../content/analytics';
@@ -180,3 +181,21 @@ export function MaxLeverageDialog() {
   );
 }
 MaxLeverageDialog.displayName = 'MaxLeverageDialog';
+
+/**
+ * Inside the router: while the max-leverage run goes on, moving to another page asks first (closing
+ * or reloading the window asks through the dialog's own `beforeunload`).
+ */
+const section = (pathname: string) => pathname.split('/')[1] ?? '';
+
+export function MaxLeverageLeaveGuard() {
+  const running = useCrossRiskState((s) => s.maxLeverageRunning);
+  // another market is the same page: only a move to another section of the app is leaving
+  const blocker = useBlocker(({ currentLocation, nextLocation }) => running && section(currentLocation.pathname) !== section(nextLocation.pathname));
+  useEffect(() => {
+    if (blocker.state !== 'blocked') return;
+    if (window.confirm(tr('max_all_leverage_leave_confirmation', 'Leverage updates are still running. Leave this page?'))) blocker.proceed();
+    else blocker.reset();
+  }, [blocker]);
+  return null;
+}

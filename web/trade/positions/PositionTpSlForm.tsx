@@ -11,7 +11,7 @@ import { TxStatus } from '../../core/signing/pipeline/tx_kinds';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarketPosition, selectLiqPrice, selectPositionTiedSLOrder, selectPositionTiedTPOrder } from '../../core/state/account_selectors';
 import { formatDisplayPrice, formatDisplaySize } from '../../core/state/calc/format';
-import { selectCurrentMarket, selectCurrentMarketMarkPrice } from '../../core/state/market_selectors';
+import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsMarketPreIpo } from '../../core/state/market_selectors';
 import type { StoredOrder } from '../../core/state/types';
 import { InlineBanner, KitButton, PillTabs, dismissToast, toastLoading, toastSuccess, toastWarning } from '../../ui/components';
 import { tr } from '../../ui/i18n';
@@ -22,7 +22,7 @@ import { sizeLimitError } from '../order/form/checks_core';
 import { NumericInput, midPriceText } from '../order/form/components/fields';
 import { REST_ORDER_TYPE, typedPrice } from '../order/model';
 import { childInfo, percentageSize, type ChildInfo } from '../order/sizing';
-import { childChange, childOrderSpec, tpSlPlan, triggerCheck, type ChildChange, type ChildKind, type TiedOrder, type TpSlPlan } from './tpsl';
+import { childChange, childOrderSpec, needsPreIpoAcceptance, tpSlPlan, triggerCheck, type ChildChange, type ChildKind, type TiedOrder, type TpSlPlan } from './tpsl';
 
 interface ChildState {
   pinned: 'triggerPrice' | 'usd' | 'percent';
@@ -144,6 +144,8 @@ export function PositionTpSlForm() {
   const market = useAppState(selectCurrentMarket);
   const position = useAppState(selectCurrentMarketPosition);
   const mark = useAppState(selectCurrentMarketMarkPrice);
+  const preIpo = useAppState((s) => selectIsMarketPreIpo(s));
+  const preIpoAcknowledged = useAppState((s) => s.preferences.preIpoSLTPWarningAcknowledged);
   const marketId = market?.market_id ?? -1;
   const liq = useAppState((s) => selectLiqPrice(s, { marketId }));
   const tiedTp = useAppState((s) => selectPositionTiedTPOrder(s, { marketId }));
@@ -248,7 +250,8 @@ export function PositionTpSlForm() {
     );
   const nothing = tpSlPlan(changes).kind === 'nothing';
   const partialBad = variant === 'partial' && (amountText === '' || !(Number(amountText) > 0) || Number(amountText) > positionSize);
-  const disabled = blocked || farThrough || nothing || partialBad || !anyField || sizeFails || send.isPending;
+  const preIpoPending = needsPreIpoAcceptance(changes, preIpo, preIpoAcknowledged);
+  const disabled = blocked || farThrough || nothing || partialBad || !anyField || sizeFails || preIpoPending || send.isPending;
   const percent = positionSize > 0 ? Math.round((partialSize / positionSize) * 100) : 0;
 
   return (
@@ -285,6 +288,16 @@ export function PositionTpSlForm() {
       {shownCheck && (
         <InlineBanner variant="warning">
           <span data-testid={`position-tpsl-warning-${shownCheck.key}`}>{tr(shownCheck.key, shownCheck.text, shownCheck.values)}</span>
+        </InlineBanner>
+      )}
+      {preIpoPending && (
+        <InlineBanner variant="warning">
+          <div className="flex flex-col gap-2">
+            <span data-testid="position-tpsl-pre-ipo-warning">{tr('pre_ipo_market_sltp_warning', 'Pre-IPO markets can be illiquid. Market TP/SL orders may fill far from their trigger price.')}</span>
+            <KitButton variant="secondary" data-testid="position-tpsl-pre-ipo-accept" onClick={() => useAppState.getState().setPreference('preIpoSLTPWarningAcknowledged', true)}>
+              {tr('got_it', 'Got it')}
+            </KitButton>
+          </div>
         </InlineBanner>
       )}
       <KitButton data-testid="position-tpsl-submit" disabled={disabled} onClick={() => send.mutate(changes)}>

@@ -223,6 +223,30 @@ describe('position TP/SL form', () => {
     ]);
   });
 
+  it.each([
+    { preIpo: false, limit: '', waits: false },
+    { preIpo: true, limit: '89', waits: false },
+    { preIpo: true, limit: '', waits: true },
+  ])('pre-IPO $preIpo, SL limit "$limit": a market-type child waits for the warning ($waits)', async ({ preIpo, limit, waits }) => {
+    setup(position(M, 2, 100));
+    useAppState.setState({
+      displayedForm: { type: 'modifyPosition', marketId: M },
+      tokens: preIpo ? [{ symbol: 'ETH', backend_symbol: 'ETH', name: 'ETH', categories: ['PRE_IPO'], is_allowed_mainnet: true }] : [],
+    } as never);
+    show(<PositionTpSlForm />);
+    type('position-sl-trigger', '90');
+    type('position-sl-limit', limit);
+    expect(screen.queryByTestId('position-tpsl-pre-ipo-warning') !== null).toBe(waits);
+    expect(button('position-tpsl-submit').disabled).toBe(waits);
+    if (waits) {
+      fireEvent.click(button('position-tpsl-pre-ipo-accept'));
+      expect(useAppState.getState().preferences.preIpoSLTPWarningAcknowledged).toBe(true);
+      expect(screen.queryByTestId('position-tpsl-pre-ipo-warning')).toBeNull();
+    }
+    fireEvent.click(button('position-tpsl-submit'));
+    await waitFor(() => expect(sent.orders.length + sent.groups.length + sent.batches.length).toBe(1));
+  });
+
   it('starts from the tied orders; unchanged it sends nothing; an SL at mark is refused with its text', () => {
     const tp = order(M, true, 0, 119, { type: 'take-profit-limit', trigger_price: 120, trigger_status: 'mark-price', initial_base_amount: 0 } as never);
     setup(position(M, 2, 100), { orders: [tp] });

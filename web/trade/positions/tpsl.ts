@@ -202,3 +202,12 @@ export function tpSlPlan(changes: readonly ChildChange[]): TpSlPlan {
   }
   return { kind: 'groups', groups: active.map((c) => c.requests) };
 }
+
+/**
+ * A pre-IPO market's thin book can fill a market-type take-profit or stop-loss far from its trigger:
+ * such a child waits for the warning to be accepted once.
+ */
+export function needsPreIpoAcceptance(changes: readonly ChildChange[], preIpoMarket: boolean, acknowledged: boolean): boolean {
+  if (!preIpoMarket || acknowledged) return false;
+  return changes.some((c) => c.spec !== null && (c.action === 'create' || c.action === 'modify' || c.action === 'replace') && (c.spec.orderType === 2 || c.spec.orderType === 4));
+}

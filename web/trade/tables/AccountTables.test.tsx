@@ -10,6 +10,7 @@ import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
 import { AccountTables } from './AccountTables';
 import { useTableSelectionState } from './model/selection';
 import { setOrderTableActions, useStrategyPort } from './ports';
+import { Analytics } from '../../content/analytics';
 
 const ACCOUNT = 7;
 const eth = perpsMarket(1, 'ETH');
@@ -122,6 +123,25 @@ describe('account tables', () => {
     renderTables();
     await waitFor(() => expect(screen.getByTestId(`tab-${selected}`).getAttribute('aria-selected')).toBe('true'));
     expect(window.location.search).toBe(after);
+  });
+
+  it('a page adds its tabs after the shared ones, reports its source and opens one from the address', async () => {
+    const track = vi.spyOn(Analytics, 'track').mockImplementation(() => undefined);
+    window.history.replaceState(null, '', '/portfolio?tab=deposits');
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const extra = ['liquidations', 'public_pools', 'deposits'].map((id) => ({ id, label: id, render: () => <div data-testid={`extra-${id}`} /> }));
+    render(
+      <QueryClientProvider client={client}>
+        <AccountTables extraTabs={extra} source="portfolio" />
+      </QueryClientProvider>,
+    );
+    await waitFor(() => expect(screen.getByTestId('extra-deposits')).toBeTruthy());
+    const ids = screen.getAllByRole('tab').map((b) => b.getAttribute('data-testid'));
+    expect(ids.slice(-4)).toEqual(['tab-funding_history', 'tab-liquidations', 'tab-public_pools', 'tab-deposits']);
+    fireEvent.click(screen.getByTestId('tab-liquidations'));
+    expect(screen.getByTestId('extra-liquidations')).toBeTruthy();
+    expect(track).toHaveBeenCalledWith('TABLES_TAB_CHANGED', { tab: 'liquidations', source: 'portfolio' });
+    track.mockRestore();
   });
 
   it('a tab parameter arriving later switches the tab and clears the selection', async () => {

@@ -7,7 +7,7 @@ import { selectActiveOrderCount, selectActiveTwapsCount, selectAssetBalanceCount
 import { useViewport } from '../../ui/components/hooks';
 import { isReadOnlySession } from '../../app/start/start_steps';
 import { useThrottled } from './hooks';
-import { COUNTS_THROTTLE_MS, TAB_LABELS, TAB_PARAM, initialTab, isKnownTab, visibleTabs, type TabCounts, type TabId } from './model/tabs';
+import { COUNTS_THROTTLE_MS, TAB_LABELS, TAB_PARAM, initialTab, isKnownTab, visibleTabs, type TabCounts } from './model/tabs';
 import { useTableSelectionState } from './model/selection';
 import { BalancesTable, PositionsTable, useAccountTablesTab } from './PositionsTable';
 import { OpenOrdersTable, TwapTable } from './OpenOrdersTable';
@@ -67,7 +67,7 @@ function useTabCounts(accountIndex: number): TabCounts {
   return useThrottled(counts, COUNTS_THROTTLE_MS);
 }
 
-function TabBar({ tabs, tab, counts, onSelect }: { tabs: readonly TabId[]; tab: TabId; counts: TabCounts; onSelect: (tab: TabId) => void }) {
+function TabBar({ tabs, tab, counts, labels, onSelect }: { tabs: readonly string[]; tab: string; counts: TabCounts; labels: Readonly<Record<string, string>>; onSelect: (tab: string) => void }) {
   const { t } = useTranslation();
   return (
     <div role="tablist" className="flex min-w-0 items-center gap-3 overflow-x-auto">
@@ -83,7 +83,7 @@ function TabBar({ tabs, tab, counts, onSelect }: { tabs: readonly TabId[]; tab: 
             onClick={() => onSelect(id)}
             className={`flex h-9 shrink-0 items-center gap-1 border-b-2 text-sm ${tab === id ? 'border-ink text-ink' : 'border-transparent text-muted hover:text-ink'}`}
           >
-            {t(TAB_LABELS[id])}
+            {t(labels[id] ?? id)}
             {count > 0 && (
               <span data-testid={`tab-count-${id}`} className="text-2xs text-muted">
                 ({count})
@@ -96,21 +96,38 @@ function TabBar({ tabs, tab, counts, onSelect }: { tabs: readonly TabId[]; tab: 
   );
 }
 
+/** A tab a page adds after the shared ones, with its own table. */
+export interface ExtraTab {
+  id: string;
+  label: string;
+  render(accountIndex: number): ReactNode;
+}
+
+const NO_EXTRA_TABS: readonly ExtraTab[] = [];
+
 export interface AccountTablesProps {
   /** default: the selected account */
   accountIndex?: number;
+  /** tabs after the shared ones (the portfolio's histories) */
+  extraTabs?: readonly ExtraTab[];
+  /** the page reported with tab changes */
+  source?: 'trade' | 'portfolio';
 }
 
-/** The trade page's account tables. */
-export function AccountTables({ accountIndex: given }: AccountTablesProps) {
+/** The account tables of the trade page, and with the portfolio's histories of the portfolio page. */
+export function AccountTables({ accountIndex: given, extraTabs = NO_EXTRA_TABS, source = 'trade' }: AccountTablesProps) {
   const { isMobile } = useViewport();
   const selected = useAppState((s) => s.accountIndex);
   const accountIndex = given ?? selected;
   const exists = useAppState((s) => s.accountExistence === 'Exists');
   const allowActions = exists && !isReadOnlySession();
-  const tabs = visibleTabs(isMobile);
+  const tabs = useMemo<readonly string[]>(() => [...visibleTabs(isMobile), ...extraTabs.map((x) => x.id)], [isMobile, extraTabs]);
+  const labels = useMemo(() => ({ ...TAB_LABELS, ...Object.fromEntries(extraTabs.map((x) => [x.id, x.label])) }) as Record<string, string>, [extraTabs]);
+  const known = (value: string | null | undefined): value is string => isKnownTab(value, isMobile) || extraTabs.some((x) => x.id === value);
   const param = useTabParam();
-  const [tab, setTab] = useState<TabId>(() => initialTab(useTableSelectionState.getState().selection.table, param, isMobile));
+  const [tab, setTab] = useState<string>(() =>
+    extraTabs.some((x) => x.id === param) && !useTableSelectionState.getState().selection.table ? param! : initialTab(useTableSelectionState.getState().selection.table, param, isMobile),
+  );
   const counts = useTabCounts(accountIndex);
   const panel = useRef<HTMLElement>(null);
   const requested = useAccountTablesTab((s) => s.tab);
@@ -118,19 +135,21 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
 
   // a known `tab` in the address selects that tab, then leaves the address
   useEffect(() => {
-    if (!isKnownTab(param, isMobile)) return;
+    if (!known(param)) return;
     useTableSelectionState.getState().clear();
     setTab(param);
     panel.current?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
     stripTabParam();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [param, isMobile]);
 
   // another table may ask for a tab (the positions' "view orders")
   useEffect(() => {
-    if (requested && isKnownTab(requested, isMobile)) {
+    if (requested && known(requested)) {
       setTab(requested);
       useAccountTablesTab.setState({ tab: null });
     }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [requested, isMobile]);
 
   // a form asked for on another market opens once that market is current
@@ -141,9 +160,9 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
     if (!tabs.includes(tab)) setTab('positions');
   }, [tabs, tab]);
 
-  const select = (next: TabId) => {
+  const select = (next: string) => {
     if (next === tab) return;
-    Analytics.track('TABLES_TAB_CHANGED', { tab: next, source: 'trade' });
+    Analytics.track('TABLES_TAB_CHANGED', { tab: next, source });
     useTableSelectionState.getState().clear();
     setTab(next);
   };
@@ -161,7 +180,7 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
   return (
     <section ref={panel} data-testid="user-orders-table" className="flex h-full min-h-0 flex-col">
       <div className="flex items-center justify-between gap-2 border-b border-line px-2">
-        <TabBar tabs={tabs} tab={tab} counts={counts} onSelect={select} />
+        <TabBar tabs={tabs} tab={tab} counts={counts} labels={labels} onSelect={select} />
         {controls}
       </div>
       {isMobile && exists && (
@@ -178,6 +197,7 @@ export function AccountTables({ accountIndex: given }: AccountTablesProps) {
         {tab === 'order_history' && <OrderHistoryTable {...props} />}
         {tab === 'trade_history' && <TradeHistoryTable {...props} />}
         {tab === 'funding_history' && <FundingHistoryTable {...props} />}
+        {extraTabs.find((x) => x.id === tab)?.render(accountIndex)}
       </div>
       <TableActionsHost accountIndex={accountIndex} allowActions={allowActions} />
     </section>

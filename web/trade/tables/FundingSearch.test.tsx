@@ -1,7 +1,8 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initCommonPackage, resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { initCoreForTest } from '../../core/state/testing/core_services';
 import { perpsMarket } from '../../core/state/testing/fixtures';
 import { defaultTableFilters, useAppState } from '../../core/state';
 import { FundingHistoryTable } from './HistoryTables';
@@ -23,21 +24,7 @@ const positionFunding = vi.fn();
 const initial = useAppState.getState();
 
 beforeEach(() => {
-  initCommonPackage({
-    setItem: () => undefined,
-    getItem: () => null,
-    env: 'mainnet',
-    sha256: { digest: () => Promise.reject(new Error('unused')) },
-    apiClients: { accountApi: { positionFunding } as never },
-    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
-    captureException: () => 'id',
-    showToastFromError: () => undefined,
-    signers: null,
-    getApiKeyIndex: () => 0,
-    getPlatform: () => 0,
-    isRegistered: () => false,
-    rpcToken: null,
-  } as never);
+  initCoreForTest({ apiClients: { accountApi: { positionFunding } as never } });
   useAppState.setState({ ...initial, perpsOrderBookMetas: Object.fromEntries(markets.map((m) => [m.market_id, m])), tableFilters: defaultTableFilters() });
   positionFunding.mockReset();
   positionFunding.mockResolvedValue({ code: 200, position_fundings: [], next_cursor: '' });

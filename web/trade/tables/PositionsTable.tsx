@@ -3,6 +3,7 @@ import { useEffect, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { create } from 'zustand';
+import { setSharableCard } from '../../portfolio/share/stores';
 import { Analytics } from '../../content/analytics';
 import {
   selectActiveOrders,
@@ -43,9 +44,6 @@ import { selectAssetMetas } from '../../core/state';
 
 type PositionRowView = PositionRow & KitRowFields;
 type BalanceRowView = AssetBalanceRow & KitRowFields & { id: string };
-
-/** Share cards handed to the card renderer (kept here until the renderer exists). */
-export const useSharableCard = create<{ card: Record<string, unknown> | null }>()(() => ({ card: null }));
 
 /** Price caps by market: reference price and cap in basis points (from the price-oracle records when known). */
 export const usePriceCaps = create<{ caps: Readonly<Record<number, PriceCap>> }>()(() => ({ caps: {} }));
@@ -149,8 +147,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
                     onClick={(e) => {
                       e.stopPropagation();
                       Analytics.track('PNL_POSITION_SHARE_CLICKED', { market: row.market.symbol });
-                      useSharableCard.setState({
-                        card: {
+                      setSharableCard({
                           marketId: row.market.market_id,
                           isShort: !row.isLong,
                           initialMarginFraction: row.position.initial_margin_fraction,
@@ -161,7 +158,6 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
                           midPrice: row.midPrice,
                           priceType: row.isRwaMarket ? 'mid' : 'mark',
                           size: row.sizeCoin,
-                        },
                       });
                     }}
                     className="text-muted hover:text-ink"

@@ -1,4 +1,5 @@
 // The filter controls of a tab: the side control and the filter panel with its rows.
+import { ExportButton } from '../../portfolio/export/ExportButton';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Analytics } from '../../content/analytics';
@@ -337,6 +338,8 @@ export function TableFilters({ tab }: { tab: string }) {
           )}
         </div>
       )}
+      {tab === 'trade_history' && <ExportButton type="trade" />}
+      {tab === 'funding_history' && <ExportButton type="funding" />}
     </div>
   );
 }

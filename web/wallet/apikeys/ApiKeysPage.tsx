@@ -9,10 +9,9 @@ import { useSelectedAccount } from '../../core/state/data_hooks';
 import { apiGroup } from '../../core/state/query_client';
 import { environmentName, isWendmarkEdition } from '../../core/editions/edition';
 import { sendApproveIntegrator } from '../../core/signing/pipeline/operations';
-import { captureException } from '../../core/errors/capture_exception';
 import { showToastFromError } from '../../app/errors/error_toasts';
 import { useLayoutPreference } from '../../app/layout/layout_preferences';
-import { PageContainer } from '../../app/layout/PageContainer';
+import { PageContainer } from '../../app/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { CheckboxSelector } from '../../ui/components/toggles';
@@ -30,7 +29,7 @@ import {
   type GeneratedKeys,
 } from '../keys';
 import { logoutAndDisconnect } from '../connect/page_wallet';
-import { stopAllStrategies, SIGNING_OPERATION_REASON } from '../strategies';
+import { guardedAction } from '../strategies';
 import { generateDeps, markRegistered, pageApi, pageSigning, registerDeps, requireWallet, revokeDeps, sessionSlot } from '../wallet_services';
 import { integratorName, listedKeys, makerOnlyText, shortKey, SLOT_LABELS } from './api_keys_model';
 
@@ -250,15 +249,17 @@ function GenerateDialog({
     setState('pending');
     const release = session ? pageApi.session.acquireRotationGuard(accountIndex) : null;
     try {
-      await stopAllStrategies(SIGNING_OPERATION_REASON, captureException);
-      const keysMade = await generateKeys(
-        { accountIndex, apiKeyIndex: index, useL1: viaL1, isEmbeddedWallet: false, singleSignature: mode === 'single', cancel: flag },
-        generateDeps(),
-      );
-      await registerKey(
-        { accountIndex, apiKeyIndex: index, pk: keysMade.pk, message: keysMade.body, nonce: keysMade.nonce, useL1: keysMade.useL1, shouldRefreshKey: true, finishAfterSend: true, cancel: flag },
-        registerDeps(),
-      );
+      const keysMade = await guardedAction(async () => {
+        const made = await generateKeys(
+          { accountIndex, apiKeyIndex: index, useL1: viaL1, isEmbeddedWallet: false, singleSignature: mode === 'single', cancel: flag },
+          generateDeps(),
+        );
+        await registerKey(
+          { accountIndex, apiKeyIndex: index, pk: made.pk, message: made.body, nonce: made.nonce, useL1: made.useL1, shouldRefreshKey: true, finishAfterSend: true, cancel: flag },
+          registerDeps(),
+        );
+        return made;
+      });
       if (premium && makerBox !== makerOnly.includes(index)) {
         const next = makerBox ? [...makerOnly, index] : makerOnly.filter((k) => k !== index);
         await apiGroup('accountApi').setMakerOnlyApiKeys({ account_index: accountIndex, api_key_indexes: makerOnlyText(next) });

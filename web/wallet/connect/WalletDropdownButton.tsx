@@ -1,7 +1,7 @@
 // The wallet button of the navigation bar: connect without a wallet, the address menu with a wallet
 // but no account, and with an account the wallet menu (a pop-over on the desktop, a bottom sheet on
 // mobile) with its main and sub-account views.
-import type { ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
 import { Dialog, Popover, VisuallyHidden } from 'radix-ui';
 import { useQueryClient, type QueryState } from '@tanstack/react-query';
 import { Link, useLocation } from 'react-router';
@@ -26,6 +26,7 @@ import { accountServices } from '../wallet_services';
 import { connectWallet, useWalletConnection } from './connection';
 import { useLogoutAndLeave } from './page_wallet';
 import { isUpgradeableWallet } from './upgrade_prompt';
+import { openLinkMobileDevice, useLinkMobileDevice } from '../tokens/link_mobile_state';
 import { accountNameOf, ACCOUNT_LIST_MAX_PX, ACCOUNT_ROW_PX, addressText, walletButtonMode } from './wallet_menu_model';
 
 // ---- open state (closed by the settings panel) --------------------------------------------------
@@ -253,6 +254,17 @@ function MainView({ close }: { close: () => void }) {
           }}
         />
         <Button
+          className="col-span-3"
+          variant="neutral"
+          size="sm"
+          dataTestId="wallet-menu-link-mobile"
+          text={tr('link_mobile_device', 'Link Mobile Device')}
+          onClick={() => {
+            close();
+            openLinkMobileDevice();
+          }}
+        />
+        <Button
           variant="neutral"
           size="sm"
           startIcon="logout"
@@ -399,6 +411,23 @@ function WalletMenu() {
   );
 }
 
+const LinkMobileDeviceDialog = lazy(() => import('../tokens/LinkMobileDeviceDialog'));
+
+/** Loads the "Link Mobile Device" dialog once it is first opened. */
+function LinkMobileDeviceHost() {
+  const open = useLinkMobileDevice((s) => s.open);
+  const [wanted, setWanted] = useState(open);
+  useEffect(() => {
+    if (open) setWanted(true);
+  }, [open]);
+  if (!wanted) return null;
+  return (
+    <Suspense fallback={null}>
+      <LinkMobileDeviceDialog />
+    </Suspense>
+  );
+}
+
 /** The navigation bar's wallet button; it takes no props. */
 export function WalletDropdownButton() {
   const l1Address = useAppState((s) => s.l1Address);
@@ -411,6 +440,7 @@ export function WalletDropdownButton() {
       {mode === 'connect' && <ConnectButton />}
       {mode === 'address' && <AddressDropdown />}
       {mode === 'wallet' && <WalletMenu />}
+      {mode === 'wallet' && <LinkMobileDeviceHost />}
     </div>
   );
 }

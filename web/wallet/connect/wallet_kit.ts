@@ -42,6 +42,8 @@ export interface WalletKit {
   on(event: KitEvent, listener: (e: { connectorKey: string }) => void): () => void;
   /** Any change of the kit's state. */
   subscribe(listener: () => void): () => void;
+  /** Starts signing in with the named wallet option (the mobile app names the wallet it came from). */
+  selectWalletOption?(walletKey: string): void;
 }
 
 // ---- what the page hands the kit --------------------------------------------------------------

@@ -6,6 +6,8 @@ import type { Hex } from 'viem';
 import { installInjectedWallet } from './injected_provider';
 import { createWalletHandler } from './wallet_handler';
 
+const SOURCE_CHAIN_ID = 42161;
+
 export const LOCAL_WALLET_RDNS = 'dev.quarvel.local-test-wallet';
 const BINDING = '__quarvelLocalWallet';
 const GRANT_KEY = 'quarvel_local_wallet_granted';
@@ -28,6 +30,8 @@ export async function announceLocalWallet(testbedOrigin: string, rpcUrl: string)
     privateKey: wallet.private_key as Hex,
     rpcUrl,
     chainId: wallet.chain_id ?? 1,
+    // the testbed's second chain, where USDC also lives
+    chains: { [SOURCE_CHAIN_ID]: `${rpcUrl.replace(/\/+$/, '')}/${SOURCE_CHAIN_ID}` },
     startConnected: granted,
     onConnection: (connected) => {
       try {

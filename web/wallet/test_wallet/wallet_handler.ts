@@ -84,6 +84,8 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
     return b.reject ? REJECTED : null;
   }
 
+  const REVERTING_GAS = '0x7a120'; // 500,000
+
   async function sendTransaction(tx: Record<string, string | undefined>): Promise<WalletAnswer> {
     const from = tx.from?.toLowerCase();
     if (from && from !== account.address.toLowerCase()) return { error: { code: 4100, message: 'Unknown sender' } };
@@ -92,8 +94,9 @@ export function createWalletHandler(options: WalletHandlerOptions): WalletHandle
     let gas = tx.gas;
     if (!gas) {
       const estimate = await rpc('eth_estimateGas', [{ from: account.address, to: tx.to, data: tx.data, value: tx.value }]);
-      if (estimate.error) return estimate;
-      gas = estimate.result as string;
+      // like a browser wallet, a call the chain expects to revert can still be sent: it is mined as reverted
+      if (estimate.error && estimate.error.code !== 3) return estimate;
+      gas = estimate.error ? REVERTING_GAS : (estimate.result as string);
     }
     const price = await rpc('eth_gasPrice', []);
     if (price.error) return price;

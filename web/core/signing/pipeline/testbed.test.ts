@@ -199,7 +199,8 @@ describe.skipIf(!haveSignerModule)('the pipeline on the testbed', () => {
     expect(tx).toMatchObject({ status: TxStatus.Executed, type: 12 });
     expect(JSON.parse(tx.info).Memo.slice(0, 3)).toEqual([1, 2, 0]);
     const address = '0x' + '4e'.repeat(20);
-    const withdrawal = await prepareTransfer({ ...transfer, targetAddress: address, signMessage });
+    // a fast withdrawal is a transfer to the bridge's account naming the address in its memo
+    const withdrawal = await prepareTransfer({ ...transfer, toAccountIndex: 900, targetAddress: address, signMessage });
     await expect(sendFastWithdraw({ ...withdrawal, toAddress: address })).resolves.toMatchObject({ code: 200 });
     const lease = await prepareTransfer({ ...transfer, signMessage });
     await expect(sendQrvLease({ ...lease, leaseAmountBase: 1_000_000, durationDays: 30 })).resolves.toMatchObject({ code: 200 });

@@ -5,7 +5,8 @@ import { selectAvailableBalancesToTransfer, selectCrossInitialMarginReq, selectC
 import { USDC_ASSET_ID } from '../calc/equity';
 import { argAccountIndex, createAppSelector, EMPTY_LIST } from '../selectors';
 import type { AppState } from '../slices';
-import type { MarketStats, StoredOrder } from '../types';
+import type { MarketStats, StoredOrder, StoredTrade } from '../types';
+import { BO_BOOK_DEPTH, bookView } from './book';
 import type { BOMarket } from './events';
 import {
   boAvailableToTradeLimit,
@@ -27,6 +28,7 @@ import { boFeeRate } from './valuation';
 
 const NO_LEVELS: readonly PriceLevel[] = EMPTY_LIST;
 const NO_ORDERS: readonly StoredOrder[] = EMPTY_LIST;
+const NO_TRADES: readonly StoredTrade[] = EMPTY_LIST;
 
 export const selectCurrentBOMarket = (s: AppState) => (s.currentBOMarket ?? null) as BOMarket | null;
 const marketId = (s: AppState) => selectCurrentBOMarket(s)?.market_id ?? -1;
@@ -174,3 +176,23 @@ export const selectBOShouldShowLimitPriceWarning = createAppSelector(
 export const selectBONotEnoughBalance = createAppSelector('selectBONotEnoughBalance', [side, orderType, selectBOAvailableLiquidity, selectBOBaseAmount, selectBOSliderMax], (sd, t, liquidity, size, max) =>
   boNotEnoughBalance({ side: sd, orderType: t, liquidity, size, sliderMax: max }),
 );
+
+/** A given price of the order direction (the `price` argument) against the mid: {bestPrice, midPrice, farFromMid}. */
+export const selectBOMidCheckAtPrice = createAppSelector('selectBOMidCheckAtPrice', [selectBOCurrentMarketStats, (_s, a) => a?.price, selectBOOrderDirection], (stats, price, d) => {
+  const p = price === undefined || price === '' ? null : Number(price);
+  return midCheck(stats, p !== null && Number.isFinite(p) ? p : null, d);
+});
+
+/** The current market's book as the chosen direction sees it: the first `count` levels a side, with totals, depth and own-order dots. */
+export const selectBODisplayOrderBook = createAppSelector(
+  'selectBODisplayOrderBook',
+  [(s) => s.orderBook, direction, selectBOCurrentMarketActiveOrders, (_s, a) => a?.count ?? BO_BOOK_DEPTH],
+  (book, d, own, count) => bookView(book, d, own, count),
+);
+
+/** The current market's public trades, newest first. */
+export const selectBOMarketTrades = createAppSelector('selectBOMarketTrades', [(s) => s.trades, marketId], (trades, id) => {
+  if (!trades || id < 0) return NO_TRADES;
+  const mine = trades.filter((t) => t.market_id === id);
+  return mine.length === trades.length ? trades : mine;
+});

@@ -8,3 +8,5 @@ export * from './hooks';
 export * from './texts';
 export * from './order_form';
 export * from './form_selectors';
+export * from './fee_tiers';
+export * from './book';

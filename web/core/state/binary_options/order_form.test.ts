@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BODirection } from './prices';
+import { buyFromLevels } from './queries';
 import {
   boAvailableToTradeLimit,
   boAvailableToTradeMarket,
@@ -13,6 +14,7 @@ import {
   boSliderMax,
   boTooMuchSlippage,
   limitInputAfterDirectionChange,
+  oneTapBookWarning,
   oneTapDecision,
   oneTapPlan,
   toleranceFromInput,
@@ -144,4 +146,20 @@ describe('one-tap', () => {
     ['stale data opens the event', { live: false }, 'open_event'],
     ['no price opens the event', { bestBuy: null }, 'open_event'],
   ] as const)('%s', (_, over, kind) => expect(oneTapDecision({ ...base, ...over }).kind).toBe(kind));
+});
+
+describe('the one-tap confirmation reads the book', () => {
+  // a Down buy takes the Up bids at their complement: bids 0.58 x 30 and 0.55 x 40 sell Down at 0.42 and 0.45
+  const book = { asks: [{ price: 0.61, size: 5 }], bids: [{ price: 0.55, size: 40 }, { price: 0.58, size: 30 }, { price: 0.5, size: 0 }] };
+  it('the buy-from levels of each direction, best first, empty ones left out', () => {
+    expect(buyFromLevels(book, Short)).toEqual([{ price: 0.42, size: 30 }, { price: 0.45, size: 40 }]);
+    expect(buyFromLevels(book, Long)).toEqual([{ price: 0.61, size: 5 }]);
+  });
+  it.each([
+    ['fills within the worst price', 70, 0.45, null],
+    ['more shares than the book holds', 70.0001, 0.47, 'not_enough_liquidity'],
+    // 60 shares average 0.435 (under 0.44) yet only 30 rest at or under 0.44
+    ['part would rest beyond the worst price although the average stays under it', 60, 0.44, 'bo_too_much_slippage'],
+    ['exactly the shares at the worst price', 30, 0.42, null],
+  ] as const)('%s', (_, size, worst, warning) => expect(oneTapBookWarning(buyFromLevels(book, Short), size, worst)).toBe(warning));
 });

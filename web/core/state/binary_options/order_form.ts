@@ -310,3 +310,22 @@ export function oneTapDecision(i: OneTapInputs): OneTapDecision {
   if (!plan) return { kind: 'open_event' };
   return i.farFromMid ? { kind: 'confirm', plan } : { kind: 'place', plan };
 }
+
+export type OneTapBookWarning = 'not_enough_liquidity' | 'bo_too_much_slippage';
+
+/**
+ * What a freshly read book says of a one-tap plan: the buy-from levels (best first) hold fewer
+ * shares than the plan's size, or fewer at or under its worst price (an immediate order at that
+ * price would leave the rest unfilled).
+ */
+export function oneTapBookWarning(levels: readonly PriceLevel[], size: number, worstPrice: number): OneTapBookWarning | null {
+  let all = D(0);
+  let within = D(0);
+  for (const l of levels) {
+    all = all.plus(l.size);
+    if (D(l.price).lte(worstPrice)) within = within.plus(l.size);
+  }
+  if (all.lt(size)) return 'not_enough_liquidity';
+  if (within.lt(size)) return 'bo_too_much_slippage';
+  return null;
+}

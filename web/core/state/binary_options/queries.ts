@@ -10,6 +10,7 @@ import { apiGroup, successful } from '../query_client';
 import type { AppStore } from '../store';
 import { isUpDownEvent, newEventStats, type BOEvent } from './events';
 import { parseEventSlug } from './identifiers';
+import { BODirection, sideOrderBook, type BookSides, type PriceLevel } from './prices';
 
 export const BO_REFRESH_MS = 30_000;
 export const BO_SERIES_ENDED_REFRESH_MS = 120_000;
@@ -258,4 +259,34 @@ export function useBOTradeHistory(params: Omit<BOAccountListParams, 'account_ind
   const account_index = useStore(store, (s) => s.accountIndex);
   const exists = useStore(store, (s) => s.accountExistence === 'Exists');
   return useQuery(boTradeHistoryQuery({ ...params, account_index }, exists));
+}
+
+// ---- the one-tap confirmation's book -----------------------------------------------------------
+
+export const BO_ONE_TAP_BOOK_LIMIT = 250;
+
+/** The resting orders of a market as price levels (one per order, as the exchange lists them). */
+export async function fetchBOOrderBook(marketId: number, signal?: AbortSignal): Promise<BookSides<PriceLevel>> {
+  const answer = successful(await apiGroup('orderApi').orderBookOrders({ market_id: marketId, limit: BO_ONE_TAP_BOOK_LIMIT }, { signal }));
+  const levels = (list: readonly { price: string; remaining_base_amount: string }[]) => list.map((o) => ({ price: Number(o.price), size: Number(o.remaining_base_amount) }));
+  return { asks: levels(answer.asks ?? []), bids: levels(answer.bids ?? []) };
+}
+
+/** Read once while a one-tap confirmation is open; gone when it closes, so the next one reads afresh. */
+export function boOneTapOrderBookQuery(marketId: number) {
+  return queryOptions({
+    queryKey: ['boOneTapOrderBook', marketId] as const,
+    queryFn: ({ signal }) => fetchBOOrderBook(marketId, signal),
+    staleTime: Infinity,
+    gcTime: 0,
+  });
+}
+
+/** The levels a buy of the direction takes, best first. */
+export function buyFromLevels(book: BookSides<PriceLevel>, d: BODirection): PriceLevel[] {
+  return [...sideOrderBook(book, d).asks].filter((l) => l.size > 0).sort((a, b) => a.price - b.price);
+}
+
+export function useBOOneTapOrderBook(marketId: number | null) {
+  return useQuery({ ...boOneTapOrderBookQuery(marketId ?? -1), enabled: marketId !== null });
 }

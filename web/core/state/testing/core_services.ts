@@ -17,9 +17,12 @@ export function memoryStorage(entries: Record<string, string> = {}): MemoryStora
   };
 }
 
-/** Initialises the core with the given storage and a spy as error capture; answers the spy. */
+/**
+ * Initialises the core with the given storage (and REST clients, for code that reads through them)
+ * and a spy as error capture; answers the spy.
+ */
 export function initCoreForTest<S extends Pick<MemoryStorage, 'getItem' | 'setItem'> = MemoryStorage>(
-  options: { storage?: S; env?: string } = {},
+  options: { storage?: S; env?: string; apiClients?: CommonPackageOptions['apiClients'] } = {},
 ) {
   const captureException = vi.fn((_value: unknown) => 'id');
   const storage = options.storage ?? (memoryStorage() as unknown as S);
@@ -28,7 +31,7 @@ export function initCoreForTest<S extends Pick<MemoryStorage, 'getItem' | 'setIt
     getItem: (key) => storage.getItem(key),
     env: options.env ?? 'mainnet',
     sha256: { digest: () => Promise.reject(new Error('unused')) },
-    apiClients: {},
+    apiClients: options.apiClients ?? {},
     websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
     captureException,
     showToastFromError: () => {},

@@ -49,6 +49,8 @@ export interface OrderTypeContext {
   marketName?: string;
   /** Size in base display units of an open position, used to fill a conditional order. */
   positionSizeText?: string | null;
+  /** false when the caller records the change itself (the strategy tabs) */
+  record?: boolean;
 }
 
 export function createOrderFormActions(store: AppStore) {
@@ -167,7 +169,7 @@ export function createOrderFormActions(store: AppStore) {
     setOrderType: (type: FormOrderType, context: OrderTypeContext = {}) => {
       const state = store.getState();
       if (state.preferences.orderType === type) return;
-      Analytics.track(Events.ORDER_TYPE_CHANGED, { type, marketId: context.marketId, marketName: context.marketName });
+      if (context.record !== false) Analytics.track(Events.ORDER_TYPE_CHANGED, { type, marketId: context.marketId, marketName: context.marketName });
       const fill = type === 'conditional' && context.positionSizeText;
       update(
         {

@@ -33,12 +33,17 @@ import {
   selectVeryHighSpread,
   typedPrice,
 } from '../index';
-import { placeButtonState, type PlaceButtonState } from './button_state';
+import { Analytics } from '../../../content/analytics';
+import { placeButtonState, type PlaceButtonState, type StrategyBlock } from './button_state';
 import { confirmationWarningKeys, shouldConfirmOrder, type OrderWarningFlags } from './confirmation';
 import { ConfirmOrderModalView } from './ConfirmOrderModal';
 import { isPlaceOrderDisabled, isStreamHealthy } from './disabled';
 import { PlaceOrderButtonView } from './PlaceOrderButton';
 import { usePlaceOrder } from './placement';
+import { useLaunchStrategy, useStrategyLaunchGate } from '../../../strategies/app/use_strategy_launch';
+import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTwap';
+import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
+import { useLayoutPreference } from '../../../app/layout/layout_preferences';
 import { t } from './text';
 
 export const ENABLE_TRADING_MUTATION_KEY = ['enableIsolatedTrading'] as const;
@@ -92,7 +97,20 @@ export function readWarningFlags(s: AppState): OrderWarningFlags {
   };
 }
 
-function readButtonState(s: AppState, account: { ready: boolean; pool: boolean; frozen: boolean }, disabled: boolean): PlaceButtonState {
+/** The client TWAP's part of the button: whether it applies, its first failing check, the strategy engine gate. */
+export interface ClientTwapState {
+  isClientTwap: boolean;
+  /** the iceberg or chase-limit tab: a client strategy on the limit form */
+  strategyTab: 'iceberg' | 'chase-limit' | null;
+  invalidReason: string | null;
+  engineReady: boolean;
+  /** the launch gate's refusal (Remember Me, the running limit) */
+  blocked: StrategyBlock | null;
+}
+
+const NO_CLIENT_TWAP: ClientTwapState = { isClientTwap: false, strategyTab: null, invalidReason: null, engineReady: true, blocked: null };
+
+function readButtonState(s: AppState, account: { ready: boolean; pool: boolean; frozen: boolean }, disabled: boolean, client: ClientTwapState = NO_CLIENT_TWAP): PlaceButtonState {
   const market = selectCurrentMarket(s);
   const isShort = selectPositionAwareIsShort(s);
   return placeButtonState({
@@ -102,7 +120,8 @@ function readButtonState(s: AppState, account: { ready: boolean; pool: boolean; 
     marketIsolatedOnly: selectIsCurrentMarketIsolatedOnly(s),
     marginModeChangeRequired: selectIsMarginModeChangeRequired(s),
     orderType: selectOrderType(s),
-    isClientTwap: false,
+    isClientTwap: client.isClientTwap,
+    strategyTab: client.strategyTab,
     sizeZero: selectIsSourceAmountZero(s),
     limitPrice: selectLimitPrice(s),
     triggerPrice: selectTriggerPrice(s),
@@ -112,14 +131,14 @@ function readButtonState(s: AppState, account: { ready: boolean; pool: boolean; 
     scaleSkew: Number(s.scale.skewInputValue) || 0,
     runtimeHours: s.runtimeHours,
     runtimeMinutes: s.runtimeMinutes,
-    clientTwapInvalidReason: null,
-    strategyEngineReady: true,
+    clientTwapInvalidReason: client.invalidReason,
+    strategyEngineReady: client.engineReady,
     timeInForce: s.timeInForce,
     timeInForceValue: s.timeInForceValue,
     timeInForceUnit: s.timeInForceUnit,
     disabled,
     rfqApprovalBlocked: false,
-    strategyLimitReached: false,
+    strategyBlock: client.blocked,
     notEnoughMargin: selectNotEnoughMargin(s),
     reduceOnlyInvalid: selectIsReduceOnlyInvalid(s),
   });
@@ -159,11 +178,47 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
   const pool = useIsSelectedAccountPool();
   const frozen = useIsSelectedPoolFrozen();
   const healthy = useIsStreamHealthy();
-  const { placeOrder, isLoading, isRfqApprovalBlocked } = usePlaceOrder();
+  const { placeOrder: placeExchangeOrder, isLoading: placing, isRfqApprovalBlocked } = usePlaceOrder();
+  const gate = useStrategyLaunchGate();
+  const launch = useLaunchStrategy();
+  const [advancedTwap] = useLayoutPreference('advancedTwapEnabled');
+  const twapForm = useTwapStrategyForm();
+  const strategyTab = useStrategyTab();
+  // the strategy tabs' forms: a change of either reads the form again
+  useIcebergForm();
+  useChaseForm();
+  const clientText = useAppState((s) => {
+    const tab = s.preferences.orderType === 'limit' ? strategyTab : null;
+    const client = (s.preferences.orderType === 'twap' && advancedTwap) || tab !== null;
+    if (!client) return JSON.stringify(NO_CLIENT_TWAP);
+    const read = tab ? readStrategyTab(s, tab)! : readAdvancedTwap(s, twapForm);
+    return JSON.stringify({
+      isClientTwap: tab === null,
+      strategyTab: tab,
+      invalidReason: read.check ? t(read.check.key, read.check.values) : null,
+      engineReady: gate.kind !== 'loading',
+      blocked: gate.kind === 'blocked' ? { textKey: gate.textKey, ...('values' in gate ? { values: gate.values, tierSwitch: gate.tierSwitch } : {}) } : null,
+    } satisfies ClientTwapState);
+  });
+  const client = JSON.parse(clientText) as ClientTwapState;
+  const placeOrder = () => {
+    if (client.strategyTab) {
+      const read = readStrategyTab(useAppState.getState(), client.strategyTab);
+      if (read?.config) launch.mutate({ kind: read.kind, config: read.config });
+      return;
+    }
+    if (!client.isClientTwap) {
+      placeExchangeOrder();
+      return;
+    }
+    const read = readAdvancedTwap(useAppState.getState(), twapForm);
+    if (read.config) launch.mutate({ kind: 'advanced-twap', config: read.config });
+  };
+  const isLoading = placing || launch.isPending;
   const enable = useEnableIsolatedTrading();
   const disabled = useAppState((s) => readOrderDisabled(s, healthy));
   // records built per read are compared as text, so that an unchanged state keeps its snapshot
-  const stateText = useAppState((s) => JSON.stringify(readButtonState(s, { ready: selected !== undefined, pool, frozen }, disabled || isRfqApprovalBlocked)));
+  const stateText = useAppState((s) => JSON.stringify(readButtonState(s, { ready: selected !== undefined, pool, frozen }, disabled || isRfqApprovalBlocked, client)));
   const flagsText = useAppState((s) => JSON.stringify(readWarningFlags(s)));
   const state = JSON.parse(stateText) as PlaceButtonState;
   const warnings = JSON.parse(flagsText) as OrderWarningFlags;
@@ -198,6 +253,10 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
         onEnableTrading={() => enable.mutate()}
         onAddFunds={onAddFunds}
         rfqInvitation={rfqInvitation}
+        onSwitchAccountType={() => {
+          Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'strategy_limit' });
+          useAppState.setState({ showAccountTierSwitch: true });
+        }}
       />
       <ConfirmOrderModalView
         open={open}

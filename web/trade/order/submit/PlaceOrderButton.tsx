@@ -16,9 +16,11 @@ export interface PlaceOrderButtonViewProps {
   onAddFunds?: () => void;
   /** the request-for-quote invitation shown with an empty size */
   rfqInvitation?: ReactNode;
+  /** opens the account-type switch (offered with the standard tier's strategy limit) */
+  onSwitchAccountType?: () => void;
 }
 
-export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation }: PlaceOrderButtonViewProps) {
+export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType }: PlaceOrderButtonViewProps) {
   const common = { size: 'lg' as const, className: 'w-full', dataTestId: 'place-order-button' };
   switch (state.kind) {
     case 'loading':
@@ -45,6 +47,16 @@ export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onP
             text={t('place_x_order', { type: typeLabel })}
             onClick={onPress}
           />
+          {state.reason && (
+            <p className="text-xs text-secondary" data-testid="place-order-reason">
+              {t(state.reason.textKey, state.reason.values)}
+              {state.reason.tierSwitch && onSwitchAccountType && (
+                <button type="button" className="ml-1 text-accent" data-testid="place-order-tier-switch" onClick={onSwitchAccountType}>
+                  {t('switch_to_plus_or_premium_account')}
+                </button>
+              )}
+            </p>
+          )}
           {state.addFunds && onAddFunds && <Button size="lg" className="w-full" variant="primary" dataTestId="add-funds-button" text={t('add_funds')} onClick={onAddFunds} />}
         </div>
       );

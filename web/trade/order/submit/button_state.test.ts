@@ -26,10 +26,12 @@ const ready: PlaceButtonInputs = {
   timeInForceUnit: 'd',
   disabled: false,
   rfqApprovalBlocked: false,
-  strategyLimitReached: false,
+  strategyBlock: null,
   notEnoughMargin: false,
   reduceOnlyInvalid: false,
 };
+
+const LIMIT = { textKey: 'strategy_max_running_free_tier', values: { maxNumStrategies: 3 }, tierSwitch: true };
 
 describe('placeButtonState', () => {
   it.each<[string, Partial<PlaceButtonInputs>, ReturnType<typeof placeButtonState>]>([
@@ -53,7 +55,13 @@ describe('placeButtonState', () => {
     ['client TWAP under 1 minute', { orderType: 'twap', isClientTwap: true, runtimeMinutes: '0.5' }, { kind: 'blocked', textKey: 'min_duration_in_minutes', values: { minutes: 1 } }],
     ['client TWAP refused by its configuration', { orderType: 'twap', isClientTwap: true, clientTwapInvalidReason: 'Too many slices' }, { kind: 'blockedReason', text: 'Too many slices' }],
     ['client TWAP while the engine starts', { orderType: 'twap', isClientTwap: true, strategyEngineReady: false }, { kind: 'loading' }],
-    ['client TWAP at the running-strategy limit', { orderType: 'twap', isClientTwap: true, strategyLimitReached: true }, { kind: 'place', disabled: true, addFunds: false }],
+    ['a chase-limit tab without a limit price places (its builder holds the rules)', { orderType: 'limit', strategyTab: 'chase-limit', limitPrice: 0 }, { kind: 'place', disabled: false, addFunds: false }],
+    ['an iceberg tab refused by its builder', { orderType: 'limit', strategyTab: 'iceberg', clientTwapInvalidReason: 'Minimum chunk size is 0.2 ETH' }, { kind: 'blockedReason', text: 'Minimum chunk size is 0.2 ETH' }],
+    ['an iceberg tab while the engine starts', { orderType: 'limit', strategyTab: 'iceberg', strategyEngineReady: false }, { kind: 'loading' }],
+    ['an iceberg tab at the running limit, with its text', { orderType: 'limit', strategyTab: 'iceberg', strategyBlock: LIMIT }, { kind: 'place', disabled: true, addFunds: false, reason: LIMIT }],
+    ['client TWAP at the running-strategy limit, with its text', { orderType: 'twap', isClientTwap: true, strategyBlock: LIMIT }, { kind: 'place', disabled: true, addFunds: false, reason: LIMIT }],
+    ['client TWAP without Remember Me', { orderType: 'twap', isClientTwap: true, strategyBlock: { textKey: 'strategies_require_remember_me' } }, { kind: 'place', disabled: true, addFunds: false, reason: { textKey: 'strategies_require_remember_me' } }],
+    ['an exchange TWAP ignores the strategy limit', { orderType: 'twap', isClientTwap: false, strategyBlock: LIMIT }, { kind: 'place', disabled: false, addFunds: false }],
     ['gtd limit of 9 minutes', { timeInForceValue: '9', timeInForceUnit: 'm' }, { kind: 'blocked', textKey: 'min_duration_in_minutes', values: { minutes: 10 } }],
     ['gtd limit of 10 minutes', { timeInForceValue: '10', timeInForceUnit: 'm' }, { kind: 'place', disabled: false, addFunds: false }],
     ['gtd limit of 599 seconds', { timeInForceValue: '599', timeInForceUnit: 's' }, { kind: 'blocked', textKey: 'min_duration_in_minutes', values: { minutes: 10 } }],

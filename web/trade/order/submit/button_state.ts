@@ -19,6 +19,8 @@ export interface PlaceButtonInputs {
   orderType: string;
   /** the client TWAP strategy instead of the exchange's TWAP */
   isClientTwap: boolean;
+  /** the iceberg or chase-limit tab (a client strategy on the limit form); null or absent otherwise */
+  strategyTab?: 'iceberg' | 'chase-limit' | null;
   /** the size text reads as zero (or is empty) */
   sizeZero: boolean;
   limitPrice: number;
@@ -38,9 +40,18 @@ export interface PlaceButtonInputs {
   /** the disabled test */
   disabled: boolean;
   rfqApprovalBlocked: boolean;
-  strategyLimitReached: boolean;
+  /** the strategy launch is refused (Remember Me off, the running limit): its text; null otherwise */
+  strategyBlock: StrategyBlock | null;
   notEnoughMargin: boolean;
   reduceOnlyInvalid: boolean;
+}
+
+/** Why a strategy cannot be launched, shown under the disabled button. */
+export interface StrategyBlock {
+  textKey: string;
+  values?: Record<string, unknown>;
+  /** offers the account-type switch (the standard tier's running limit) */
+  tierSwitch?: boolean;
 }
 
 export type PlaceButtonState =
@@ -50,7 +61,7 @@ export type PlaceButtonState =
   | { kind: 'blocked'; textKey: string; values?: Record<string, unknown>; rfqInvitation?: boolean }
   /** the client TWAP strategy's own refusal */
   | { kind: 'blockedReason'; text: string }
-  | { kind: 'place'; disabled: boolean; addFunds: boolean };
+  | { kind: 'place'; disabled: boolean; addFunds: boolean; reason?: StrategyBlock };
 
 const isZero = (text: string) => {
   const n = Number(text);
@@ -82,6 +93,13 @@ export function placeButtonState(i: PlaceButtonInputs): PlaceButtonState {
   }
   if (i.marginModeChangeRequired) return { kind: 'enableTrading' };
   if (i.sizeZero) return { kind: 'blocked', textKey: 'enter_amount', rfqInvitation: true };
+  if (i.strategyTab) {
+    // the kind's builder holds the form's rules; its refusal is the button's text
+    if (i.clientTwapInvalidReason) return { kind: 'blockedReason', text: i.clientTwapInvalidReason };
+    if (!i.strategyEngineReady) return { kind: 'loading' };
+    if (i.strategyBlock) return { kind: 'place', disabled: true, addFunds: i.notEnoughMargin && !i.reduceOnlyInvalid, reason: i.strategyBlock };
+    return { kind: 'place', disabled: i.disabled, addFunds: i.notEnoughMargin && !i.reduceOnlyInvalid };
+  }
   const type = i.orderType;
   if (type === 'limit' && !(i.limitPrice > 0)) return blocked('enter_limit_price');
   if (type === 'scale') {
@@ -103,6 +121,7 @@ export function placeButtonState(i: PlaceButtonInputs): PlaceButtonState {
   if ((type === 'limit' || type === 'scale') && i.timeInForce === 'gtd' && lifetimeInMinutes(i.timeInForceValue, i.timeInForceUnit) < MIN_GTD_MINUTES) {
     return blocked('min_duration_in_minutes', { minutes: MIN_GTD_MINUTES });
   }
-  const disabled = i.disabled || i.rfqApprovalBlocked || (type === 'twap' && i.isClientTwap && i.strategyLimitReached);
-  return { kind: 'place', disabled, addFunds: i.notEnoughMargin && !i.reduceOnlyInvalid };
+  const addFunds = i.notEnoughMargin && !i.reduceOnlyInvalid;
+  if (type === 'twap' && i.isClientTwap && i.strategyBlock) return { kind: 'place', disabled: true, addFunds, reason: i.strategyBlock };
+  return { kind: 'place', disabled: i.disabled || i.rfqApprovalBlocked, addFunds };
 }

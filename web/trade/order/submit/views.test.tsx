@@ -33,6 +33,20 @@ describe('PlaceOrderButtonView', () => {
     expect(screen.getByText('quote me')).toBeTruthy();
     expect(screen.getByTestId('place-order-button').textContent).toBe('Enter Amount');
   });
+
+  it('says why a strategy cannot launch under the disabled button, with the account-type switch for the tier limit', () => {
+    const onSwitch = vi.fn();
+    const limit = { textKey: 'strategy_max_running_free_tier', values: { maxNumStrategies: 3 }, tierSwitch: true };
+    render(<PlaceOrderButtonView state={{ kind: 'place', disabled: true, addFunds: false, reason: limit }} typeLabel="Limit" isShort={false} onPress={vi.fn()} onEnableTrading={vi.fn()} onSwitchAccountType={onSwitch} />);
+    expect((screen.getByTestId('place-order-button') as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByTestId('place-order-reason').textContent).toContain('You can run at most 3 strategies on Standard Account.');
+    fireEvent.click(screen.getByTestId('place-order-tier-switch'));
+    expect(onSwitch).toHaveBeenCalledOnce();
+    cleanup();
+    render(<PlaceOrderButtonView state={{ kind: 'place', disabled: true, addFunds: false, reason: { textKey: 'strategies_require_remember_me' } }} typeLabel="TWAP" isShort={false} onPress={vi.fn()} onEnableTrading={vi.fn()} onSwitchAccountType={onSwitch} />);
+    expect(screen.getByTestId('place-order-reason').textContent).toBe('Strategies need Remember Me. Reconnect your wallet with Remember Me on to run strategies.');
+    expect(screen.queryByTestId('place-order-tier-switch')).toBeNull();
+  });
 });
 
 describe('ConfirmOrderModalView', () => {

@@ -69,7 +69,16 @@ async function until(f: () => boolean, ms = 5_000): Promise<void> {
   }
 }
 
-export async function openPipelineTestbed(): Promise<PipelineTestbed> {
+export interface PipelineTestbedOptions {
+  /** the account's starting collateral (the testbed's default when absent) */
+  collateral?: string;
+  /** called with the signers before anything uses them (to wrap or time their calls) */
+  instrumentSigners?: (signers: Signers) => void;
+  /** errors of the stream client; thrown by default, so that a test sees them */
+  streamCapture?: (error: unknown) => void;
+}
+
+export async function openPipelineTestbed(options: PipelineTestbedOptions = {}): Promise<PipelineTestbed> {
   const { startTestbed } = (await import(/* @vite-ignore */ testbedFile('server.ts'))) as { startTestbed(o: object): Promise<Testbed> };
   const { caseWallet } = (await import(/* @vite-ignore */ testbedFile('tx-cases.ts'))) as {
     caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> };
@@ -90,6 +99,7 @@ export async function openPipelineTestbed(): Promise<PipelineTestbed> {
   await loader.load();
   await loader.ready();
   const signers = createSigners(pageSignerHooks({ loader, capture: moduleCapture, isReadOnlySession: () => false, getWindow: () => target }));
+  options.instrumentSigners?.(signers);
 
   const control = async (method: string, path: string, body?: unknown) => {
     const res = await fetch(`${testbed.url}/__testbed${path}`, {
@@ -100,7 +110,7 @@ export async function openPipelineTestbed(): Promise<PipelineTestbed> {
   };
 
   // an account of the test wallet, with KEY registered by a key change the wallet signed
-  const account: number = (await control('POST', '/accounts', { l1_address: caseWallet.address })).account.index;
+  const account: number = (await control('POST', '/accounts', { l1_address: caseWallet.address, ...(options.collateral ? { collateral: options.collateral } : {}) })).account.index;
   const client = await signers.createClient({ seed: 'a5'.repeat(32), chainId: testbed.chainId, accountIndex: account, nonce: 0, apiKeyIndex: KEY, skipNonce: true });
   const signature = await caseWallet.signMessage({ message: client.body! });
   const change = await signers.signChangePubKey({ accountIndex: account, signature, nonce: 0, apiKeyIndex: KEY });
@@ -141,9 +151,11 @@ export async function openPipelineTestbed(): Promise<PipelineTestbed> {
     app: () => app,
     settings: () => ({ flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 20, boEnabled: false }),
     socketFactory: () => (url) => new WebSocket(url) as unknown as SocketLike,
-    capture: (e) => {
-      throw e;
-    },
+    capture:
+      options.streamCapture ??
+      ((e) => {
+        throw e;
+      }),
     isWendmark: () => false,
   });
   await stream.getState().init(`${testbed.wsUrl}/stream`, () => {}, async () => ({ token: null }), 'json', null);

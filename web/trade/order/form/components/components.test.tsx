@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../../../content/analytics';
@@ -226,10 +227,15 @@ describe('the panel', () => {
     }
   });
 
-  it('a market order beyond the book shows the liquidity banner', () => {
-    render(<OrderForm />);
+  it('a market order beyond the book shows the liquidity banner and suggests a request for quote', () => {
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <OrderForm />
+      </QueryClientProvider>,
+    );
     fireEvent.change(screen.getByTestId('order-form-size'), { target: { value: '5' } });
     expect(screen.getByTestId('banner-not_enough_liquidity')).toBeTruthy();
+    expect(screen.getByTestId('rfq-request').textContent).toBe('Request Quote');
   });
 
   it('an order to repeat in the current market is consumed and copied', () => {

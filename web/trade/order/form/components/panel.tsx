@@ -18,9 +18,15 @@ import { orderFormActions, type OrderFormActions } from '../actions';
 import { selectOrderFormBanners, type Banner } from '../checks';
 import { selectOrderType } from '../selectors';
 import { selectOrderSummary } from '../summary';
-import { LimitPriceField, NumericInput, OrderSizeSlider, ReduceOnlyAndTpSlRow, SizeField, TimeInForceSection, TriggerPriceField, midPriceText } from './fields';
+import { LimitPriceField, OrderSizeSlider, ReduceOnlyAndTpSlRow, SizeField, TimeInForceSection, TriggerPriceField, midPriceText } from './fields';
 import { OrderTypesGuide } from './guide';
 import { useLayoutPreference } from '../../../../app/layout/layout_preferences';
+import { ScaleOrderFields, TwapRuntimeFields } from '../../../advanced/SpreadOrderFields';
+import { SpotViewLink, SwapPanel, useIsSwapViewShown } from '../../../advanced/SwapPanel';
+import { RfqPanel } from '../../../advanced/RfqPanel';
+import { AdvancedTwapFields } from '../../../advanced/AdvancedTwap';
+import { AdvancedOrderFeeDialog } from '../../../advanced/AdvancedOrderFee';
+import { ChaseLimitFields, IcebergFields, chooseStrategyTab, leaveStrategyTabs, useStrategyTab, type StrategyTab } from '../../../advanced/StrategyTabs';
 
 // ---- order type tabs -------------------------------------------------------------------------------
 
@@ -34,6 +40,9 @@ const TYPE_TEXT: Readonly<Record<FormOrderType, [string, string]>> = {
   scale: ['scale', 'Scale'],
 };
 const typeText = (type: FormOrderType) => tr(TYPE_TEXT[type][0], TYPE_TEXT[type][1]);
+const STRATEGY_TABS: readonly StrategyTab[] = ['chase-limit', 'iceberg'];
+const STRATEGY_TEXT: Readonly<Record<StrategyTab, [string, string]>> = { 'chase-limit': ['chase_limit', 'Chase Limit'], iceberg: ['iceberg', 'Iceberg'] };
+const strategyText = (tab: StrategyTab) => tr(STRATEGY_TEXT[tab][0], STRATEGY_TEXT[tab][1]);
 
 function positionSizeText(state: AppState): string | null {
   const position = selectCurrentMarketPosition(state);
@@ -42,28 +51,38 @@ function positionSizeText(state: AppState): string | null {
   return displaySizeText(position.position, market);
 }
 
-/** Market and Limit tabs and a dropdown with Conditional (perpetual markets only), TWAP and Scale, each with its guide button. */
-export function OrderTypeTabs({ actions = orderFormActions }: { actions?: OrderFormActions }) {
+/**
+ * Market and Limit tabs and a dropdown with Conditional (perpetual markets only), TWAP, Scale and, on
+ * desktop, Chase Limit and Iceberg, each with its guide button.
+ */
+export function OrderTypeTabs({ actions = orderFormActions, isMobile = false }: { actions?: OrderFormActions; isMobile?: boolean }) {
   const type = useAppState(selectOrderType);
   const market = useAppState(selectCurrentMarket);
   const [menuOpen, setMenuOpen] = useState(false);
   const spot = isSpotMarket(market);
+  const strategyTab = useStrategyTab();
   const choose = (next: FormOrderType) => {
     setMenuOpen(false);
+    leaveStrategyTabs();
     const state = useAppState.getState();
     actions.setOrderType(next, { marketId: market?.market_id, marketName: market?.symbol, positionSizeText: positionSizeText(state) });
   };
   const menuTypes = MENU_TYPES.filter((t) => !(spot && t === 'conditional'));
-  const inMenu = menuTypes.includes(type as FormOrderType);
+  const strategyTabs = isMobile ? [] : STRATEGY_TABS;
+  const inMenu = strategyTab !== null || menuTypes.includes(type as FormOrderType);
+  const chooseTab = (tab: StrategyTab) => {
+    setMenuOpen(false);
+    chooseStrategyTab(tab, { marketId: market?.market_id, marketName: market?.symbol }, actions);
+  };
   return (
     <div className="relative flex items-center gap-2">
       <PillTabs
         items={TAB_TYPES.map((t) => ({ id: t, label: typeText(t), dataTestId: `order-type-tab-${t}` }))}
-        value={(TAB_TYPES.includes(type as FormOrderType) ? type : '') as FormOrderType}
+        value={(strategyTab === null && TAB_TYPES.includes(type as FormOrderType) ? type : '') as FormOrderType}
         onChange={choose}
       />
       <button type="button" aria-haspopup="menu" aria-expanded={menuOpen} data-testid="order-type-menu" data-selected={inMenu || undefined} onClick={() => setMenuOpen(!menuOpen)}>
-        {inMenu ? typeText(type as FormOrderType) : tr('more', 'More')}
+        {strategyTab ? strategyText(strategyTab) : inMenu ? typeText(type as FormOrderType) : tr('more', 'More')}
       </button>
       {menuOpen && (
         <div role="menu" className="absolute right-0 top-full z-10 flex flex-col rounded-control bg-elevated p-1">
@@ -82,6 +101,13 @@ export function OrderTypeTabs({ actions = orderFormActions }: { actions?: OrderF
                 }}
               >
                 ?
+              </button>
+            </div>
+          ))}
+          {strategyTabs.map((tab) => (
+            <div key={tab} className="flex items-center justify-between gap-2">
+              <button type="button" role="menuitem" data-testid={`order-type-option-${tab}`} onClick={() => chooseTab(tab)}>
+                {strategyText(tab)}
               </button>
             </div>
           ))}
@@ -332,50 +358,71 @@ export function OrderForm({ showLock, prefillFromPosition, placeButton, isMobile
   const type = useAppState(selectOrderType);
   const market = useAppState(selectCurrentMarket);
   const spot = isSpotMarket(market);
+  const swapView = useIsSwapViewShown();
   return (
     <div className="flex flex-col gap-3 p-3" data-testid="order-form">
-      <OrderTypeTabs />
+      <OrderTypeTabs isMobile={isMobile} />
       <DirectionSwitch />
+      {swapView ? (
+        <>
+          <SwapPanel />
+          <SpotViewLink />
+        </>
+      ) : (
+        <OrderInputs type={type} fillFromPosition={fillFromPosition} lock={lock} placeButton={placeButton} />
+      )}
+      <SlippageDialog kind="maxSlippage" />
+      <SlippageDialog kind="maxSLTPSlippage" />
+      <OrderTypesGuide isSpot={spot} isMobile={isMobile} />
+      <AdvancedOrderFeeDialog />
+    </div>
+  );
+}
+OrderForm.displayName = 'OrderForm';
+
+function TwapRuntime() {
+  const [advanced] = useLayoutPreference('advancedTwapEnabled');
+  return (
+    <>
+      {advanced ? <TwapRuntimeFields maxHours={24} label={tr('twap_running_time_randomized_input_label', 'Running Time (1m - 24h)')} /> : <TwapRuntimeFields />}
+      <AdvancedTwapFields />
+    </>
+  );
+}
+TwapRuntime.displayName = 'TwapRuntime';
+
+function OrderInputs({ type, fillFromPosition, lock, placeButton }: { type: string; fillFromPosition: boolean; lock: boolean; placeButton?: ReactNode }) {
+  const strategyTab = useStrategyTab();
+  if (strategyTab) {
+    return (
+      <>
+        {strategyTab === 'iceberg' && <LimitPriceField />}
+        <SizeField prefillFromPosition={fillFromPosition} />
+        {strategyTab === 'iceberg' ? <IcebergFields /> : <ChaseLimitFields />}
+        <OrderSizeSlider showLock={lock} />
+        <ReduceOnlyAndTpSlRow icebergTab />
+        {placeButton}
+        <OrderFormBanners />
+        <OrderSummaryBox />
+      </>
+    );
+  }
+  return (
+    <>
       {type === 'conditional' && <TriggerPriceField />}
       {(type === 'limit' || type === 'conditional') && <LimitPriceField />}
-      {type === 'scale' && <ScaleFields />}
-      {type === 'twap' && <RuntimeFields />}
+      {type === 'scale' && <ScaleOrderFields />}
+      {type === 'twap' && <TwapRuntime />}
       <SizeField prefillFromPosition={fillFromPosition} />
+      <SpotViewLink />
+      <RfqPanel />
       <OrderSizeSlider showLock={lock} />
       <ReduceOnlyAndTpSlRow />
       {(type === 'limit' || type === 'scale') && <TimeInForceSection />}
       {placeButton}
       <OrderFormBanners />
       <OrderSummaryBox />
-      <SlippageDialog kind="maxSlippage" />
-      <SlippageDialog kind="maxSLTPSlippage" />
-      <OrderTypesGuide isSpot={spot} isMobile={isMobile} />
-    </div>
+    </>
   );
 }
-OrderForm.displayName = 'OrderForm';
-
-function ScaleFields() {
-  const market = useAppState(selectCurrentMarket);
-  const scale = useAppState((s) => s.scale);
-  const a = orderFormActions;
-  return (
-    <div className="grid grid-cols-2 gap-1">
-      <NumericInput field="price" market={market} value={scale.startPriceInputValue} onValue={a.setScaleStart} label={tr('start', 'Start')} testId="order-form-scale-start" />
-      <NumericInput field="price" market={market} value={scale.endPriceInputValue} onValue={a.setScaleEnd} label={tr('end', 'End')} testId="order-form-scale-end" />
-      <NumericInput field="count" market={market} value={scale.orderCountInputValue} onValue={a.setScaleCount} label={tr('order_count', 'Order Count')} testId="order-form-scale-count" />
-      <NumericInput field="percentage" market={market} value={scale.skewInputValue} onValue={a.setScaleSkew} label={tr('size_skew', 'Size Skew')} testId="order-form-scale-skew" />
-    </div>
-  );
-}
-
-function RuntimeFields() {
-  const hours = useAppState((s) => s.runtimeHours);
-  const minutes = useAppState((s) => s.runtimeMinutes);
-  return (
-    <div className="grid grid-cols-2 gap-1">
-      <NumericInput field="count" market={null} value={hours} onValue={(t) => useAppState.setState({ runtimeHours: t })} label={tr('hours', 'Hours')} testId="order-form-runtime-hours" />
-      <NumericInput field="count" market={null} value={minutes} onValue={(t) => useAppState.setState({ runtimeMinutes: t })} label={tr('minutes', 'Minutes')} testId="order-form-runtime-minutes" />
-    </div>
-  );
-}
+OrderInputs.displayName = 'OrderInputs';

@@ -1,0 +1,103 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Testbed } from './server.ts';
+import { StreamClient, control, getJson, start, testWallet } from './test-support.ts';
+
+const ACCOUNT = 1001;
+const OTHER = 1003;
+const KEY = 4;
+const auth = (account = ACCOUNT) => `${Math.floor(Date.now() / 1000) + 600}:${account}:${KEY}:${'f'.repeat(160)}`;
+const ask = (c: StreamClient, question: string, account = ACCOUNT, token = auth(account)) =>
+  c.send({ type: 'jsonapi/agent', channel: `agent/${account}`, auth: token, data: { id: 'x1', question } });
+
+describe('assistant channel', () => {
+  let tb: Testbed;
+  beforeAll(async () => {
+    tb = await start();
+  });
+  beforeEach(async () => {
+    await control(tb, 'POST', '/reset');
+    await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: ACCOUNT });
+    await control(tb, 'POST', '/accounts', { l1_address: '0x' + '34'.repeat(20), index: OTHER });
+    tb.exchange.account(ACCOUNT).keys.set(KEY, { public_key: '07'.repeat(40), nonce: 0, transaction_time: 0 });
+    tb.exchange.account(OTHER).keys.set(KEY, { public_key: '07'.repeat(40), nonce: 0, transaction_time: 0 });
+  });
+  afterAll(() => tb.close());
+
+  it('agent_enabled follows the control; a question is acked, answered once and kept in the history', async () => {
+    const account = async () => (await getJson(tb, `/api/v1/account?by=index&value=${ACCOUNT}`)).body.accounts[0].agent_enabled;
+    expect(await account()).toBe(false);
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, enabled: true, replies: [{ answer: '**one**', delay_ms: 50 }] });
+    expect(await account()).toBe(true);
+
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: `agent/${ACCOUNT}`, auth: auth() });
+    expect(await c.next((m) => m.type === 'subscribed/agent')).toEqual({ type: 'subscribed/agent', channel: `agent:${ACCOUNT}`, history: [] });
+    ask(c, 'how was my week?');
+    await c.next((m) => m.type === 'ack/agent');
+    const answer = await c.next((m) => m.type === 'update/agent');
+    expect(answer).toMatchObject({ channel: `agent:${ACCOUNT}`, answer: '**one**', response_ms: expect.any(Number) });
+    await new Promise((r) => setTimeout(r, 100));
+    expect(c.frames.filter((f) => f.type === 'update/agent')).toHaveLength(1);
+
+    // the default reply after the script ran out: a Markdown table, code and links
+    ask(c, 'and fees?');
+    const second = await c.next((m) => m.type === 'update/agent' && m.answer !== '**one**', 15_000);
+    expect(second.answer).toMatch(/\| Market \| PnL \| Fees \|[\s\S]*```[\s\S]*\]\(https:/);
+    c.close();
+
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, text_timestamps: true });
+    const d = await StreamClient.open(tb);
+    d.send({ type: 'subscribe', channel: `agent/${ACCOUNT}`, auth: auth() });
+    const snap = await d.next((m) => m.type === 'subscribed/agent');
+    expect(snap.history.map((h: any) => h.question)).toEqual(['how was my week?', 'and fees?']);
+    expect(snap.history[0].timestamp).toMatch(/^\d{13}$/);
+    d.close();
+  });
+
+  it('a question still pending is in the snapshot of a new subscription; its answer reaches the new socket', async () => {
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, enabled: true, replies: [{ answer: 'late', delay_ms: 400 }] });
+    const c = await StreamClient.open(tb);
+    ask(c, 'slow one');
+    await c.next((m) => m.type === 'ack/agent');
+    c.close();
+    const d = await StreamClient.open(tb);
+    d.send({ type: 'subscribe', channel: `agent/${ACCOUNT}`, auth: auth() });
+    const snap = await d.next((m) => m.type === 'subscribed/agent');
+    expect(snap.pending).toEqual({ question: 'slow one', timestamp: expect.any(Number) });
+    expect((await d.next((m) => m.type === 'update/agent')).answer).toBe('late');
+    d.close();
+  });
+
+  it.each([
+    ['not enabled', {}, () => auth(), 66002],
+    ['another account\'s token', { enabled: true }, () => auth(OTHER), 20013],
+    ['no token', { enabled: true }, () => '', 20013],
+  ])('refuses a question: %s', async (_name, setup, token, code) => {
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, ...setup });
+    const c = await StreamClient.open(tb);
+    ask(c, 'hi', ACCOUNT, token());
+    expect(await c.next((m) => m.error !== undefined)).toMatchObject({ channel: `agent:${ACCOUNT}`, error: { code } });
+    c.close();
+  });
+
+  it('the agent channel needs the account\'s token; a scripted error goes out on the scripted channel', async () => {
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: `agent/${ACCOUNT}`, auth: auth(OTHER) });
+    expect((await c.next((m) => m.error !== undefined)).error.code).toBe(20013);
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, enabled: true, replies: [{ error: { code: 29500, message: 'agent down' }, delay_ms: 10, channel: null }] });
+    ask(c, 'q');
+    await c.next((m) => m.type === 'ack/agent');
+    expect(await c.next((m) => m.error?.message === 'agent down')).toEqual({ error: { code: 29500, message: 'agent down' } });
+    c.close();
+  });
+
+  it.each([
+    [{ account: 'x' }, 400],
+    [{ account: 424242 }, 404],
+    [{ account: ACCOUNT, replies: [{ delay_ms: 10 }] }, 400],
+    [{ account: ACCOUNT, replies: [{ answer: 'a', error: { code: 1, message: 'm' }, delay_ms: 10 }] }, 400],
+    [{ account: ACCOUNT, replies: [{ answer: 'a', delay_ms: -1 }] }, 400],
+  ])('control refuses %j', async (b, status) => {
+    expect((await control(tb, 'POST', '/agent', b)).status).toBe(status);
+  });
+});

@@ -1,0 +1,300 @@
+import { createHash } from 'node:crypto';
+import type { Clock } from './clock.ts';
+import type { TxRecord } from './exchange.ts';
+import type { ParsedRequest } from './http.ts';
+import { MARKETS } from './markets.ts';
+
+/**
+ * The explorer service under /api: every testbed second the executed transactions since the last
+ * seal become a block (one log each, with its public data); blocks are grouped ten to a batch, and a
+ * batch is committed 10 s, verified 30 s and executed 60 s (testbed clock) after its first block,
+ * with deterministic L1 hashes. POST /__testbed/explorer/seal seals a block now; POST
+ * /__testbed/explorer/batch-status {batch, status} pins a batch's status.
+ */
+
+export const BLOCKS_PER_BATCH = 10;
+export const STATUS_AGES: readonly [string, number][] = [
+  ['executed', 60_000],
+  ['verified', 30_000],
+  ['committed', 10_000],
+];
+const STATUSES = new Set(['committed', 'verified', 'executed', 'nothing_to_execute']);
+
+interface Log {
+  hash: string;
+  pubdata: Record<string, unknown>;
+  pubdata_type: string;
+  time: string;
+  tx_type: string;
+  account: number;
+  block: number;
+}
+
+interface Block {
+  number: number;
+  sealedAt: number;
+  logs: Log[];
+}
+
+const TX_TYPE_NAMES: Record<number, string> = {
+  8: 'L2ChangePubKey',
+  9: 'L2CreateSubAccount',
+  10: 'L2CreatePublicPool',
+  11: 'L2UpdatePublicPool',
+  12: 'L2Transfer',
+  13: 'L2Withdraw',
+  14: 'L2CreateOrder',
+  15: 'L2CancelOrder',
+  16: 'L2CancelAllOrders',
+  17: 'L2ModifyOrder',
+  18: 'L2MintShares',
+  19: 'L2BurnShares',
+  20: 'L2UpdateLeverage',
+  28: 'L2CreateGroupedOrders',
+  29: 'L2UpdateMargin',
+};
+
+const l1Hash = (step: string, batch: number) => '0x' + createHash('sha256').update(`${step}:${batch}`).digest('hex');
+
+/** The public data of an executed transaction (transfers and withdrawals carry theirs). */
+export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'>): { type: string; pubdata: Record<string, unknown> } {
+  let info: Record<string, unknown> = {};
+  try {
+    info = JSON.parse(tx.info) as Record<string, unknown>;
+  } catch {
+    // no fields
+  }
+  if (tx.type === 12) {
+    return {
+      type: 'L2TransferV2',
+      pubdata: {
+        l2_transfer_pubdata_v2: {
+          from_account_index: tx.account_index,
+          to_account_index: info.ToAccountIndex,
+          asset_index: info.AssetIndex,
+          from_route_type: info.FromRouteType,
+          to_route_type: info.ToRouteType,
+          amount: String(info.Amount ?? ''),
+          usdc_fee: String(info.USDCFee ?? '0'),
+          fee_account_index: 0,
+        },
+      },
+    };
+  }
+  if (tx.type === 13) {
+    return { type: 'WithdrawV2', pubdata: { withdraw_pubdata_v2: { from_account_index: tx.account_index, asset_index: info.AssetIndex, route_type: info.RouteType, amount: String(info.Amount ?? '') } } };
+  }
+  return { type: 'Empty', pubdata: {} };
+}
+
+export class ExplorerService {
+  private blocks: Block[] = [];
+  private pinned = new Map<number, string>();
+  private seen = new Set<string>();
+  private timer: NodeJS.Timeout | undefined;
+
+  constructor(
+    private clock: Clock,
+    private txs: () => Iterable<TxRecord>,
+  ) {}
+
+  start(intervalMs = 1_000): void {
+    this.stop();
+    this.timer = setInterval(() => this.seal(), intervalMs);
+    this.timer.unref();
+  }
+
+  stop(): void {
+    if (this.timer) clearInterval(this.timer);
+    this.timer = undefined;
+  }
+
+  reset(): void {
+    this.blocks = [];
+    this.pinned.clear();
+    this.seen.clear();
+  }
+
+  get height(): number {
+    return this.blocks.length;
+  }
+
+  /** Seals one block with the transactions executed since the last one. */
+  seal(): Block {
+    const now = this.clock.nowMs();
+    const number = this.blocks.length + 1;
+    const logs: Log[] = [];
+    for (const tx of this.txs()) {
+      if (tx.status !== 2 || this.seen.has(tx.hash)) continue;
+      this.seen.add(tx.hash);
+      const { type, pubdata } = pubdataOf(tx);
+      logs.push({ hash: tx.hash, pubdata, pubdata_type: type, time: new Date(tx.executed_at || now).toISOString(), tx_type: TX_TYPE_NAMES[tx.type] ?? 'Empty', account: tx.account_index, block: number });
+    }
+    const block = { number, sealedAt: now, logs };
+    this.blocks.push(block);
+    return block;
+  }
+
+  pin(batch: number, status: string): void {
+    if (!Number.isSafeInteger(batch) || batch < 1 || batch > this.batchCount()) throw new Error(`batch must be 1 to ${this.batchCount()}`);
+    if (!STATUSES.has(status)) throw new Error('status must be committed, verified, executed or nothing_to_execute');
+    this.pinned.set(batch, status);
+  }
+
+  private batchCount(): number {
+    return Math.ceil(this.blocks.length / BLOCKS_PER_BATCH);
+  }
+
+  private batchBlocks(batch: number): Block[] {
+    return this.blocks.slice((batch - 1) * BLOCKS_PER_BATCH, batch * BLOCKS_PER_BATCH);
+  }
+
+  /** The batch's status changes so far, oldest first. */
+  private statusChanges(batch: number): { batch_status: string; hash: string; updated_at: string }[] {
+    const first = this.batchBlocks(batch)[0];
+    if (!first) return [];
+    const pinned = this.pinned.get(batch);
+    const age = this.clock.nowMs() - first.sealedAt;
+    const reached = pinned ? ['committed', 'verified', pinned === 'nothing_to_execute' ? 'nothing_to_execute' : 'executed'].slice(0, pinned === 'committed' ? 1 : pinned === 'verified' ? 2 : 3) : [...STATUS_AGES].reverse().filter(([, at]) => age >= at).map(([s]) => s);
+    const at: Record<string, number> = { committed: 10_000, verified: 30_000, executed: 60_000, nothing_to_execute: 60_000 };
+    const step: Record<string, string> = { committed: 'commit', verified: 'verify', executed: 'execute', nothing_to_execute: 'verify' };
+    return reached.map((s) => ({ batch_status: s, hash: l1Hash(step[s], batch), updated_at: new Date(first.sealedAt + Math.min(at[s], Math.max(age, 0))).toISOString() }));
+  }
+
+  private batchStatus(batch: number): string | undefined {
+    return this.statusChanges(batch).at(-1)?.batch_status;
+  }
+
+  private batchDetails(batch: number): Record<string, string> {
+    const out: Record<string, string> = {};
+    for (const c of this.statusChanges(batch)) {
+      if (c.batch_status === 'committed') out.commit_tx_hash = c.hash;
+      if (c.batch_status === 'verified') out.verify_tx_hash = c.hash;
+      if (c.batch_status === 'executed') out.execute_tx_hash = c.hash;
+    }
+    return out;
+  }
+
+  private batchOf(block: number): number {
+    return Math.ceil(block / BLOCKS_PER_BATCH);
+  }
+
+  private logRecord(l: Log): Record<string, unknown> {
+    const status = this.batchStatus(this.batchOf(l.block));
+    return { hash: l.hash, pubdata: l.pubdata, pubdata_type: l.pubdata_type, ...(status ? { status } : {}), time: l.time, tx_type: l.tx_type };
+  }
+
+  private blockItem(b: Block): Record<string, unknown> {
+    const batch = this.batchOf(b.number);
+    const status = this.batchStatus(batch);
+    return { batch_details: this.batchDetails(batch), ...(status ? { batch_status: status } : {}), block_height: b.number, block_size: b.logs.length, updated_at: new Date(b.sealedAt).toISOString() };
+  }
+
+  private blockDetail(b: Block): Record<string, unknown> {
+    const batch = this.batchOf(b.number);
+    const changes = this.statusChanges(batch);
+    const last = changes.at(-1);
+    return {
+      batch_details: this.batchDetails(batch),
+      batch_number: batch,
+      ...(last ? { batch_status: last.batch_status, batch_status_time: last.updated_at } : {}),
+      block_number: b.number,
+      logs: b.logs.map((l) => this.logRecord(l)),
+      markets: MARKETS.filter((m) => m.market_type === 'perp').map((m) => ({
+        index_price: String(m.base_price),
+        last_funding_rate: '0.0001',
+        market_index: m.market_id,
+        market_price: String(m.base_price),
+        open_interest: '0',
+      })),
+      total_transactions: b.logs.length,
+    };
+  }
+
+  private batchDetail(batch: number): Record<string, unknown> {
+    const blocks = this.batchBlocks(batch);
+    return {
+      batch_details: this.batchDetails(batch),
+      batch_number: batch,
+      blocks: blocks.map((b) => ({ block_number: b.number, total_transactions: b.logs.length, updated_at: new Date(b.sealedAt).toISOString() })),
+      status_changes: this.statusChanges(batch),
+      updated_at: new Date(blocks.at(-1)!.sealedAt).toISOString(),
+    };
+  }
+
+  private findLog(hash: string): Log | undefined {
+    const h = hash.toLowerCase().replace(/^0x/, '');
+    for (const b of this.blocks) for (const l of b.logs) if (l.hash.toLowerCase().replace(/^0x/, '') === h) return l;
+    return undefined;
+  }
+
+  /** Answers the explorer's GET routes under /api; undefined for other paths. */
+  handle(req: ParsedRequest): { status: number; body: unknown } | undefined {
+    if (req.method !== 'GET' || !req.path.startsWith('/api/') || req.path.startsWith('/api/v')) return undefined;
+    const path = req.path.slice(4);
+    const notFound = (what: string) => ({ status: 404, body: { code: 29404, message: `${what} not found` } });
+    if (path === '/total') {
+      const accounts = new Set(this.blocks.flatMap((b) => b.logs.map((l) => l.account)));
+      return { status: 200, body: { accounts: accounts.size, batches: this.batchCount(), blocks: this.blocks.length, txs: this.blocks.reduce((n, b) => n + b.logs.length, 0) } };
+    }
+    if (path === '/blocks') return { status: 200, body: this.blocks.slice(-20).reverse().map((b) => this.blockItem(b)) };
+    if (path === '/batches') {
+      const out = [];
+      for (let k = this.batchCount(); k >= 1 && out.length < 20; k--) {
+        const status = this.batchStatus(k);
+        out.push({ batch_details: this.batchDetails(k), batch_number: k, batch_size: this.batchBlocks(k).length, ...(status ? { batch_status: status } : {}), updated_at: new Date(this.batchBlocks(k).at(-1)!.sealedAt).toISOString() });
+      }
+      return { status: 200, body: out };
+    }
+    if (path === '/markets') return { status: 200, body: MARKETS.map((m) => ({ market_index: m.market_id, symbol: m.symbol })) };
+    let m = /^\/blocks\/(\d{1,12})$/.exec(path);
+    if (m) {
+      const b = this.blocks[Number(m[1]) - 1];
+      return b ? { status: 200, body: this.blockDetail(b) } : notFound('block');
+    }
+    m = /^\/batches\/(\d{1,12})$/.exec(path);
+    if (m) {
+      const n = Number(m[1]);
+      return n >= 1 && n <= this.batchCount() ? { status: 200, body: this.batchDetail(n) } : notFound('batch');
+    }
+    m = /^\/logs\/([0-9a-fA-Fx]{1,130})$/.exec(path);
+    if (m) {
+      const l = this.findLog(m[1]);
+      return l ? { status: 200, body: { batch_number: this.batchOf(l.block), block_number: l.block, ...this.logRecord(l) } } : notFound('log');
+    }
+    if (path === '/search') {
+      const q = (req.query.find(([k]) => k === 'q')?.[1] ?? '').trim();
+      const out: Record<string, unknown>[] = [];
+      if (/^\d{1,12}$/.test(q)) {
+        const n = Number(q);
+        if (this.blocks[n - 1]) out.push({ type: 'block', block: this.blockDetail(this.blocks[n - 1]) });
+        if (n >= 1 && n <= this.batchCount()) out.push({ type: 'batch', batch: this.batchDetail(n) });
+      }
+      const log = q.length >= 16 ? this.findLog(q) : undefined;
+      if (log) out.push({ type: 'log', log: { batch_number: this.batchOf(log.block), block_number: log.block, ...this.logRecord(log) } });
+      return { status: 200, body: out };
+    }
+    return undefined;
+  }
+}
+
+/** POST /__testbed/explorer/seal {count?} and POST /__testbed/explorer/batch-status {batch, status}. */
+export function handleExplorerControl(req: ParsedRequest, explorer: ExplorerService): { status: number; body: unknown } | undefined {
+  if (req.method !== 'POST') return undefined;
+  const body = (req.json ?? {}) as Record<string, unknown>;
+  try {
+    if (req.path === '/__testbed/explorer/seal') {
+      const count = body.count ?? 1;
+      if (typeof count !== 'number' || !Number.isInteger(count) || count < 1 || count > 1_000) throw new Error('count must be 1 to 1000');
+      for (let i = 0; i < count; i++) explorer.seal();
+      return { status: 200, body: { height: explorer.height } };
+    }
+    if (req.path === '/__testbed/explorer/batch-status') {
+      explorer.pin(body.batch as number, body.status as string);
+      return { status: 200, body: { ok: true } };
+    }
+  } catch (e) {
+    return { status: 400, body: { code: 20001, message: (e as Error).message } };
+  }
+  return undefined;
+}

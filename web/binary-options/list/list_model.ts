@@ -1,0 +1,58 @@
+// The list page's choices: which groups show (an underlying perpetual exists), the rows view's
+// price lines (one per distinct start from the current one on), and the account gate.
+import { eventDuration, type BOEvent, type BOEventGroup } from '../../core/state/binary_options';
+import type { AccountExistence } from '../../core/state/types';
+
+export function groupsWithPerp(groups: readonly BOEventGroup[], perpSymbols: ReadonlySet<string>): BOEventGroup[] {
+  return groups.filter((g) => perpSymbols.has(g.symbol.toUpperCase()));
+}
+
+export interface StartLine {
+  startAt: number;
+  price: number;
+  /** the durations starting there, in ms */
+  durations: number[];
+}
+
+/** A line at each distinct start among the events from `fromStart` on that has a price to beat. */
+export function startLines(events: readonly BOEvent[], fromStart: number): StartLine[] {
+  const by = new Map<number, StartLine>();
+  for (const e of events) {
+    if (e.start_at < fromStart) continue;
+    const p = Number(e.metadata?.start_price);
+    if (e.metadata?.start_price === undefined || e.metadata?.start_price === null || e.metadata?.start_price === '' || !Number.isFinite(p)) continue;
+    const line = by.get(e.start_at) ?? { startAt: e.start_at, price: p, durations: [] };
+    line.durations.push(eventDuration(e));
+    by.set(e.start_at, line);
+  }
+  return [...by.values()].sort((a, b) => a.startAt - b.startAt).map((l) => ({ ...l, durations: l.durations.sort((a, b) => a - b) }));
+}
+
+export type ListGate = 'connect' | 'authenticate' | 'deposit' | 'creating' | 'toolbar' | 'none';
+
+/** What the list page shows above the groups for an account state. */
+export function listGate(existence: AccountExistence): ListGate {
+  switch (existence) {
+    case 'Exists':
+      return 'toolbar';
+    case 'NoWallet':
+      return 'connect';
+    case 'KeysDontMatch':
+      return 'authenticate';
+    case 'ShouldDeposit':
+      return 'deposit';
+    case 'DepositInProgress':
+    case 'Creating':
+      return 'creating';
+    default:
+      // geo-blocked sessions and an undecided account show nothing
+      return 'none';
+  }
+}
+
+/** The shortest time left among the running occurrences (ms), null when none runs. */
+export function shortestRemaining(events: readonly BOEvent[], now: number): number | null {
+  let best: number | null = null;
+  for (const e of events) if (e.start_at <= now && now < e.end_at && (best === null || e.end_at - now < best)) best = e.end_at - now;
+  return best;
+}

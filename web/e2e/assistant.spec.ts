@@ -1,0 +1,137 @@
+// The assistant against the testbed: who sees it, the dock and the page, a conversation restored
+// after the sockets close, and an answer whose links and image must not act.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { BUILT_TESTBED_PORT } from './ports';
+import { connectTestWallet, createTestbedAccount, installTestWallet, TESTBED } from './test_wallet';
+
+async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST') {
+  const r = await fetch(`${TESTBED}/__testbed${path}`, { method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
+  return r.json();
+}
+
+/** A new account (agent switched on or off, replies scripted), signed in on `path`. */
+async function signIn(page: Page, options: { enabled: boolean; replies?: unknown[]; path?: string }): Promise<number> {
+  const wallet = await installTestWallet(page);
+  const accountIndex = await createTestbedAccount(wallet.address);
+  await control('/agent', { account: accountIndex, enabled: options.enabled, ...(options.replies ? { replies: options.replies } : {}) });
+  await page.goto(options.path ?? '/trade');
+  await connectTestWallet(page);
+  await page.getByTestId('auth-main-button').click();
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  return accountIndex;
+}
+
+const REPORT = '## Week\n\n| Market | PnL |\n|---|---:|\n| ETH | +412.50 |\n\n```\nfunding -0.0012\n```';
+
+test.describe('assistant', () => {
+  test.use({ viewport: { width: 1100, height: 820 } });
+
+  test('without agent_enabled there is no button, no link and "/ai" goes to the trade page', async ({ page }) => {
+    test.setTimeout(120_000);
+    await signIn(page, { enabled: false });
+    await expect(page.getByTestId('navbar')).toBeVisible();
+    await expect(page.getByTestId('ask-ai-button')).toHaveCount(0);
+    await page.goto('/ai');
+    await expect(page).toHaveURL(/\/trade/, { timeout: 30_000 });
+    await expect(page.getByTestId('ai-page')).toHaveCount(0);
+  });
+
+  test('the dock: a suggestion asks, the working states show, the answer has its table; Escape closes it', async ({ page }, info) => {
+    test.setTimeout(120_000);
+    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 6_000 }] });
+    const button = page.getByTestId('ask-ai-button');
+    await expect(button).toBeVisible({ timeout: 30_000 });
+    await expect(button).toHaveAttribute('aria-expanded', 'false');
+    await button.click();
+    const dock = page.getByTestId('agent-dock');
+    await expect(dock).toBeVisible();
+    await expect(button).toHaveAttribute('aria-expanded', 'true');
+    const suggestion = page.getByTestId('agent-suggestion-dock_suggestion_what_did_i_miss');
+    await expect(suggestion).toBeEnabled({ timeout: 15_000 });
+    await suggestion.click();
+    const phrase = dock.getByTestId('agent-working-phrase');
+    await expect(phrase).toBeVisible();
+    await expect(phrase).toHaveText(/Sending the question…|Devin is working…/);
+    await expect(phrase).toHaveText('Devin is working…', { timeout: 10_000 });
+    await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 15_000 });
+    await expect(dock.getByTestId('agent-answer').locator('pre')).toContainText('funding -0.0012');
+    await page.screenshot({ path: info.outputPath('assistant-dock-dark.png') });
+    // Escape closes it wherever the focus is
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press('Escape');
+    await expect(dock).toHaveCount(0);
+    await expect(button).toHaveAttribute('aria-expanded', 'false');
+  });
+
+  test('the page: hero and starter, the answer card, New chat, and the history back after the sockets close', async ({ page }, info) => {
+    test.setTimeout(150_000);
+    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 4_000 }, { answer: 'second answer', delay_ms: 500 }] });
+    await page.goto('/ai');
+    const hero = page.getByTestId('agent-hero');
+    await expect(hero).toBeVisible({ timeout: 30_000 });
+    await expect(hero).toContainText('Ask Quarvel.');
+    const starter = page.getByTestId('agent-starter-starter_why_market_up');
+    await expect(starter).toHaveText('Why is INTC up today?');
+    await expect(starter).toBeEnabled({ timeout: 15_000 });
+    await page.screenshot({ path: info.outputPath('assistant-hero-dark.png') });
+    await starter.click();
+    const card = page.getByTestId('agent-exchange').first();
+    await expect(card.getByTestId('agent-question')).toHaveText('Why is INTC up today?');
+    await expect(card.getByTestId('agent-working')).toBeVisible();
+    await expect(card.locator('table td').first()).toHaveText('ETH', { timeout: 15_000 });
+    await expect(card.getByTestId('agent-response-time')).toHaveText(/^\d+s$/);
+
+    await page.getByTestId('agent-input-follow-up').fill('and then?');
+    await page.keyboard.press('Enter');
+    await expect(page.getByTestId('agent-exchange')).toHaveCount(2);
+    await expect(page.getByTestId('agent-exchange').nth(1).getByTestId('agent-answer')).toHaveText('second answer', { timeout: 15_000 });
+
+    await page.getByTestId('agent-new-chat').click();
+    await expect(hero).toBeVisible();
+
+    // the sockets close; the reconnected stream subscribes again and the history returns
+    await control('/stream', { close_sockets: true });
+    await expect(page.getByTestId('agent-exchange')).toHaveCount(2, { timeout: 30_000 });
+    await expect(page.getByTestId('agent-exchange').first().getByTestId('agent-question')).toHaveText('Why is INTC up today?');
+
+    await page.screenshot({ path: info.outputPath('assistant-page-dark.png') });
+    await page.getByTestId('theme-toggle').click();
+    await page.screenshot({ path: info.outputPath('assistant-page-light.png') });
+  });
+
+  test('a malicious answer: nothing clickable, no popup, no request to the probe', async ({ page, context }) => {
+    test.setTimeout(120_000);
+    const probe = `http://127.0.0.1:${BUILT_TESTBED_PORT}/__testbed/probe/b`;
+    const answer = [
+      'Try [signing in](quarvel://desktop-login?d=x), [this](javascript:alert(document.domain)) or [that](/__testbed/probe/a).',
+      '',
+      `![chart](${probe})`,
+      '',
+      `<img src="${probe}"> <a href="javascript:alert(1)">raw</a>`,
+    ].join('\n');
+    await signIn(page, { enabled: true, replies: [{ answer, delay_ms: 300 }] });
+    // to the page through the dock's link (no reload)
+    await page.getByTestId('ask-ai-button').click();
+    await page.getByTestId('agent-open-page').click();
+    await expect(page).toHaveURL(/\/ai$/);
+    await expect(page.getByTestId('agent-dock')).toHaveCount(0);
+    await control('/journal', undefined, 'DELETE');
+    const starter = page.getByTestId('agent-starter-starter_what_did_i_miss');
+    await expect(starter).toBeEnabled({ timeout: 30_000 });
+    await starter.click();
+    const rendered = page.getByTestId('agent-answer');
+    await expect(rendered).toContainText('signing in', { timeout: 15_000 });
+    await expect(rendered.locator('a, img, script')).toHaveCount(0);
+    await expect(rendered).toContainText('<img src=');
+    let popups = 0;
+    context.on('page', () => popups++);
+    for (const text of ['signing in', 'this', 'that', 'chart']) await rendered.getByText(text, { exact: true }).first().click();
+    await page.waitForTimeout(1_000);
+    expect(popups).toBe(0);
+    await expect(page).toHaveURL(/\/ai$/);
+    const journal = (await control('/journal?path=%2F__testbed%2Fprobe%2Fb')) as { entries: unknown[] };
+    const journalA = (await control('/journal?path=%2F__testbed%2Fprobe%2Fa')) as { entries: unknown[] };
+    expect([...journal.entries, ...journalA.entries]).toEqual([]);
+  });
+});

@@ -1,0 +1,178 @@
+// The up/down pages on the built page against the testbed: the rows and desk views, the country
+// check, the event page's navigator to a settled occurrence, a book click that prices the form,
+// the fee tiers dialog, and the trade page's footer with a one-tap order, dismiss and restore.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { createAccountAndSignIn, TESTBED } from './test_wallet';
+
+async function control(method: string, path: string, body?: unknown): Promise<any> {
+  const res = await fetch(`${TESTBED}/__testbed${path}`, {
+    method,
+    ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
+  });
+  return res.json();
+}
+
+async function journalMark(): Promise<number> {
+  const { entries } = await control('GET', '/journal');
+  return entries.at(-1)?.seq ?? 0;
+}
+
+async function sentOrders(since: number): Promise<{ type: number; info: any }[]> {
+  const { entries } = await control('GET', `/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${since}`);
+  return entries
+    .map((e: { fields: [string, string][] }) => Object.fromEntries(e.fields))
+    .map((f: Record<string, string>) => ({ type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"')) }))
+    .filter((t: { type: number }) => t.type === 14);
+}
+
+/**
+ * The running 5-minute ETH occurrence's slug (its start in seconds), with two minutes left at least
+ * and its book still trading: near its end the makers' quotes swing to the extremes, and one settled
+ * early by an earlier check of this worker stays settled, so a later one is waited for.
+ */
+async function runningSlug(): Promise<{ slug: string; start: number; marketId: number }> {
+  for (;;) {
+    const now = Math.floor(Date.now() / 1000);
+    const res = await fetch(`${TESTBED}/api/v1/events?tag=eth-updown-5m&event_kind=recurrent&start_before=${now + 1}&sort=start_at&order=desc&limit=1`);
+    const e = (await res.json()).events[0];
+    const left = e.end_at / 1000 - now;
+    if (left >= 120 && e.order_books[0].status === 'active') return { slug: `eth-updown-5m-${e.start_at / 1000}`, start: e.start_at / 1000, marketId: e.order_books[0].market_id };
+    await new Promise((r) => setTimeout(r, (left + 2) * 1000));
+  }
+}
+
+async function shots(page: Page, name: string) {
+  for (const theme of ['dark', 'light'] as const) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    await page.screenshot({ path: `test-results/binary-options-pages/${name}-${theme}-${page.viewportSize()?.width}.png` });
+  }
+  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+}
+
+test.beforeEach(async () => {
+  await control('POST', '/location', { country: null });
+});
+
+test.describe('binary options pages', () => {
+  test('rows and desk list ETH and BTC; a visitor in KR gets the 404', async ({ page }) => {
+    test.setTimeout(120_000);
+    for (const width of [1440, 390]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.goto('/binary-options');
+      await expect(page.getByTestId('bo-group-ETH')).toBeVisible({ timeout: 30_000 });
+      await expect(page.getByTestId('bo-group-BTC')).toBeVisible();
+      await expect(page.getByTestId('bo-group-ETH').getByTestId('bo-card-300000')).toBeVisible();
+      await shots(page, 'rows');
+      await page.getByTestId('bo-view-desk').click();
+      await expect(page).toHaveURL(/view=desk/);
+      await expect(page.getByTestId('bo-desk-asset-ETH')).toBeVisible();
+      await expect(page.getByTestId('bo-desk-asset-BTC')).toBeVisible();
+      await page.getByTestId('bo-desk-asset-BTC').click();
+      await expect(page).toHaveURL(/asset=BTC/);
+      await expect(page.getByTestId('bo-desk').getByTestId('bo-group-BTC')).toBeVisible();
+      await shots(page, 'desk');
+    }
+    await control('POST', '/location', { country: 'KR' });
+    const tab = await page.context().newPage();
+    await tab.goto('/binary-options');
+    await expect(tab.getByRole('heading', { name: 'Page not found' })).toBeVisible({ timeout: 20_000 });
+  });
+
+  test('the navigator reaches a settled occurrence; a book row prices the form; the fee tiers', async ({ page }) => {
+    test.setTimeout(300_000);
+    await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
+    const { slug, start, marketId } = await runningSlug();
+    await page.goto(`/binary-options/${slug}`);
+    await expect(page.getByTestId('bo-event-page')).toBeVisible({ timeout: 30_000 });
+    // a book row click fills the limit in cents; the makers requote every second (on a busy machine
+    // between reading the rows and the click), so their quotes stand still for it
+    await control('POST', '/bo/quotes', { market_id: marketId, hold: true });
+    try {
+      const asks = page.locator('[data-testid^="bo-book-ask-"]');
+      await expect(asks.last()).toBeVisible({ timeout: 30_000 });
+      const shown = async () => (await asks.evaluateAll((els) => els.map((e) => e.getAttribute('data-testid')!.replace('bo-book-ask-', ''))));
+      // the rows stand still once the last requote before the hold has reached the page
+      let rows = await shown();
+      await expect
+        .poll(async () => {
+          const now = await shown();
+          const same = JSON.stringify(now) === JSON.stringify(rows);
+          rows = now;
+          return same;
+        }, { timeout: 15_000, intervals: [1_500] })
+        .toBe(true);
+      await asks.last().click();
+      await expect(page.getByTestId('bo-limit-input')).toHaveValue(rows.at(-1)!);
+    } finally {
+      await control('POST', '/bo/quotes', { market_id: marketId, hold: false });
+    }
+    await shots(page, 'event-active');
+    await page.getByTestId('bo-open-fee-tiers').click();
+    await expect(page.getByTestId('bo-fee-tiers')).toBeVisible();
+    await expect(page.getByTestId('bo-fee-tier-0')).toContainText('You');
+    // bo_1 at 50 cents: 100 % x 0.02 x 1 x 0.5 = 1 %
+    await expect(page.getByTestId('bo-fee-tier-0').getByTestId('bo-fee-taker')).toHaveText('1%');
+    await shots(page, 'fee-tiers');
+    const wide = page.viewportSize()!;
+    await page.setViewportSize({ width: 390, height: 900 });
+    await expect(page.getByTestId('bo-fee-tiers')).toBeVisible();
+    await expect(page.getByTestId('bo-fee-tier-0').getByTestId('bo-fee-taker')).toHaveText('1%');
+    await shots(page, 'fee-tiers');
+    await page.setViewportSize(wide);
+    await page.keyboard.press('Escape');
+    // the occurrence before the running one has settled
+    const settled = start - 300;
+    await page.getByTestId(`bo-nav-${settled}`).click();
+    await expect(page).toHaveURL(new RegExp(`eth-updown-5m-${settled}$`));
+    await expect(page.getByTestId('bo-book-state')).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByTestId('bo-settlement-price')).toContainText('$', { timeout: 30_000 });
+    await expect(page.getByTestId('bo-nav-live')).toBeVisible();
+    await shots(page, 'event-settled');
+    await page.setViewportSize({ width: 390, height: 900 });
+    await shots(page, 'event-settled');
+    await page.getByTestId('bo-nav-live').click();
+    // the running occurrence (the next one once this one has ended meanwhile)
+    await expect(page).not.toHaveURL(new RegExp(`eth-updown-5m-${settled}$`));
+    await expect(page.getByTestId('bo-live-price')).toBeVisible({ timeout: 30_000 });
+    await shots(page, 'event-active');
+  });
+
+  test('the trade page footer: a second-by-second countdown, a 1-Tap Up order, dismiss and restore', async ({ page }) => {
+    test.setTimeout(120_000);
+    // the page's own clock: the countdown is read at paused instants
+    await page.clock.install();
+    await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
+    await page.getByTestId('navbar-trade-link').click();
+    await expect(page).toHaveURL(/\/trade\/ETH/, { timeout: 20_000 });
+    const footer = page.getByTestId('bo-trade-footer');
+    await expect(footer).toBeVisible({ timeout: 30_000 });
+    await expect(footer.getByTestId('bo-footer-ends-in')).toHaveText(/\d\d:\d\d/);
+    const endsIn = async () => {
+      const [m, sec] = (/(\d\d):(\d\d)/.exec((await footer.getByTestId('bo-footer-ends-in').textContent()) ?? '') ?? []).slice(1).map(Number);
+      return m * 60 + sec;
+    };
+    await page.clock.pauseAt(await page.evaluate(() => Math.ceil(Date.now() / 1000) * 1000 + 1000));
+    await expect.poll(endsIn).toBeGreaterThan(0);
+    const before = await endsIn();
+    if (before > 5) {
+      await page.clock.runFor(3_000);
+      await expect.poll(endsIn).toBe(before - 3);
+    }
+    await shots(page, 'footer');
+    await page.clock.resume();
+    await footer.getByTestId('bo-footer-one-tap').check();
+    const mark = await journalMark();
+    await footer.getByTestId('bo-one-tap-up').click();
+    const confirm = page.getByTestId('bo-one-tap-confirm-place');
+    if (await confirm.isVisible({ timeout: 2_000 }).catch(() => false)) await confirm.click();
+    await expect.poll(async () => (await sentOrders(mark)).length, { timeout: 30_000 }).toBe(1);
+    expect((await sentOrders(mark))[0].info.OrderInfo).toMatchObject({ IsAsk: 0, TimeInForce: 0, OrderExpiry: 0 });
+    await footer.getByTestId('bo-footer-dismiss').click();
+    await expect(footer).toBeHidden();
+    await page.getByTestId('bo-footer-restore').click();
+    await expect(page.getByTestId('bo-trade-footer')).toBeVisible();
+    await page.setViewportSize({ width: 390, height: 900 });
+    await shots(page, 'footer');
+  });
+});

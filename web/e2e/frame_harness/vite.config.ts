@@ -1,0 +1,12 @@
+// The frames harness page, built into a temporary folder by the spec that opens it.
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+export default defineConfig({
+  root: fileURLToPath(new URL('.', import.meta.url)),
+  plugins: [react(), tailwindcss()],
+  logLevel: 'warn',
+  build: { target: 'es2022', emptyOutDir: true },
+});

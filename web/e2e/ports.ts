@@ -1,0 +1,56 @@
+// Where the end-to-end run listens. Defaults: the page on 4173, the end-to-end build on 4174, the
+// testbeds from 8790 up; E2E_WEB_PORT, E2E_WEB_E2E_PORT and E2E_TESTBED_PORT move them (a run on
+// private ports needs no shared lock), E2E_WORKERS sets the number of workers. See README.md.
+//
+// Every worker has a testbed of its own on E2E_TESTBED_PORT + its parallel index, so that a case
+// that moves the testbed's clock, prices, news or geo-block only ever meets the cases of its own
+// worker, in file order, as in a run with one worker. The built pages keep the address they were
+// built with (http://127.0.0.1:8790): each worker's browser maps that address to its own testbed.
+
+function port(name: string, fallback: number): number {
+  const raw = process.env[name];
+  if (raw === undefined || raw.trim() === '') return fallback;
+  if (!/^\d{1,5}$/.test(raw.trim()) || Number(raw) < 1 || Number(raw) > 65535) throw new Error(`${name} must be a port number, got "${raw}"`);
+  return Number(raw);
+}
+
+function count(name: string, fallback: number): number {
+  const raw = process.env[name];
+  if (raw === undefined || raw.trim() === '') return fallback;
+  if (!/^\d{1,2}$/.test(raw.trim()) || Number(raw) < 1) throw new Error(`${name} must be a number of workers (1 to 99), got "${raw}"`);
+  return Number(raw);
+}
+
+/** The address the default and end-to-end builds talk to. */
+export const BUILT_TESTBED_PORT = 8790;
+
+export const WEB_PORT = port('E2E_WEB_PORT', 4173);
+export const E2E_BUILD_PORT = port('E2E_WEB_E2E_PORT', 4174);
+export const TESTBED_BASE_PORT = port('E2E_TESTBED_PORT', BUILT_TESTBED_PORT);
+export const WORKERS = count('E2E_WORKERS', 1);
+
+/** The page (default build). */
+export const WEB = `http://127.0.0.1:${WEB_PORT}`;
+/** The end-to-end build: outside services pointed at the testbed's stand-ins. */
+export const E2E = `http://127.0.0.1:${E2E_BUILD_PORT}`;
+
+/** Testbed ports, one per worker. */
+export const TESTBED_PORTS = Array.from({ length: WORKERS }, (_, i) => TESTBED_BASE_PORT + i);
+
+// Playwright sets TEST_PARALLEL_INDEX (0 .. workers-1) in each worker process; a worker that
+// replaces a failed one takes over its index and so its testbed.
+const parallelIndex = Number(process.env.TEST_PARALLEL_INDEX ?? 0);
+if (!Number.isInteger(parallelIndex) || parallelIndex < 0 || parallelIndex >= WORKERS) {
+  throw new Error(`worker index ${process.env.TEST_PARALLEL_INDEX} has no testbed (E2E_WORKERS=${WORKERS})`);
+}
+
+/** This worker's testbed port and address (what the specs' Node side talks to). */
+export const TESTBED_PORT = TESTBED_BASE_PORT + parallelIndex;
+export const TESTBED = `http://127.0.0.1:${TESTBED_PORT}`;
+
+/** Chromium switches that send the built pages' testbed address to this worker's testbed. */
+export function testbedMappingArgs(): string[] {
+  if (TESTBED_PORT === BUILT_TESTBED_PORT) return [];
+  const target = `127.0.0.1:${TESTBED_PORT}`;
+  return [`--host-resolver-rules=MAP 127.0.0.1:${BUILT_TESTBED_PORT} ${target}, MAP localhost:${BUILT_TESTBED_PORT} ${target}`];
+}

@@ -1,0 +1,60 @@
+// Profiles against the testbed: the owner's username saved through the account metadata and shown
+// as the name, the activity tabs kept in the address, an ENS name set on the testbed chain, and
+// the unavailable page of malformed addresses.
+import { expect, test } from './fixtures';
+import { createAccountAndSignIn, TESTBED } from './test_wallet';
+
+async function control(path: string, body: unknown): Promise<{ status: number; body: any }> {
+  const r = await fetch(`${TESTBED}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  return { status: r.status, body: await r.json() };
+}
+
+test.describe('profiles', () => {
+  test('the owner edits the username; tabs and period stay in the address; a taken username stays in the dialog', async ({ page }) => {
+    test.setTimeout(150_000);
+    const { wallet } = await createAccountAndSignIn(page, { path: '/portfolio' });
+    await control('/social/profiles', { l1_address: '0x' + '77'.repeat(20), username: 'taken_name' });
+    await page.goto(`/profile/${wallet.address}`);
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    const shown = page.getByTestId('profile-display-name');
+    await expect(shown).toHaveText(`${wallet.address.slice(0, 6)}...${wallet.address.slice(-4)}`);
+
+    await page.getByTestId('profile-edit-button').click();
+    const dialog = page.getByTestId('profile-edit-modal');
+    await expect(dialog).toBeVisible();
+    await page.getByTestId('profile-source-username').click();
+    await page.getByTestId('profile-username-input').fill('taken_name');
+    await page.getByTestId('profile-save').click();
+    await expect(page.getByTestId('profile-username-line')).toContainText(/taken/i);
+    await expect(dialog).toBeVisible();
+    await page.getByTestId('profile-username-input').fill('  trader_joe ');
+    await expect(page.getByTestId('profile-edit-preview')).toHaveText('trader_joe');
+    await page.getByTestId('profile-save').click();
+    await expect(dialog).toBeHidden();
+    await expect(shown).toHaveText('trader_joe');
+    const saved = await (await fetch(`${TESTBED}/api/v1/publicProfiles?l1_addresses=${wallet.address}`)).json();
+    expect(saved.profiles[0]).toMatchObject({ username: 'trader_joe', display_name_source: 'username' });
+
+    await page.getByTestId('profile-tab-assets').click();
+    await page.getByTestId('profile-period-7d').click();
+    await expect(page).toHaveURL(/tab=assets/);
+    await expect(page).toHaveURL(/period=7d/);
+    await expect(page.getByTestId('profile-accounts-table')).toContainText('Main account');
+    await page.screenshot({ path: test.info().outputPath('profile-page.png'), fullPage: true });
+  });
+
+  test('an ENS name set on the testbed chain is shown for an address without a profile; malformed addresses are unavailable', async ({ page }) => {
+    test.setTimeout(120_000);
+    const other = '0x' + '5a'.repeat(20);
+    await createAccountAndSignIn(page, { path: '/portfolio' });
+    await control('/accounts', { l1_address: other });
+    await control('/l1/names', { name: 'trader.eth', address: other });
+    await page.goto(`/profile/${other}`);
+    await expect(page.getByTestId('profile-display-name')).toHaveText('trader.eth', { timeout: 30_000 });
+    await expect(page.getByTestId('profile-edit-button')).toHaveCount(0);
+    for (const bad of ['0x123', '0x' + '0'.repeat(40)]) {
+      await page.goto(`/profile/${bad}`);
+      await expect(page.getByTestId('profile-unavailable')).toBeVisible();
+    }
+  });
+});

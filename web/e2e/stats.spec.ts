@@ -1,0 +1,57 @@
+// The exchange statistics page in Chromium over the testbed: totals equal the seeded sums of both
+// chains (partner fees halved), hiding the partner chain changes the cumulative line, buybacks
+// list injected trades, and screenshots in both themes and widths.
+import { expect, test } from './fixtures';
+import { TESTBED } from './test_wallet';
+
+test.describe.configure({ timeout: 120_000 });
+
+async function post(path: string, body: unknown) {
+  const res = await fetch(`${TESTBED}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  if (!res.ok) throw new Error(`testbed ${path}: ${res.status}`);
+}
+
+async function sum(kind: string, chain: '' | '/partner'): Promise<number> {
+  const res = await fetch(`${TESTBED}${chain}/api/v1/exchangeMetrics?kind=${kind}&period=all`);
+  const body = (await res.json()) as { metrics: { data: number }[] };
+  return body.metrics.reduce((s, m) => s + m.data, 0);
+}
+
+const usd = (v: number) => new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2, roundingMode: 'floor' } as Intl.NumberFormatOptions).format(v);
+
+test.afterEach(async () => {
+  await post('/reset', {});
+});
+
+test('exchange totals, the partner legend and buybacks', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto('/stats');
+  const volume = (await sum('volume', '')) + (await sum('volume', '/partner'));
+  await expect(page.getByTestId('stats-total-volume-value')).toHaveText(usd(volume), { timeout: 20_000 });
+  let revenue = 0;
+  for (const kind of ['maker_fee', 'taker_fee', 'withdraw_fee', 'transfer_fee']) revenue += (await sum(kind, '')) + (await sum(kind, '/partner')) / 2;
+  for (const kind of ['attribution_maker_fee', 'attribution_taker_fee']) revenue += (await sum(kind, '')) + (await sum(kind, '/partner'));
+  await expect(page.getByTestId('stats-total-revenue-value')).toHaveText(usd(revenue));
+
+  const cumulative = page.getByTestId('stats-volume-cumulative');
+  await expect(cumulative).not.toHaveText('0');
+  const before = await cumulative.textContent();
+  await page.getByTestId('stats-volume-legend-partner').click();
+  await expect(cumulative).not.toHaveText(before ?? '');
+  for (const theme of ['dark', 'light']) {
+    for (const width of [1440, 390]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await page.screenshot({ path: testInfo.outputPath(`stats-${theme}-${width}.png`), fullPage: true });
+    }
+  }
+
+  const now = Date.now();
+  const trade = (hash: string, market: number, minutesAgo: number) => ({ hash, account_index: 0, pubdata_type: 'Trade', time: now - minutesAgo * 60_000, pubdata: { trade_pubdata: { market_index: market, price: '0.5', size: '1000' } } });
+  await post('/explorer/logs', { logs: [trade('0xaaa1', 2049, 5), trade('0xaaa2', 2049, 10), trade('0xbbb1', 0, 15)] });
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto('/stats?tab=buybacks');
+  await expect(page.getByTestId('buyback-row')).toHaveCount(2, { timeout: 20_000 });
+  await expect(page.getByTestId('buybacks-last24')).toContainText('2.00K QRV');
+  await page.screenshot({ path: testInfo.outputPath('stats-buybacks-1440.png'), fullPage: true });
+});

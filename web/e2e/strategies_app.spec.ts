@@ -1,0 +1,126 @@
+// Strategies in the built app against the testbed: a running iceberg left by an earlier page life
+// (its record in the strategy database) is resumed at start by the real worker and kind; the
+// strategies tab shows it live in two tabs; abort, remove, a key refresh and the other tab's abort
+// stop it, and its resting orders are cancelled on the exchange.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { storedStrategy as storedRecord, writeStrategyRecords as writeRecords } from './strategy_db';
+import { accountState, connectTestWallet, createTestbedAccount, installTestWallet } from './test_wallet';
+
+const RESUMED = 'Strategies resumed from your previous session.';
+
+/** An iceberg buy of 0.5 ETH in chunks of 0.1, resting at 3,150 (below the testbed's 3,200). */
+function icebergRecord(id: string, accountIndex: number) {
+  const config = {
+    accountIndex,
+    marketId: 0,
+    isAsk: 0,
+    totalSize: 0.5,
+    reduceOnly: false,
+    postOnly: true,
+    restingChunkBaseAmount: 0.1,
+    repriceIntervalMs: 5_000,
+    limitPrice: 3150,
+    maxRestingOrders: 10,
+  };
+  return {
+    id,
+    kind: 'iceberg',
+    config,
+    createdAt: Date.now(),
+    progress: { status: 'running', totalBaseAmount: 0.5, filledBaseAmount: 0, filledQuoteAmount: 0, makerBaseAmount: 0, makerBaseAmountV2: 0, takerBaseAmountV2: 0, nextActionAt: null },
+    workingOrders: {},
+  };
+}
+
+const openOrderCount = async (accountIndex: number): Promise<number> => ((await accountState(accountIndex)).open_orders ?? []).length;
+
+const toast = (page: Page, text: string) => page.locator('[data-sonner-toast]').filter({ hasText: text });
+
+/** Signs in on the trade page, leaves a running iceberg in the database and reloads. */
+async function resumedIceberg(page: Page, id: string): Promise<{ accountIndex: number; privateKey: `0x${string}` }> {
+  const wallet = await installTestWallet(page);
+  const accountIndex = await createTestbedAccount(wallet.address, '100000');
+  await page.goto('/trade/ETH');
+  await connectTestWallet(page);
+  await expect(page.getByTestId('authentication-dialog')).toBeVisible({ timeout: 30_000 });
+  await page.getByTestId('auth-main-button').click();
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  await expect(page.getByTestId('authentication-dialog')).toBeHidden({ timeout: 15_000 });
+  await writeRecords(page, [icebergRecord(id, accountIndex)]);
+  await page.reload();
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 90_000 });
+  await expect(toast(page, RESUMED)).toBeVisible({ timeout: 30_000 });
+  return { accountIndex, privateKey: wallet.privateKey };
+}
+
+async function strategiesTab(page: Page) {
+  await page.getByTestId('tab-strategies').click();
+  return page.getByTestId('strategies-table');
+}
+
+test.describe('strategies in the app', () => {
+  test.describe.configure({ timeout: 240_000 });
+
+  test('a running iceberg resumes at start, rests its chunk, shows in the tab; abort cancels its order, remove drops the row', async ({ page }) => {
+    page.on('dialog', (d) => void d.accept());
+    const { accountIndex } = await resumedIceberg(page, 'ice-1');
+    await expect(page.getByTestId('tab-count-strategies')).toHaveText('(1)');
+    const table = await strategiesTab(page);
+    await expect(table).toContainText('Iceberg');
+    await expect(table).toContainText('Running');
+    await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(0);
+    await expect.poll(async () => Object.keys((await storedRecord(page, 'ice-1'))?.workingOrders ?? {}).length, { timeout: 15_000 }).toBeGreaterThan(0);
+
+    await page.getByTestId('abort-strategy').click();
+    await expect(table).toContainText('Aborted', { timeout: 20_000 });
+    await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBe(0);
+    expect((await storedRecord(page, 'ice-1'))?.progress).toMatchObject({ status: 'aborted', reason: 'Stopped by user' });
+    await expect(page.getByTestId('tab-count-strategies')).toBeHidden();
+
+    await page.getByTestId('remove-strategy').click();
+    await expect(page.getByTestId('table-empty')).toBeVisible({ timeout: 10_000 });
+    await expect.poll(() => storedRecord(page, 'ice-1')).toBeNull();
+  });
+
+  test('a second tab shows the same row live; its abort stops the strategy run by the first', async ({ page, context }) => {
+    page.on('dialog', (d) => void d.accept());
+    const { accountIndex, privateKey } = await resumedIceberg(page, 'ice-2');
+    await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(0);
+
+    const second = await context.newPage();
+    second.on('dialog', (d) => void d.accept());
+    // the same wallet, remembered key and strategy database in a second tab
+    await installTestWallet(second, { privateKey });
+    await second.goto('/trade/ETH');
+    // connecting again asks for no signature: the remembered key signs in
+    await connectTestWallet(second);
+    await expect(second.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+    const table = await strategiesTab(second);
+    await expect(table).toContainText('Running', { timeout: 20_000 });
+    await second.getByTestId('abort-strategy').click();
+
+    await expect(await strategiesTab(page)).toContainText('Aborted', { timeout: 30_000 });
+    await expect(table).toContainText('Aborted', { timeout: 10_000 });
+    await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBe(0);
+  });
+
+  test('a key refresh on the API keys page stops the running strategy before it signs', async ({ page }) => {
+    page.on('dialog', (d) => void d.accept());
+    const { accountIndex } = await resumedIceberg(page, 'ice-3');
+    await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(0);
+    const before = (await accountState(accountIndex)).api_keys[0].public_key as string;
+
+    // inside the page, so that the strategy keeps running
+    await page.evaluate(() => {
+      history.pushState({}, '', '/apikeys');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.getByTestId('refresh-key-0').click();
+    await page.getByTestId('generate-key-confirm').click();
+    await expect(page.getByTestId('generate-key-dialog')).toBeHidden({ timeout: 60_000 });
+    await expect.poll(async () => (await accountState(accountIndex)).api_keys[0].public_key, { timeout: 20_000 }).not.toBe(before);
+    expect((await storedRecord(page, 'ice-3'))?.progress).toMatchObject({ status: 'aborted', reason: 'Stopped for a signing operation' });
+    expect(await openOrderCount(accountIndex)).toBe(0);
+  });
+});

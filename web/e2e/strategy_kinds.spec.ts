@@ -1,0 +1,249 @@
+// The strategy kinds in Chromium: the real strategy worker (its own signer module, REST client,
+// stream and IndexedDB store) on a harness page, against a testbed exchange started in this
+// process, on a clock ten times faster than the machine's. A 10-minute randomized TWAP runs
+// unbroken and again with a page reload at minute 3 and its worker closed at minute 6 (each time
+// resumed from the stored record); an iceberg is refilled after fills; a chase-limit follows the bid.
+import { fileURLToPath } from 'node:url';
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
+import { testbedChaseLimit, testbedIceberg, twapConfig } from '../strategies/kinds/testing/configs';
+
+const RATE = 10;
+const KEY = 3;
+const SEED = 'a5'.repeat(32);
+const served = serveHarness(new URL('./strategy_kinds_harness/vite.config.ts', import.meta.url));
+const repo = new URL('../../', import.meta.url);
+
+interface Testbed {
+  url: string;
+  wsUrl: string;
+  chainId: number;
+  journal: { entries: { seq: number; method: string; path: string; fields: [string, string][] | null }[] };
+  close(): Promise<void>;
+}
+
+let testbed: Testbed;
+let account: number;
+
+/** An account of the test wallet with KEY registered, signed through the harness page's signer. */
+async function registerAccount(page: Page): Promise<number> {
+  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx-cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
+  const created = await (await fetch(`${testbed.url}/__testbed/accounts`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ l1_address: caseWallet.address, collateral: '1000000' }) })).json();
+  const index: number = created.account.index;
+  await page.goto(`${served.origin}/`);
+  await page.waitForFunction(() => 'harness' in window);
+  const text = await h(page, (x, a) => x.keyChangeText(...(a as [number, number, string, number])), [index, testbed.chainId, SEED, KEY]);
+  const txInfo = await h(page, (x, a) => x.keyChange(...(a as [number, string, number])), [index, await caseWallet.signMessage({ message: text }), KEY]);
+  const form = new FormData();
+  form.append('tx_type', '8');
+  form.append('tx_info', txInfo);
+  const sent = await (await fetch(`${testbed.url}/api/v1/sendTx`, { method: 'POST', body: form })).json();
+  if (sent.code !== 200) throw new Error(`key registration refused: ${JSON.stringify(sent)}`);
+  await expect.poll(async () => (await (await fetch(`${testbed.url}/api/v1/apikeys?account_index=${index}&api_key_index=${KEY}`)).json()).api_keys?.length ?? 0).toBe(1);
+  return index;
+}
+
+test.beforeAll(async ({ browser }) => {
+  const { startTestbed } = (await import(fileURLToPath(new URL('testbed/src/server.ts', repo)))) as { startTestbed(o: object): Promise<Testbed> };
+  // the market generator runs: books and prices move
+  testbed = await startTestbed({ port: 0, tickMs: 250 });
+  const page = await browser.newPage();
+  account = await registerAccount(page);
+  await page.close();
+});
+test.afterAll(async () => {
+  await testbed?.close();
+});
+
+type Config = Record<string, unknown>;
+interface StoredRecord {
+  createdAt: number;
+  progress: { status: string; reason?: string; nextActionAt: number | null; filledBaseAmount: number; failedBaseAmount?: number };
+  workingOrders: Record<string, { price: string }>;
+}
+
+interface Harness {
+  keyChangeText(account: number, chainId: number, seed: string, key: number): Promise<string>;
+  keyChange(account: number, signature: string, key: number): Promise<string>;
+  schedule(config: Config, createdAt: number): { slots: { at: number; size: number }[]; nominalEnd: number };
+  loaded(): Promise<void>;
+  now(): number;
+  openWorker(): void;
+  closeWorker(): void;
+  freezeWorker(): void;
+  stored(id: string): Promise<(StoredRecord & { unconfirmedOrders?: Record<string, unknown> }) | null>;
+  start(kind: string, config: Config, id: string): void;
+  resume(id: string): Promise<void>;
+  record(id: string): StoredRecord | null;
+  nextActions(): number[];
+  messages(): string[];
+}
+type H = { harness: Harness };
+
+async function open(page: Page, base: number): Promise<void> {
+  const query = new URLSearchParams({ rest: testbed.url, ws: `${testbed.wsUrl}/stream`, account: String(account), key: String(KEY), chain: String(testbed.chainId), seed: SEED, rate: String(RATE), base: String(base) });
+  await page.goto(`${served.origin}/?${query}`);
+  await page.waitForFunction(() => 'harness' in window);
+  await page.evaluate(() => (window as unknown as H).harness.loaded());
+}
+
+const h = <T>(page: Page, fn: (h: Harness, arg: unknown) => T | Promise<T>, arg?: unknown) =>
+  page.evaluate(([source, a]) => new Function('h', 'a', `return (${source})(h, a)`)((window as unknown as H).harness, a) as T, [fn.toString(), arg] as const);
+
+const record = (page: Page, id: string) => h(page, (x, i) => x.record(i as string), id);
+const compressedWait = (ms: number) => new Promise((r) => setTimeout(r, ms / RATE));
+
+function sentIndexes(since: number): number[] {
+  return testbed.journal.entries
+    .filter((e) => e.seq > since && e.method === 'POST' && e.path === '/api/v1/sendTx')
+    .map((e) => Object.fromEntries(e.fields ?? []))
+    .filter((f) => f.tx_type === '14')
+    .map((f) => (JSON.parse(f.tx_info) as { OrderInfo: { ClientOrderIndex: number } }).OrderInfo.ClientOrderIndex);
+}
+
+async function exchangeOrders(indexes: number[]): Promise<{ filled: number; live: number }> {
+  const orders = await Promise.all(
+    [...new Set(indexes)].map(async (i) => (await (await fetch(`${testbed.url}/api/v1/accountOrders?account_index=${account}&client_order_indexes=${i}`)).json()).orders?.[0]),
+  );
+  return {
+    filled: Math.round(orders.reduce((s, o) => s + Number(o?.filled_base_amount ?? 0), 0) * 1e4) / 1e4,
+    live: orders.filter((o) => o && ['open', 'pending', 'in-progress'].includes(o.status)).length,
+  };
+}
+
+const mark = () => testbed.journal.entries.at(-1)?.seq ?? 0;
+
+/** The prices (units) the account's orders were placed and modified at since a journal mark. */
+function postedPrices(since: number): number[] {
+  return testbed.journal.entries
+    .filter((e) => e.seq > since && e.method === 'POST' && e.path === '/api/v1/sendTx')
+    .map((e) => Object.fromEntries(e.fields ?? []))
+    .filter((f) => f.tx_type === '14' || f.tx_type === '17')
+    .map((f) => {
+      const info = JSON.parse(f.tx_info) as { Price?: number; OrderInfo?: { Price: number } };
+      return Number(info.OrderInfo?.Price ?? info.Price);
+    });
+}
+
+/**
+ * Readies the worker for its kill: its clock stops starting steps, and the order under way is
+ * answered. An order saved but cut off before it reached the exchange would hold the resume for the
+ * 660 s its confirmation may take (and the slots meanwhile fail as overdue): the kills of these runs
+ * fall between two orders, as the acceptance's "nothing failed" presumes.
+ */
+async function quiesce(page: Page, id: string): Promise<void> {
+  await h(page, (x) => x.freezeWorker());
+  await expect.poll(async () => Object.keys((await h(page, (x, i) => x.stored(i as string), id))?.unconfirmedOrders ?? {}).length, { timeout: 30_000, intervals: [50] }).toBe(0);
+}
+
+for (const broken of [false, true]) {
+  test(`a 10-minute randomized aggressive TWAP buy of 1 ETH at 5 s${broken ? ', reloaded at minute 3 and its worker closed at minute 6' : ''}`, async ({ page }) => {
+    test.setTimeout(240_000);
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    const since = mark();
+    const base = Date.now();
+    await open(page, base);
+    await h(page, (x) => x.openWorker());
+    const config: Config = twapConfig({ accountIndex: account });
+    const id = 'twap';
+    await h(page, (x, c) => x.start('advanced-twap', c as Config, 'twap'), config);
+    await expect.poll(async () => (await record(page, id))?.progress.nextActionAt ?? (await record(page, id))?.progress.reason ?? null, { timeout: 20_000 }).toEqual(expect.any(Number));
+    const createdAt = (await record(page, id))!.createdAt;
+    const actions: number[] = [];
+    if (broken) {
+      await compressedWait(createdAt + 180_000 - (await h(page, (x) => x.now())));
+      await quiesce(page, id);
+      actions.push(...(await h(page, (x) => x.nextActions())));
+      await page.reload();
+      await page.waitForFunction(() => 'harness' in window);
+      await page.evaluate(() => (window as unknown as H).harness.loaded());
+      await h(page, (x) => x.openWorker());
+      await h(page, (x) => x.resume('twap'));
+
+      await compressedWait(createdAt + 360_000 - (await h(page, (x) => x.now())));
+      await quiesce(page, id);
+      await h(page, (x) => x.closeWorker());
+      await compressedWait(30_000);
+      await h(page, (x) => x.openWorker());
+      await h(page, (x) => x.resume('twap'));
+    }
+    await expect.poll(async () => (await record(page, id))?.progress.status, { timeout: 180_000, intervals: [500] }).toBe('completed');
+    actions.push(...(await h(page, (x) => x.nextActions())));
+    const final = (await record(page, id))!;
+
+    const indexes = sentIndexes(since);
+    expect(new Set(indexes).size).toBe(indexes.length);
+    const exchange = await exchangeOrders(indexes);
+    expect(exchange.filled).toBeCloseTo(1, 4);
+    expect(final.progress.filledBaseAmount).toBeCloseTo(1, 4);
+    expect(final.progress.failedBaseAmount).toBe(0);
+    expect(exchange.live).toBe(0);
+    expect(final.workingOrders).toEqual({});
+
+    // every step the workers announced before the end (also those resumed after the gaps) was a
+    // slot of the createdAt's schedule
+    const schedule = await h(page, (x, a) => x.schedule(...(a as [Config, number])), [config, final.createdAt]);
+    const slots = new Set(schedule.slots.map((s) => s.at));
+    expect(actions.filter((at) => at < schedule.nominalEnd && !slots.has(at))).toEqual([]);
+    expect(actions.length).toBeGreaterThan(10);
+  });
+}
+
+test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async ({ page }) => {
+  test.setTimeout(180_000);
+  const since = mark();
+  await open(page, Date.now());
+  await h(page, (x) => x.openWorker());
+  const index = Number((await (await fetch(`${testbed.url}/api/v1/orderBookDetails?market_id=0`)).json()).order_book_details?.[0]?.last_trade_price ?? 3200);
+  const config: Config = testbedIceberg(account, index);
+  await h(page, (x, c) => x.start('iceberg', c as Config, 'ice'), config);
+  let maxResting = 0;
+  for (let round = 0; round < 60; round++) {
+    await compressedWait(6_000);
+    const r = await record(page, 'ice');
+    if (r?.progress.status === 'completed') break;
+    const working = Object.values(r?.workingOrders ?? {});
+    maxResting = Math.max(maxResting, working.length);
+    for (const order of working) {
+      await fetch(`${testbed.url}/__testbed/fill`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ market_id: 0, side: 'buy', size: 10_000_000, price: Math.round(Number(order.price) * 100) }) });
+    }
+  }
+  await expect.poll(async () => (await record(page, 'ice'))?.progress.status, { timeout: 30_000 }).toBe('completed');
+  const r = (await record(page, 'ice'))!;
+  expect(r.progress.filledBaseAmount).toBeCloseTo(5, 4);
+  expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(5, 4);
+  expect(maxResting).toBeGreaterThan(0);
+  expect(maxResting).toBeLessThanOrEqual(10);
+});
+
+test('a chase-limit buy follows the best bid as the book moves and completes', async ({ page }) => {
+  test.setTimeout(180_000);
+  const since = mark();
+  await open(page, Date.now());
+  await h(page, (x) => x.openWorker());
+  // 0.05 % under the best bid: below the touch, where the generator's takes (which trade through
+  // whatever rests there) seldom reach it, so the order rests while the book moves instead of being
+  // filled at its first price
+  const config: Config = { ...testbedChaseLimit(account), maxDistancePercent: 0.05 };
+  await h(page, (x, c) => x.start('chase-limit', c as Config, 'chase'), config);
+  // the generator's steps move the book; the order is modified to follow the bid (the exchange saw
+  // every price it was placed or modified at, also those no sample of the record would catch)
+  const prices = () => new Set(postedPrices(since));
+  for (let round = 0; round < 60 && prices().size < 2; round++) {
+    await fetch(`${testbed.url}/__testbed/market/step`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ count: 10 }) });
+    await compressedWait(5_000);
+  }
+  expect(prices().size).toBeGreaterThan(1);
+  for (let round = 0; round < 40; round++) {
+    const r = await record(page, 'chase');
+    if (r?.progress.status === 'completed') break;
+    for (const order of Object.values(r?.workingOrders ?? {})) {
+      await fetch(`${testbed.url}/__testbed/fill`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ market_id: 0, side: 'sell', size: 10_000_000, price: Math.round(Number(order.price) * 100) }) });
+    }
+    await compressedWait(3_000);
+  }
+  await expect.poll(async () => (await record(page, 'chase'))?.progress.status, { timeout: 30_000 }).toBe('completed');
+  expect((await record(page, 'chase'))!.progress.filledBaseAmount).toBeCloseTo(0.2, 4);
+  expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(0.2, 4);
+});

@@ -1,0 +1,12 @@
+// The strategy kinds harness page, built into a temporary folder by its spec: the real strategy
+// worker (with the signer module from web/public/signer) driven by a page that plays the manager.
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+
+export default defineConfig({
+  root: fileURLToPath(new URL('.', import.meta.url)),
+  publicDir: fileURLToPath(new URL('../../public', import.meta.url)),
+  logLevel: 'warn',
+  build: { target: 'es2022', emptyOutDir: true },
+  worker: { format: 'es' },
+});

@@ -1,0 +1,141 @@
+import { describe, expect, it } from 'vitest';
+import {
+  accountPath,
+  batchStatusRank,
+  blockPageState,
+  blockPath,
+  fieldLabelKey,
+  fieldValue,
+  FILTER_TYPES,
+  l1TxLink,
+  logPath,
+  orderedFields,
+  parseLogTypes,
+  progressSteps,
+  queriedTypes,
+  resolveSearchText,
+  searchDestination,
+  shortHash,
+  statusHash,
+} from './explorer_rules';
+
+const HASH = '0x' + 'ab'.repeat(32);
+
+describe('statuses and progress', () => {
+  it.each([
+    [undefined, 0, ['spinning', 'open', 'open']],
+    ['committed', 1, ['reached', 'spinning', 'open']],
+    ['verified', 2, ['reached', 'reached', 'spinning']],
+    ['nothing_to_execute', 3, ['reached', 'reached', 'still']],
+    ['executed', 4, ['reached', 'reached', 'reached']],
+    ['bogus', 0, ['spinning', 'open', 'open']],
+  ])('%s: rank %i, steps %j', (status, rank, steps) => {
+    expect(batchStatusRank(status)).toBe(rank);
+    expect(progressSteps(status)).toEqual(steps);
+  });
+
+  it('status hashes and L1 links: off without a base, never for a malformed hash', () => {
+    const d = { commit_tx_hash: HASH, verify_tx_hash: '0x' + 'cd'.repeat(32), execute_tx_hash: '0x' + 'ef'.repeat(32) };
+    expect(statusHash(d, 'committed')).toBe(HASH);
+    expect(statusHash(d, 'nothing_to_execute')).toBe(d.verify_tx_hash);
+    expect(statusHash(d, 'executed')).toBe(d.execute_tx_hash);
+    expect(l1TxLink('', HASH)).toBeNull();
+    expect(l1TxLink('https://l1.example/', HASH)).toBe(`https://l1.example/tx/${HASH}`);
+    expect(l1TxLink('https://l1.example', '0x12/../../x')).toBeNull();
+  });
+
+  it('short hashes and validated paths', () => {
+    expect(shortHash(HASH)).toBe('0xababab…abab');
+    expect([blockPath(12), blockPath('1e3'), blockPath('../x'), logPath('ab'.repeat(32)), logPath('x/../y'), accountPath('0x' + '1'.repeat(40)), accountPath('***')]).toEqual([
+      '/explorer/blocks/12',
+      null,
+      null,
+      `/explorer/logs/${'ab'.repeat(32)}`,
+      null,
+      `/explorer/accounts/0x${'1'.repeat(40)}`,
+      null,
+    ]);
+  });
+});
+
+describe('block page state', () => {
+  it.each([
+    [100, null, 'error', 'loading'],
+    [100, 50, 'success', 'ok'],
+    [550, 50, 'error', 'indexing'],
+    [2_050, 50, 'error', 'not_found'],
+    [1_049, 50, 'error', 'indexing'],
+    [1_050, 50, 'error', 'not_found'],
+    [-1, 50, 'success', 'not_found'],
+  ] as const)('block %i at height %s, query %s -> %s', (n, height, query, want) => {
+    expect(blockPageState(n, height, query)).toBe(want);
+  });
+});
+
+describe('log fields', () => {
+  it('orders by rank, then by place; drops nulls', () => {
+    const trade = { trade_type: 0, taker_fee: 2500, fee_account_index: 675395, price: '1', size: '2', market_index: 0, maker_account_index: 7, is_taker_ask: 1, taker_account_index: 8, maker_fee: null };
+    expect(orderedFields(trade).map(([k]) => k)).toEqual(['market_index', 'size', 'price', 'maker_account_index', 'taker_account_index', 'taker_fee', 'fee_account_index', 'trade_type', 'is_taker_ask']);
+  });
+
+  it.each([
+    ['taker_fee', 2500, { kind: 'percent', text: '0.25%' }],
+    ['liquidation_fee', '35', { kind: 'percent', text: '0.0035%' }],
+    ['fee_account_index', 675395, { kind: 'fee_collector' }],
+    ['fee_account_index', 0, { kind: 'fee_collector' }],
+    ['fee_account_index', 12, { kind: 'account', text: '12', path: '/explorer/accounts/12' }],
+    ['from_account_index', '***', { kind: 'masked', text: '***' }],
+    ['l1_address', '0x12***ab', { kind: 'masked', text: '0x12***ab' }],
+    ['operator_fee_share_amount', '2500', { kind: 'raw', text: '2500' }],
+    ['usdc_amount', '1.5', { kind: 'usdc', value: '1.5' }],
+    ['is_taker_ask', 0, { kind: 'yes_no', value: false }],
+    ['market_index', 3, { kind: 'market', marketIndex: 3 }],
+    ['settlement_price', '42', { kind: 'raw', text: '42' }],
+  ])('%s = %j', (name, value, want) => {
+    expect(fieldValue(name, value)).toEqual(want);
+  });
+
+  it.each([
+    ['from_account_index', {}, 'from'],
+    ['usdc_amount', { partnerChain: true }, 'usdg_amount'],
+    ['account_index', {}, 'account_index_raw'],
+    ['account_index', { forcedBurn: true }, 'depositor_index'],
+    ['subAccount_index', {}, 'sub_account_index'],
+  ])('label of %s %j is %s', (name, options, key) => {
+    expect(fieldLabelKey(name, options)).toBe(key);
+  });
+});
+
+describe('account logs filter', () => {
+  it('lists no V2 variant and no spot liquidation; unknown values are dropped; a type also asks its V2 variant', () => {
+    expect(FILTER_TYPES).not.toContain('L2TransferV2');
+    expect(FILTER_TYPES).not.toContain('InternalLiquidateSpot');
+    expect(parseLogTypes(null)).toBeNull();
+    expect(parseLogTypes('Bogus,<x>')).toBeNull();
+    expect(parseLogTypes('L2Transfer,Bogus,Trade,L2Transfer')).toEqual(['L2Transfer', 'Trade']);
+    expect(queriedTypes(['L2Transfer', 'Trade'])).toEqual(['L2Transfer', 'L2TransferV2', 'Trade']);
+    expect(queriedTypes(null)).toBeUndefined();
+  });
+});
+
+describe('search', () => {
+  // the EIP-55 example address
+  const lower = '0x5aaeb6053f3e94c9b9a09f33669435e7ef1beaed';
+  const checksummed = '0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed';
+  it('checksums addresses, resolves ".eth" names and falls back to the typed text', async () => {
+    const ens = async (name: string) => (name === 'known.eth' ? lower : null);
+    expect(await resolveSearchText(`  ${lower} `, ens)).toBe(checksummed);
+    expect(await resolveSearchText('known.eth', ens)).toBe(checksummed);
+    expect(await resolveSearchText('unknown.eth', ens)).toBe('unknown.eth');
+    expect(await resolveSearchText('broken.eth', async () => Promise.reject(new Error('down')))).toBe('broken.eth');
+    expect(await resolveSearchText('1234', ens)).toBe('1234');
+  });
+
+  it('goes straight to a single result only', () => {
+    expect(searchDestination([{ type: 'block', block: { block_number: 42 } as never }], '42')).toBe('/explorer/blocks/42');
+    expect(searchDestination([{ type: 'batch', batch: { batch_number: 7 } as never }], '7')).toBe('/explorer/batches/7');
+    expect(searchDestination([{ type: 'log', log: { hash: 'ab'.repeat(32) } as never }], 'x')).toBe(`/explorer/logs/${'ab'.repeat(32)}`);
+    expect(searchDestination([{ type: 'block', block: { block_number: 42 } as never }], lower)).toBe(`/explorer/accounts/${lower}`);
+    expect(searchDestination([{ type: 'block' }, { type: 'batch' }], '1')).toBeNull();
+  });
+});

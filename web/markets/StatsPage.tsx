@@ -1,0 +1,376 @@
+// The exchange statistics page: exchange figures merged over the main and the partner chain, and
+// the token buybacks.
+import { useQueries, useQuery } from '@tanstack/react-query';
+import { BarChart, LineChart } from 'echarts/charts';
+import { GridComponent, TooltipComponent } from 'echarts/components';
+import * as echarts from 'echarts/core';
+import { SVGRenderer } from 'echarts/renderers';
+import ReactEChartsCore from 'echarts-for-react/esm/core';
+import { useMemo, useState } from 'react';
+import { useSearchParams } from 'react-router';
+import { buildSettings } from '../app/build_settings';
+import { partnerOrderApi } from '../app/rest/page_registry';
+import { Analytics, Events } from '../content/analytics';
+import { apiGroup, formatUsd, successful } from '../core/state';
+import { createExplorerClients } from '../explorer/api';
+import { PillTabs } from '../ui/components/PillTabs';
+import { Card } from '../ui/display/stats';
+import { tr } from '../ui/i18n';
+import { statisticsPalette } from '../ui/tokens/palettes';
+import { useDocumentTheme } from '../portfolio/ChartsPanel';
+import {
+  BUYBACK_ACCOUNT,
+  BUYBACK_MAX_PAGES,
+  BUYBACK_PAGE_SIZE,
+  buybackRows,
+  chainSeries,
+  compactAxis,
+  cumulative,
+  isHexHash,
+  last24hBought,
+  REVENUE_KINDS,
+  seriesTotal,
+  shortHash,
+  shouldLoadMore,
+  tokenAmountText,
+  tpsAxis,
+  volumeByMarket,
+  type BuybackRow,
+  type Chain,
+  type ChainPoint,
+  type MetricPoint,
+} from './stats';
+
+echarts.use([LineChart, BarChart, GridComponent, TooltipComponent, SVGRenderer]);
+
+type StatsTab = 'exchange' | 'buybacks';
+/** Daily revenue: trade, withdraw and transfer fees. */
+const REVENUE_CHART_KINDS = ['maker_fee', 'taker_fee', 'withdraw_fee', 'transfer_fee'] as const;
+const PERIODS = { '1W': 'w', '1M': 'm', '3M': 'q', '1Y': 'y', ALL: 'all' } as const;
+type PeriodFilter = keyof typeof PERIODS;
+
+async function metrics(api: { exchangeMetrics: (r: { kind: string; period: string }) => Promise<{ code?: number; metrics?: MetricPoint[] }> }, kind: string, period: string): Promise<MetricPoint[]> {
+  return successful(await api.exchangeMetrics({ kind, period })).metrics ?? [];
+}
+
+/** Both chains in parallel: a main-chain failure fails the read, a partner failure is no data. */
+function chainSeriesQuery(kind: string, period: string) {
+  return {
+    queryKey: ['exchangeMetricsByChain', kind, period],
+    queryFn: async () => {
+      const [main, partner] = await Promise.all([
+        metrics(apiGroup('orderApi'), kind, period),
+        partnerOrderApi ? metrics(partnerOrderApi, kind, period).catch(() => null) : Promise.resolve(null),
+      ]);
+      return chainSeries(kind, main, partner);
+    },
+  };
+}
+
+export function useChainSeries(kind: string, period: string) {
+  return useQuery(chainSeriesQuery(kind, period));
+}
+
+const dayLabel = (ts: number, count: number) => {
+  const d = new Date(ts * 1000);
+  return count <= 7 ? d.toLocaleDateString('en-US', { weekday: 'short', timeZone: 'UTC' }) : d.toLocaleDateString('en-US', { month: 'short', day: 'numeric', timeZone: 'UTC' });
+};
+
+function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; title: string; kinds: readonly string[]; cumulativeLine?: boolean }) {
+  const theme = useDocumentTheme();
+  const palette = statisticsPalette(theme);
+  const [filter, setFilter] = useState<PeriodFilter>('3M');
+  const [hidden, setHidden] = useState<ReadonlySet<Chain>>(new Set());
+  const query = useChainSeriesSum(kinds, PERIODS[filter]);
+  const points: ChainPoint[] = query.data ?? [];
+  const cum = cumulative(points, hidden);
+  const option = {
+    animation: false,
+    grid: { left: 48, right: 48, top: 16, bottom: 24 },
+    tooltip: { trigger: 'axis' },
+    xAxis: { type: 'category', data: points.map((p) => dayLabel(p.timestamp, points.length)), axisLabel: { color: palette.axisText } },
+    yAxis: [
+      { type: 'value', axisLabel: { formatter: compactAxis, color: palette.axisText }, splitLine: { lineStyle: { color: palette.grid } } },
+      { type: 'value', axisLabel: { formatter: compactAxis, color: palette.axisText }, splitLine: { show: false } },
+    ],
+    series: [
+      ...(hidden.has('main') ? [] : [{ name: tr('quarvel_core', 'Quarvel Core'), type: 'bar', stack: 'chains', data: points.map((p) => p.main), itemStyle: { color: palette.accent, borderRadius: hidden.has('partner') ? [2, 2, 0, 0] : 0 } }]),
+      ...(hidden.has('partner') ? [] : [{ name: tr('wendmark_chain', 'Wendmark Chain'), type: 'bar', stack: 'chains', data: points.map((p) => p.partner), itemStyle: { color: palette.partnerAccent, borderRadius: [2, 2, 0, 0] } }]),
+      ...(cumulativeLine ? [{ name: tr('cumulative', 'Cumulative'), type: 'line', yAxisIndex: 1, showSymbol: false, data: cum, lineStyle: { color: palette.cumulative } }] : []),
+    ],
+  };
+  const toggle = (chain: Chain) => {
+    const next = new Set(hidden);
+    if (next.has(chain)) next.delete(chain);
+    else next.add(chain);
+    setHidden(next);
+  };
+  return (
+    <Card
+      title={title}
+      dataTestId={`stats-chart-${id}`}
+      trailing={
+        <PillTabs
+          items={(Object.keys(PERIODS) as PeriodFilter[]).map((p) => ({ id: p, label: p, dataTestId: `stats-${id}-period-${p}` }))}
+          value={filter}
+          onChange={(p) => {
+            setFilter(p);
+            Analytics.track(Events.EXCHANGE_STATS_FILTER_CHANGED, { time: p, currentChart: id });
+          }}
+        />
+      }
+    >
+      <div className="flex gap-3 text-xs">
+        {(['main', 'partner'] as Chain[]).map((chain) => (
+          <button key={chain} type="button" data-testid={`stats-${id}-legend-${chain}`} aria-pressed={!hidden.has(chain)} onClick={() => toggle(chain)} className={hidden.has(chain) ? 'text-faint line-through' : 'text-ink'}>
+            {chain === 'main' ? tr('quarvel_core', 'Quarvel Core') : tr('wendmark_chain', 'Wendmark Chain')}
+          </button>
+        ))}
+        <span className="ml-auto text-muted">
+          {tr('total', 'Total')}: <span data-testid={`stats-${id}-total`}>{compactAxis(seriesTotal(points, hidden))}</span>
+          {cumulativeLine && (
+            <span className="hidden" data-testid={`stats-${id}-cumulative`}>
+              {cum.at(-1) ?? 0}
+            </span>
+          )}
+        </span>
+      </div>
+      {query.isError ? (
+        <div className="flex h-[240px] items-center justify-center text-sm text-muted">{tr('no_data', 'No data')}</div>
+      ) : (
+        <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={{ renderer: 'svg' }} />
+      )}
+    </Card>
+  );
+}
+
+/** Several kinds summed per timestamp and chain (revenue = the fee kinds). */
+export function useChainSeriesSum(kinds: readonly string[], period: string): { data: ChainPoint[] | undefined; isError: boolean } {
+  const results = useQueries({ queries: kinds.map((kind) => chainSeriesQuery(kind, period)) });
+  const ready = results.every((r) => r.data !== undefined);
+  const data = useMemo(() => {
+    if (!ready) return undefined;
+    const byTime = new Map<number, ChainPoint>();
+    for (const r of results) {
+      for (const p of r.data ?? []) {
+        const at = byTime.get(p.timestamp) ?? { timestamp: p.timestamp, main: 0, partner: 0 };
+        at.main += p.main;
+        at.partner += p.partner;
+        byTime.set(p.timestamp, at);
+      }
+    }
+    return [...byTime.values()].sort((a, b) => a.timestamp - b.timestamp);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready, ...results.map((r) => r.data)]);
+  return { data, isError: results.some((r) => r.isError) };
+}
+
+function Totals() {
+  const revenue = useChainSeriesSum(REVENUE_KINDS, 'all');
+  const accounts = useChainSeries('account_count', 'all');
+  const volume = useChainSeries('volume', 'all');
+  const liquidations = useChainSeries('liquidation_volume', 'all');
+  const item = (id: string, label: string, value: string) => (
+    <Card key={id} title={label} dataTestId={`stats-total-${id}`}>
+      <span className="text-xl tabular-nums text-ink" data-testid={`stats-total-${id}-value`}>
+        {value}
+      </span>
+    </Card>
+  );
+  return (
+    <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+      {item('revenue', tr('total_revenue', 'Total Revenue'), formatUsd(revenue.data ? seriesTotal(revenue.data) : 0))}
+      {item('accounts', tr('total_accounts', 'Total Accounts'), String(Math.round(seriesTotal(accounts.data ?? []))))}
+      {item('volume', tr('total_volume', 'Total Volume'), formatUsd(seriesTotal(volume.data ?? [])))}
+      {item('liquidations', tr('total_liquidations', 'Total Liquidations'), formatUsd(seriesTotal(liquidations.data ?? [])))}
+    </div>
+  );
+}
+
+function TpsChart() {
+  const theme = useDocumentTheme();
+  const palette = statisticsPalette(theme);
+  const [period, setPeriod] = useState<'h' | 'd' | 'w'>('h');
+  const query = useQuery({ queryKey: ['exchangeMetrics', 'tps', period], queryFn: () => metrics(apiGroup('orderApi'), 'tps', period) });
+  const points = query.data ?? [];
+  const option = {
+    animation: false,
+    grid: { left: 48, right: 16, top: 16, bottom: 24 },
+    tooltip: { trigger: 'axis' },
+    xAxis: { type: 'category', data: points.map((p) => new Date(p.timestamp).toISOString().slice(11, 16)), axisLabel: { color: palette.axisText } },
+    yAxis: { type: 'value', axisLabel: { formatter: tpsAxis, color: palette.axisText }, splitLine: { lineStyle: { color: palette.grid } } },
+    series: [{ type: 'line', areaStyle: { color: palette.accent, opacity: 0.2 }, showSymbol: false, data: points.map((p) => Number(p.data)), lineStyle: { color: palette.accent } }],
+  };
+  return (
+    <Card
+      title={tr('transactions_per_second', 'Transactions per Second')}
+      dataTestId="stats-chart-tps"
+      trailing={<PillTabs items={[{ id: 'h', label: '1H' }, { id: 'd', label: '24H' }, { id: 'w', label: '1W' }] as const} value={period} onChange={setPeriod} />}
+    >
+      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 200 }} opts={{ renderer: 'svg' }} />
+    </Card>
+  );
+}
+
+function VolumeByMarket() {
+  const query = useQuery({
+    queryKey: ['orderBookDetails', 'volume'],
+    queryFn: async () => {
+      const read = async (api: { orderBookDetails: (r: object) => Promise<{ order_book_details?: unknown[]; spot_order_book_details?: unknown[] }> } | null) => {
+        if (!api) return [];
+        try {
+          const a = await api.orderBookDetails({});
+          return [...(a.order_book_details ?? []), ...(a.spot_order_book_details ?? [])] as { symbol: string; status: string; daily_quote_token_volume: unknown }[];
+        } catch {
+          return [];
+        }
+      };
+      const [main, partner] = await Promise.all([read(apiGroup('orderApi') as never), read(partnerOrderApi as never)]);
+      const bySymbol = new Map<string, { symbol: string; isActive: boolean; volume: { main: number; partner: number } }>();
+      const add = (list: typeof main, chain: Chain) => {
+        for (const d of list) {
+          const entry = bySymbol.get(d.symbol) ?? { symbol: d.symbol, isActive: false, volume: { main: 0, partner: 0 } };
+          entry.isActive ||= d.status === 'active';
+          const v = Number(d.daily_quote_token_volume);
+          entry.volume[chain] += Number.isFinite(v) ? v : 0;
+          bySymbol.set(d.symbol, entry);
+        }
+      };
+      add(main, 'main');
+      add(partner, 'partner');
+      return volumeByMarket([...bySymbol.values()]);
+    },
+  });
+  return (
+    <Card title={tr('volume_by_market', 'Volume by Market')} dataTestId="stats-volume-by-market">
+      <ul className="flex flex-col gap-1 text-sm">
+        {(query.data ?? []).map((m) => (
+          <li key={m.symbol} className="flex justify-between tabular-nums">
+            <span>{m.symbol === 'other' ? tr('other', 'Other') : m.symbol}</span>
+            <span className="text-muted">
+              {compactAxis(m.volume)} · {m.share.toFixed(1)}%
+            </span>
+          </li>
+        ))}
+      </ul>
+    </Card>
+  );
+}
+
+const explorer = createExplorerClients(buildSettings.explorerBaseUrl);
+
+async function buybackPage(offset: number): Promise<Record<string, unknown>[]> {
+  return (await explorer.accountsApi.accountsParamLogsGet({ param: BUYBACK_ACCOUNT, pub_data_type: ['Trade'], offset: String(offset), limit: String(BUYBACK_PAGE_SIZE) })) as unknown as Record<string, unknown>[];
+}
+
+/** Four pages at once, then more while they are full, no row is older than a day and fewer than 30 are loaded. */
+function useBuybackActivity() {
+  return useQuery({
+    queryKey: ['buybackActivity', BUYBACK_ACCOUNT],
+    staleTime: 30_000,
+    queryFn: async () => {
+      const first = await Promise.all([0, 100, 200, 300].map((o) => buybackPage(o).catch(() => [])));
+      let logs = first.flat();
+      let pages = first.length;
+      let last = first[first.length - 1].length;
+      let rows: BuybackRow[] = buybackRows(logs);
+      const now = Date.now();
+      while (shouldLoadMore(last, rows, pages, now)) {
+        const next = await buybackPage(rows.length);
+        pages += 1;
+        last = next.length;
+        logs = [...logs, ...next];
+        rows = buybackRows(logs);
+      }
+      const stopped = last < BUYBACK_PAGE_SIZE || pages >= BUYBACK_MAX_PAGES;
+      return { rows, stopped };
+    },
+  });
+}
+
+function Buybacks() {
+  const activity = useBuybackActivity();
+  const bought = useChainSeries('buyback', 'all');
+  const rows = activity.data?.rows ?? [];
+  const last24 = activity.data ? last24hBought(rows, activity.data.stopped, Date.now()) : null;
+  const today = Math.floor(Date.now() / 86_400_000) * 86_400;
+  const before = (bought.data ?? []).filter((p) => p.timestamp < today).reduce((s, p) => s + p.main, 0);
+  const todayRows = rows.filter((r) => r.timeMs >= today * 1000).reduce((s, r) => s + r.size, 0);
+  const total = before + todayRows;
+  return (
+    <div className="flex flex-col gap-3" data-testid="stats-buybacks">
+      <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+        <Card title={tr('last_24h_buybacks', 'Last 24h Buybacks')} dataTestId="buybacks-last24">
+          <span className="text-xl tabular-nums">{last24 === null ? '-' : tokenAmountText(last24)}</span>
+        </Card>
+        <Card title={tr('total_bought', 'Total Bought')} dataTestId="buybacks-total">
+          <span className="text-xl tabular-nums">{tokenAmountText(total, true)}</span>
+        </Card>
+        <Card title={tr('percent_of_supply', '% of Supply')}>
+          <span className="text-xl tabular-nums">{((total / 1_000_000_000) * 100).toFixed(2)}%</span>
+        </Card>
+        <Card title={tr('percent_of_circulating_supply', '% of Circulating Supply Bought')}>
+          <span className="text-xl tabular-nums">{((total / 250_000_000) * 100).toFixed(2)}%</span>
+        </Card>
+      </div>
+      <Card title={tr('buybacks_protocol_activity', 'Protocol Activity')} dataTestId="buybacks-activity">
+        {rows.length === 0 ? (
+          <div className="p-4 text-sm text-muted">{tr('buybacks_no_trades_found', 'No trades found')}</div>
+        ) : (
+          <table className="w-full text-sm tabular-nums">
+            <tbody>
+              {rows.slice(0, 100).map((r) => {
+                const d = new Date(r.timeMs);
+                return (
+                  <tr key={r.hash} className="h-9 border-b border-line" data-testid="buyback-row">
+                    <td>{isHexHash(r.hash) ? <a href={`/explorer/logs/${r.hash}`}>{shortHash(r.hash)}</a> : shortHash(r.hash)}</td>
+                    <td>{`${d.getMonth() + 1}/${d.getDate()}  ${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`}</td>
+                    <td>QRV</td>
+                    <td>${r.price.toFixed(4)}</td>
+                    <td>{tokenAmountText(r.size)}</td>
+                    <td>{formatUsd(r.usdValue)}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        )}
+      </Card>
+    </div>
+  );
+}
+
+export default function StatsPage() {
+  const [params, setParams] = useSearchParams();
+  const tab: StatsTab = params.get('tab') === 'buybacks' ? 'buybacks' : 'exchange';
+  return (
+    <main data-testid="stats-page" className="mx-auto flex w-full max-w-[1400px] flex-col gap-4 p-4">
+      <h1 className="text-xl font-semibold text-ink">{tab === 'buybacks' ? tr('buybacks_stats', '$QRV Buybacks') : tr('exchange_stats', 'Stats')}</h1>
+      <PillTabs
+        items={[
+          { id: 'exchange', label: tr('exchange_stats', 'Stats'), dataTestId: 'stats-tab-exchange' },
+          { id: 'buybacks', label: tr('buybacks_stats', '$QRV Buybacks'), dataTestId: 'stats-tab-buybacks' },
+        ]}
+        value={tab}
+        onChange={(t) => setParams(new URLSearchParams({ tab: t }), { replace: true })}
+      />
+      {tab === 'exchange' ? (
+        <>
+          <Totals />
+          <div className="grid grid-cols-1 gap-3 lg:grid-cols-2">
+            <ChainChart id="revenue" title={tr('revenue', 'Revenue')} kinds={REVENUE_CHART_KINDS} />
+            <ChainChart id="volume" title={tr('trade_volume', 'Trade Volume')} kinds={['volume']} />
+            <ChainChart id="open_interest" title={tr('open_interest', 'Open Interest')} kinds={['open_interest']} cumulativeLine={false} />
+            <ChainChart id="liquidations" title={tr('liquidations', 'Liquidations')} kinds={['liquidation_fee']} />
+            <ChainChart id="active_accounts" title={tr('active_accounts', 'Active Accounts')} kinds={['active_account_count']} cumulativeLine={false} />
+            <ChainChart id="total_accounts" title={tr('total_accounts', 'Total Accounts')} kinds={['account_count']} />
+            <TpsChart />
+            <VolumeByMarket />
+          </div>
+        </>
+      ) : (
+        <Buybacks />
+      )}
+    </main>
+  );
+}

@@ -1,0 +1,76 @@
+import { describe, expect, it } from 'vitest';
+import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, tokenAmountText, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+
+describe('chain series', () => {
+  it('halves partner fees but not partner volume; a failed partner read is no data', () => {
+    const main = [{ timestamp: 1, data: 100 }];
+    const partner = [{ timestamp: 1, data: '100' }];
+    expect(chainSeries('taker_fee', main, partner)).toEqual([{ timestamp: 1, main: 100, partner: 50 }]);
+    expect(chainSeries('volume', main, partner)).toEqual([{ timestamp: 1, main: 100, partner: 100 }]);
+    expect(chainSeries('volume', main, null)).toEqual([{ timestamp: 1, main: 100, partner: 0 }]);
+  });
+
+  it('a hidden chain leaves the totals and the cumulative line', () => {
+    const points = [
+      { timestamp: 1, main: 10, partner: 5 },
+      { timestamp: 2, main: 20, partner: 5 },
+    ];
+    expect(seriesTotal(points)).toBe(40);
+    expect(seriesTotal(points, new Set(['partner']))).toBe(30);
+    expect(cumulative(points)).toEqual([15, 40]);
+    expect(cumulative(points, new Set(['partner']))).toEqual([10, 30]);
+  });
+
+  it.each([
+    [1.5e9, '1.5B'],
+    [2.34e6, '2.3M'],
+    [12_400, '12K'],
+    [12.5, '12.5'],
+  ])('axis %s -> %s', (v, text) => {
+    expect(compactAxis(v)).toBe(text);
+  });
+
+  it('account and TPS axes', () => {
+    expect([accountsAxis(1_234_567), accountsAxis(12_345), accountsAxis(5)]).toEqual(['1.23M', '12.35K', '5']);
+    expect([tpsAxis(1234), tpsAxis(0.5), tpsAxis(0.005)]).toEqual(['1.2K', '0.50', '0.005']);
+  });
+
+  it('volume by market: the 11 largest active markets and the rest as "other"', () => {
+    const markets = Array.from({ length: 13 }, (_, i) => ({ symbol: `M${i}`, isActive: i !== 0, volume: { main: (i + 1) * 10, partner: 0 } }));
+    const shares = volumeByMarket(markets);
+    expect(shares).toHaveLength(12);
+    expect(shares[0].symbol).toBe('M12');
+    expect(shares[11]).toMatchObject({ symbol: 'other', volume: 20 });
+    expect(shares.reduce((s, m) => s + m.share, 0)).toBeCloseTo(100, 10);
+  });
+});
+
+describe('buybacks', () => {
+  const log = (hash: string, market: number, price: unknown, size: unknown, time = 1000) => ({ hash, time, pubdata: { trade_pubdata: { market_index: market, price, size } } });
+
+  it('keeps trades on the buyback market with a finite price and size, once per hash', () => {
+    const rows = buybackRows([log('0x1', 2049, '0.5', '100'), log('0x1', 2049, '0.5', '100'), log('0x2', 2, '1', '1'), log('0x3', 2049, 'x', '1'), log('0x4', 2049, '0.25', '8')]);
+    expect(rows.map((r) => [r.hash, r.usdValue])).toEqual([
+      ['0x1', 50],
+      ['0x4', 2],
+    ]);
+  });
+
+  const now = 10 * 86_400_000;
+  const row = (hoursAgo: number, size = 1): BuybackRow => ({ hash: `h${hoursAgo}`, timeMs: now - hoursAgo * 3_600_000, price: 1, size, usdValue: size });
+
+  it('pages on while pages are full, nothing is older than a day and fewer than 30 pages are loaded', () => {
+    expect(shouldLoadMore(100, [row(1)], 4, now)).toBe(true);
+    expect(shouldLoadMore(99, [row(1)], 4, now)).toBe(false);
+    expect(shouldLoadMore(100, [row(25)], 4, now)).toBe(false);
+    expect(shouldLoadMore(100, [row(1)], 30, now)).toBe(false);
+  });
+
+  it('shows the 24-hour figure once a day is covered or paging stopped (30 pages)', () => {
+    expect(last24hBought([row(1, 5), row(2, 7)], false, now)).toBeNull();
+    expect(last24hBought([row(1, 5), row(2, 7)], true, now)).toBe(12);
+    expect(last24hBought([row(1, 5), row(30, 7)], false, now)).toBe(5);
+    expect(tokenAmountText(1_234_567)).toBe('1.23M QRV');
+    expect(tokenAmountText(12_999.999, true)).toBe('12.99K QRV');
+  });
+});

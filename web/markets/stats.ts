@@ -1,0 +1,165 @@
+// Exchange statistics: merging the main and the partner chain, totals, cumulative lines over the
+// shown series, compact axis texts, volume by market, and the buyback trades of the explorer logs.
+
+export type Chain = 'main' | 'partner';
+export interface MetricPoint {
+  timestamp: number;
+  data: unknown;
+}
+export interface ChainPoint {
+  timestamp: number;
+  main: number;
+  partner: number;
+}
+
+/** Fee kinds whose partner-chain value counts at the exchange's 50 % share. */
+export const HALVED_KINDS: ReadonlySet<string> = new Set(['maker_fee', 'taker_fee', 'transfer_fee', 'withdraw_fee']);
+export const REVENUE_KINDS = ['maker_fee', 'taker_fee', 'attribution_maker_fee', 'attribution_taker_fee', 'withdraw_fee', 'transfer_fee'] as const;
+
+const value = (data: unknown) => {
+  const n = typeof data === 'number' ? data : typeof data === 'string' ? Number(data) : Number.NaN;
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** Per timestamp {main, partner}; the partner's fee kinds halved. A missing partner read is no data. */
+export function chainSeries(kind: string, main: readonly MetricPoint[], partner: readonly MetricPoint[] | null): ChainPoint[] {
+  const factor = HALVED_KINDS.has(kind) ? 0.5 : 1;
+  const byTime = new Map<number, ChainPoint>();
+  const at = (t: number) => byTime.get(t) ?? byTime.set(t, { timestamp: t, main: 0, partner: 0 }).get(t)!;
+  for (const p of main) at(p.timestamp).main += value(p.data);
+  for (const p of partner ?? []) at(p.timestamp).partner += value(p.data) * factor;
+  return [...byTime.values()].sort((a, b) => a.timestamp - b.timestamp);
+}
+
+/** The total of the shown chains. */
+export function seriesTotal(points: readonly ChainPoint[], hidden: ReadonlySet<Chain> = new Set()): number {
+  return points.reduce((s, p) => s + (hidden.has('main') ? 0 : p.main) + (hidden.has('partner') ? 0 : p.partner), 0);
+}
+
+/** Running totals of the shown chains. */
+export function cumulative(points: readonly ChainPoint[], hidden: ReadonlySet<Chain> = new Set()): number[] {
+  let run = 0;
+  return points.map((p) => (run += (hidden.has('main') ? 0 : p.main) + (hidden.has('partner') ? 0 : p.partner)));
+}
+
+/** Axis values: "1.5B", "2.3M", "12K". */
+export function compactAxis(v: number): string {
+  const a = Math.abs(v);
+  if (a >= 1e9) return `${(v / 1e9).toFixed(1)}B`;
+  if (a >= 1e6) return `${(v / 1e6).toFixed(1)}M`;
+  if (a >= 1e3) return `${(v / 1e3).toFixed(0)}K`;
+  return String(Math.round(v * 100) / 100);
+}
+
+/** Account counts: two decimals with "M"/"K". */
+export function accountsAxis(v: number): string {
+  const a = Math.abs(v);
+  if (a >= 1e6) return `${(v / 1e6).toFixed(2)}M`;
+  if (a >= 1e3) return `${(v / 1e3).toFixed(2)}K`;
+  return String(v);
+}
+
+/** Transactions per second: "K" with one decimal from 1,000, 2 decimals from 0.01, else 3. */
+export function tpsAxis(v: number): string {
+  if (Math.abs(v) >= 1000) return `${(v / 1000).toFixed(1)}K`;
+  if (Math.abs(v) >= 0.01) return v.toFixed(2);
+  return v.toFixed(3);
+}
+
+export interface MarketVolume {
+  symbol: string;
+  isActive: boolean;
+  volume: { main: number; partner: number };
+}
+
+export interface VolumeShare {
+  symbol: string;
+  volume: number;
+  share: number;
+}
+
+/** The 11 largest active markets by total volume and one "other" entry, each with its share in percent. */
+export function volumeByMarket(markets: readonly MarketVolume[]): VolumeShare[] {
+  const active = markets.filter((m) => m.isActive).map((m) => ({ symbol: m.symbol, volume: m.volume.main + m.volume.partner }));
+  active.sort((a, b) => b.volume - a.volume || a.symbol.localeCompare(b.symbol));
+  const total = active.reduce((s, m) => s + m.volume, 0);
+  const share = (v: number) => (total > 0 ? (v / total) * 100 : 0);
+  const top = active.slice(0, 11).map((m) => ({ ...m, share: share(m.volume) }));
+  const rest = active.slice(11).reduce((s, m) => s + m.volume, 0);
+  return rest > 0 || active.length > 11 ? [...top, { symbol: 'other', volume: rest, share: share(rest) }] : top;
+}
+
+// ---- buybacks ------------------------------------------------------------------------------
+
+export const BUYBACK_ACCOUNT = '0';
+export const BUYBACK_MARKET = 2049;
+export const BUYBACK_PAGE_SIZE = 100;
+export const BUYBACK_MAX_PAGES = 30;
+const DAY_MS = 86_400_000;
+
+export interface BuybackRow {
+  hash: string;
+  timeMs: number;
+  price: number;
+  size: number;
+  usdValue: number;
+}
+
+type Log = Record<string, unknown>;
+
+function tradeOf(log: Log): Record<string, unknown> | null {
+  const pub = (log.pubdata ?? log.pub_data) as Record<string, unknown> | undefined;
+  const trade = (pub?.trade_pubdata ?? pub?.trade_pubdata_with_funding ?? log.trade_pubdata ?? log.trade_pubdata_with_funding) as Record<string, unknown> | undefined;
+  return trade && typeof trade === 'object' ? trade : null;
+}
+
+const timeOf = (log: Log) => {
+  const t = Number(log.time ?? log.timestamp ?? Number.NaN);
+  if (!Number.isFinite(t)) {
+    const parsed = Date.parse(String(log.time ?? ''));
+    return Number.isFinite(parsed) ? parsed : Number.NaN;
+  }
+  return t < 1e12 ? t * 1000 : t;
+};
+
+/** The buyback market's trades with a finite price and size, deduplicated by hash, in log order. */
+export function buybackRows(logs: readonly Log[]): BuybackRow[] {
+  const seen = new Set<string>();
+  const rows: BuybackRow[] = [];
+  for (const log of logs) {
+    const trade = tradeOf(log);
+    if (!trade || Number(trade.market_index) !== BUYBACK_MARKET) continue;
+    const price = Number(trade.price);
+    const size = Number(trade.size);
+    const hash = String(log.hash ?? '');
+    if (!Number.isFinite(price) || !Number.isFinite(size) || hash === '' || seen.has(hash)) continue;
+    seen.add(hash);
+    rows.push({ hash, timeMs: timeOf(log), price, size, usdValue: price * size });
+  }
+  return rows;
+}
+
+/** Whether paging goes on: the last page was full, nothing is older than 24 hours, fewer than 30 pages. */
+export function shouldLoadMore(lastPageSize: number, rows: readonly BuybackRow[], pages: number, nowMs: number): boolean {
+  if (lastPageSize < BUYBACK_PAGE_SIZE || pages >= BUYBACK_MAX_PAGES) return false;
+  return !rows.some((r) => r.timeMs < nowMs - DAY_MS);
+}
+
+/** The last 24 hours' bought amount, once the rows cover 24 hours or paging has stopped; else null. */
+export function last24hBought(rows: readonly BuybackRow[], pagingStopped: boolean, nowMs: number): number | null {
+  const covered = rows.some((r) => r.timeMs <= nowMs - DAY_MS);
+  if (!covered && !pagingStopped) return null;
+  return rows.filter((r) => r.timeMs > nowMs - DAY_MS).reduce((s, r) => s + r.size, 0);
+}
+
+/** "1.23M QRV", "12.50K QRV", "99.00 QRV" (floored in the totals). */
+export function tokenAmountText(v: number, floor = false): string {
+  const f = (x: number) => (floor ? Math.floor(x * 100) / 100 : x).toFixed(2);
+  if (Math.abs(v) >= 1e6) return `${f(v / 1e6)}M QRV`;
+  if (Math.abs(v) >= 1e3) return `${f(v / 1e3)}K QRV`;
+  return `${f(v)} QRV`;
+}
+
+/** "3a9f…c21b" of a hex hash; other text is not a link and stays as it is. */
+export const isHexHash = (hash: string) => /^0x[0-9a-fA-F]+$/.test(hash);
+export const shortHash = (hash: string) => (hash.length > 12 ? `${hash.slice(0, 6)}…${hash.slice(-4)}` : hash);

@@ -1,0 +1,53 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { OrderDirection, type AppState } from '../../core/state';
+import { useAppState } from '../../core/state/app_state';
+import { initCoreForTest } from '../../core/state/testing/core_services';
+import { spotMarket } from '../../core/state/testing/fixtures';
+import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { OrderForm } from '../order/form/components/panel';
+
+const initial = useAppState.getState();
+const market = spotMarket(2, 'ETH/USDC', 1, 3, { size_decimals: 4, display_size_decimals: 4, price_decimals: 2, display_price_decimals: 2 });
+const mount = () => render(<QueryClientProvider client={new QueryClient()}><OrderForm /></QueryClientProvider>);
+const prefs = (p: Partial<AppState['preferences']>) => act(() => useAppState.setState({ preferences: { ...useAppState.getState().preferences, ...p } }));
+
+beforeEach(() => {
+  initCoreForTest();
+  useAppState.setState(initial, true);
+  useAppState.setState({ currentMarketId: 2, spotOrderBookMetas: { 2: market }, orderBook: { asks: [{ price: 100, size: 5 }], bids: [{ price: 99, size: 5 }] }, orderBookStale: false } as Partial<AppState>);
+  prefs({ orderType: 'market', orderDirection: OrderDirection.Long });
+  setLayoutPreferenceWith('isSwapTabSelected', true);
+});
+afterEach(() => {
+  cleanup();
+  setLayoutPreferenceWith('isSwapTabSelected', false);
+});
+
+describe('swap panel', () => {
+  it('a buy pays quote: typing into To pins the base size and From shows the derived quote amount', () => {
+    mount();
+    expect(useAppState.getState().preferences.pinnedInput).toBe('quote');
+    fireEvent.change(screen.getByTestId('swap-to-input'), { target: { value: '2' } });
+    expect(useAppState.getState().preferences.pinnedInput).toBe('base');
+    expect((screen.getByTestId('swap-from-input') as HTMLInputElement).value).toBe('200.00');
+    // no USDC on the account: the paying asset is named
+    expect(screen.getByTestId('swap-button').textContent).toBe('Insufficient USDC balance');
+    // Min. Received of 2 ETH at the default 1 % slippage
+    prefs({ maxSlippage: 1 });
+    expect(screen.getByTestId('swap-min-received').textContent).toBe('1.9800 ETH');
+  });
+
+  it('flipping to a sell clears the typed amount and pins base in From; the market UI link leaves the swap', () => {
+    mount();
+    fireEvent.change(screen.getByTestId('swap-from-input'), { target: { value: '150' } });
+    expect(useAppState.getState().pinnedValueInputValue).toBe('150');
+    fireEvent.click(screen.getByTestId('swap-flip'));
+    expect(useAppState.getState().preferences.orderDirection).toBe(OrderDirection.Short);
+    expect(useAppState.getState().pinnedValueInputValue).toBe('');
+    expect(useAppState.getState().preferences.pinnedInput).toBe('base');
+    fireEvent.click(screen.getByTestId('spot-view-link'));
+    expect(screen.queryByTestId('swap-panel')).toBeNull();
+  });
+});

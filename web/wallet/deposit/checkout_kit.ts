@@ -1,0 +1,150 @@
+// The outside checkout kit behind a small interface of our own: begin a deposit or a withdrawal, its
+// recent deposits, the blocked states it reports, and the callbacks a withdrawal needs. The build
+// loads no kit unless its key is set; tests and the default build use the fake below.
+
+/** Why the kit refuses to run for this visitor. */
+export type CheckoutBlock = 'fullGeoblock' | 'semiGeoblock' | 'unloggedin';
+
+/** One target asset the kit offers. */
+export interface CheckoutCandidate {
+  title: string;
+  routingId: string;
+  /** shown as the "Collateral" badge */
+  badge?: string;
+}
+
+/** What a deposit through the kit pays into. */
+export interface CheckoutItem {
+  targetChain: string;
+  targetAsset: string;
+  recipient: string;
+  routingId: string;
+  ticker: string;
+  title: string;
+  candidates: CheckoutCandidate[];
+  /** minimum deposit in USD per candidate routing id */
+  minUsdByRoutingId: Record<string, number>;
+  /** modal title per candidate routing id ("Deposit" otherwise) */
+  modalTitleByRoutingId: Record<string, string>;
+  startStep: 'source_change';
+}
+
+/** The kit's appearance and identity, fixed per build and theme. */
+export interface CheckoutConfig {
+  appName: string;
+  apiKey: string;
+  externalUserId?: string;
+  titleAlignment: 'left';
+  fontFamily: string;
+  colors: { dark: Record<string, string>; light: Record<string, string> };
+  modalZIndex: number;
+  overlayBlur: false;
+  confirmation: { destination: string; href: string };
+}
+
+/** A deposit (or withdrawal) the kit lists among its recent ones. */
+export interface CheckoutDeposit {
+  id: string;
+  state: string;
+  isWithdrawal: boolean;
+  /** ms */
+  updatedAt: number;
+}
+
+export interface CheckoutCallbacks {
+  /** the kit refuses to run: the caller closes it (and may open its own dialog) */
+  onBlocked(reason: CheckoutBlock): void;
+  onClose(): void;
+}
+
+/** What a withdrawal through the kit is given; the kit calls these as it needs them. */
+export interface CheckoutWithdrawal {
+  walletAddress: string;
+  title: string;
+  /** minimum secure withdrawal per symbol (decimal text) */
+  minSecureWithdrawal: Record<string, string>;
+  /** source balance per asset symbol (decimal text) */
+  sourceBalances: Record<string, string>;
+  /** tokens the kit may offer as sources */
+  sourceTokens: string[];
+  /** a layer-2 transfer prepared and sent for the kit; answers its hash */
+  sendTransfer(args: { toAccountIndex: number; assetIndex: number; amount: string; memo: string }): Promise<string>;
+  /** a secure withdrawal of an asset index and amount (size decimals); answers the hash */
+  secureWithdraw(args: { assetIndex: number; amount: string; chainId: number }): Promise<string>;
+  /** runs before any signature (stops strategies) */
+  beforeSign(): Promise<void>;
+}
+
+export interface CheckoutKit {
+  beginDeposit(config: CheckoutConfig, item: CheckoutItem, callbacks: CheckoutCallbacks): Promise<void>;
+  beginWithdrawal(config: CheckoutConfig, withdrawal: CheckoutWithdrawal, callbacks: CheckoutCallbacks): Promise<void>;
+  /** the newest deposits and withdrawals of the visitor, at most `limit` */
+  recentDeposits(limit: number): Promise<CheckoutDeposit[]>;
+  close(): void;
+}
+
+/** States of a kit deposit the page reads. */
+export const CHECKOUT_PENDING = 'PENDING_RECEIVAL';
+export const CHECKOUT_COMPLETED = 'COMPLETED';
+
+/** A kit of our own for tests: records what it was asked and answers what the test sets. */
+export interface FakeCheckoutKit extends CheckoutKit {
+  began: Array<{ kind: 'deposit'; config: CheckoutConfig; item: CheckoutItem } | { kind: 'withdrawal'; config: CheckoutConfig; withdrawal: CheckoutWithdrawal }>;
+  deposits: CheckoutDeposit[];
+  /** the next begin fails with this error */
+  failNext: Error | null;
+  /** the next begin reports this block */
+  blockNext: CheckoutBlock | null;
+  closed: number;
+  fetches: number[];
+}
+
+export function createFakeCheckoutKit(): FakeCheckoutKit {
+  const kit: FakeCheckoutKit = {
+    began: [],
+    deposits: [],
+    failNext: null,
+    blockNext: null,
+    closed: 0,
+    fetches: [],
+    async beginDeposit(config, item, callbacks) {
+      take(callbacks);
+      kit.began.push({ kind: 'deposit', config, item });
+    },
+    async beginWithdrawal(config, withdrawal, callbacks) {
+      take(callbacks);
+      kit.began.push({ kind: 'withdrawal', config, withdrawal });
+    },
+    async recentDeposits(limit) {
+      kit.fetches.push(limit);
+      return [...kit.deposits].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, limit);
+    },
+    close() {
+      kit.closed += 1;
+    },
+  };
+  const take = (callbacks: CheckoutCallbacks) => {
+    if (kit.failNext) {
+      const e = kit.failNext;
+      kit.failNext = null;
+      throw e;
+    }
+    if (kit.blockNext) {
+      const reason = kit.blockNext;
+      kit.blockNext = null;
+      callbacks.onBlocked(reason);
+    }
+  };
+  return kit;
+}
+
+let installed: CheckoutKit | null = null;
+
+/** The build's kit: none unless a kit was installed (its key set). */
+export function checkoutKit(): CheckoutKit | null {
+  return installed;
+}
+
+export function installCheckoutKit(kit: CheckoutKit | null): void {
+  installed = kit;
+}
