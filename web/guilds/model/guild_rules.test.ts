@@ -1,0 +1,237 @@
+import { describe, expect, it } from 'vitest';
+import {
+  EMPTY_MEMBERSHIP,
+  checkGuildForm,
+  clampTyped,
+  directoryPage,
+  guildMarkColour,
+  guildPath,
+  invitePath,
+  isLadderUnranked,
+  ladderPageCount,
+  ladderPnlShown,
+  ladderSource,
+  memberRows,
+  membershipStatus,
+  membershipAfterRole,
+  parseInviteAddresses,
+  readGuildId,
+  readRole,
+  toNextRank,
+  wantsMoreBoard,
+  withJoinRequest,
+  withRevokedCode,
+  withRole,
+  withoutInvite,
+  withoutJoinRequest,
+  withoutMember,
+  type Guild,
+  type InviteCode,
+  type JoinRequest,
+  type Membership,
+} from './guild_rules';
+import { fnv1a32 } from '../../ui/identicon/pixel_mark';
+
+const A = '0x' + 'a'.repeat(40);
+const B = '0x' + 'b'.repeat(40);
+const C = '0x' + 'C'.repeat(40);
+
+const request = (guild_id: number, request_id = guild_id * 10): JoinRequest => ({
+  request_id,
+  guild_id,
+  guild_name: `g${guild_id}`,
+  l1_address: A,
+  status: 'pending',
+  source: '',
+  created_at: 1,
+  expires_at: 2,
+});
+const invite = (code: string): InviteCode => ({ code, guild_id: 7, guild_name: 'g7', created_by_l1: B, status: 'pending', created_at: 1, expires_at: 2 });
+
+const guild = (): Guild => ({
+  guild_id: 7,
+  name: 'Seven',
+  description: '',
+  accepts_join_requests: true,
+  max_members: 50,
+  leader_l1: A,
+  member_count: 3,
+  created_at: 1,
+  duel_record: { wins: 0, losses: 0, ties: 0, last5: [] },
+  members: [
+    { l1_address: A, role: 'leader', joined_at: 1, duel_opt_in: true },
+    { l1_address: B, role: 'member', joined_at: 2, duel_opt_in: true },
+    { l1_address: C, role: 'admin', joined_at: 3, duel_opt_in: false },
+  ],
+  competitions: [],
+  in_duel: false,
+});
+
+describe('membership status and roles', () => {
+  it.each([
+    ['no membership', undefined, 'none'],
+    ['empty', EMPTY_MEMBERSHIP, 'none'],
+    ['a request', { ...EMPTY_MEMBERSHIP, pending_requests: [request(1)] }, 'requested'],
+    ['an invite wins over a request', { ...EMPTY_MEMBERSHIP, pending_requests: [request(1)], pending_invites: [invite('x')] }, 'invited'],
+    ['member status without a guild is not a member', { ...EMPTY_MEMBERSHIP, status: 'member' }, 'none'],
+  ] as const)('%s', (_, m, want) => {
+    expect(membershipStatus(m as Membership | undefined)).toBe(want);
+  });
+
+  it.each([
+    ['leader', 'leader'],
+    ['admin', 'admin'],
+    ['member', 'member'],
+    ['owner', 'member'],
+    [undefined, 'member'],
+  ] as const)('role %s reads as %s', (raw, want) => expect(readRole(raw)).toBe(want));
+
+  it('a join request replaces the one for the same guild and the status follows the lists', () => {
+    let m = withJoinRequest(EMPTY_MEMBERSHIP, request(1, 10));
+    m = withJoinRequest(m, request(1, 11));
+    m = withJoinRequest(m, request(2));
+    expect(m.pending_requests.map((r) => r.request_id)).toEqual([11, 20]);
+    expect(m.status).toBe('requested');
+    m = withoutJoinRequest(withoutJoinRequest(m, 1), 2);
+    expect(m.status).toBe('none');
+    const invited = { ...EMPTY_MEMBERSHIP, pending_invites: [invite('a'), invite('b')] };
+    expect(withoutInvite(invited, 'a').pending_invites.map((i) => i.code)).toEqual(['b']);
+    expect(withoutInvite(withoutInvite(invited, 'a'), 'b').status).toBe('none');
+  });
+});
+
+describe('guild form and invites', () => {
+  it.each([
+    ['ab', false, true],
+    ['  ab  ', false, true],
+    ['abc', true, false],
+    ['   ', false, false],
+    ['x'.repeat(32), true, false],
+  ])('name %j: valid %s, too short %s', (name, valid, short) => {
+    const c = checkGuildForm(name, '');
+    expect(c.valid).toBe(valid);
+    expect(c.nameTooShort).toBe(short);
+  });
+
+  it('33 characters cannot be typed and a description over 500 is refused', () => {
+    expect(clampTyped('y'.repeat(33), 32)).toHaveLength(32);
+    expect(checkGuildForm('abc', 'd'.repeat(501)).valid).toBe(false);
+    expect(checkGuildForm(' abc ', ' d ')).toMatchObject({ name: 'abc', description: 'd', valid: true });
+  });
+
+  const many = (n: number) => Array.from({ length: n }, (_, i) => '0x' + i.toString(16).padStart(40, '0')).join(', ');
+  it.each([
+    ['one', A, [A]],
+    ['ten, spaces and empties dropped', ` ${many(10)}, ,`, many(10).split(', ')],
+    ['eleven', many(11), null],
+    ['one malformed among valid', `${A}, 0x123, ${B}`, null],
+    ['nothing', ' , ', null],
+  ])('%s', (_, text, want) => {
+    const r = parseInviteAddresses(text);
+    expect(r.ok ? r.addresses : null).toEqual(want);
+  });
+});
+
+describe('ladder', () => {
+  it('page 0 without a search is the first 25 of the top 100; a search pages on the server from its page', () => {
+    expect(ladderSource(0, '')).toEqual({ kind: 'top', slice: [0, 25] });
+    expect(ladderSource(0, '  ')).toEqual({ kind: 'top', slice: [0, 25] });
+    expect(ladderSource(0, 'ab')).toEqual({ kind: 'page', offset: 0, search: 'ab' });
+    expect(ladderSource(2, '')).toEqual({ kind: 'page', offset: 50, search: '' });
+    expect([0, 1, 25, 26].map(ladderPageCount)).toEqual([0, 1, 1, 2]);
+  });
+
+  it('falls back to the directory only on 29500 about the leaderboard', () => {
+    expect(isLadderUnranked(29500, 'Leaderboard not ready')).toBe(true);
+    expect(isLadderUnranked(29500, 'database down')).toBe(false);
+    expect(isLadderUnranked(29404, 'leaderboard')).toBe(false);
+    const page = directoryPage({
+      code: 200,
+      total: 31,
+      guilds: [{ guild_id: 3, name: 'T', accepts_join_requests: false, max_members: 50, member_count: 4, duel_record: { wins: 1, losses: 0, ties: 0, last5: ['W'] }, in_duel: false }],
+    });
+    expect(page).toMatchObject({ ranked_guild_count: 31, total_guild_count: 31, updated_at: 0, directory: true });
+    expect(page.entries[0]).toMatchObject({ rank: 0, guild_id: 3, ranked_member_count: 0, pnl: '0', volume: '0', member_count: 4 });
+  });
+
+  it('a guild with no ranked member shows no PnL', () => {
+    expect(ladderPnlShown({ ranked_member_count: 0 })).toBe(false);
+    expect(ladderPnlShown({ ranked_member_count: 1 })).toBe(true);
+  });
+});
+
+describe('members board', () => {
+  it('lists board entries that are members in board order, then members without an entry', () => {
+    const board = [
+      { rank: 1, l1_address: '0x' + 'd'.repeat(40) },
+      { rank: 2, l1_address: C.toLowerCase() },
+      { rank: 3, l1_address: A },
+    ];
+    expect(memberRows(guild().members, board).map((r) => [r.member.l1_address, r.entry?.rank])).toEqual([
+      [C, 2],
+      [A, 3],
+      [B, undefined],
+    ]);
+  });
+
+  it.each([
+    [100, 250, 100, true],
+    [500, 900, 100, false],
+    [200, 200, 100, false],
+    [100, 250, 0, false],
+  ])('held %i of %i, last page %i: read more %s', (held, total, last, want) => expect(wantsMoreBoard(held, total, last)).toBe(want));
+
+  it('the distance to the next rank has no sign and none for the top row', () => {
+    expect(toNextRank([50, 20, -5], 0)).toBeNull();
+    expect(toNextRank([50, 20, -5], 2)).toBe(25);
+  });
+});
+
+describe('cache edits', () => {
+  it('a leadership transfer makes the new leader "leader" and the former leader "admin" in the cached guild and membership', () => {
+    const g = withRole(guild(), B, 'leader', A.toUpperCase().replace('0X', '0x'));
+    expect(g.members.map((m) => m.role)).toEqual(['admin', 'leader', 'admin']);
+    expect(g.leader_l1).toBe(B);
+    const promoted = withRole(guild(), B, 'admin', A);
+    expect(promoted.members.map((m) => m.role)).toEqual(['leader', 'admin', 'admin']);
+    expect(promoted.leader_l1).toBe(A);
+    const m: Membership = { ...EMPTY_MEMBERSHIP, status: 'member', role: 'leader', guild: { ...guild(), code: 200 } };
+    expect(membershipAfterRole(m, 'leader').role).toBe('admin');
+    expect(membershipAfterRole(m, 'admin').role).toBe('leader');
+  });
+
+  it('removing a member compares addresses without case and counts once', () => {
+    const g = withoutMember(guild(), C.toLowerCase());
+    expect(g.members).toHaveLength(2);
+    expect(g.member_count).toBe(2);
+    expect(withoutMember(g, C).member_count).toBe(2);
+  });
+
+  it('a revoked code is marked with the time', () => {
+    expect(withRevokedCode([invite('a'), invite('b')], 'b', 99).map((c) => [c.status, c.resolved_at])).toEqual([
+      ['pending', undefined],
+      ['revoked', 99],
+    ]);
+  });
+});
+
+describe('paths and marks', () => {
+  it('encodes codes and ids in paths', () => {
+    expect(invitePath('a/b?c')).toBe('/guilds/join/a%2Fb%3Fc');
+    expect(guildPath(12)).toBe('/guilds/12');
+  });
+
+  it.each([
+    ['12', 12],
+    ['0', null],
+    ['-3', null],
+    ['1.5', null],
+    ['abc', null],
+    [undefined, null],
+  ])('guild id %j reads as %j', (raw, want) => expect(readGuildId(raw)).toBe(want));
+
+  it('the accent is the FNV-1a hash of "guild:" + id, mod 8', () => {
+    expect(guildMarkColour(42)).toBe(fnv1a32('guild:42') % 8);
+    expect(new Set([1, 2, 3, 4, 5, 6, 7, 8, 9].map(guildMarkColour)).size).toBeGreaterThan(1);
+  });
+});
