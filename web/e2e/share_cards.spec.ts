@@ -56,7 +56,8 @@ test.describe('share cards', () => {
     page.on('pageerror', (e) => errors.push(e.message));
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: E2E });
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: `${E2E}/trade/ETH` });
-    await control('/social/referrals', { account_index: accountIndex, code: 'SHARE42' });
+    // a code of its own: codes are unique on the testbed
+    await control('/social/referrals', { account_index: accountIndex, code: `SHARE${accountIndex}` });
     const price = await ethPrice();
     await control('/accounts/state', { index: accountIndex, positions: [{ market_id: 0, size: '2', entry_price: (price * 0.5).toFixed(2) }] });
     await page.reload();
