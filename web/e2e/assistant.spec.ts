@@ -3,22 +3,14 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { BUILT_TESTBED_PORT } from './ports';
-import { connectTestWallet, createTestbedAccount, installTestWallet, TESTBED } from './test_wallet';
-
-async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST') {
-  const r = await fetch(`${TESTBED}/__testbed${path}`, { method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
-  return r.json();
-}
+import { control, createAccountAndSignIn } from './test_wallet';
 
 /** A new account (agent switched on or off, replies scripted), signed in on `path`. */
 async function signIn(page: Page, options: { enabled: boolean; replies?: unknown[]; path?: string }): Promise<number> {
-  const wallet = await installTestWallet(page);
-  const accountIndex = await createTestbedAccount(wallet.address);
-  await control('/agent', { account: accountIndex, enabled: options.enabled, ...(options.replies ? { replies: options.replies } : {}) });
-  await page.goto(options.path ?? '/trade');
-  await connectTestWallet(page);
-  await page.getByTestId('auth-main-button').click();
-  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  const { accountIndex } = await createAccountAndSignIn(page, {
+    path: options.path ?? '/trade',
+    beforeLoad: (account) => control('/agent', { account, enabled: options.enabled, ...(options.replies ? { replies: options.replies } : {}) }),
+  });
   return accountIndex;
 }
 

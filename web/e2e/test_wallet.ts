@@ -119,11 +119,18 @@ export async function connectTestWallet(page: Page): Promise<void> {
  */
 export async function createAccountAndSignIn(
   page: Page,
-  options: { collateral?: string; path?: string; subAccountCollateral?: string } = {},
+  options: {
+    collateral?: string;
+    path?: string;
+    subAccountCollateral?: string;
+    /** Runs once the account exists, before the page loads (testbed settings the page reads at start). */
+    beforeLoad?: (accountIndex: number) => Promise<unknown>;
+  } = {},
 ): Promise<{ wallet: TestWallet; accountIndex: number; subAccountIndex: number | null }> {
   const wallet = await installTestWallet(page);
   const accountIndex = await createTestbedAccount(wallet.address, options.collateral);
   const subAccountIndex = options.subAccountCollateral ? await createTestbedSubAccount(wallet.address, options.subAccountCollateral) : null;
+  await options.beforeLoad?.(accountIndex);
   await page.goto(options.path ?? '/');
   await connectTestWallet(page);
   // limits for a machine busy with other builds: there the account lookup, the nonce, the key change
