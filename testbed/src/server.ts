@@ -26,6 +26,7 @@ import { Social, handleSocialControl, handleSocialRest } from './social/social.t
 import { AgentDesk, handleAgentControl } from './assistant.ts';
 import { ExplorerService, handleExplorerControl } from './explorer.ts';
 import { cardArtAnswer } from './social/card_art.ts';
+import { Guilds, handleGuildControl, handleGuildRest } from './guilds/guild_routes.ts';
 import { handleStandIn, isStandInPath } from './standins.ts';
 import { loadVerifier, type Verifier } from './verify.ts';
 import { BinaryOptions } from './venue/binary_options.ts';
@@ -69,6 +70,7 @@ export interface Testbed {
   l1: L1Network;
   withdrawals: Withdrawals;
   social: Social;
+  guilds: Guilds;
   close(): Promise<void>;
 }
 
@@ -142,6 +144,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   const withdrawals = new Withdrawals(exchange, l1, clock);
   exchange.withdrawalDesk = withdrawals;
   const social = new Social();
+  const guilds = new Guilds(exchange, social, () => clock.nowMs());
   const translations = new TranslationResources();
   const location = new VisitorLocation();
   const control: ControlContext = {
@@ -164,6 +167,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       exportDesk(exchange).reset();
       withdrawals.reset();
       social.reset();
+      guilds.reset();
       agents.reset();
       explorer.reset();
       exchange.venue.bo?.reset();
@@ -253,7 +257,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
         (path.startsWith('/__testbed/l1/') ? await handleL1Control(parsed, l1) : undefined) ??
         (path.startsWith('/__testbed/funds/') ? await handleFundsControl(parsed, funds, bridges, l1) : undefined) ??
         (path.startsWith('/__testbed/withdrawals/') ? await handleWithdrawalsControl(parsed, withdrawals) : undefined) ??
-        (path.startsWith('/__testbed/social/') ? handleSocialControl(parsed, social, exchange, () => clock.nowMs()) : undefined) ??
+        (path.startsWith('/__testbed/social/') ? (handleGuildControl(parsed, guilds, exchange) ?? handleSocialControl(parsed, social, exchange, () => clock.nowMs())) : undefined) ??
         handleAgentControl(parsed, agents, (i) => exchange.accounts.has(i)) ??
         (path.startsWith('/__testbed/explorer/') ? handleExplorerControl(parsed, explorer) : undefined) ??
         handleControl(parsed, control);
@@ -300,7 +304,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       res.end(CHARTING_STAND_IN_SOURCE);
       return;
     }
-    const a = handleContent(parsed, translations, location) ?? handleSocialRest(parsed, social, exchange, () => clock.nowMs()) ?? explorer.handle(parsed) ?? (await handleRest(parsed, { exchange, feed, clock, chainId, l1, funds, bridges, withdrawals }));
+    const a = handleContent(parsed, translations, location) ?? handleGuildRest(parsed, guilds, exchange) ?? handleSocialRest(parsed, social, exchange, () => clock.nowMs()) ?? explorer.handle(parsed) ?? (await handleRest(parsed, { exchange, feed, clock, chainId, l1, funds, bridges, withdrawals }));
     if (after && (await applyFault(after, req, res))) return;
     if (!a) {
       sendJson(req, res, 404, { code: 29404, message: `not found: ${parsed.method} ${parsed.path}` });
@@ -385,6 +389,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     l1,
     withdrawals,
     social,
+    guilds,
     close: () =>
       new Promise<void>((resolve) => {
         feed.stop();
