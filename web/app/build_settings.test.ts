@@ -29,6 +29,13 @@ describe('readBuildSettings', () => {
     expect(s.publicWebOrigin).toBe('');
   });
 
+  it("uses the testbed's duel escrow account only in the testbed build; elsewhere it must be set", () => {
+    expect(readBuildSettings({}).duelEscrowAccount).toBe(900);
+    expect(readBuildSettings({ QUARVEL_REST_URL: 'https://api.example' }).duelEscrowAccount).toBeNull();
+    expect(readBuildSettings({ QUARVEL_REST_URL: 'https://api.example', QUARVEL_DUEL_ESCROW_ACCOUNT: '12' }).duelEscrowAccount).toBe(12);
+    expect(() => readBuildSettings({ QUARVEL_DUEL_ESCROW_ACCOUNT: '-1' })).toThrow(/QUARVEL_DUEL_ESCROW_ACCOUNT/);
+  });
+
   it('takes outside pages and the public origin only as secure addresses', () => {
     const s = readBuildSettings({ QUARVEL_DOCS_URL: 'https://docs.example/', QUARVEL_PUBLIC_ORIGIN: 'https://app.example' });
     expect(s.outside.docs).toBe('https://docs.example');

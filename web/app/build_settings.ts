@@ -23,6 +23,8 @@ export interface BuildSettings {
    * only when it is configured (reading the main chain twice would count every figure twice).
    */
   partnerRestBaseUrl: string;
+  /** The exchange's escrow account of guild duel stakes; null: not set, no stake is offered. */
+  duelEscrowAccount: number | null;
   /** Outside services; an empty string means the service is off. */
   translationServiceUrl: string;
   analyticsToken: string;
@@ -251,6 +253,15 @@ function publicId(env: Env, key: string, pattern: RegExp, shape: string): string
   return value;
 }
 
+/** The testbed exchange's escrow account of duel stakes. */
+export const TESTBED_DUEL_ESCROW_ACCOUNT = 900;
+
+function escrowAccount(raw: string): number | null {
+  if (raw.trim() === '') return null;
+  if (!/^\d{1,15}$/.test(raw.trim())) throw new Error('QUARVEL_DUEL_ESCROW_ACCOUNT must be an account index');
+  return Number(raw.trim());
+}
+
 export function readBuildSettings(env: Env): BuildSettings {
   const restBaseUrl = text(env, 'QUARVEL_REST_URL', TESTBED_DEFAULT_ORIGIN).replace(/\/+$/, '');
   return {
@@ -258,6 +269,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
     partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/partner` : '').replace(/\/+$/, ''),
+    duelEscrowAccount: escrowAccount(text(env, 'QUARVEL_DUEL_ESCROW_ACCOUNT', text(env, 'QUARVEL_REST_URL', '') === '' ? String(TESTBED_DUEL_ESCROW_ACCOUNT) : '')),
     translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
     analyticsApiHost: optionalHost(env, 'QUARVEL_ANALYTICS_URL'),
