@@ -10,7 +10,6 @@ import {
   noticeKey,
   payoutOf,
   readDismissed,
-  readEscrowSetting,
   readStakeDollars,
   samePinned,
   scoreDecimals,
@@ -279,12 +278,4 @@ describe('stake checks against the agreed terms', () => {
     expect(samePinned(a, { ...a, memo: 'ab', deadlineMs: 2 })).toBe(true);
     expect(samePinned(a, { ...a, escrow: 78 })).toBe(false);
   });
-
-  it.each([
-    ['77', 77],
-    [' 0 ', 0],
-    ['', null],
-    ['-1', null],
-    [undefined, null],
-  ])('escrow setting %j reads %j', (raw, want) => expect(readEscrowSetting(raw)).toBe(want));
 });

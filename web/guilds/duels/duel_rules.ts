@@ -343,9 +343,3 @@ export function checkStake(reply: Pick<DuelReply, 'duel' | 'offers' | 'stake_inf
 
 export const samePinned = (a: PinnedStake, b: PinnedStake): boolean =>
   a.duelId === b.duelId && a.escrow === b.escrow && a.amount === b.amount && a.memo.toLowerCase() === b.memo.toLowerCase();
-
-/** The escrow account set for this build: a non-negative integer, else null (no stake button). */
-export function readEscrowSetting(raw: string | undefined | null): number | null {
-  if (raw === undefined || raw === null || !/^\d{1,15}$/.test(raw.trim())) return null;
-  return Number(raw.trim());
-}
