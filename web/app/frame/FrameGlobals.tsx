@@ -18,6 +18,7 @@ import { announcementContent, removeAnnouncement, splitFirstAddress, useAnnounce
 import { useDocumentTitle } from './document_title';
 import { currentFeedEntries, dismissedUpTo, FEED_QUERY_KEY, FEED_REFRESH_MS, feedLines, feedTextParts, type FeedAnnouncement } from './feed';
 import { GlobalAnnouncementDialogs } from './GlobalAnnouncementDialogs';
+import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
 import { TermsDialog } from './TermsDialog';
 import { ShareDialogsMount } from '../../portfolio/share/ShareDialogsMount';
 import { MEMORY_CHECK_MS, pageHeapBytes, startMemoryWatcher } from './memory_watcher';
@@ -234,6 +235,7 @@ export function FrameGlobals() {
       <NotificationAnnouncementDialog />
       <GlobalAnnouncementDialogs mainnetHost={isMainnetHost()} />
       <ShareDialogsMount />
+      <GuildDuelNotice />
     </>
   );
 }
