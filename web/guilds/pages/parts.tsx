@@ -1,0 +1,155 @@
+// Pieces shared by the guild and duel pages: the guild mark, the guild card, the confirmation dialog,
+// chips, statistics and the money and time texts they show.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { PixelMark } from '../../ui/identicon/PixelMark';
+import { Button } from '../../ui/components/Button';
+import { Modal } from '../../ui/components/Modal';
+import { ModalBanner } from '../../ui/components/controls';
+import { tr } from '../../ui/i18n';
+import { guildMarkText } from '../model/guild_rules';
+
+export const DASH = '—';
+
+export function GuildMark({ guildId, size = 28 }: { guildId: number; size?: number }) {
+  return <PixelMark address={guildMarkText(guildId)} size={size} />;
+}
+GuildMark.displayName = 'GuildMark';
+
+export function GuildCard({ guild }: { guild: { guild_id: number; name: string; member_count: number; rank?: number } }) {
+  return (
+    <div className="flex items-center gap-3 rounded-lg border border-white/10 p-3" data-testid="guild-card">
+      <GuildMark guildId={guild.guild_id} size={36} />
+      <div>
+        <div className="font-semibold">{guild.name}</div>
+        <div className="text-xs opacity-70">
+          {tr('guild_card_member_count', '{{count}} members', { count: guild.member_count })}
+          {guild.rank ? ` · ${tr('guild_card_rank', 'Rank #{{rank}}', { rank: guild.rank })}` : ''}
+        </div>
+      </div>
+    </div>
+  );
+}
+GuildCard.displayName = 'GuildCard';
+
+export type ChipTone = 'up' | 'down' | 'warn' | 'neutral' | 'accent';
+const TONES: Record<ChipTone, string> = {
+  up: 'bg-green-500/15 text-green-400',
+  down: 'bg-red-500/15 text-red-400',
+  warn: 'bg-amber-500/15 text-amber-400',
+  neutral: 'bg-white/10 opacity-80',
+  accent: 'bg-indigo-500/20 text-indigo-300',
+};
+
+export function Chip({ tone = 'neutral', children, testId }: { tone?: ChipTone; children: ReactNode; testId?: string }) {
+  return (
+    <span className={`inline-flex items-center rounded px-2 py-0.5 text-xs font-medium ${TONES[tone]}`} data-testid={testId}>
+      {children}
+    </span>
+  );
+}
+Chip.displayName = 'Chip';
+
+export function Stat({ label, value, sub, testId }: { label: string; value: ReactNode; sub?: ReactNode; testId?: string }) {
+  return (
+    <div className="rounded-lg border border-white/10 p-3" data-testid={testId}>
+      <div className="text-xs opacity-70">{label}</div>
+      <div className="text-lg font-semibold">{value}</div>
+      {sub ? <div className="text-xs opacity-70">{sub}</div> : null}
+    </div>
+  );
+}
+Stat.displayName = 'Stat';
+
+export interface ConfirmProps {
+  open: boolean;
+  onClose: () => void;
+  title: string;
+  body: ReactNode;
+  banner?: ReactNode;
+  guild?: { guild_id: number; name: string; member_count: number; rank?: number };
+  action: string;
+  danger?: boolean;
+  onConfirm: () => Promise<unknown>;
+  testId: string;
+  children?: ReactNode;
+  disabled?: boolean;
+}
+
+/** A confirmation: the action runs once per press; the dialog closes when it succeeds. */
+export function ConfirmDialog({ open, onClose, title, body, banner, guild, action, danger, onConfirm, testId, children, disabled }: ConfirmProps) {
+  const [running, setRunning] = useState(false);
+  const guard = useRef(false);
+  const press = async () => {
+    if (guard.current) return;
+    guard.current = true;
+    setRunning(true);
+    try {
+      await onConfirm();
+      onClose();
+    } catch {
+      // the action shows its own error; the dialog stays open
+    } finally {
+      guard.current = false;
+      setRunning(false);
+    }
+  };
+  return (
+    <Modal
+      open={open}
+      onOpenChange={(o) => !o && onClose()}
+      title={title}
+      dataTestId={testId}
+      buttons={[
+        <Button key="cancel" variant="neutral" text={tr('cancel', 'Cancel')} onClick={onClose} dataTestId={`${testId}-cancel`} />,
+        <Button key="ok" variant={danger ? 'danger' : 'primary'} text={action} isLoading={running} disabled={running || disabled} onClick={() => void press()} dataTestId={`${testId}-button`} />,
+      ]}
+    >
+      <div className="flex flex-col gap-3">
+        {banner ? <ModalBanner variant={danger ? 'warning' : 'neutral'}>{banner}</ModalBanner> : null}
+        {guild ? <GuildCard guild={guild} /> : null}
+        <div className="text-sm">{body}</div>
+        {children}
+      </div>
+    </Modal>
+  );
+}
+ConfirmDialog.displayName = 'ConfirmDialog';
+
+/** Re-renders every second within the last hour before `targetMs`, else every minute. */
+export function useClock(targetMs: number | null): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const left = targetMs === null ? Infinity : targetMs - now;
+    const step = left > 0 && left <= 3_600_000 ? 1_000 : 60_000;
+    const t = setTimeout(() => setNow(Date.now()), step);
+    return () => clearTimeout(t);
+  }, [now, targetMs]);
+  return now;
+}
+
+/** A countdown text: days and hours, hours left out when 0; under a day hours and minutes. */
+export function countdownText(ms: number): string {
+  if (ms <= 0) return '0m';
+  const days = Math.floor(ms / 86_400_000);
+  const hours = Math.floor((ms % 86_400_000) / 3_600_000);
+  const minutes = Math.floor((ms % 3_600_000) / 60_000);
+  if (days > 0) return hours > 0 ? `${tr('count_days_short', '{{count}}d', { count: days })} ${tr('count_hours_short', '{{count}}h', { count: hours })}` : tr('count_days_short', '{{count}}d', { count: days });
+  if (hours > 0) return `${hours}h ${minutes}m`;
+  const seconds = Math.floor((ms % 60_000) / 1000);
+  return `${minutes}m ${seconds}s`;
+}
+
+export const dateStamp = (ms: number): string =>
+  ms > 0 ? new Date(ms).toLocaleString('en-US', { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' }) : DASH;
+
+export const dayStamp = (ms: number): string => (ms > 0 ? new Date(ms).toLocaleDateString('en-US', { month: 'short', day: 'numeric', year: 'numeric' }) : DASH);
+
+export const shortAddress = (a: string): string => (a.length > 10 ? `${a.slice(0, 6)}...${a.slice(-4)}` : a);
+
+/** Signed money with cents. */
+export function signedMoney(v: number | string): string {
+  const n = Number(v);
+  if (!Number.isFinite(n)) return DASH;
+  const abs = Math.abs(n).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return `${n > 0 ? '+' : n < 0 ? '-' : ''}$${abs}`;
+}
