@@ -19,7 +19,7 @@ const api = () => apiGroup('guildApi');
 
 /** The viewer's guild context from the cached membership. */
 export function useDuelViewer() {
-  const { accountIndex, exists, l1Address } = useGuildViewer();
+  const { accountIndex, exists, l1Address, existence } = useGuildViewer();
   const membership = useMembership();
   const m = membership.data;
   const member = m?.status === 'member' && m.guild ? m.guild : null;
@@ -32,6 +32,7 @@ export function useDuelViewer() {
     memberCount: member?.member_count ?? 0,
     isLeader: member !== null && m?.role === 'leader',
     membershipLoaded: membership.isSuccess,
+    deciding: existence === 'Deciding',
   };
 }
 
@@ -51,7 +52,7 @@ export function useDuel(id: number | null) {
     queryKey: mine ? myDuelKey(v.accountIndex, id ?? 0) : ['guildDuel', id],
     queryFn: async (): Promise<DuelReply> =>
       successful(mine ? await api().guildMyDuel({ account_index: v.accountIndex, duel_id: id! }) : await api().guildDuel({ duel_id: id! })),
-    enabled: id !== null && Number.isFinite(id) && (v.membershipLoaded || !v.exists),
+    enabled: id !== null && Number.isFinite(id) && !v.deciding && (v.membershipLoaded || !v.exists),
     refetchInterval: pollUntilOver,
     retry: false,
   });

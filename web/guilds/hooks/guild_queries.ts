@@ -1,5 +1,6 @@
 // Guild data hooks: the viewer's membership, guilds, the ladder (with its directory fallback), the
 // members board, requests and invite codes; and the membership actions with their cache edits.
+import { useEffect } from 'react';
 import { keepPreviousData, useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { TxError } from '../../core/errors/errors';
 import { readErrorBody } from '../../core/errors/error_body';
@@ -150,7 +151,10 @@ export function useGuildBoard(id: number | null, window: GuildWindow, metric: 'p
     placeholderData: keepPreviousData,
     ...timing,
   });
-  if (query.hasNextPage && !query.isFetchingNextPage && !query.isError) void query.fetchNextPage();
+  const { hasNextPage, isFetchingNextPage, isError, fetchNextPage } = query;
+  useEffect(() => {
+    if (hasNextPage && !isFetchingNextPage && !isError) void fetchNextPage();
+  }, [hasNextPage, isFetchingNextPage, isError, fetchNextPage]);
   const entries = query.data?.pages.flatMap((p) => p.entries) ?? [];
   return { ...query, entries, updatedAt: query.data?.pages[0]?.updated_at ?? 0 };
 }

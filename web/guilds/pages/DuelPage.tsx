@@ -58,8 +58,10 @@ function ActionPanel({ reply }: { reply: DuelReply }) {
   const offerLive = d.offer_expires_at === 0 || readTimeMs(d.offer_expires_at) > Date.now();
   const canTakeOpen = open && v.isLeader && side === null && v.guildId !== null && activeLoaded && !busy && offerLive && v.memberCount >= (terms?.min_members ?? 1);
   const awaits = offerAwaitsViewer(d, v.guildId) && (leadsSide || canTakeOpen);
+  const viewerKnown = v.membershipLoaded && (v.guildId === null || activeLoaded);
   useEffect(() => {
-    if (params.get('action') !== 'accept') return;
+    // the address asks once: answered when the viewer's guild and duels are known
+    if (params.get('action') !== 'accept' || !viewerKnown) return;
     if (awaits) setRosterFor('accept');
     setParams(
       (p) => {
@@ -69,7 +71,7 @@ function ActionPanel({ reply }: { reply: DuelReply }) {
       },
       { replace: true },
     );
-  }, [params, awaits, setParams]);
+  }, [params, awaits, setParams, viewerKnown]);
   if (!canTakeOpen && !(leadsSide && (d.status === 'proposed' || d.status === 'accepted'))) return null;
   const own = side ? d[side] : null;
   const other = side === 'challenger' ? d.challenged : d.challenger;

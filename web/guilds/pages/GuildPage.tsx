@@ -60,7 +60,7 @@ function ShareDialog({ guild, onClose }: { guild: Guild; onClose: () => void }) 
 ShareDialog.displayName = 'ShareDialog';
 
 function HeaderAction({ guild }: { guild: Guild }) {
-  const { existence, exists, l1Address } = useGuildViewer();
+  const { existence, exists } = useGuildViewer();
   const membership = useMembership();
   const actions = useGuildActions();
   const navigate = useNavigate();
