@@ -1,6 +1,7 @@
 // The stake: a wallet-signed transfer of the agreed amount to the escrow account with the duel's
 // memo, then its report to the exchange until the exchange has seen the transfer.
 import { TxError } from '../../core/errors/errors';
+import type { TransferInput } from '../../core/signing/pipeline/operations';
 import { STAKE_REPORT_ATTEMPTS, STAKE_REPORT_INTERVAL_MS, type DuelReply, type PinnedStake } from './duel_rules';
 
 export const STAKE_EXISTS = 42036;
@@ -8,15 +9,8 @@ export const STAKE_TX_NOT_FOUND = 42037;
 export const USDC_ASSET = 3;
 export const PERPS_ROUTE = 0;
 
-export interface StakeTransfer {
-  toAccountIndex: number;
-  assetId: number;
-  fromRouteType: number;
-  toRouteType: number;
-  assetAmount: number;
-  usdcFee: number;
-  memo: string;
-}
+/** A transfer from the viewer's account, with the duel's memo. */
+export type StakeTransfer = Omit<TransferInput, 'accountIndex' | 'memo' | 'targetAddress' | 'signMessage'> & { memo: string };
 
 export interface StakeServices {
   /** prepares, wallet-signs and signs the transfer; answers its hash and a sender */

@@ -6,6 +6,7 @@ import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { ModalBanner } from '../../ui/components/controls';
 import { tr } from '../../ui/i18n';
+import { ToneTag, type Tone } from '../../ui/display/tags';
 import { guildMarkText } from '../model/guild_rules';
 
 export const DASH = '—';
@@ -31,19 +32,13 @@ export function GuildCard({ guild }: { guild: { guild_id: number; name: string; 
 }
 GuildCard.displayName = 'GuildCard';
 
-export type ChipTone = 'up' | 'down' | 'warn' | 'neutral' | 'accent';
-const TONES: Record<ChipTone, string> = {
-  up: 'bg-green-500/15 text-green-400',
-  down: 'bg-red-500/15 text-red-400',
-  warn: 'bg-amber-500/15 text-amber-400',
-  neutral: 'bg-white/10 opacity-80',
-  accent: 'bg-indigo-500/20 text-indigo-300',
-};
+export type ChipTone = Tone;
 
+/** The kit's tone tag, with a test id. */
 export function Chip({ tone = 'neutral', children, testId }: { tone?: ChipTone; children: ReactNode; testId?: string }) {
   return (
-    <span className={`inline-flex items-center rounded px-2 py-0.5 text-xs font-medium ${TONES[tone]}`} data-testid={testId}>
-      {children}
+    <span data-testid={testId}>
+      <ToneTag tone={tone}>{children}</ToneTag>
     </span>
   );
 }
