@@ -1,6 +1,7 @@
 // The outside checkout kit behind a small interface of our own: begin a deposit or a withdrawal, its
 // recent deposits, the blocked states it reports, and the callbacks a withdrawal needs. The build
 // loads no kit unless its key is set; tests and the default build use the fake below.
+import type { ClientTransfer, TransferOutcome } from '../../core/signing/pipeline';
 
 /** Why the kit refuses to run for this visitor. */
 export type CheckoutBlock = 'fullGeoblock' | 'semiGeoblock' | 'unloggedin';
@@ -67,9 +68,9 @@ export interface CheckoutWithdrawal {
   sourceBalances: Record<string, string>;
   /** tokens the kit may offer as sources */
   sourceTokens: string[];
-  /** a layer-2 transfer prepared and sent for the kit; answers its hash */
-  sendTransfer(args: { toAccountIndex: number; assetIndex: number; amount: string; memo: string }): Promise<string>;
-  /** a secure withdrawal of an asset index and amount (size decimals); answers the hash */
+  /** the signing client for layer-2 transfers (each one wallet-signed); answers the outcome, never throws */
+  transfers: { transfer(t: ClientTransfer): Promise<TransferOutcome> };
+  /** a secure withdrawal of an asset index and a decimal amount on the given L1 chain; answers the hash */
   secureWithdraw(args: { assetIndex: number; amount: string; chainId: number }): Promise<string>;
   /** runs before any signature (stops strategies) */
   beforeSign(): Promise<void>;
@@ -81,6 +82,37 @@ export interface CheckoutKit {
   /** the newest deposits and withdrawals of the visitor, at most `limit` */
   recentDeposits(limit: number): Promise<CheckoutDeposit[]>;
   close(): void;
+}
+
+/** Kit colour names and the design tokens they take; the values resolve in whichever theme is on. */
+const CHECKOUT_COLORS: Readonly<Record<string, string>> = {
+  background: 'var(--color-bg)',
+  surface: 'var(--color-surface)',
+  text: 'var(--color-ink)',
+  secondaryText: 'var(--color-dim)',
+  border: 'var(--color-line)',
+  success: 'var(--color-success)',
+  danger: 'var(--color-danger)',
+  warning: 'var(--color-warn)',
+  link: 'var(--color-link)',
+};
+
+/** The kit's modal sits under the page's own dialogs and toasts. */
+export const CHECKOUT_MODAL_Z_INDEX = 49;
+
+/** The configuration every begin is given: the product's name and look and the build's kit key. */
+export function checkoutConfig(o: { wendmark: boolean; apiKey: string; qrLoginAddress?: string | null; portfolioHref: string }): CheckoutConfig {
+  return {
+    appName: o.wendmark ? 'Quarvel (Wendmark)' : 'Quarvel',
+    apiKey: o.apiKey,
+    ...(o.qrLoginAddress ? { externalUserId: o.qrLoginAddress } : {}),
+    titleAlignment: 'left',
+    fontFamily: 'Inter',
+    colors: { dark: { ...CHECKOUT_COLORS }, light: { ...CHECKOUT_COLORS } },
+    modalZIndex: CHECKOUT_MODAL_Z_INDEX,
+    overlayBlur: false,
+    confirmation: { destination: 'Quarvel Account', href: o.portfolioHref },
+  };
 }
 
 /** States of a kit deposit the page reads. */

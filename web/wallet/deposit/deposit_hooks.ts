@@ -116,7 +116,7 @@ export function useFastBridgeLimit(): string | null {
   return q.data ?? null;
 }
 
-function funFlowEnabled(): boolean {
+export function funFlowEnabled(): boolean {
   try {
     return localStorage.getItem(FUN_FLOW_KEY) === 'true';
   } catch {

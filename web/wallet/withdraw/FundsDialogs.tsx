@@ -11,6 +11,7 @@ import { tr } from '../../ui/i18n';
 import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';
 import { useCanTrade } from '../account_hooks';
 import { SpotPerpsTransferDialog, TransferButton, TransferDialog } from '../transfer/TransferDialog';
+import { beginCheckoutWithdrawal, CheckoutWithdrawalSwitch, useWithdrawIntegration } from './WithdrawCheckout';
 import { WithdrawDialog } from './WithdrawDialog';
 import { withdrawButtonVisible } from './withdraw_rules';
 import { openWithdrawDialog } from './withdraw_store';
@@ -43,6 +44,7 @@ export function useWithdrawButtonVisible(): boolean {
 
 export function WithdrawButton({ onClick, className }: { onClick?: () => void; className?: string }) {
   const visible = useWithdrawButtonVisible();
+  const { opensCheckout } = useWithdrawIntegration();
   if (!visible) return null;
   return (
     <Button
@@ -52,8 +54,9 @@ export function WithdrawButton({ onClick, className }: { onClick?: () => void; c
       text={tr('withdraw', 'Withdraw')}
       onClick={() => {
         onClick?.();
-        Analytics.track('WITHDRAW_BUTTON_CLICKED', { flow: 'legacy' });
-        openWithdrawDialog();
+        Analytics.track('WITHDRAW_BUTTON_CLICKED', { flow: opensCheckout ? 'funkit' : 'legacy' });
+        if (opensCheckout) beginCheckoutWithdrawal();
+        else openWithdrawDialog();
       }}
     />
   );
@@ -74,6 +77,7 @@ export function FundsDialogs() {
       <WithdrawDialog />
       <TransferDialog />
       <SpotPerpsTransferDialog />
+      <CheckoutWithdrawalSwitch />
     </>
   );
 }

@@ -6,7 +6,8 @@ import Decimal from 'decimal.js';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { getAddress } from 'viem';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import i18next from 'i18next';
+import { currentTierNaming, showToastFromError } from '../../app/errors/error_toasts';
 import { isMainNetwork, isWendmarkEdition } from '../../core/editions/edition';
 import { captureException } from '../../core/errors/capture_exception';
 import { prepareTransfer, sendFastWithdraw, sendWithdraw } from '../../core/signing/pipeline';
@@ -58,6 +59,7 @@ import {
   secureWithdrawChoices,
   secureWithdrawError,
   SURVEY_THRESHOLD,
+  tierNamedTextKey,
   toBaseUnits,
   USDC_ASSET_INDEX,
   waitForNewPendingRecord,
@@ -67,6 +69,7 @@ import {
 } from './withdraw_rules';
 import { closeWithdrawDialog, openWithdrawalSurvey, setWithdrawType, useWithdrawDialog } from './withdraw_store';
 import { WithdrawalSurvey } from './WithdrawalSurvey';
+import { useWithdrawIntegration, WithdrawIntegrationSwitch } from './WithdrawCheckout';
 
 const REFRESH_AFTER_REQUEST_MS = 1_000;
 const REFRESH_AFTER_CLAIM_MS = 2_000;
@@ -97,6 +100,7 @@ export function WithdrawDialog() {
   const type = chosen ?? choice.forced;
   const title = type === 'fastWithdraw' ? tr('fast_withdrawal', 'Fast withdrawal') : type === 'l2ToL1' || type === 'riskyFastWithdraw' ? tr('secure_withdrawal', 'Secure withdrawal') : tr('withdraw_funds', 'Withdraw funds');
   const [busy, setBusy] = useState(false);
+  const { switchShown } = useWithdrawIntegration();
   return (
     <>
       <Modal
@@ -107,6 +111,7 @@ export function WithdrawDialog() {
         onClickBack={chosen && !choice.forced && !busy ? () => setWithdrawType(null) : undefined}
         dataTestId="withdraw-modal"
       >
+        {open && switchShown && !busy && <WithdrawIntegrationSwitch value="quarvel" />}
         {open && type === null && <TypeChoiceView fast={choice.fast} secure={choice.secure} />}
         {open && type === 'fastWithdraw' && <FastWithdrawView onBusy={setBusy} />}
         {open && type === 'riskyFastWithdraw' && <RiskyView />}
@@ -275,7 +280,7 @@ function FastWithdrawView({ onBusy }: { onBusy: (busy: boolean) => void }) {
         />
       )}
       <div className="text-sm text-dim" data-testid="fast-withdraw-fee">
-        {tr('withdraw_modal_withdraw_fee_message', 'Fee: {{fee}} USDC', { fee: feeText })}
+        {tr(tierNamedTextKey('withdraw_modal_withdraw_fee_message', currentTierNaming(), (key) => i18next.exists(key)), 'Fee: {{fee}} USDC', { fee: feeText })}
       </div>
       {ordersHoldMargin && <MarginNote testId="fast-withdraw-margin-note" />}
       {errorText && (

@@ -13,6 +13,7 @@ import {
   reportsFastWithdrawError,
   secureWithdrawChoices,
   secureWithdrawError,
+  tierNamedTextKey,
   waitForNewPendingRecord,
   withdrawalDelayText,
   withdrawButtonVisible,
@@ -204,5 +205,16 @@ describe('notes', () => {
 
   it('counts the USDC fee into what leaves, not for other assets', () => {
     expect([amountWithFee('10.1', '0.2', 3), amountWithFee('10.1', '0.2', 1), amountWithFee('', '0.2', 3)]).toEqual([10.3, 10.1, 0]);
+  });
+});
+
+describe('tier-named texts', () => {
+  const KEY = 'withdraw_modal_withdraw_fee_message';
+  it.each<[string, 'premium' | 'advanced', boolean, string]>([
+    ['the advanced naming with a variant in the translations', 'advanced', true, `${KEY}_advanced`],
+    ['the advanced naming without one', 'advanced', false, KEY],
+    ['the premium naming', 'premium', true, KEY],
+  ])('%s', (_, naming, variantExists, key) => {
+    expect(tierNamedTextKey(KEY, naming, (k) => variantExists && k === `${KEY}_advanced`)).toBe(key);
   });
 });

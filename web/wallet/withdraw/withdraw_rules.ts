@@ -299,3 +299,9 @@ export function amountWithFee(amount: string, fee: string, assetId: number): num
   if (!a) return 0;
   return (assetId === USDC_ASSET_INDEX ? a.plus(dec(fee) ?? 0) : a).toNumber();
 }
+
+/** Where the premium tier is named "advanced", a text's "_advanced" variant, when the translations hold one. */
+export function tierNamedTextKey(key: string, naming: 'premium' | 'advanced', exists: (key: string) => boolean): string {
+  const variant = `${key}_advanced`;
+  return naming === 'advanced' && exists(variant) ? variant : key;
+}
