@@ -25,6 +25,7 @@ import { connectedNetworks, externalNetworks, useBridges, useDepositNetworks, us
 import { followL1Deposit, pageL1DepositDeps, refreshAccounts, refreshBridges, tokenBalanceOn, waitReceipt } from './deposit_services';
 import { depositActions, dialogTitle, useDepositState, writeLastL1Deposit, type DepositStep } from './deposit_store';
 import { pageL1Operations } from '../l1/use_l1_contract';
+import { DepositIntegrationSwitch, useDepositSwitchShown } from './DepositCheckout';
 
 const SWITCH_WAIT_MS = 30_000;
 const SWITCH_TIMEOUT_TEXT = 'The wallet did not switch networks in time';
@@ -452,6 +453,7 @@ export function DepositDialog() {
   const hasAccount = useAppState((s) => s.accountExistence === 'Exists');
   const tokens = useDepositTokens();
   const [key, fallback] = dialogTitle(step, hasAccount);
+  const switchShown = useDepositSwitchShown();
   const canGoBack = step === 'fill' || step === 'fillExternal' || step === 'pendingDeposit' || step === 'ongoingDeposits';
   return (
     <Modal
@@ -461,6 +463,7 @@ export function DepositDialog() {
       dataTestId="deposit-dialog"
       {...(canGoBack ? { onClickBack: () => depositActions.back() } : {})}
     >
+      {switchShown && step !== 'Tx_WaitSign' && step !== 'Tx_WaitReceipt' && <DepositIntegrationSwitch value="quarvel" />}
       {step === 'choose' && <ChooseStep tokens={tokens} />}
       {step === 'fill' && <FillStep />}
       {step === 'fillExternal' && <FillExternalStep />}

@@ -1,7 +1,7 @@
 // Mounted once with the wallet session: the deposit dialog, the arrival notices (an awaited L1
 // deposit resumed after a reload, completed bridge deposits), the deposit button and the test-funds
 // dialog, and the wallet menu's deposit and test-funds buttons.
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { Analytics, Events } from '../../content/analytics';
 import { isTestNetwork } from '../../core/editions/edition';
 import { AccountType } from '../../core/rest';
@@ -20,6 +20,7 @@ import { useSwitchAccount } from '../account_hooks';
 import { accountServices } from '../wallet_services';
 import { useAccountList } from '../../core/state/data_hooks';
 import { announceCollateral, DepositDialog } from './DepositDialog';
+import { beginCheckoutDeposit, CheckoutDepositSwitch, useCheckoutDeposits } from './DepositCheckout';
 import { arrivalNotice } from './deposit_model';
 import { useBridges, useIntegrationChoice } from './deposit_hooks';
 import { followL1Deposit, refreshAccounts, refreshBridges } from './deposit_services';
@@ -61,8 +62,8 @@ export function DepositButton({ text, variant, onClick, className, dataTestId = 
       text={text ?? tr('deposit', 'Deposit')}
       onClick={() => {
         onClick?.();
-        // the checkout kit is not built into this client: the own dialog opens either way
-        depositActions.open();
+        if (selectedIntegration === 'funkit') beginCheckoutDeposit();
+        else depositActions.open();
         Analytics.track(Events.DEPOSIT_BUTTON_CLICKED, { integration: selectedIntegration, hasPendingDeposit: pending, isExistingUser: existence === 'Exists' });
       }}
     />
@@ -151,13 +152,9 @@ export function useFirstDepositStatus(): FirstDepositStatus {
   return 'none';
 }
 
-function useArrivalNotices(): void {
+function useArrivalNotices(announceArrival: () => void): void {
   const address = useAppState((s) => s.l1Address);
   const existence = useAppState((s) => s.accountExistence);
-  const accountIndex = useAppState((s) => s.accountIndex);
-  const account = useSelectedAccount();
-  const { accountsByIndex } = useAccountList();
-  const switchAccount = useSwitchAccount(accountServices);
   const bridges = useBridges();
   const resumed = useRef<string | null>(null);
 
@@ -194,6 +191,17 @@ function useArrivalNotices(): void {
       return;
     }
     if (notice.kind !== 'arrived') return;
+    announceArrival();
+    writeLastDeposit(notice.store);
+  }, [newest, existence, announceArrival]);
+}
+
+/** "Collateral is here!", and on a sub-account the note that deposits arrive in the main account. */
+function useAnnounceArrival(): () => void {
+  const account = useSelectedAccount();
+  const { accountsByIndex } = useAccountList();
+  const switchAccount = useSwitchAccount(accountServices);
+  return useCallback(() => {
     announceCollateral();
     if (account && account.account_type === AccountType.Sub) {
       const main = Object.values(accountsByIndex).find((a) => a?.account_type === AccountType.Master);
@@ -213,12 +221,13 @@ function useArrivalNotices(): void {
         duration: Infinity,
       });
     }
-    writeLastDeposit(notice.store);
-  }, [newest, existence, account, accountIndex, accountsByIndex, switchAccount]);
+  }, [account, accountsByIndex, switchAccount]);
 }
 
 export function DepositHost() {
-  useArrivalNotices();
+  const announceArrival = useAnnounceArrival();
+  useArrivalNotices(announceArrival);
+  useCheckoutDeposits(announceArrival);
   useEffect(() => {
     syncFunFlowFlag(location.search);
   }, []);
@@ -231,6 +240,11 @@ export function DepositHost() {
       registerWalletMenuSlot('testFunds', null);
     };
   }, [existence]);
-  return <DepositDialog />;
+  return (
+    <>
+      <DepositDialog />
+      <CheckoutDepositSwitch />
+    </>
+  );
 }
 DepositHost.displayName = 'DepositHost';

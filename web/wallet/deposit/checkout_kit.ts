@@ -3,6 +3,9 @@
 // loads no kit unless its key is set; tests and the default build use the fake below.
 import type { ClientTransfer, TransferOutcome } from '../../core/signing/pipeline';
 
+/** The exchange's own funds dialogs ("Classic") or the checkout kit ("NEW"). */
+export type FundsIntegration = 'quarvel' | 'funkit';
+
 /** Why the kit refuses to run for this visitor. */
 export type CheckoutBlock = 'fullGeoblock' | 'semiGeoblock' | 'unloggedin';
 

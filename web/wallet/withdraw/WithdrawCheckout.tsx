@@ -17,6 +17,7 @@ import { tr } from '../../ui/i18n';
 import { useGeoBlocked } from '../account_hooks';
 import { checkoutConfig, checkoutKit } from '../deposit/checkout_kit';
 import { funFlowEnabled } from '../deposit/deposit_hooks';
+import { IntegrationSwitch } from '../deposit/IntegrationSwitch';
 import { guardedAction } from '../strategies';
 import { requireWallet } from '../wallet_services';
 import { checkoutWithdrawal, startCheckoutWithdrawal, withdrawIntegrationChoice, type CheckoutAsset, type WithdrawIntegration } from './checkout_withdraw';
@@ -116,26 +117,7 @@ export function switchWithdrawIntegration(next: WithdrawIntegration): void {
 
 /** "Classic" (the own dialog) or "NEW" (the checkout kit). */
 export function WithdrawIntegrationSwitch({ value, floating = false }: { value: WithdrawIntegration; floating?: boolean }) {
-  const option = (integration: WithdrawIntegration, text: string) => (
-    <button
-      type="button"
-      data-testid={`withdraw-integration-${integration}`}
-      aria-pressed={value === integration}
-      className={`rounded-pill px-2 py-0.5 text-sm ${value === integration ? 'bg-elevated text-ink' : 'text-dim hover:text-ink'}`}
-      onClick={() => value !== integration && switchWithdrawIntegration(integration)}
-    >
-      {text}
-    </button>
-  );
-  return (
-    <div
-      data-testid="withdraw-integration-switch"
-      className={`flex w-fit gap-1 rounded-card border border-line bg-surface p-0.5 ${floating ? 'fixed bottom-4 left-1/2 z-[60] -translate-x-1/2 shadow-sm' : 'self-end'}`}
-    >
-      {option('quarvel', tr('classic', 'Classic'))}
-      {option('funkit', tr('new_integration', 'NEW'))}
-    </div>
-  );
+  return <IntegrationSwitch value={value} onChange={switchWithdrawIntegration} testId="withdraw-integration-switch" floating={floating} />;
 }
 WithdrawIntegrationSwitch.displayName = 'WithdrawIntegrationSwitch';
 

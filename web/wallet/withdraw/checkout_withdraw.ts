@@ -2,13 +2,13 @@
 // kit is handed (the wallet, minimums and balances, the signing client for transfers, the secure
 // withdrawal it may ask for, the strategy stop before a signature) and how a kit that refuses to start
 // falls back to the own dialog. The rules are pure; the kit and the pipeline come in as arguments.
-import type { CheckoutBlock, CheckoutConfig, CheckoutKit, CheckoutWithdrawal } from '../deposit/checkout_kit';
+import type { CheckoutBlock, CheckoutConfig, CheckoutKit, CheckoutWithdrawal, FundsIntegration } from '../deposit/checkout_kit';
 import { HIDDEN_FUNDS } from '../deposit/deposit_model';
 import { EXCLUDED_WITHDRAW_ASSET, ROUTE_PERPS, ROUTE_SPOT, toBaseUnits, USDC_ASSET_INDEX } from './withdraw_rules';
 
 // ---- integration ---------------------------------------------------------------------------------
 
-export type WithdrawIntegration = 'quarvel' | 'funkit';
+export type WithdrawIntegration = FundsIntegration;
 
 export interface WithdrawIntegrationInputs {
   /** the kit is built in (its key set) and installed */
