@@ -20,6 +20,16 @@ const USDC = 3;
 
 const setOpen = (open: boolean) => useDepositState.setState({ isFunkitModalOpen: open });
 
+/** The kit's configuration for this build and visitor (deposits and withdrawals alike). */
+export function pageCheckoutConfig() {
+  return checkoutConfig({
+    wendmark: isWendmarkEdition(),
+    apiKey: buildSettings.checkoutKitKey,
+    qrLoginAddress: useAppState.getState().preferences.mobileLoginL1Address,
+    portfolioHref: `${location.origin}/portfolio`,
+  });
+}
+
 /** Begins the kit's deposit; without a kit, or before the account question is answered, the own dialog opens. */
 export function beginCheckoutDeposit(): void {
   const kit = checkoutKit();
@@ -41,12 +51,7 @@ export function beginCheckoutDeposit(): void {
   });
   void startCheckoutDeposit({
     kit,
-    config: checkoutConfig({
-      wendmark: isWendmarkEdition(),
-      apiKey: buildSettings.checkoutKitKey,
-      qrLoginAddress: s.preferences.mobileLoginL1Address,
-      portfolioHref: `${location.origin}/portfolio`,
-    }),
+    config: pageCheckoutConfig(),
     item,
     resolved: s.l1Address === '' || (s.accountExistence !== 'Deciding' && s.accountExistence !== 'NoWallet'),
     nowMs: Date.now(),

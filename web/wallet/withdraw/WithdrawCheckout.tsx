@@ -15,7 +15,8 @@ import { useAppState } from '../../core/state/app_state';
 import { useSelectedAccount } from '../../core/state/data_hooks';
 import { tr } from '../../ui/i18n';
 import { useGeoBlocked } from '../account_hooks';
-import { checkoutConfig, checkoutKit } from '../deposit/checkout_kit';
+import { checkoutKit } from '../deposit/checkout_kit';
+import { pageCheckoutConfig } from '../deposit/DepositCheckout';
 import { funFlowEnabled } from '../deposit/deposit_hooks';
 import { IntegrationSwitch } from '../deposit/IntegrationSwitch';
 import { guardedAction } from '../strategies';
@@ -89,12 +90,7 @@ export function beginCheckoutWithdrawal(): void {
   });
   void startCheckoutWithdrawal({
     kit,
-    config: checkoutConfig({
-      wendmark: isWendmarkEdition(),
-      apiKey: buildSettings.checkoutKitKey,
-      qrLoginAddress: s.preferences.mobileLoginL1Address,
-      portfolioHref: `${location.origin}/portfolio`,
-    }),
+    config: pageCheckoutConfig(),
     withdrawal,
     setOpen,
     openOwnDialog: () => openWithdrawDialog(),
