@@ -41,7 +41,8 @@ import { explorerPath, storedOrderOf, storedTradeOf } from './model/records';
 import { TRADE_PAGE_SIZE, feeText, nextTradePage, tradeRows, type TradeRow } from './model/trade_history';
 import { twapSchedule } from './model/orders';
 import type { AccountTableProps } from './OpenOrdersTable';
-import { TableState, Tone, dateTimeText, masked } from './TableChrome';
+import { ShareButton, TableState, Tone, dateTimeText, masked } from './TableChrome';
+import { closedTradeCard } from './model/share_cards';
 import { useClearSpotMarketFilter } from './TableFilters';
 import { marketPath, navigateTo } from './ports';
 import { TRANSFER_REFRESH_MS, poolTransferTone, transferRows, type AccountNaming, type NameText, type TransferRow } from './model/transfers';
@@ -217,17 +218,23 @@ OrderHistoryTable.displayName = 'OrderHistoryTable';
 type TradeRowView = TradeRow & KitRowFields;
 const tradeHelper = createColumnHelper<typeof kitTableFeatures, TradeRowView>();
 
-function PnlCell({ row, hidden }: { row: TradeRow; hidden: boolean }) {
+function PnlCell({ row, hidden, shareable }: { row: TradeRow; hidden: boolean; shareable: boolean }) {
   const { t } = useTranslation();
   const p = row.closedPnl;
   if (p === 'spot_cutoff') return <span title={t('spot_pnl_cutoff')}>-</span>;
   if (p === null) return <>-</>;
   const ratio =
     p.ratio === null ? '' : Number.isFinite(p.ratio) ? ` (${formatPercent(p.ratio)})` : ` (${p.ratio < 0 ? '-' : ''}\u221e%)`;
-  return <Tone tone={hidden ? 'neutral' : p.pnl > 0 ? 'up' : p.pnl < 0 ? 'down' : 'neutral'}>{masked(hidden, `${formatUsd(p.pnl)}${ratio}`)}</Tone>;
+  const card = shareable ? closedTradeCard(row) : null;
+  return (
+    <span className="flex items-center gap-1">
+      <Tone tone={hidden ? 'neutral' : p.pnl > 0 ? 'up' : p.pnl < 0 ? 'down' : 'neutral'}>{masked(hidden, `${formatUsd(p.pnl)}${ratio}`)}</Tone>
+      {card && <ShareButton card={card} event="PNL_TRADE_HISTORY_SHARE_CLICKED" properties={{ market_id: row.market.market_id }} />}
+    </span>
+  );
 }
 
-export function TradeHistoryTable({ accountIndex, unfiltered = false }: HistoryTableProps) {
+export function TradeHistoryTable({ accountIndex, allowActions, unfiltered = false }: HistoryTableProps) {
   const { t } = useTranslation();
   const args = useMemo(() => ({ accountIndex }), [accountIndex]);
   const live = useAppState((s) => selectTrades(s, args));
@@ -281,7 +288,7 @@ export function TradeHistoryTable({ accountIndex, unfiltered = false }: HistoryT
         tradeHelper.accessor('quoteAmount', { id: 'quoteAmount', header: t('trade_value'), meta: { label: 'trade_value' }, cell: (c) => masked(hidePnl, formatValueOrSize(c.getValue(), false, c.row.original.market)) }),
         tradeHelper.accessor('baseAmount', { id: 'baseAmount', header: t('size'), meta: { label: 'size' }, cell: (c) => masked(hidePnl, formatDisplaySize(c.getValue(), c.row.original.market)) }),
         tradeHelper.accessor('price', { id: 'price', header: t('price'), meta: { label: 'price' }, cell: (c) => formatDisplayPrice(c.getValue(), c.row.original.market) }),
-        tradeHelper.display({ id: 'closedPnl', header: t('closed_pnl'), meta: { label: 'closed_pnl' }, cell: (c) => <PnlCell row={c.row.original} hidden={hidePnl} /> }),
+        tradeHelper.display({ id: 'closedPnl', header: t('closed_pnl'), meta: { label: 'closed_pnl' }, cell: (c) => <PnlCell row={c.row.original} hidden={hidePnl} shareable={allowActions} /> }),
         tradeHelper.display({
           id: 'fee',
           header: t('fee'),
@@ -315,7 +322,7 @@ export function TradeHistoryTable({ accountIndex, unfiltered = false }: HistoryT
           },
         }),
       ] as ColumnDef<typeof kitTableFeatures, TradeRowView, any>[],
-    [t, hidePnl],
+    [t, hidePnl, allowActions],
   );
   const { visibility } = useTableColumns('trade_history', columns, {});
   const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });

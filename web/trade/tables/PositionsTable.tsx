@@ -3,7 +3,6 @@ import { useEffect, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { create } from 'zustand';
-import { setSharableCard } from '../../portfolio/share/stores';
 import { Analytics } from '../../content/analytics';
 import {
   selectActiveOrders,
@@ -35,7 +34,8 @@ import { useAccountChannelState, useStoredSorting, useTableColumns } from './hoo
 import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow, type PriceCap } from './model/positions';
 import { useTableSelectionState } from './model/selection';
 import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
-import { TableState, Tone, masked, signTone } from './TableChrome';
+import { ShareButton, TableState, Tone, masked, signTone } from './TableChrome';
+import { positionCard, spotBalanceCard } from './model/share_cards';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
 import { showCloseAllPositionsModal } from './actions/CloseAllPositionsModal';
 import { openModifyMargin } from './actions/ModifyMarginDialog';
@@ -140,31 +140,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
             return (
               <span className="flex items-center gap-1" title={t('unrealized_pnl_explanation_mid')}>
                 <Tone tone={hidePnl ? 'neutral' : signTone(row.unrealizedPnl)}>{text}</Tone>
-                {exists && !isPool && (
-                  <button
-                    type="button"
-                    aria-label={t('share')}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      Analytics.track('PNL_POSITION_SHARE_CLICKED', { market: row.market.symbol });
-                      setSharableCard({
-                          marketId: row.market.market_id,
-                          isShort: !row.isLong,
-                          initialMarginFraction: row.position.initial_margin_fraction,
-                          gainLossPercentage: formatPercent(row.unrealizedPnlPercentage),
-                          pnl: row.unrealizedPnl,
-                          entryPrice: row.position.avg_entry_price,
-                          markPrice: row.markPrice,
-                          midPrice: row.midPrice,
-                          priceType: row.isRwaMarket ? 'mid' : 'mark',
-                          size: row.sizeCoin,
-                      });
-                    }}
-                    className="text-muted hover:text-ink"
-                  >
-                    <Icon name="share" className="h-3 w-3" />
-                  </button>
-                )}
+                {exists && !isPool && <ShareButton card={positionCard(row)} event="PNL_POSITION_SHARE_CLICKED" properties={{ market: row.market.symbol }} />}
               </span>
             );
           },
@@ -333,6 +309,7 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
   const mode = useAppState((s) => s.accountTradingMode);
   const currentMarketId = useAppState((s) => s.currentMarketId);
   const hidePnl = useAppState((s) => s.preferences.hidePnl) && !isPool;
+  const exists = useAppState((s) => s.accountExistence === 'Exists');
   const channel = useAccountChannelState('account_all_assets', accountIndex);
   const unified = mode === TRADING_MODE_UNIFIED;
   const assetMetas = useAppState((s) => selectAssetMetas(s));
@@ -367,7 +344,13 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
           cell: (c) => {
             const r = c.row.original;
             if (r.asset.asset_id === USDC_ASSET_ID || r.pnl === null) return '-';
-            return <Tone tone={hidePnl ? 'neutral' : signTone(r.pnl)}>{masked(hidePnl, `${formatUsd(r.pnl)} (${formatPercent(r.gainLossRatio ?? 0)})`)}</Tone>;
+            const card = exists && !isPool ? spotBalanceCard(r) : null;
+            return (
+              <span className="flex items-center gap-1">
+                <Tone tone={hidePnl ? 'neutral' : signTone(r.pnl)}>{masked(hidePnl, `${formatUsd(r.pnl)} (${formatPercent(r.gainLossRatio ?? 0)})`)}</Tone>
+                {card && <ShareButton card={card} event="PNL_ASSET_ROW_SHARE_CLICKED" properties={{ asset: r.asset.symbol }} />}
+              </span>
+            );
           },
         }),
         balanceHelper.accessor((r) => r.sizeUsd ?? 0, { id: 'sizeUsd', header: t('usdc_value'), sortDescFirst: true, meta: { label: 'usdc_value' }, cell: (c) => (c.row.original.sizeUsd === null ? '-' : formatUsd(c.row.original.sizeUsd)) }),
@@ -381,7 +364,7 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
           ),
         }),
       ] as ColumnDef<typeof kitTableFeatures, BalanceRowView, any>[],
-    [t, hidePnl, accountIndex],
+    [t, hidePnl, accountIndex, exists, isPool],
   );
   const { visibility } = useTableColumns('assets', columns, { ltv: unified, balance: !unified, desktopActions: showActions }, isPool);
   const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingAssetsPools' : 'tableSortingAssetsPortfolio', columns);

@@ -10,6 +10,8 @@ import { hasActiveFilters } from './model/filters';
 import { withColumnVisible } from './model/columns';
 import { useTableSelectionState } from './model/selection';
 import type { ChannelState } from './hooks';
+import type { SharableCard } from '../../portfolio/share/cards';
+import { setSharableCard } from '../../portfolio/share/stores';
 
 /** The column menu of a table: its listed columns with a check mark; nothing without entries. */
 export function ColumnFilterDropdown({ tab }: { tab: string }) {
@@ -123,3 +125,23 @@ export function dateTimeText(timestamp: number, withSeconds = false): string {
   const time = `${two(d.getHours())}:${two(d.getMinutes())}${withSeconds ? `:${two(d.getSeconds())}` : ''}`;
   return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${time}`;
 }
+
+/** A row's share button: records the row's analytics event and opens the share dialog with its card. */
+export function ShareButton({ card, event, properties }: { card: SharableCard; event: string; properties: Record<string, unknown> }) {
+  const { t } = useTranslation();
+  return (
+    <button
+      type="button"
+      aria-label={t('share')}
+      onClick={(e) => {
+        e.stopPropagation();
+        Analytics.track(event, properties);
+        setSharableCard(card);
+      }}
+      className="text-muted hover:text-ink"
+    >
+      <Icon name="share" className="h-3 w-3" />
+    </button>
+  );
+}
+ShareButton.displayName = 'ShareButton';

@@ -17,6 +17,7 @@ import {
   tradeSideText,
   type TradeRowInputs,
 } from './trade_history';
+import { closedTradeCard } from './share_cards';
 
 const A = 7;
 const B = 9;
@@ -253,6 +254,51 @@ describe('trade history', () => {
     expect(row.sideText).toBe('change_short');
     // closed 2 at (110 + 120) / 2 = 115 against entry 100: +30
     expect(row.closedPnl).toMatchObject({ pnl: expect.closeTo(30, 9) });
+  });
+});
+
+describe('share cards of closed trades', () => {
+  const card = (t: StoredTrade, fields: Partial<TradeRowInputs> = {}) => {
+    const [row] = tradeRows(rowInputs({ live: { [t.market_id]: [t] }, ...fields }));
+    return closedTradeCard(row);
+  };
+
+  it.each([
+    // long 2 entered at 100 (margin fraction 10 %), sells 1 at 110: +10 on a margin of 10
+    { name: 'a long reduced', sells: true, before: 2, entryQuote: 200, size: 1, price: 110, want: { isShort: false, entryPrice: 100, markPrice: 110, size: '1.00', pnl: 10, gainLossPercentage: '100%', initialMarginFraction: 1000 } },
+    // short 4 entered at 50, buys 1 at 40
+    { name: 'a short reduced', sells: false, before: -4, entryQuote: 200, size: 1, price: 40, want: { isShort: true, entryPrice: 50, markPrice: 40, size: '1.00', pnl: 10 } },
+    // a flip closes only the 2 held: the card's size is the closed size, not the trade's 5
+    { name: 'a flip', sells: true, before: 2, entryQuote: 200, size: 5, price: 110, want: { isShort: false, entryPrice: 100, markPrice: 110, size: '2.00', pnl: 20 } },
+  ])('perps: $name', ({ sells, before, entryQuote, size, price, want }) => {
+    const t = trade(sells, size, price, { taker_position_size_before: before, taker_entry_quote_before: entryQuote });
+    expect(card(t)).toMatchObject({ marketId: 1, ...want });
+    expect(card(t)).not.toHaveProperty('isSpot');
+  });
+
+  it('an order closed in several fills shares the closed size at the average close price', () => {
+    // long 2 at 100: sell 1 at 110, then 3 at 120 (flips after closing 1), then 1 at 130
+    const before = [2, 1, -2];
+    const list = [0, 1, 2].map((i) =>
+      trade(true, [1, 3, 1][i], [110, 120, 130][i], { ask_id_str: '78', timestamp: AFTER + i, taker_position_size_before: before[i], taker_entry_quote_before: Math.abs(before[i]) * 100 }),
+    );
+    const [row] = tradeRows(rowInputs({ fetched: [...list].reverse(), aggregate: true }));
+    expect(closedTradeCard(row)).toMatchObject({ isShort: false, entryPrice: 100, markPrice: 115, size: '2.00', pnl: expect.closeTo(30, 9) });
+  });
+
+  it('a spot sale is a spot card entered at its cost per unit', () => {
+    // 3 sold at 100 with a PnL of 50: the cost was 250, 83.33 a unit
+    const t = trade(true, 3, 100, { market_id: 2048, ask_account_pnl: 50 });
+    expect(card(t)).toMatchObject({ marketId: 2048, isSpot: true, isShort: false, entryPrice: expect.closeTo(250 / 3, 9), markPrice: 100, pnl: 50, gainLossPercentage: '20%' });
+  });
+
+  it.each([
+    { name: 'an opening trade (no closed PnL)', t: () => trade(false, 1, 40, { taker_position_size_before: 1, taker_entry_quote_before: 100 }) },
+    { name: 'an old spot sale without a PnL', t: () => trade(true, 1, 100, { market_id: 2048, timestamp: SPOT_PNL_CUTOFF_MS - 1 }) },
+    { name: 'a spot gain above the proceeds (infinite ratio)', t: () => trade(true, 3, 100, { market_id: 2048, ask_account_pnl: 400 }) },
+    { name: 'a close without a margin fraction (no ratio)', t: () => trade(true, 1, 110, { taker_position_size_before: 2, taker_entry_quote_before: 200, taker_initial_margin_fraction_before: 0 }) },
+  ])('nothing to share: $name', ({ t }) => {
+    expect(card(t())).toBeNull();
   });
 });
 

@@ -152,6 +152,38 @@ export function closedPnl(t: StoredTrade, market: MarketMeta | null | undefined,
   return perpsPnl(before, c.wasLong, c.closedSize, tradePrice(t), field);
 }
 
+/** What a closing trade closed: the side held, entry and close prices, the closed size and the margin fraction (perps). */
+export interface ClosedPosition {
+  wasLong: boolean;
+  entryPrice: number;
+  closePrice: number;
+  size: number;
+  /** the initial margin fraction before the trade (perps), null on spot */
+  imf: number | null;
+}
+
+function perpsClosed(before: Before, wasLong: boolean, closedSize: number, closePrice: number): ClosedPosition | null {
+  const held = Math.abs(before.sizeBefore);
+  if (!held || !closedSize) return null;
+  return { wasLong, entryPrice: before.entryQuoteBefore / held, closePrice, size: closedSize, imf: before.imfBefore || null };
+}
+
+/** A spot sale: the entry is its cost (proceeds less PnL, as the ratio counts it) per unit. */
+function spotClosed(pnl: number, price: number, size: number): ClosedPosition | null {
+  if (!size) return null;
+  const cost = round6(price * size) - round6(pnl);
+  return { wasLong: true, entryPrice: cost / size, closePrice: price, size, imf: null };
+}
+
+function closedPositionOf(t: StoredTrade, market: MarketMeta | null | undefined, account: number, pnl: ClosedPnlResult): ClosedPosition | null {
+  if (pnl === null || pnl === 'spot_cutoff') return null;
+  if (isSpotMarket(market)) return spotClosed(pnl.pnl, tradePrice(t), t.size);
+  const before = beforeFields(t, account);
+  if (!before) return null;
+  const c = closing(before, isAskAccount(t, account), t.size);
+  return c.closes ? perpsClosed(before, c.wasLong, c.closedSize, tradePrice(t)) : null;
+}
+
 function perpsPnl(before: Before, wasLong: boolean, closedSize: number, closePrice: number, field: number | null): ClosedPnl | null {
   const held = Math.abs(before.sizeBefore);
   if (!held) return null;
@@ -175,6 +207,8 @@ export interface TradeRow {
   price: number;
   fee: TradeFee;
   closedPnl: ClosedPnlResult;
+  /** what the row closed, when it has a closed PnL */
+  closedPosition: ClosedPosition | null;
   role: 'maker' | 'taker';
   typeText: string;
   typeExplanation: string | null;
@@ -213,6 +247,7 @@ export interface TradeRowInputs {
 function tradeRow(t: StoredTrade, market: MarketMeta, input: TradeRowInputs): TradeRow {
   const maker = isMaker(t, input.account);
   const type = tradeTypeText(t, maker);
+  const pnl = closedPnl(t, market, input.account, avgEntryOf(market, input.spotAvgEntries));
   return {
     id: String(t.trade_id),
     trade: t,
@@ -224,7 +259,8 @@ function tradeRow(t: StoredTrade, market: MarketMeta, input: TradeRowInputs): Tr
     quoteAmount: tradeQuote(t),
     price: tradePrice(t),
     fee: tradeFee(t, market, input.account),
-    closedPnl: closedPnl(t, market, input.account, avgEntryOf(market, input.spotAvgEntries)),
+    closedPnl: pnl,
+    closedPosition: closedPositionOf(t, market, input.account, pnl),
     role: maker ? 'maker' : 'taker',
     typeText: type.text,
     typeExplanation: type.explanation,
@@ -330,15 +366,17 @@ export function aggregateTrades(newestFirst: readonly StoredTrade[], input: Trad
     const sizeN = size.toNumber();
     const quoteN = quote.toNumber();
     let pnl: ClosedPnlResult;
+    let closed: ClosedPosition | null = null;
     if (spot) {
-      pnl = base.isAsk && spotPnl !== null ? { pnl: spotPnl, ratio: spotRatio(spotPnl, sizeN ? quoteN / sizeN : 0, sizeN) } : base.closedPnl;
+      const avgPrice = sizeN ? quoteN / sizeN : 0;
+      pnl = base.isAsk && spotPnl !== null ? { pnl: spotPnl, ratio: spotRatio(spotPnl, avgPrice, sizeN) } : base.closedPnl;
+      closed = pnl === base.closedPnl ? base.closedPosition : spotClosed(spotPnl!, avgPrice, sizeN);
     } else {
       const before = beforeFields(oldest, input.account);
       const oldestClosing = before ? closing(before, base.isAsk, oldest.size) : null;
-      pnl =
-        before && oldestClosing?.closes && closedQty > 0 && toMilliseconds(oldest.timestamp) >= SIDE_TEXT_CUTOFF_MS
-          ? perpsPnl(before, oldestClosing.wasLong, closedQty, closedValue / closedQty, allPnlFields ? pnlFieldSum : null)
-          : null;
+      const counted = before && oldestClosing?.closes && closedQty > 0 && toMilliseconds(oldest.timestamp) >= SIDE_TEXT_CUTOFF_MS;
+      pnl = counted ? perpsPnl(before, oldestClosing.wasLong, closedQty, closedValue / closedQty, allPnlFields ? pnlFieldSum : null) : null;
+      if (counted && pnl) closed = perpsClosed(before, oldestClosing.wasLong, closedQty, closedValue / closedQty);
     }
     const isAsk = base.isAsk;
     rows.push({
@@ -351,6 +389,7 @@ export function aggregateTrades(newestFirst: readonly StoredTrade[], input: Trad
       price: sizeN ? quoteN / sizeN : base.price,
       fee: { protocol: protocol.toNumber(), integrator: integrator.toNumber(), total: protocol.plus(integrator).toNumber(), inBase: base.fee.inBase },
       closedPnl: pnl,
+      closedPosition: closed,
     });
   }
   return rows;
