@@ -38,6 +38,9 @@ import { poolName } from './PublicPoolsPage';
 import { DepositDialog, WithdrawDialog } from './PoolFundsDialogs';
 import { EditPoolDialog, FreezePoolDialog } from './EditPoolDialog';
 import { PoolTables } from './PoolTables';
+import { Icon } from '../ui/icons/Icon';
+import { poolHoldingCard } from '../portfolio/share/caller_cards';
+import { setSharableCard } from '../portfolio/share/stores';
 
 const NO_VALUE = '-';
 const usd = (v: number | null | undefined) => (v === null || v === undefined || Number.isNaN(v) ? NO_VALUE : formatUsd(v));
@@ -176,12 +179,19 @@ function RiskBlock({ view }: { view: PoolView }) {
   );
 }
 
-function HoldingBlock({ view }: { view: PoolView }) {
+function HoldingBlock({ view, name }: { view: PoolView; name: string }) {
   const h = view.holding;
   const equity = h && view.price ? view.price.times(h.shares).toNumber() : null;
   const share = h && view.totalShares ? new Decimal(h.shares).div(view.totalShares).toNumber() : null;
+  // the operator's own shares carry no deposit of theirs, so only other holders share a return
+  const card = view.exists && h && h.shares > 0 && !view.isOperator && equity !== null ? poolHoldingCard({ publicPoolName: name, principal: h.principal, equity }) : null;
+  const shareButton = card ? (
+    <button type="button" data-testid="pool-share" aria-label={tr('share', 'Share')} className="text-muted hover:text-ink" onClick={() => setSharableCard(card)}>
+      <Icon name="share" className="size-4" />
+    </button>
+  ) : undefined;
   return (
-    <Card title={tr('your_holding', 'Your Holding')} dataTestId="pool-holding">
+    <Card title={tr('your_holding', 'Your Holding')} trailing={shareButton} dataTestId="pool-holding">
       <div className="flex flex-col divide-y divide-line [&>*]:py-1.5">
         <StatLine dataTestId="pool-your-deposits" valueTestId="pool-your-deposits-value" label={tr('your_deposits', 'Your Deposits')} value={h && !view.isOperator ? usd(h.principal) : NO_VALUE} />
         <StatLine dataTestId="pool-your-equity" valueTestId="pool-your-equity-value" label={tr('your_equity', 'Your Equity')} value={usd(equity)} />
@@ -246,7 +256,7 @@ function PoolPageBody({ poolIndex }: { poolIndex: number }) {
       <div className="grid gap-4 md:grid-cols-3">
         <OperatorBlock view={view} />
         <RiskBlock view={view} />
-        <HoldingBlock view={view} />
+        <HoldingBlock view={view} name={name} />
       </div>
       <PoolTables poolIndex={poolIndex} />
       {dialog === 'deposit' && <DepositDialog view={view} open onClose={closeDialog} initialAmount={preset ?? undefined} />}
