@@ -19,6 +19,10 @@ import { tr } from '../../ui/i18n';
 import { NameCell } from '../profiles/NameCell';
 import { isAddress } from '../profiles/model';
 import { pageCount, PNL_PAGE_SIZE, roiText, TOP_COUNT, topFigures } from './model';
+import { useAddressName } from '../profiles/hooks';
+import { Icon } from '../../ui/icons/Icon';
+import { leaderboardStandingCard } from '../../portfolio/share/caller_cards';
+import { setSharableCard } from '../../portfolio/share/stores';
 
 export const WINDOWS = ['24h', '7d', '30d', 'all'] as const;
 export type LeaderboardWindow = (typeof WINDOWS)[number];
@@ -26,6 +30,27 @@ type SortKey = 'pnl' | 'roi' | 'volume' | 'account_value';
 const REFRESH_MS = 300_000;
 const DASH = '—';
 const windowLabel = (w: LeaderboardWindow) => (w === 'all' ? tr('all_time', 'All time') : w.toUpperCase());
+
+/** Shares the viewer's standing, titled with the viewer's name (or short address). */
+function StandingShareButton({ viewer, standing, window }: { viewer: string; standing: Entry; window: LeaderboardWindow }) {
+  const name = useAddressName(viewer);
+  const card = leaderboardStandingCard(standing, name.label, windowLabel(window));
+  if (!card) return null;
+  return (
+    <button
+      type="button"
+      data-testid="pnl-leaderboard-share"
+      aria-label={tr('share', 'Share')}
+      className="text-muted hover:text-ink"
+      onClick={() => {
+        Analytics.track(Events.PNL_LEADERBOARD_SHARE_CARD_OPENED, { window, rank: standing.rank, source: 'leaderboard' });
+        setSharableCard(card);
+      }}
+    >
+      <Icon name="share" className="size-4" />
+    </button>
+  );
+}
 
 /** The page-wide window (default 7 days). */
 export const useLeaderboardWindow = create<{ window: LeaderboardWindow }>()(() => ({ window: '7d' }));
@@ -151,20 +176,23 @@ export default function PnlLeaderboardPage() {
         ]}
       />
       {viewer !== '' && !(standing.isError && !standing.data) && (
-        <button type="button" data-testid="pnl-leaderboard-standing" className="flex items-center gap-4 rounded-panel border-[0.5px] border-line bg-overlay p-4 text-left" onClick={() => void navigate(`${profilePath(viewer)}?period=${window}`)}>
-          <span className="text-2xl font-semibold">{mine ? `#${mine.rank}` : DASH}</span>
-          <NameCell address={viewer} size={32} />
-          <span className="rounded-chip bg-fill px-1.5 text-xs">{tr('you', 'You')}</span>
-          {mine ? (
-            <span className="ml-auto flex gap-6 text-sm tabular-nums">
-              <span>{formatUsd(Number(mine.account_value))}</span>
-              <span className={tone(Number(mine.pnl))}>{signedMoney(Number(mine.pnl))}</span>
-              <span>{roiText(Number(mine.roi))}</span>
-            </span>
-          ) : (
-            <span className="ml-auto text-sm text-dim">{tr('leaderboard_not_ranked', 'Not ranked yet')}</span>
-          )}
-        </button>
+        <div className="flex items-center gap-2 rounded-panel border-[0.5px] border-line bg-overlay pr-4">
+          <button type="button" data-testid="pnl-leaderboard-standing" className="flex flex-1 items-center gap-4 p-4 text-left" onClick={() => void navigate(`${profilePath(viewer)}?period=${window}`)}>
+            <span className="text-2xl font-semibold">{mine ? `#${mine.rank}` : DASH}</span>
+            <NameCell address={viewer} size={32} />
+            <span className="rounded-chip bg-fill px-1.5 text-xs">{tr('you', 'You')}</span>
+            {mine ? (
+              <span className="ml-auto flex gap-6 text-sm tabular-nums">
+                <span>{formatUsd(Number(mine.account_value))}</span>
+                <span className={tone(Number(mine.pnl))}>{signedMoney(Number(mine.pnl))}</span>
+                <span>{roiText(Number(mine.roi))}</span>
+              </span>
+            ) : (
+              <span className="ml-auto text-sm text-dim">{tr('leaderboard_not_ranked', 'Not ranked yet')}</span>
+            )}
+          </button>
+          {mine && <StandingShareButton viewer={viewer} standing={mine} window={window} />}
+        </div>
       )}
       <form
         className="flex gap-2"
