@@ -11,6 +11,8 @@ import { AccountTables } from './AccountTables';
 import { useTableSelectionState } from './model/selection';
 import { setOrderTableActions, useStrategyPort } from './ports';
 import { Analytics } from '../../content/analytics';
+import { useShareCardStore } from '../../portfolio/share/stores';
+import type { StoredTrade } from '../../core/state';
 
 const ACCOUNT = 7;
 const eth = perpsMarket(1, 'ETH');
@@ -185,6 +187,34 @@ describe('account tables', () => {
     const again = await screen.findByTestId('positions-table');
     const masked = (id: string) => again.querySelector(`[data-testid$="-cell-1_${id}"]`)?.textContent;
     expect([masked('sizeCoin'), masked('sizeUsd'), masked('margin')]).toEqual(['***', '***', '$22.00']);
+  });
+
+  it('the share buttons of a position and of a closed trade open their cards and record their events', async () => {
+    const track = vi.spyOn(Analytics, 'track').mockImplementation(() => undefined);
+    // the account sells 1 of its long 2 entered at 100 (margin fraction 10 %), at 110
+    const closing = {
+      trade_id: 41, trade_id_str: '41', tx_hash: 'ab'.repeat(16), type: 'trade', market_id: 1, size: 1, price: 110, usd_amount: 110,
+      ask_id: 1, ask_id_str: '1', bid_id: 2, bid_id_str: '2', ask_account_id: ACCOUNT, bid_account_id: 99, is_maker_ask: false,
+      timestamp: 1_780_000_000_000, taker_fee: 0, maker_fee: 0, integrator_taker_fee: 0, integrator_maker_fee: 0,
+      taker_position_size_before: 2, taker_entry_quote_before: 200, taker_initial_margin_fraction_before: 1000,
+      maker_position_size_before: null, maker_entry_quote_before: null, maker_initial_margin_fraction_before: null,
+      ask_account_pnl: null, bid_account_pnl: null,
+    } as unknown as StoredTrade;
+    useAppState.setState((s) => ({ accounts: { [ACCOUNT]: { ...s.accounts[ACCOUNT], trades: { 1: [closing] } } } }));
+    useShareCardStore.setState({ sharableCard: null, isCardRendering: false });
+    renderTables();
+    const positions = await screen.findByTestId('positions-table');
+    // the ETH position's PnL cell (row id = market id)
+    fireEvent.click(within(positions.querySelector<HTMLElement>('[data-testid$="-cell-1_unrealizedPnl"]')!).getByRole('button', { name: 'share' }));
+    expect(useShareCardStore.getState().sharableCard).toMatchObject({ marketId: 1, isShort: false, entryPrice: 100, markPrice: 110, priceType: 'mark' });
+    expect(track).toHaveBeenCalledWith('PNL_POSITION_SHARE_CLICKED', { market: 'ETH' });
+
+    fireEvent.click(screen.getByTestId('tab-trade_history'));
+    const history = await screen.findByTestId('trade-history-table');
+    await waitFor(() => expect(within(history).getAllByRole('button', { name: 'share' })).toHaveLength(1));
+    fireEvent.click(within(history).getByRole('button', { name: 'share' }));
+    expect(useShareCardStore.getState().sharableCard).toEqual({ marketId: 1, isShort: false, gainLossPercentage: '100%', pnl: 10, entryPrice: 100, markPrice: 110, size: '1.00', initialMarginFraction: 1000 });
+    expect(track).toHaveBeenCalledWith('PNL_TRADE_HISTORY_SHARE_CLICKED', { market_id: 1 });
   });
 
   it('shows the channel error when the account channel failed after its retries', async () => {
