@@ -31,8 +31,9 @@ async function ethPrice(): Promise<number> {
 }
 
 async function openPositionShare(page: Page, symbol: string) {
-  // the page settles (order book drawn) before the tables are used
-  await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
+  // the page settles (order book drawn) before the tables are used; on a loaded machine the trade
+  // page's panels have taken about 30 s to draw after a reload
+  await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 90_000 });
   await page.getByTestId('tab-positions').click();
   const row = page.getByTestId('positions-table').locator('tbody tr[data-index]').filter({ hasText: symbol });
   await expect(row).toHaveCount(1, { timeout: 30_000 });
