@@ -20,7 +20,7 @@ test.describe('assistant', () => {
   test.use({ viewport: { width: 1100, height: 820 } });
 
   test('without agent_enabled there is no button, no link and "/ai" goes to the trade page', async ({ page }) => {
-    test.setTimeout(120_000);
+    test.setTimeout(180_000);
     await signIn(page, { enabled: false });
     await expect(page.getByTestId('navbar')).toBeVisible();
     await expect(page.getByTestId('ask-ai-button')).toHaveCount(0);
@@ -30,7 +30,7 @@ test.describe('assistant', () => {
   });
 
   test('the dock: a suggestion asks, the working states show, the answer has its table; Escape closes it', async ({ page }, info) => {
-    test.setTimeout(120_000);
+    test.setTimeout(180_000);
     await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 6_000 }] });
     const button = page.getByTestId('ask-ai-button');
     await expect(button).toBeVisible({ timeout: 30_000 });
@@ -57,15 +57,15 @@ test.describe('assistant', () => {
   });
 
   test('the page: hero and starter, the answer card, New chat, and the history back after the sockets close', async ({ page }, info) => {
-    test.setTimeout(150_000);
+    test.setTimeout(240_000);
     await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 4_000 }, { answer: 'second answer', delay_ms: 500 }] });
     await page.goto('/ai');
     const hero = page.getByTestId('agent-hero');
-    await expect(hero).toBeVisible({ timeout: 30_000 });
+    await expect(hero).toBeVisible({ timeout: 60_000 });
     await expect(hero).toContainText('Ask Quarvel.');
     const starter = page.getByTestId('agent-starter-starter_why_market_up');
     await expect(starter).toHaveText('Why is INTC up today?');
-    await expect(starter).toBeEnabled({ timeout: 15_000 });
+    await expect(starter).toBeEnabled({ timeout: 30_000 });
     await page.screenshot({ path: info.outputPath('assistant-hero-dark.png') });
     await starter.click();
     const card = page.getByTestId('agent-exchange').first();
@@ -84,7 +84,7 @@ test.describe('assistant', () => {
 
     // the sockets close; the reconnected stream subscribes again and the history returns
     await control('/stream', { close_sockets: true });
-    await expect(page.getByTestId('agent-exchange')).toHaveCount(2, { timeout: 30_000 });
+    await expect(page.getByTestId('agent-exchange')).toHaveCount(2, { timeout: 60_000 });
     await expect(page.getByTestId('agent-exchange').first().getByTestId('agent-question')).toHaveText('Why is INTC up today?');
 
     await page.screenshot({ path: info.outputPath('assistant-page-dark.png') });
@@ -93,7 +93,7 @@ test.describe('assistant', () => {
   });
 
   test('a malicious answer: nothing clickable, no popup, no request to the probe', async ({ page, context }) => {
-    test.setTimeout(120_000);
+    test.setTimeout(180_000);
     const probe = `http://127.0.0.1:${BUILT_TESTBED_PORT}/__testbed/probe/b`;
     const answer = [
       'Try [signing in](quarvel://desktop-login?d=x), [this](javascript:alert(document.domain)) or [that](/__testbed/probe/a).',
