@@ -15,6 +15,8 @@ export class MarketFeed {
   private timer: NodeJS.Timeout | undefined;
   /** called after every step, for channels derived from the step (candles) */
   onStep: () => void = () => {};
+  /** the chain's newest block, published on the `height` channel (the step count without one) */
+  chainHeight: (() => number) | undefined;
   /** the matching venue: the generator's levels and takes go through its books */
   venue: Venue | undefined;
   constructor(
@@ -120,7 +122,7 @@ export class MarketFeed {
     this.publish('market_stats/all', 'market_stats', { timestamp: now, market_stats: perps });
     this.publish('spot_market_stats/all', 'spot_market_stats', { timestamp: now, spot_market_stats: spot });
     this.publish('asset_stats/all', 'asset_stats', { timestamp: now, asset_stats: this.assetStats() });
-    this.publish('height', 'height', { height: this.height });
+    this.publish('height', 'height', { height: this.chainHeight?.() ?? this.height });
     this.onStep();
   }
 
@@ -153,7 +155,7 @@ export class MarketFeed {
         return { timestamp: now, asset_stats: this.assetStats() };
       }
       case 'height':
-        return arg === undefined ? { height: this.height } : undefined;
+        return arg === undefined ? { height: this.chainHeight?.() ?? this.height } : undefined;
       default:
         return undefined;
     }

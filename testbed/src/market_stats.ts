@@ -60,6 +60,11 @@ export function addExplorerLogs(body: Record<string, unknown>): { count: number 
   return { count: explorerLogs.length };
 }
 
+/** The logs put in by the control, in their order. */
+export function injectedExplorerLogs(): readonly Record<string, unknown>[] {
+  return explorerLogs;
+}
+
 /** GET /api/accounts/{param}/logs: the stored logs of an account, newest first, paged. */
 export function explorerAccountLogs(param: string, p: Params): unknown[] {
   const limit = Number(p.get('limit') ?? '100');
