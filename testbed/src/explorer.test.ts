@@ -4,7 +4,7 @@ import type { TxRecord } from './exchange.ts';
 import { ExplorerService } from './explorer.ts';
 import type { ParsedRequest } from './http.ts';
 import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { control, getJson, start, StreamClient } from './test-support.ts';
 
 const get = (path: string, query: [string, string][] = []): ParsedRequest => ({ method: 'GET', path, query, headers: {}, contentType: '', fields: null, json: undefined, body: '' });
 const tx = (hash: string, type: number, info: Record<string, unknown>, status = 2): TxRecord => ({ hash, type, info: JSON.stringify(info), status, account_index: 7, executed_at: 1_000 }) as unknown as TxRecord;
@@ -56,6 +56,55 @@ describe('explorer service', () => {
   });
 });
 
+describe('explorer accounts, markets and the control\'s logs', () => {
+  const A = '0x' + 'ab'.repeat(20);
+  const accounts = {
+    list: () => [
+      { index: 7, l1_address: A, account_type: 0 },
+      { index: 9, l1_address: '0x' + '11'.repeat(20), account_type: 0 },
+      { index: 12, l1_address: A, account_type: 1 },
+    ],
+    assets: (i: number) => (i === 7 ? [{ asset_id: 3, symbol: 'USDC', balance: '10.000000', locked_balance: '1.000000', margin_mode: 'enabled' }] : []),
+    positions: (i: number) => (i === 7 ? [{ market_id: 0, sign: -1, position: '0.5000', avg_entry_price: '3200.00', unrealized_pnl: '-1.500000' }] : []),
+  };
+  const injected: Record<string, unknown>[] = [];
+  const transfer = tx('aa'.repeat(32), 12, { ToAccountIndex: 9, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0, Amount: 1500000, USDCFee: 0 });
+  const order = { ...tx('bb'.repeat(32), 14, { MarketIndex: 0, Price: 320000, BaseAmount: 5000, IsAsk: 1 }), event_info: '{"m":0,"to":{"i":5,"a":7},"mo":{"i":3,"a":101}}' } as TxRecord;
+  const ex = new ExplorerService(new Clock(), () => [transfer, order], accounts, () => injected);
+  injected.push(
+    { hash: '0x' + 'ee'.repeat(32), account_index: 9, pubdata_type: 'L2Transfer', tx_type: 'L2Transfer', time: 2_000, pubdata: { l2_transfer_pubdata: { from_account_index: '***', to_account_index: 9, usdc_amount: '5' } } },
+    { account_index: 9, pubdata_type: 'Trade', pubdata: {} },
+  );
+  ex.seal();
+
+  it('lists the logs naming an account (sent and received), filtered by several types, by index or address', () => {
+    const logs = (param: string, types: string[] = []) => (ex.handle(get(`/api/accounts/${param}/logs`, [['limit', '50'], ['offset', '0'], ...types.map((t): [string, string] => ['pub_data_type', t])]))!.body as any[]).map((l) => l.pubdata_type);
+    expect(logs('7')).toEqual(['L2TransferV2', 'Trade']);
+    expect(logs('9').sort()).toEqual(['L2Transfer', 'L2TransferV2']);
+    expect(logs('9', ['L2Transfer', 'Withdraw'])).toEqual(['L2Transfer']);
+    expect(logs(A)).toEqual(['L2TransferV2', 'Trade']);
+    expect(logs('4242')).toEqual([]);
+    expect(ex.handle(get('/api/accounts/7/logs', [['limit', '0'], ['offset', '0']]))!.status).toBe(400);
+  });
+
+  it('fills an order that met a resting order as a trade, finds logs by market symbol, and the control\'s log by hash', () => {
+    const trade = (ex.handle(get('/api/logs/' + 'bb'.repeat(32)))!.body as any).pubdata.trade_pubdata;
+    expect(trade).toMatchObject({ market_index: 0, maker_account_index: 101, taker_account_index: 7, price: '3200.00', size: '0.5000', is_taker_ask: true });
+    expect((ex.handle(get('/api/markets/ETH/logs'))!.body as any[]).map((l) => l.hash)).toEqual(['bb'.repeat(32)]);
+    expect(ex.handle(get('/api/markets/NOPE/logs'))!.status).toBe(404);
+    expect(ex.handle(get('/api/logs/0x' + 'ee'.repeat(32)))!.body).toMatchObject({ block_number: 1, pubdata_type: 'L2Transfer', time: new Date(2_000_000).toISOString() });
+  });
+
+  it('answers assets, positions and an address search with the account', () => {
+    expect(ex.handle(get('/api/accounts/7/assets'))!.body).toEqual({ assets: { '3': { asset_id: 3, balance: '10.000000', locked_balance: '1.000000', symbol: 'USDC' } } });
+    expect(ex.handle(get(`/api/accounts/${A}/positions`))!.body).toEqual({ positions: { '0': { entry_price: '3200.00', market_index: 0, pnl: '-1.500000', side: 'short', size: '0.5000' } } });
+    expect(ex.handle(get('/api/accounts/4242/assets'))!.status).toBe(404);
+    const found = ex.handle(get('/api/search', [['q', A.toUpperCase().replace('0X', '0x')]]))!.body as any[];
+    expect(found.map((r) => r.type)).toEqual(['account']);
+    expect(found[0].account_logs).toHaveLength(2);
+  });
+});
+
 describe('explorer over HTTP', () => {
   let tb: Testbed;
   beforeAll(async () => {
@@ -74,6 +123,23 @@ describe('explorer over HTTP', () => {
     expect(batch.status_changes.map((c: any) => c.batch_status)).toEqual(['committed', 'verified', 'nothing_to_execute']);
     expect((await control(tb, 'POST', '/explorer/batch-status', { batch: 1, status: 'bogus' })).status).toBe(400);
     expect((await control(tb, 'POST', '/explorer/seal', { count: 0 })).status).toBe(400);
+    const stopped = (await control(tb, 'POST', '/explorer/run', { running: false })).body.height;
+    await new Promise((r) => setTimeout(r, 1_300));
+    expect((await getJson(tb, '/api/total')).body.blocks).toBe(stopped);
+    expect((await control(tb, 'POST', '/explorer/run', { running: 'no' })).status).toBe(400);
+    await control(tb, 'POST', '/explorer/run', { running: true });
+    await expect.poll(async () => (await getJson(tb, '/api/total')).body.blocks, { timeout: 5_000 }).toBeGreaterThan(stopped);
     expect((await getJson(tb, '/api/accounts/5/logs?limit=10&offset=0')).status).toBe(200);
+  });
+
+  it('the stream\'s height is the newest block', async () => {
+    const { body } = await control(tb, 'POST', '/explorer/seal', { count: 5 });
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: 'height' });
+    const snap = await c.next((m) => m.type === 'subscribed/height');
+    expect(snap.height).toBeGreaterThanOrEqual(body.height);
+    const newest = (await getJson(tb, '/api/blocks')).body[0].block_height;
+    expect(Math.abs(snap.height - newest)).toBeLessThanOrEqual(1);
+    c.close();
   });
 });

@@ -3,13 +3,18 @@ import type { Clock } from './clock.ts';
 import type { TxRecord } from './exchange.ts';
 import type { ParsedRequest } from './http.ts';
 import { MARKETS } from './markets.ts';
+import { injectedExplorerLogs } from './market_stats.ts';
 
 /**
  * The explorer service under /api: every testbed second the executed transactions since the last
  * seal become a block (one log each, with its public data); blocks are grouped ten to a batch, and a
  * batch is committed 10 s, verified 30 s and executed 60 s (testbed clock) after its first block,
- * with deterministic L1 hashes. POST /__testbed/explorer/seal seals a block now; POST
- * /__testbed/explorer/batch-status {batch, status} pins a batch's status.
+ * with deterministic L1 hashes. Logs put in by the log control (POST /__testbed/explorer/logs)
+ * join the next block when they carry a hash. Accounts are read from the exchange: their assets,
+ * positions and logs (their own transactions and every log naming them). POST
+ * /__testbed/explorer/seal seals a block now; POST /__testbed/explorer/batch-status {batch,
+ * status} pins a batch's status; POST /__testbed/explorer/run {running} stops or restarts the
+ * sealing every second.
  */
 
 export const BLOCKS_PER_BATCH = 10;
@@ -28,6 +33,64 @@ interface Log {
   tx_type: string;
   account: number;
   block: number;
+}
+
+/** What the explorer reads of the exchange's accounts. */
+export interface ExplorerAccounts {
+  list(): Iterable<{ index: number; l1_address: string; account_type: number }>;
+  assets(index: number): Record<string, unknown>[];
+  positions(index: number): Record<string, unknown>[];
+}
+
+const NO_ACCOUNTS: ExplorerAccounts = { list: () => [], assets: () => [], positions: () => [] };
+
+/** Account-like fields of public data: a log names every account in them. */
+const ACCOUNT_FIELDS = [
+  'account_index',
+  'from_account_index',
+  'to_account_index',
+  'maker_account_index',
+  'taker_account_index',
+  'bankrupt_account_index',
+  'deleverager_account_index',
+  'subAccount_index',
+  'public_pool_index',
+  'staking_pool_index',
+];
+
+function memberOf(pubdata: Record<string, unknown>): Record<string, unknown> {
+  for (const v of Object.values(pubdata ?? {})) if (v && typeof v === 'object' && !Array.isArray(v)) return v as Record<string, unknown>;
+  return {};
+}
+
+/** The accounts a log names: its sender and every account field of its public data. */
+function accountsNamed(l: Log): Set<string> {
+  const out = new Set<string>([String(l.account)]);
+  const m = memberOf(l.pubdata);
+  for (const f of ACCOUNT_FIELDS) if (m[f] !== undefined && m[f] !== null) out.add(String(m[f]));
+  return out;
+}
+
+const timeText = (t: unknown, fallback: number): string => {
+  if (typeof t === 'number' && Number.isFinite(t)) return new Date(t > 1e12 ? t : t * 1_000).toISOString();
+  if (typeof t === 'string' && !Number.isNaN(Date.parse(t))) return new Date(Date.parse(t)).toISOString();
+  return new Date(fallback).toISOString();
+};
+
+/** A log put in by the control, as the explorer keeps it (without a hash it stays out of blocks). */
+function injectedLog(raw: Record<string, unknown>, block: number, now: number): Log | null {
+  if (typeof raw.hash !== 'string' || raw.hash === '') return null;
+  const pubdata = raw.pubdata && typeof raw.pubdata === 'object' ? (raw.pubdata as Record<string, unknown>) : {};
+  const account = Number(raw.account_index ?? memberOf(pubdata).account_index ?? memberOf(pubdata).from_account_index ?? -1);
+  return {
+    hash: raw.hash,
+    pubdata,
+    pubdata_type: String(raw.pubdata_type ?? raw.pub_data_type ?? 'Empty'),
+    time: timeText(raw.time, now),
+    tx_type: String(raw.tx_type ?? 'Empty'),
+    account: Number.isSafeInteger(account) ? account : -1,
+    block,
+  };
 }
 
 interface Block {
@@ -57,12 +120,45 @@ const TX_TYPE_NAMES: Record<number, string> = {
 const l1Hash = (step: string, batch: number) => '0x' + createHash('sha256').update(`${step}:${batch}`).digest('hex');
 
 /** The public data of an executed transaction (transfers and withdrawals carry theirs). */
-export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'>): { type: string; pubdata: Record<string, unknown> } {
+export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> & { event_info?: string }): { type: string; pubdata: Record<string, unknown> } {
   let info: Record<string, unknown> = {};
+  let event: Record<string, unknown> = {};
   try {
     info = JSON.parse(tx.info) as Record<string, unknown>;
   } catch {
     // no fields
+  }
+  try {
+    event = JSON.parse(tx.event_info ?? '{}') as Record<string, unknown>;
+  } catch {
+    // no event
+  }
+  // an order that met a resting order on placement traded: its first fill is the public data
+  const maker = event.mo as { a?: unknown } | undefined;
+  const market = MARKETS.find((m) => m.market_id === info.MarketIndex);
+  if (tx.type === 14 && maker && typeof maker.a === 'number' && market) {
+    const scaled = (v: unknown, d: number) => (typeof v === 'number' || typeof v === 'string' ? (Number(v) / 10 ** d).toFixed(d) : '0');
+    return {
+      type: 'Trade',
+      pubdata: {
+        trade_pubdata: {
+          trade_type: 0,
+          market_index: market.market_id,
+          is_taker_ask: info.IsAsk === 1 || info.IsAsk === true,
+          maker_account_index: maker.a,
+          taker_account_index: tx.account_index,
+          price: scaled(info.Price, market.price_decimals),
+          size: scaled(info.BaseAmount, market.size_decimals),
+          maker_fee: 0,
+          taker_fee: 0,
+          fee_account_index: 0,
+          integrator_maker_fee: 0,
+          integrator_taker_fee: 0,
+          integrator_maker_fee_collector_index: 0,
+          integrator_taker_fee_collector_index: 0,
+        },
+      },
+    };
   }
   if (tx.type === 12) {
     return {
@@ -96,6 +192,8 @@ export class ExplorerService {
   constructor(
     private clock: Clock,
     private txs: () => Iterable<TxRecord>,
+    private accounts: ExplorerAccounts = NO_ACCOUNTS,
+    private injected: () => readonly Record<string, unknown>[] = injectedExplorerLogs,
   ) {}
 
   start(intervalMs = 1_000): void {
@@ -129,6 +227,12 @@ export class ExplorerService {
       this.seen.add(tx.hash);
       const { type, pubdata } = pubdataOf(tx);
       logs.push({ hash: tx.hash, pubdata, pubdata_type: type, time: new Date(tx.executed_at || now).toISOString(), tx_type: TX_TYPE_NAMES[tx.type] ?? 'Empty', account: tx.account_index, block: number });
+    }
+    for (const raw of this.injected()) {
+      const l = injectedLog(raw, number, now);
+      if (!l || this.seen.has(l.hash)) continue;
+      this.seen.add(l.hash);
+      logs.push(l);
     }
     const block = { number, sealedAt: now, logs };
     this.blocks.push(block);
@@ -228,6 +332,46 @@ export class ExplorerService {
     return undefined;
   }
 
+  private allLogs(): Log[] {
+    return this.blocks.flatMap((b) => b.logs);
+  }
+
+  /** The account indexes a search text or path parameter names: an index, or every account of an address. */
+  private accountIndexes(param: string): number[] {
+    if (/^\d{1,15}$/.test(param)) return [...this.accounts.list()].some((a) => a.index === Number(param)) ? [Number(param)] : [];
+    if (!/^0x[0-9a-fA-F]{40}$/.test(param)) return [];
+    const lower = param.toLowerCase();
+    return [...this.accounts.list()]
+      .filter((a) => a.l1_address.toLowerCase() === lower)
+      .sort((a, b) => a.account_type - b.account_type || a.index - b.index)
+      .map((a) => a.index);
+  }
+
+  /** Logs naming an account, newest first: sealed logs and the control's logs not sealed yet. */
+  private accountLogs(index: number, types: readonly string[]): Log[] {
+    const key = String(index);
+    const sealed = this.allLogs().filter((l) => accountsNamed(l).has(key));
+    const waiting = this.injected()
+      .map((raw) => injectedLog(raw, 0, this.clock.nowMs()))
+      .filter((l): l is Log => l !== null && !this.seen.has(l.hash) && accountsNamed(l).has(key));
+    const all = [...sealed, ...waiting].filter((l) => types.length === 0 || types.includes(l.pubdata_type));
+    return all.sort((a, b) => Date.parse(b.time) - Date.parse(a.time) || b.block - a.block);
+  }
+
+  private accountAssets(index: number): Record<string, unknown> {
+    const assets: Record<string, unknown> = {};
+    for (const a of this.accounts.assets(index)) assets[String(a.asset_id)] = { asset_id: a.asset_id, balance: a.balance, locked_balance: a.locked_balance, symbol: a.symbol };
+    return { assets };
+  }
+
+  private accountPositions(index: number): Record<string, unknown> {
+    const positions: Record<string, unknown> = {};
+    for (const p of this.accounts.positions(index)) {
+      positions[String(p.market_id)] = { entry_price: p.avg_entry_price, market_index: p.market_id, pnl: p.unrealized_pnl, side: Number(p.sign) < 0 ? 'short' : 'long', size: p.position };
+    }
+    return { positions };
+  }
+
   /** Answers the explorer's GET routes under /api; undefined for other paths. */
   handle(req: ParsedRequest): { status: number; body: unknown } | undefined {
     if (req.method !== 'GET' || !req.path.startsWith('/api/') || req.path.startsWith('/api/v')) return undefined;
@@ -247,6 +391,42 @@ export class ExplorerService {
       return { status: 200, body: out };
     }
     if (path === '/markets') return { status: 200, body: MARKETS.map((m) => ({ market_index: m.market_id, symbol: m.symbol })) };
+    const bad = (message: string) => ({ status: 400, body: { code: 20001, message } });
+    const page = (fallbackLimit: number): { limit: number; offset: number } | null => {
+      const limit = Number(req.query.find(([k]) => k === 'limit')?.[1] ?? fallbackLimit);
+      const offset = Number(req.query.find(([k]) => k === 'offset')?.[1] ?? 0);
+      return Number.isInteger(limit) && limit >= 1 && limit <= 100 && Number.isInteger(offset) && offset >= 0 ? { limit, offset } : null;
+    };
+    let a = /^\/accounts\/([^/]+)\/(logs|assets|positions)$/.exec(path);
+    if (a) {
+      const param = decodeURIComponent(a[1]);
+      const index = this.accountIndexes(param)[0];
+      if (a[2] === 'logs') {
+        const p = page(100);
+        if (!p) return bad('invalid param: limit or offset');
+        const types = req.query.filter(([k]) => k === 'pub_data_type').map(([, v]) => v);
+        // logs put in by the control may name accounts that the exchange does not hold
+        const key = index ?? (/^\d{1,15}$/.test(param) ? Number(param) : undefined);
+        if (key === undefined) return { status: 200, body: [] };
+        return { status: 200, body: this.accountLogs(key, types).slice(p.offset, p.offset + p.limit).map((l) => this.logRecord(l)) };
+      }
+      if (index === undefined) return notFound('account');
+      return { status: 200, body: a[2] === 'assets' ? this.accountAssets(index) : this.accountPositions(index) };
+    }
+    a = /^\/markets\/([^/]+)\/logs$/.exec(path);
+    if (a) {
+      const symbol = decodeURIComponent(a[1]);
+      const market = MARKETS.find((m) => m.symbol === symbol);
+      if (!market) return notFound('market');
+      const p = page(50);
+      if (!p) return bad('invalid param: limit or offset');
+      const logs = this.allLogs()
+        .filter((l) => memberOf(l.pubdata).market_index === market.market_id)
+        .reverse()
+        .slice(p.offset, p.offset + p.limit)
+        .map((l) => ({ hash: l.hash, pubdata: l.pubdata, pubdata_type: l.pubdata_type, time: l.time, tx_type: l.tx_type }));
+      return { status: 200, body: logs };
+    }
     let m = /^\/blocks\/(\d{1,12})$/.exec(path);
     if (m) {
       const b = this.blocks[Number(m[1]) - 1];
@@ -272,13 +452,20 @@ export class ExplorerService {
       }
       const log = q.length >= 16 ? this.findLog(q) : undefined;
       if (log) out.push({ type: 'log', log: { batch_number: this.batchOf(log.block), block_number: log.block, ...this.logRecord(log) } });
+      const account = this.accountIndexes(q)[0];
+      if (account !== undefined) {
+        out.push({ type: 'account', account_assets: this.accountAssets(account), account_positions: this.accountPositions(account), account_logs: this.accountLogs(account, []).slice(0, 20).map((l) => this.logRecord(l)) });
+      }
       return { status: 200, body: out };
     }
     return undefined;
   }
 }
 
-/** POST /__testbed/explorer/seal {count?} and POST /__testbed/explorer/batch-status {batch, status}. */
+/**
+ * POST /__testbed/explorer/seal {count?}, POST /__testbed/explorer/batch-status {batch, status} and
+ * POST /__testbed/explorer/run {running} (false stops the sealing every second until true or a reset).
+ */
 export function handleExplorerControl(req: ParsedRequest, explorer: ExplorerService): { status: number; body: unknown } | undefined {
   if (req.method !== 'POST') return undefined;
   const body = (req.json ?? {}) as Record<string, unknown>;
@@ -288,6 +475,12 @@ export function handleExplorerControl(req: ParsedRequest, explorer: ExplorerServ
       if (typeof count !== 'number' || !Number.isInteger(count) || count < 1 || count > 1_000) throw new Error('count must be 1 to 1000');
       for (let i = 0; i < count; i++) explorer.seal();
       return { status: 200, body: { height: explorer.height } };
+    }
+    if (req.path === '/__testbed/explorer/run') {
+      if (typeof body.running !== 'boolean') throw new Error('running must be true or false');
+      if (body.running) explorer.start();
+      else explorer.stop();
+      return { status: 200, body: { running: body.running, height: explorer.height } };
     }
     if (req.path === '/__testbed/explorer/batch-status') {
       explorer.pin(body.batch as number, body.status as string);

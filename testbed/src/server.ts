@@ -118,7 +118,18 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   const agents = new AgentDesk(clock, exchange.accounts);
   agents.outlet = streamServer.agentOutlet;
   streamServer.agents = agents;
-  const explorer = new ExplorerService(clock, () => exchange.txs.values());
+  const explorer = new ExplorerService(clock, () => exchange.txs.values(), {
+    list: () => exchange.accounts.values(),
+    assets: (i) => {
+      const acc = exchange.accounts.get(i);
+      return acc ? exchange.venue.assetRecords(acc) : [];
+    },
+    positions: (i) => {
+      const acc = exchange.accounts.get(i);
+      return acc ? exchange.venue.positionRecords(acc) : [];
+    },
+  });
+  feed.chainHeight = () => explorer.height;
   feed.onStep = () => {
     sampleAll(exchange, clock.nowSec());
     exchange.venue.bo?.advance();
@@ -170,6 +181,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       guilds.reset();
       agents.reset();
       explorer.reset();
+      explorer.start();
       exchange.venue.bo?.reset();
       exchange.venue.rfq?.reset();
       exchange.venue.atomicOrders?.reset();
