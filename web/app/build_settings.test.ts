@@ -21,7 +21,7 @@ describe('readBuildSettings', () => {
     expect(s.partnerRestBaseUrl).toBe(`${TESTBED_DEFAULT_ORIGIN}/partner`);
     expect(s.analyticsBlockedIds).toEqual([]);
     for (const key of ['translationServiceUrl', 'analyticsToken', 'analyticsApiHost', 'errorReportingDsn', 'captchaScriptUrl',
-      'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost'] as const) {
+      'marketCapServiceUrl', 'marketCapFallbackServiceUrl', 'chartingLibraryHost', 'l1ExplorerBase'] as const) {
       expect(s[key], key).toBe('');
     }
     expect(s.selectorDiagnostics).toBe(false);
@@ -82,6 +82,11 @@ describe('readBuildSettings', () => {
     const s = readBuildSettings({ QUARVEL_STREAM_URL: 'wss://stream.example/stream', QUARVEL_ANALYTICS_TOKEN: 'tok' });
     expect(s.streamUrl).toBe('wss://stream.example/stream');
     expect(s.analyticsToken).toBe('tok');
+  });
+
+  it('reads the L1 block explorer for the explorer\'s transaction links: https or loopback, no trailing slash', () => {
+    expect(readBuildSettings({ QUARVEL_L1_EXPLORER_URL: 'https://l1.example/' }).l1ExplorerBase).toBe('https://l1.example');
+    for (const bad of ['http://l1.example', 'javascript:alert(1)']) expect(() => readBuildSettings({ QUARVEL_L1_EXPLORER_URL: bad }), bad).toThrow(/QUARVEL_L1_EXPLORER_URL/);
   });
 
   it('reads the layer-2 chain id, 304 (the testbed) by default, and refuses a malformed one', () => {

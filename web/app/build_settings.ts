@@ -17,6 +17,8 @@ export interface BuildSettings {
   streamUrl: string;
   /** REST base of the explorer service. */
   explorerBaseUrl: string;
+  /** The L1 block explorer whose "/tx/<hash>" pages the explorer links a batch's steps to; empty: hashes shown as text. */
+  l1ExplorerBase: string;
   /**
    * REST base of the partner chain (its exchange metrics); empty = no partner read. A build on the
    * local testbed reads the testbed's own partner chain at "/partner"; any other build reads one
@@ -268,6 +270,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     restBaseUrl,
     streamUrl: text(env, 'QUARVEL_STREAM_URL', streamFromRest(restBaseUrl)),
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
+    l1ExplorerBase: optionalHost(env, 'QUARVEL_L1_EXPLORER_URL').replace(/\/+$/, ''),
     partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/partner` : '').replace(/\/+$/, ''),
     duelEscrowAccount: escrowAccount(text(env, 'QUARVEL_DUEL_ESCROW_ACCOUNT', text(env, 'QUARVEL_REST_URL', '') === '' ? String(TESTBED_DUEL_ESCROW_ACCOUNT) : '')),
     translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
