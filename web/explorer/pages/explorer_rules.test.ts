@@ -17,6 +17,18 @@ import {
   searchDestination,
   shortHash,
   statusHash,
+  knownLogs,
+  logsTableHeight,
+  parseAccountKey,
+  pickWalletAccount,
+  relativeTimeText,
+  spotAssetRows,
+  statusTint,
+  stepDelayMs,
+  symbolRank,
+  totalText,
+  transferDirection,
+  transferSender,
 } from './explorer_rules';
 
 const HASH = '0x' + 'ab'.repeat(32);
@@ -137,5 +149,95 @@ describe('search', () => {
     expect(searchDestination([{ type: 'log', log: { hash: 'ab'.repeat(32) } as never }], 'x')).toBe(`/explorer/logs/${'ab'.repeat(32)}`);
     expect(searchDestination([{ type: 'block', block: { block_number: 42 } as never }], lower)).toBe(`/explorer/accounts/${lower}`);
     expect(searchDestination([{ type: 'block' }, { type: 'batch' }], '1')).toBeNull();
+  });
+});
+
+describe('shared formats', () => {
+  it.each([
+    [30_000, 'in 30 seconds'],
+    [-1_000, '1 second ago'],
+    [0, 'now'],
+    [-89_000, '1 minute ago'],
+    [-91_000, '2 minutes ago'],
+    [-3_599_000, '60 minutes ago'],
+    [-5_400_000, '2 hours ago'],
+    [-86_400_000, 'yesterday'],
+    [-3 * 86_400_000, '3 days ago'],
+  ])('%i ms reads "%s"', (delta, text) => {
+    expect(relativeTimeText(1_000_000_000 + delta, 1_000_000_000, 'en')).toBe(text);
+  });
+
+  it('an unknown language falls back to English; totals read "—" while missing', () => {
+    expect(relativeTimeText(0, 120_000, 'not a language!')).toBe('2 minutes ago');
+    expect([totalText(1234567), totalText(undefined), totalText(Number.NaN)]).toEqual(['1,234,567', '—', '—']);
+  });
+
+  it('tints, step delays and the logs table height', () => {
+    expect(['committed', 'verified', 'executed', 'nothing_to_execute', undefined].map(statusTint)).toEqual(['warn', 'warn', 'up', 'up', 'plain']);
+    expect([0, 1, 2].map((i) => stepDelayMs(i, false))).toEqual([160, 440, 720]);
+    expect(stepDelayMs(2, true)).toBe(0);
+    expect([0, 3, 20, 35].map(logsTableHeight)).toEqual([36, 168, 916, 916]);
+  });
+});
+
+describe('logs', () => {
+  const trade = (market: number) => ({ pubdata_type: 'Trade', pubdata: { trade_pubdata: { market_index: market, price: '1' } } });
+  const transfer = (from: unknown, to: unknown, type = 'L2TransferV2') => ({ pubdata_type: type, pubdata: { l2_transfer_pubdata_v2: { from_account_index: from, to_account_index: to } } });
+
+  it('keeps logs of listed markets and logs naming no market', () => {
+    const logs = [trade(0), trade(77), transfer(1, 2), { pubdata_type: 'Empty', pubdata: {} }];
+    expect(knownLogs(logs, new Set([0]))).toEqual([logs[0], logs[2], logs[3]]);
+  });
+
+  it.each([
+    [transfer(7, 9), 7, 'outgoing'],
+    [transfer(7, 9), 9, 'incoming'],
+    [transfer('7', '7'), 7, 'outgoing'],
+    [transfer(7, 9), 5, null],
+    [transfer('***', 9, 'L2Transfer'), 9, 'incoming'],
+    [trade(0), 7, null],
+    [transfer(7, 9), null, null],
+  ])('direction of %j for %s: %s', (log, account, want) => {
+    expect(transferDirection(log, account)).toBe(want);
+  });
+
+  it('reads the sender of transfers only', () => {
+    expect([transferSender(transfer(3, 9)), transferSender(transfer('***', 9)), transferSender(trade(0))]).toEqual(['3', '***', null]);
+  });
+});
+
+describe('markets search and the account page', () => {
+  it.each([
+    ['ETH', 'eth', 0],
+    ['ETHFI', 'eth', 1],
+    ['WETH', 'ETH', 2],
+    ['BTC', 'eth', null],
+    ['BTC', '  ', 0],
+  ])('%s for "%s" ranks %s', (symbol, query, rank) => {
+    expect(symbolRank(symbol, query)).toBe(rank);
+  });
+
+  it('reads the key as an address or an index; anything else is no key', () => {
+    const a = '0x' + 'aB'.repeat(20);
+    expect(parseAccountKey(a)).toEqual({ kind: 'address', value: a });
+    expect(parseAccountKey('281474976710655')).toEqual({ kind: 'index', value: 281474976710655 });
+    for (const bad of [undefined, '', '0x12', '1e3', '-1', '../x', '9'.repeat(19)]) expect(parseAccountKey(bad)).toBeNull();
+    expect(pickWalletAccount([{ account_type: 1, i: 1 }, { account_type: 0, i: 2 }])).toEqual({ account_type: 0, i: 2 });
+    expect(pickWalletAccount([{ account_type: 2, i: 3 }])).toEqual({ account_type: 2, i: 3 });
+  });
+
+  it('spot rows: margin added outside USDC, available never below 0, USDC left out in unified mode, empty rows hidden', () => {
+    const assets = [
+      { asset_id: 3, symbol: 'USDC', balance: '100.5', locked_balance: '0.5', margin_balance: '999' },
+      { asset_id: 1, symbol: 'ETH', balance: '0.1', locked_balance: '0.3', margin_balance: '0.05' },
+      { asset_id: 2, symbol: 'QRV', balance: '0', locked_balance: '0', margin_balance: '0' },
+      { asset_id: 4, symbol: 'BAD', balance: 'x', locked_balance: '1' },
+    ];
+    expect(spotAssetRows(assets, false)).toEqual([
+      { assetId: 3, symbol: 'USDC', balance: '100.5', locked: '0.5', available: '100' },
+      { assetId: 1, symbol: 'ETH', balance: '0.15', locked: '0.3', available: '0' },
+      { assetId: 4, symbol: 'BAD', balance: '0', locked: '1', available: '0' },
+    ]);
+    expect(spotAssetRows(assets, true).map((r) => r.symbol)).toEqual(['ETH', 'BAD']);
   });
 });

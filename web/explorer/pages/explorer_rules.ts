@@ -274,3 +274,168 @@ export function searchDestination(results: readonly ExplorerSearchResult[], type
   if (r.type === 'log') return logPath(r.log?.hash);
   return null;
 }
+
+// ---- shared formats ------------------------------------------------------------------------
+
+const EN_COUNT = new Intl.NumberFormat('en');
+
+/** A total in the "en" number format; "—" while it is missing. */
+export function totalText(value: number | null | undefined): string {
+  return typeof value === 'number' && Number.isFinite(value) ? EN_COUNT.format(value) : '—';
+}
+
+/** How long ago, in the user's language: seconds under a minute, then minutes, hours, days. */
+export function relativeTimeText(fromMs: number, nowMs: number, language: string): string {
+  const seconds = (fromMs - nowMs) / 1_000;
+  const abs = Math.abs(seconds);
+  let format: Intl.RelativeTimeFormat;
+  try {
+    format = new Intl.RelativeTimeFormat(language, { numeric: 'auto' });
+  } catch {
+    format = new Intl.RelativeTimeFormat('en', { numeric: 'auto' });
+  }
+  // to the nearest unit, halves away from now in both directions
+  const round = (v: number) => (Math.sign(v) * Math.round(Math.abs(v))) || 0;
+  if (abs < 60) return format.format(round(seconds), 'second');
+  if (abs < 3_600) return format.format(round(seconds / 60), 'minute');
+  if (abs < 86_400) return format.format(round(seconds / 3_600), 'hour');
+  return format.format(round(seconds / 86_400), 'day');
+}
+
+/** The tint of a batch's status card: warning while on its way, up once done. */
+export function statusTint(status: string | null | undefined): 'warn' | 'up' | 'plain' {
+  if (status === BatchStatus.BatchStatus_Committed || status === BatchStatus.BatchStatus_Verified) return 'warn';
+  if (status === BatchStatus.BatchStatus_Executed || status === BatchStatus.BatchStatus_NothingToExecute) return 'up';
+  return 'plain';
+}
+
+/** The delay before a progress step fills (none under reduced motion). */
+export const stepDelayMs = (step: number, reducedMotion: boolean): number => (reducedMotion ? 0 : 160 + 280 * step);
+
+/** The block logs table: a 36 px head and 44 px per row, at most 20 rows tall. */
+export const logsTableHeight = (rows: number): number => 36 + 44 * Math.min(Math.max(rows, 0), 20);
+
+/** The batch status of a batch detail: its last status change (none: pending). */
+export function lastStatus(changes: readonly { batch_status?: string }[] | undefined): string | undefined {
+  return changes && changes.length > 0 ? changes[changes.length - 1].batch_status : undefined;
+}
+
+// ---- logs ----------------------------------------------------------------------------------
+
+interface LogLike {
+  pubdata?: Record<string, unknown> | object;
+  pubdata_type?: string;
+}
+
+/** The market a log names: the first public-data member with a `market_index`. */
+export function logMarketIndex(log: LogLike): number | null {
+  for (const v of Object.values(log.pubdata ?? {})) {
+    if (v && typeof v === 'object' && 'market_index' in v) {
+      const n = Number((v as Record<string, unknown>).market_index);
+      return Number.isSafeInteger(n) ? n : null;
+    }
+  }
+  return null;
+}
+
+/** Logs shown to the user: those naming no market, or a market the application lists. */
+export function knownLogs<T extends LogLike>(logs: readonly T[], marketIds: ReadonlySet<number>): T[] {
+  return logs.filter((l) => {
+    const m = logMarketIndex(l);
+    return m === null || marketIds.has(m);
+  });
+}
+
+/** A transfer's direction for an account: sent from it, else received by it; null for other logs. */
+export function transferDirection(log: LogLike, accountIndex: number | null): 'outgoing' | 'incoming' | null {
+  if (accountIndex === null || !log.pubdata_type?.startsWith('L2Transfer')) return null;
+  const member = pubdataMember(log.pubdata as Record<string, unknown>);
+  if (!member) return null;
+  if (String(member.fields.from_account_index) === String(accountIndex)) return 'outgoing';
+  if (String(member.fields.to_account_index) === String(accountIndex)) return 'incoming';
+  return null;
+}
+
+/** The sender of a transfer log (account index text), for the referral payer's mark. */
+export function transferSender(log: LogLike): string | null {
+  if (!log.pubdata_type?.startsWith('L2Transfer')) return null;
+  const v = pubdataMember(log.pubdata as Record<string, unknown>)?.fields.from_account_index;
+  return v === undefined || v === null ? null : String(v);
+}
+
+// ---- markets table search -----------------------------------------------------------------
+
+/** A symbol's rank for a search text: exact 0, prefix 1, containing 2; null when it does not match. */
+export function symbolRank(symbol: string, query: string): number | null {
+  const q = query.trim().toUpperCase();
+  if (q === '') return 0;
+  const s = symbol.toUpperCase();
+  if (s === q) return 0;
+  if (s.startsWith(q)) return 1;
+  if (s.includes(q)) return 2;
+  return null;
+}
+
+// ---- account page --------------------------------------------------------------------------
+
+export type AccountKey = { kind: 'address'; value: string } | { kind: 'index'; value: number };
+
+/** The account page's key: an L1 address, else an account index; null when it is neither. */
+export function parseAccountKey(key: string | undefined): AccountKey | null {
+  if (!key) return null;
+  if (ADDRESS.test(key)) return { kind: 'address', value: key };
+  if (DIGITS.test(key) && Number.isSafeInteger(Number(key))) return { kind: 'index', value: Number(key) };
+  return null;
+}
+
+/** Of a wallet's accounts, the main (Master) one, else the first. */
+export function pickWalletAccount<T extends { account_type: number }>(accounts: readonly T[]): T | undefined {
+  return accounts.find((a) => a.account_type === 0) ?? accounts[0];
+}
+
+/** The type label key of an account type. */
+export function accountTypeKey(type: number): string {
+  if (type === 1 || type === 5) return 'sub_account';
+  if (type === 2 || type === 3) return 'public_pool';
+  if (type === 4) return 'staking_pool';
+  return 'main_account';
+}
+
+export interface AssetBalance {
+  asset_id: number;
+  symbol: string;
+  balance: string;
+  locked_balance: string;
+  margin_balance?: string;
+}
+
+export interface SpotAssetRow {
+  assetId: number;
+  symbol: string;
+  balance: string;
+  locked: string;
+  available: string;
+}
+
+/**
+ * The spot rows of an account: the balance plus the margin balance for assets other than USDC,
+ * locked and available = max(0, balance − locked); USDC left out in unified mode; empty rows hidden.
+ */
+export function spotAssetRows(assets: readonly AssetBalance[], unified: boolean, usdcId = 3): SpotAssetRow[] {
+  const rows: SpotAssetRow[] = [];
+  for (const a of assets) {
+    if (unified && a.asset_id === usdcId) continue;
+    const dec = (v: string | undefined) => {
+      try {
+        return new Decimal(v ?? '0');
+      } catch {
+        return new Decimal(0);
+      }
+    };
+    const balance = a.asset_id === usdcId ? dec(a.balance) : dec(a.balance).plus(dec(a.margin_balance));
+    const locked = dec(a.locked_balance);
+    if (balance.isZero() && locked.isZero()) continue;
+    rows.push({ assetId: a.asset_id, symbol: a.symbol, balance: balance.toString(), locked: locked.toString(), available: Decimal.max(0, balance.minus(locked)).toString() });
+  }
+  return rows;
+}
