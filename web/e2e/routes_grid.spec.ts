@@ -74,7 +74,7 @@ test.describe('routes', () => {
 
   test('a page module answered 404 reloads the page once, and the reloaded page works', async ({ page }) => {
     let failures = 0;
-    await page.route(/\/assets\/PlaceholderPage-[\w-]+\.js$/, async (route) => {
+    await page.route(/\/assets\/ExplorerPage-[\w-]+\.js$/, async (route) => {
       if (failures === 0) {
         failures++;
         await route.fulfill({ status: 404, body: 'gone' });
@@ -82,9 +82,9 @@ test.describe('routes', () => {
     });
     let loads = 0;
     page.on('load', () => loads++);
-    // a page that is still a placeholder, so that the failing module is the placeholder's
+    // a page whose module is its own chunk and needs no account
     await page.goto('/explorer');
-    await expect(page.getByTestId('page-placeholder-explorer')).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByTestId('explorer-page')).toBeVisible({ timeout: 30_000 });
     expect(failures).toBe(1);
     expect(loads).toBe(2);
     expect(Number(await page.evaluate(() => sessionStorage.getItem('chunkErrorReloadAt')))).toBeGreaterThan(0);
