@@ -69,7 +69,7 @@ describe('explorer accounts, markets and the control\'s logs', () => {
   };
   const injected: Record<string, unknown>[] = [];
   const transfer = tx('aa'.repeat(32), 12, { ToAccountIndex: 9, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0, Amount: 1500000, USDCFee: 0 });
-  const order = { ...tx('bb'.repeat(32), 14, { MarketIndex: 0, Price: 320000, BaseAmount: 5000, IsAsk: 1 }), event_info: '{"m":0,"to":{"i":5,"a":7},"mo":{"i":3,"a":101}}' } as TxRecord;
+  const order = { ...tx('bb'.repeat(32), 14, { OrderInfo: { MarketIndex: 0, Price: 320000, BaseAmount: 5000, IsAsk: 1 } }), event_info: '{"m":0,"to":{"i":5,"a":7},"mo":{"i":3,"a":101}}' } as TxRecord;
   const ex = new ExplorerService(new Clock(), () => [transfer, order], accounts, () => injected);
   injected.push(
     { hash: '0x' + 'ee'.repeat(32), account_index: 9, pubdata_type: 'L2Transfer', tx_type: 'L2Transfer', time: 2_000, pubdata: { l2_transfer_pubdata: { from_account_index: '***', to_account_index: 9, usdc_amount: '5' } } },

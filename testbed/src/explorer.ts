@@ -135,7 +135,8 @@ export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> 
   }
   // an order that met a resting order on placement traded: its first fill is the public data
   const maker = event.mo as { a?: unknown } | undefined;
-  const market = MARKETS.find((m) => m.market_id === info.MarketIndex);
+  const order = (info.OrderInfo && typeof info.OrderInfo === 'object' ? info.OrderInfo : info) as Record<string, unknown>;
+  const market = MARKETS.find((m) => m.market_id === Number(order.MarketIndex));
   if (tx.type === 14 && maker && typeof maker.a === 'number' && market) {
     const scaled = (v: unknown, d: number) => (typeof v === 'number' || typeof v === 'string' ? (Number(v) / 10 ** d).toFixed(d) : '0');
     return {
@@ -144,11 +145,11 @@ export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> 
         trade_pubdata: {
           trade_type: 0,
           market_index: market.market_id,
-          is_taker_ask: info.IsAsk === 1 || info.IsAsk === true,
+          is_taker_ask: order.IsAsk === 1 || order.IsAsk === true,
           maker_account_index: maker.a,
           taker_account_index: tx.account_index,
-          price: scaled(info.Price, market.price_decimals),
-          size: scaled(info.BaseAmount, market.size_decimals),
+          price: scaled(order.Price, market.price_decimals),
+          size: scaled(order.BaseAmount, market.size_decimals),
           maker_fee: 0,
           taker_fee: 0,
           fee_account_index: 0,
