@@ -133,7 +133,9 @@ function foldShares(stored: StreamShare[] | undefined, incoming: StreamShare[] |
   for (const s of incoming) {
     const at = next.findIndex((x) => x.public_pool_index === s.public_pool_index);
     if (at === -1) next.push(s);
-    else next[at] = { ...next[at], shares_amount: s.shares_amount, principal_amount: s.principal_amount };
+    // a further deposit moves the holding's entry time (the liquidity pool's cooldown runs from it);
+    // an update without one (0) keeps the stored time
+    else next[at] = { ...next[at], shares_amount: s.shares_amount, principal_amount: s.principal_amount, ...(s.entry_timestamp > 0 ? { entry_timestamp: s.entry_timestamp } : {}) };
   }
   return next.filter((s) => s.shares_amount !== 0);
 }

@@ -170,6 +170,20 @@ describe('account channels', () => {
     expect(account(3).boPositions).toEqual({});
   });
 
+  it('a further deposit moves the stored entry time; an update without one keeps it', () => {
+    const ch = 'account_all_positions_fe/3';
+    const share = (shares: number, entry?: number) => ({ public_pool_index: 7, shares_amount: shares, principal_amount: String(shares * 10), ...(entry === undefined ? {} : { entry_timestamp: entry }) });
+    feed(ch, { type: 'subscribed/account_all_positions_fe', positions: {}, shares: [share(10, 1_000)] });
+    for (const [update, entry] of [
+      [share(20, 5_000), 5_000],
+      [share(15), 5_000],
+    ] as const) {
+      s.receive({ type: 'update/account_all_positions_fe', channel: ch, positions: {}, shares: [update] });
+      vi.advanceTimersByTime(50);
+      expect(account(3).shares).toEqual([{ public_pool_index: 7, shares_amount: update.shares_amount, principal_amount: update.shares_amount * 10, entry_timestamp: entry }]);
+    }
+  });
+
   it('a position of a market the page does not know yet is kept, so it shows once the market is known', () => {
     feed('account_all_positions_fe/3', { type: 'subscribed/account_all_positions_fe', positions: { 77: position({ market_id: 77, margin_set_flag: 0 }) } });
     vi.advanceTimersByTime(50);
