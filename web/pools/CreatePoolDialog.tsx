@@ -6,7 +6,6 @@ import Decimal from 'decimal.js';
 import { showToastFromError } from '../app/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
 import { useAccountList, useAccountLimitsQuery } from '../core/state/data_hooks';
-import { selectClassicAvailablePerpsUSDCToTransfer } from '../core/state/account_selectors';
 import { sanitizeNumericInput } from '../core/state/calc/amounts';
 import { Button } from '../ui/components/Button';
 import { Input, InlineBanner } from '../ui/components/controls';
@@ -27,6 +26,7 @@ import {
   safe,
 } from './model/shares';
 import { openPoolSupportChat } from './support_chat';
+import { useUsdcAvailable } from './pool_view';
 
 export function CreatePoolButton() {
   const [open, setOpen] = useState(false);
@@ -80,7 +80,7 @@ function CreatePoolForm({ onBusy, onDone }: { onBusy: (busy: boolean) => void; o
   const navigate = useNavigate();
   const address = useAppState((s) => s.l1Address);
   const { mainAccount, publicPoolAccounts } = useAccountList();
-  const available = useAppState((s) => selectClassicAvailablePerpsUSDCToTransfer(s));
+  const available = useUsdcAvailable();
   const [name, setName] = useState('');
   const [description, setDescription] = useState('');
   const [deposit, setDeposit] = useState('');

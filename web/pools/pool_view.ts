@@ -45,20 +45,31 @@ export function usePoolSubscription(poolIndex: number | null): void {
 
 const toNum = (v: unknown): number => (typeof v === 'number' ? v : Number(v ?? NaN));
 
+/**
+ * USDC the current account can put into a pool: in unified trading mode the USDC asset's available
+ * balance, else the perps available balance; null while the account does not exist.
+ */
+export function useUsdcAvailable(): number | null {
+  const exists = useAppState((s) => s.accountExistence === 'Exists');
+  const unified = useAppState((s) => s.accountTradingMode === TRADING_MODE_UNIFIED);
+  const perpsAvailable = useAppState((s) => selectClassicAvailablePerpsUSDCToTransfer(s));
+  const spotAvailable = useAppState((s) => selectAvailableBalancesToTransfer(s));
+  if (!exists) return null;
+  return unified ? (spotAvailable?.[USDC_ASSET_ID] ?? null) : perpsAvailable;
+}
+
 export function usePoolView(poolIndex: number) {
   const metadataQuery = useAccountPoolMetadata(poolIndex);
   const metadata = metadataQuery.data ?? null;
   const accountIndex = useAppState((s) => s.accountIndex);
   const exists = useAppState((s) => s.accountExistence === 'Exists');
-  const unified = useAppState((s) => s.accountTradingMode === TRADING_MODE_UNIFIED);
   const systemConfig = useAppState((s) => s.systemConfig);
   const { mainAccount, accountsByIndex } = useAccountList();
   const streamInfo = useAppState((s) => selectPublicPoolInfo(s, { accountIndex: poolIndex }));
   const streamEquity = useAppState((s) => selectCrossTotalAccountValue(s, { accountIndex: poolIndex }));
   const poolAvailable = useAppState((s) => selectAvailablePublicPoolBalance(s, { accountIndex: poolIndex }));
   const streamShares = useAppState((s) => selectShares(s));
-  const perpsAvailable = useAppState((s) => selectClassicAvailablePerpsUSDCToTransfer(s));
-  const spotAvailable = useAppState((s) => selectAvailableBalancesToTransfer(s));
+  const available = useUsdcAvailable();
   const limits = useAccountLimitsQuery().data;
 
   return useMemo(() => {
@@ -97,7 +108,6 @@ export function usePoolView(poolIndex: number) {
       };
     }
 
-    const available = !exists ? null : unified ? (spotAvailable?.[USDC_ASSET_ID] ?? null) : perpsAvailable;
     const maxQlpAmount = limits ? toNum(limits.max_qlp_amount) : null;
     const qlp = isQlp ? { maxAmount: maxQlpAmount, principal: holding?.principal ?? 0 } : null;
     const maxMint = maxMintShares({ price, info, available, isOperator, qlp });
@@ -127,7 +137,7 @@ export function usePoolView(poolIndex: number) {
       accountIndex,
       exists,
     };
-  }, [accountsByIndex, poolIndex, streamInfo, metadata, metadataQuery, streamEquity, systemConfig, exists, mainAccount, accountIndex, streamShares, unified, spotAvailable, perpsAvailable, limits, poolAvailable]);
+  }, [accountsByIndex, poolIndex, streamInfo, metadata, metadataQuery, streamEquity, systemConfig, exists, mainAccount, accountIndex, streamShares, available, limits, poolAvailable]);
 }
 
 export type PoolView = ReturnType<typeof usePoolView>;
