@@ -10,8 +10,9 @@ import { toUnits, type Venue } from './venue/venue.ts';
  * hour's last sample stands for it), and `GET /api/v2/pnl` answers hourly records from those
  * samples or daily records that sum a day's hours. The trading part is the account's trading
  * result (realised and unrealised PnL less funding and fees), so deposits and withdrawals are no
- * PnL; the pool and staking parts are 0. Tests may instead set exact records per account and
- * resolution.
+ * PnL; the pool part is the value of its pool shares less the USDC it put in net of what it took
+ * out, so minting and burning are no PnL either; the staking part is 0. Tests may instead set
+ * exact records per account and resolution.
  */
 
 const HOUR = 3_600;
@@ -28,6 +29,11 @@ interface Sample {
   result: bigint;
   /** cumulative traded volume, micro-USDC */
   volume: bigint;
+  /** value of the pool shares held (and operated), micro-USDC */
+  poolEquity: bigint;
+  /** cumulative pool result: that value less the USDC put in net of payouts, micro-USDC */
+  poolResult: bigint;
+  poolShares: bigint;
 }
 
 export type PnlRecord = Record<string, string | number | boolean>;
@@ -77,7 +83,17 @@ export function tradingResult(acc: AccountState, venue: Venue): bigint {
 export function sampleAccount(acc: AccountState, venue: Venue, nowSec: number): void {
   const h = history(acc);
   const hour = nowSec - (nowSec % HOUR);
-  const s: Sample = { hour, at: nowSec, equity: venue.accountValue(acc), result: tradingResult(acc, venue), volume: acc.ledger.volume };
+  const pool = venue.pools?.poolPart(acc.index) ?? { equity: 0n, result: 0n, shares: 0n };
+  const s: Sample = {
+    hour,
+    at: nowSec,
+    equity: venue.accountValue(acc),
+    result: tradingResult(acc, venue),
+    volume: acc.ledger.volume,
+    poolEquity: pool.equity,
+    poolResult: pool.result,
+    poolShares: pool.shares,
+  };
   const last = h.samples[h.samples.length - 1];
   if (last && last.hour === hour) h.samples[h.samples.length - 1] = s;
   else if (!last || last.hour < hour) h.samples.push(s);
@@ -105,28 +121,36 @@ const FIELDS = [
   'staking_cum_pnl', 'total_equity', 'total_pnl', 'total_cum_pnl', 'total_roi', 'pool_total_shares', 'staked_qrv',
 ] as const;
 
-function record(start: number, resolution: number, nowSec: number, equity: bigint, pnl: bigint, cum: bigint, volume: bigint, before: bigint): PnlRecord {
+/** one part of an interval: equity at its end, PnL in it, cumulative PnL since the series start */
+interface PartFigures {
+  equity: bigint;
+  pnl: bigint;
+  cum: bigint;
+}
+
+function record(start: number, resolution: number, nowSec: number, trade: PartFigures, pool: PartFigures, poolShares: bigint, volume: bigint, before: bigint): PnlRecord {
   const final = start + resolution <= nowSec;
+  const pnl = trade.pnl + pool.pnl;
   const roi = before > 0n ? (Number(pnl) / Number(before)).toFixed(6) : '0.000000';
   return {
     timestamp: final ? start + resolution : nowSec,
     interval_start_timestamp: start,
     is_final: final,
     volume: usd(volume),
-    trade_equity: usd(equity),
-    trade_pnl: usd(pnl),
-    trade_cum_pnl: usd(cum),
-    pool_equity: '0.000000',
-    pool_pnl: '0.000000',
-    pool_cum_pnl: '0.000000',
+    trade_equity: usd(trade.equity),
+    trade_pnl: usd(trade.pnl),
+    trade_cum_pnl: usd(trade.cum),
+    pool_equity: usd(pool.equity),
+    pool_pnl: usd(pool.pnl),
+    pool_cum_pnl: usd(pool.cum),
     staking_equity: '0.000000',
     staking_pnl: '0.000000',
     staking_cum_pnl: '0.000000',
-    total_equity: usd(equity),
+    total_equity: usd(trade.equity + pool.equity),
     total_pnl: usd(pnl),
-    total_cum_pnl: usd(cum),
+    total_cum_pnl: usd(trade.cum + pool.cum),
     total_roi: roi,
-    pool_total_shares: '0',
+    pool_total_shares: poolShares.toString(),
     staked_qrv: '0',
   };
 }
@@ -139,22 +163,26 @@ function fromSamples(samples: readonly Sample[], resolution: number, start: numb
   if (first < 0) return out;
   const base = first > 0 ? samples[first - 1] : undefined;
   let prevResult = base?.result ?? 0n;
+  let prevPoolResult = base?.poolResult ?? 0n;
   let prevVolume = base?.volume ?? 0n;
-  let prevEquity = base?.equity ?? 0n;
+  let prevEquity = base ? base.equity + base.poolEquity : 0n;
   const startResult = prevResult;
+  const startPoolResult = prevPoolResult;
   for (let i = first; i < samples.length; ) {
     const key = bucket(samples[i].hour);
     if (key > end) break;
     let j = i;
     while (j + 1 < samples.length && bucket(samples[j + 1].hour) === key) j++;
     const last = samples[j];
-    const pnl = last.result - prevResult;
+    const trade = { equity: last.equity, pnl: last.result - prevResult, cum: last.result - startResult };
+    const pool = { equity: last.poolEquity, pnl: last.poolResult - prevPoolResult, cum: last.poolResult - startPoolResult };
     // an account's first interval measures its return on the equity it started with
-    const before = base || i > first ? prevEquity : last.equity - pnl;
-    out.push(record(key, resolution, nowSec, last.equity, pnl, last.result - startResult, last.volume - prevVolume, before));
+    const before = base || i > first ? prevEquity : last.equity + last.poolEquity - trade.pnl - pool.pnl;
+    out.push(record(key, resolution, nowSec, trade, pool, last.poolShares, last.volume - prevVolume, before));
     prevResult = last.result;
+    prevPoolResult = last.poolResult;
     prevVolume = last.volume;
-    prevEquity = last.equity;
+    prevEquity = last.equity + last.poolEquity;
     i = j + 1;
   }
   return out;

@@ -3,7 +3,9 @@ import { ExchangeError } from '../errors.ts';
 import { SYSTEM_CONFIG } from '../records.ts';
 import { Rng } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
-import { venueFixture } from './fixture.ts';
+import type { AccountState } from '../exchange.ts';
+import { pnlAnswer, sampleAccount } from '../pnl.ts';
+import { ManualClock, venueFixture } from './fixture.ts';
 import { Pools, POOL_STATUS } from './pools.ts';
 
 // Share bookkeeping of pools on a venue without a server. Accounts 1 and 2 are main accounts of
@@ -167,5 +169,40 @@ describe('pool shares', () => {
       expect(held + pool.operatorShares).toBe(pool.totalShares);
     }
     expect(done).toBeGreaterThan(100);
+  });
+});
+
+describe('pool parts of the PnL history', () => {
+  const HOUR_MS = 3_600_000;
+
+  it('moving USDC into and out of a pool is no PnL; its gain is, and the operator fee at burn moves from holder to operator', () => {
+    const { f, pools, op, other, index } = setup();
+    const clock = f.clock as ManualClock;
+    const start = clock.nowSec();
+    const sample = () => [op, other].forEach((a) => sampleAccount(a, f.venue, clock.nowSec()));
+    const hours = (acc: AccountState) =>
+      pnlAnswer(acc, f.venue, '1h', start, start + 10 * 3_600, clock.nowSec()).pnl.map((r) => [r.trade_equity, r.pool_equity, r.pool_pnl, r.pool_cum_pnl, r.total_pnl, r.total_equity, r.pool_total_shares]);
+    sample();
+    // hour 1: 100,000 shares for 100 USDC, then the pool's equity doubles (2,200 USDC for 1,100,000 shares)
+    clock.t += HOUR_MS;
+    pools.mint(other, info({ PublicPoolIndex: index, ShareAmount: 100_000 }));
+    pools.setEquity(index, usdc(2200));
+    sample();
+    // hour 2: all burnt; 10 % of the 100 USDC profit goes to the operator as shares, 190 USDC paid out
+    clock.t += HOUR_MS;
+    pools.burn(other, info({ PublicPoolIndex: index, ShareAmount: 100_000 }));
+    sample();
+    expect(other.collateral).toBe(usdc(100_090));
+    expect(hours(other)).toEqual([
+      ['100000.000000', '0.000000', '0.000000', '0.000000', '0.000000', '100000.000000', '0'],
+      ['99900.000000', '200.000000', '100.000000', '100.000000', '100.000000', '100100.000000', '100000'],
+      ['100090.000000', '0.000000', '-10.000000', '90.000000', '-10.000000', '100090.000000', '0'],
+    ]);
+    // the operator's shares of its own pool count as its pool part: 1,000 USDC in, worth 2,000, then 2,010
+    expect(hours(op).map((r) => r.slice(1, 5))).toEqual([
+      ['1000.000000', '0.000000', '0.000000', '0.000000'],
+      ['2000.000000', '1000.000000', '1000.000000', '1000.000000'],
+      ['2010.000000', '10.000000', '1010.000000', '10.000000'],
+    ]);
   });
 });

@@ -78,6 +78,8 @@ export class Pools {
   readonly creators = new Set<number>();
   /** staked QRV per account, whole QRV (sets the QLP allowance) */
   readonly stakedQrv = new Map<number, bigint>();
+  /** account -> USDC it put into pools (creation deposits and mints) less what burns paid it, micro-USDC */
+  readonly invested = new Map<number, bigint>();
   private nextPoolIndex = USER_POOL_INDEX_BASE;
 
   constructor(private o: PoolsOptions) {}
@@ -92,6 +94,7 @@ export class Pools {
     this.holdings.clear();
     this.creators.clear();
     this.stakedQrv.clear();
+    this.invested.clear();
     this.nextPoolIndex = USER_POOL_INDEX_BASE;
     this.seed();
   }
@@ -171,6 +174,7 @@ export class Pools {
     while (this.o.exchange.accounts.has(this.nextPoolIndex)) this.nextPoolIndex++;
     const acc = this.o.exchange.createAccount(master.l1_address, { index: this.nextPoolIndex++, collateral: '0', account_type: POOL_TYPE.user });
     this.venue.give(acc, 0, 0, usdc);
+    this.invest(master.index, usdc);
     this.pools.set(acc.index, {
       index: acc.index,
       status: POOL_STATUS.active,
@@ -225,6 +229,7 @@ export class Pools {
     }
     this.venue.take(acc, 0, 0, cost);
     this.venue.give(poolAcc, 0, 0, cost);
+    this.invest(acc.index, cost);
     pool.totalShares += n;
     if (isOperator) pool.operatorShares += n;
     else {
@@ -272,6 +277,7 @@ export class Pools {
     if (payout > this.payable(poolAcc)) throw new ExchangeError(21211, 'burnt share usdc amount is too high');
     this.venue.take(poolAcc, 0, 0, payout);
     this.venue.give(acc, 0, 0, payout);
+    this.invest(acc.index, -payout);
     pool.totalShares -= sold;
     if (isOperator) pool.operatorShares -= n;
     else {
@@ -284,6 +290,28 @@ export class Pools {
     }
     this.notePrice(pool.index);
     this.changed(pool.index, acc.index);
+  }
+
+  private invest(account: number, usdc: bigint): void {
+    this.invested.set(account, (this.invested.get(account) ?? 0n) + usdc);
+  }
+
+  /**
+   * An account's part in public pools (the staking pool is not one): the value of the shares it
+   * holds, with the operator's shares of the pools it runs, and its result there (that value less
+   * the USDC it put in, net of what it took out).
+   */
+  poolPart(account: number): { equity: bigint; result: bigint; shares: bigint } {
+    let equity = 0n;
+    let shares = 0n;
+    for (const pool of this.pools.values()) {
+      if (pool.index === SYSTEM_CONFIG.staking_pool_index || pool.totalShares === 0n) continue;
+      const held = (this.holdings.get(pool.index)?.get(account)?.shares ?? 0n) + (pool.operator === account ? pool.operatorShares : 0n);
+      if (held === 0n) continue;
+      shares += held;
+      equity += (held * this.equity(pool.index)) / pool.totalShares;
+    }
+    return { equity, result: equity - (this.invested.get(account) ?? 0n), shares };
   }
 
   private holdingOf(pool: number, account: number): Holding | undefined {
