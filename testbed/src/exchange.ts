@@ -653,6 +653,14 @@ export class Exchange {
         if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
         venue.pools.burn(acc, info);
         return;
+      case 35:
+        if (!venue.pools) throw new ExchangeError(21236, 'staking pool does not exist');
+        venue.pools.stake(acc, info);
+        return;
+      case 36:
+        if (!venue.pools) throw new ExchangeError(21236, 'staking pool does not exist');
+        venue.pools.unstake(acc, info);
+        return;
       case 12:
         venue.transfer(acc, info, tx.hash);
         return;

@@ -132,6 +132,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   feed.chainHeight = () => explorer.height;
   feed.onStep = () => {
     sampleAll(exchange, clock.nowSec());
+    exchange.venue.pools?.releaseUnlocks();
     exchange.venue.bo?.advance();
     for (const ch of streamServer.channelsOf('candle')) {
       const [, market, resolution] = ch.split('/');

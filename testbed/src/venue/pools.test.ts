@@ -6,7 +6,8 @@ import type { TxInfo } from '../txhash.ts';
 import type { AccountState } from '../exchange.ts';
 import { pnlAnswer, sampleAccount } from '../pnl.ts';
 import { ManualClock, venueFixture } from './fixture.ts';
-import { Pools, POOL_STATUS } from './pools.ts';
+import { spot } from './ledger.ts';
+import { Pools, POOL_STATUS, QRV } from './pools.ts';
 
 // Share bookkeeping of pools on a venue without a server. Accounts 1 and 2 are main accounts of
 // their own wallets; 1 creates pool P with 1,000 USDC (1,000,000 shares) at a 5 % minimum share.
@@ -204,5 +205,51 @@ describe('pool parts of the PnL history', () => {
       ['2000.000000', '1000.000000', '1000.000000', '1000.000000'],
       ['2010.000000', '10.000000', '1010.000000', '10.000000'],
     ]);
+  });
+});
+
+describe('staking', () => {
+  const STAKING = SYSTEM_CONFIG.staking_pool_index;
+  const stakeInfo = (shares: number) => info({ StakingPoolIndex: STAKING, ShareAmount: shares });
+  const qrv = (acc: AccountState) => spot(acc.ledger, QRV).balance;
+
+  it('stakes QRV for shares, unstakes into a pending unlock released after the lockup, and keeps the QLP backing staked', () => {
+    const { f, pools, other } = setup();
+    const clock = f.clock as ManualClock;
+    f.venue.give(other, 1, QRV, 100_000n); // 1,000 QRV
+    // 0.001 QRV a share: 500,000 shares cost 500 QRV
+    pools.stake(other, stakeInfo(500_000));
+    expect(qrv(other)).toBe(50_000n);
+    expect(pools.stakedValue(other.index)).toBe(50_000n);
+    expect(pools.maxQlpAmount(other.index)).toBe(usdc(5_000));
+    expect(pools.sharesOf(other.index)).toContainEqual(expect.objectContaining({ public_pool_index: STAKING, shares_amount: '500000', principal_amount: '500.00' }));
+
+    // 2,000 USDC in the liquidity pool needs 200 QRV staked: 300 QRV may leave, 300.01 may not
+    pools.mint(other, info({ PublicPoolIndex: QLP, ShareAmount: 2_000_000 }));
+    expect(code(() => pools.unstake(other, stakeInfo(300_010)))).toBe(21229);
+    expect(code(() => pools.unstake(other, stakeInfo(500_001)))).toBe(21228);
+    pools.unstake(other, stakeInfo(300_000));
+    expect(other.pendingUnlocks).toEqual([{ unlock_timestamp: clock.nowMs() + SYSTEM_CONFIG.staking_pool_lockup_period, asset_index: QRV, amount: '300.00' }]);
+    expect(qrv(other)).toBe(50_000n);
+
+    clock.t += SYSTEM_CONFIG.staking_pool_lockup_period - 1;
+    pools.releaseUnlocks();
+    expect([qrv(other), other.pendingUnlocks.length]).toEqual([50_000n, 1]);
+    clock.t += 1;
+    pools.releaseUnlocks();
+    expect([qrv(other), other.pendingUnlocks.length]).toEqual([80_000n, 0]);
+  });
+
+  it('refuses a stake into anything but the staking pool, of no shares, or beyond the spot QRV', () => {
+    const { f, pools, other, index } = setup();
+    f.venue.give(other, 1, QRV, 1_000n);
+    for (const [tx, expected] of [
+      [info({ StakingPoolIndex: index, ShareAmount: 10 }), 21225],
+      [stakeInfo(0), 21232],
+      [stakeInfo(10_000_001), 21119],
+    ] as const) {
+      expect(code(() => pools.stake(other, tx))).toBe(expected);
+    }
+    expect(qrv(other)).toBe(1_000n);
   });
 });

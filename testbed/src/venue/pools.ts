@@ -4,7 +4,8 @@ import { ExchangeError } from '../errors.ts';
 import type { AccountState, Exchange } from '../exchange.ts';
 import { SYSTEM_CONFIG } from '../records.ts';
 import type { TxInfo } from '../txhash.ts';
-import type { Venue } from './venue.ts';
+import { spot } from './ledger.ts';
+import { toUnits, type Venue } from './venue.ts';
 
 /**
  * Pools are accounts that trade for their shareholders: user pools (type 2) run by the main account
@@ -35,6 +36,13 @@ const EMPTY_POOL_SHARE_PRICE = 1n;
 export const USER_POOL_INDEX_BASE = 140_737_488_355_328 + 1_000;
 const SEED_PROTOCOL_SHARES = 1_000_000_000n;
 const SEED_PROTOCOL_USDC = 1_000_000n * 1_000_000n;
+/** QRV: asset 2, amounts in hundredths on the exchange */
+export const QRV = 2;
+const QRV_DECIMALS = 2;
+/** the staking pool starts with 1,000,000 QRV for its 10^9 shares (0.001 QRV a share) */
+const SEED_STAKING_QRV = 1_000_000n * 100n;
+/** a QLP deposit needs 1 QRV staked per 10 USDC of principal: micro-USDC per QRV hundredth */
+const QLP_MICRO_PER_QRV_UNIT = (QLP_USDC_PER_QRV * 1_000_000n) / 100n;
 
 export interface PoolState {
   index: number;
@@ -118,6 +126,8 @@ export class Pools {
     };
     make(SYSTEM_CONFIG.liquidity_pool_index, POOL_TYPE.protocol, SEED_PROTOCOL_USDC, 0);
     make(SYSTEM_CONFIG.staking_pool_index, POOL_TYPE.staking, 0n, 0);
+    const staking = ex.accounts.get(SYSTEM_CONFIG.staking_pool_index)!;
+    this.venue.give(staking, 1, QRV, SEED_STAKING_QRV - this.qrvBalance(SYSTEM_CONFIG.staking_pool_index));
   }
 
   pool(index: number): PoolState | undefined {
@@ -153,8 +163,89 @@ export class Pools {
     return this.o.exchange.accountsByAddress(acc.l1_address).find((a) => a.account_type === 0);
   }
 
+  /** QLP allowance: 10 USDC per staked QRV, counting QRV set by control and the account's staking shares */
   maxQlpAmount(account: number): bigint {
-    return (this.stakedQrv.get(account) ?? 0n) * QLP_USDC_PER_QRV * 1_000_000n;
+    return (this.stakedQrv.get(account) ?? 0n) * QLP_USDC_PER_QRV * 1_000_000n + this.stakedValue(account) * QLP_MICRO_PER_QRV_UNIT;
+  }
+
+  // ---- staking -------------------------------------------------------------------------------------
+
+  /** the staking pool's QRV, hundredths */
+  qrvBalance(index: number): bigint {
+    const acc = this.o.exchange.accounts.get(index);
+    return acc ? spot(acc.ledger, QRV).balance : 0n;
+  }
+
+  /** the QRV value (hundredths, rounded down) of an account's staking shares */
+  stakedValue(account: number): bigint {
+    const pool = this.pools.get(SYSTEM_CONFIG.staking_pool_index);
+    const h = this.holdings.get(SYSTEM_CONFIG.staking_pool_index)?.get(account);
+    if (!pool || !h || pool.totalShares === 0n) return 0n;
+    return (h.shares * this.qrvBalance(pool.index)) / pool.totalShares;
+  }
+
+  private requireStakingPool(index: bigint): PoolState {
+    const pool = this.pools.get(SYSTEM_CONFIG.staking_pool_index);
+    if (!pool || index !== BigInt(SYSTEM_CONFIG.staking_pool_index)) throw new ExchangeError(21225, 'invalid staking pool index');
+    return pool;
+  }
+
+  /** Kind 35: buys staking shares at the pool's QRV / total shares, paying their cost (rounded up) from spot QRV. */
+  stake(acc: AccountState, info: TxInfo): void {
+    const pool = this.requireStakingPool(num(info.StakingPoolIndex));
+    const n = num(info.ShareAmount);
+    if (n <= 0n) throw new ExchangeError(21232, 'invalid stake share amount');
+    if (pool.status === POOL_STATUS.frozen) throw new ExchangeError(21224, 'staking pool is frozen, only burning is allowed');
+    if (acc.index === pool.index) throw new ExchangeError(21232, 'invalid stake share amount');
+    const poolAcc = this.o.exchange.accounts.get(pool.index)!;
+    const cost = ceilDiv(n * this.qrvBalance(pool.index), pool.totalShares);
+    this.venue.take(acc, 1, QRV, cost);
+    this.venue.give(poolAcc, 1, QRV, cost);
+    pool.totalShares += n;
+    const h = this.holdingOf(pool.index, acc.index) ?? { shares: 0n, entryUsdc: 0n, principal: 0n, entryTimestamp: 0 };
+    h.shares += n;
+    h.entryUsdc += cost;
+    h.principal += cost;
+    h.entryTimestamp = this.o.clock.nowMs();
+    this.setHolding(pool.index, acc.index, h);
+    this.changed(pool.index, acc.index);
+  }
+
+  /**
+   * Kind 36: sells staking shares (value rounded down); the QRV waits in a pending unlock for the
+   * lockup. What stays staked must still back the account's liquidity-pool principal (1 QRV per 10 USDC).
+   */
+  unstake(acc: AccountState, info: TxInfo): void {
+    const pool = this.requireStakingPool(num(info.StakingPoolIndex));
+    const n = num(info.ShareAmount);
+    if (n <= 0n) throw new ExchangeError(21233, 'invalid unstake share amount');
+    const h = this.holdingOf(pool.index, acc.index);
+    if (!h || n > h.shares) throw new ExchangeError(21228, 'insufficient available staking shares');
+    const balance = this.qrvBalance(pool.index);
+    const value = (n * balance) / pool.totalShares;
+    const kept = ((h.shares - n) * balance) / pool.totalShares;
+    const qlpPrincipal = this.holdingOf(SYSTEM_CONFIG.liquidity_pool_index, acc.index)?.principal ?? 0n;
+    if (kept * QLP_MICRO_PER_QRV_UNIT < qlpPrincipal) throw new ExchangeError(21229, 'invalid unstake amount: staked QRV backs a liquidity pool deposit');
+    const poolAcc = this.o.exchange.accounts.get(pool.index)!;
+    this.venue.take(poolAcc, 1, QRV, value);
+    pool.totalShares -= n;
+    h.entryUsdc -= (h.entryUsdc * n) / h.shares;
+    h.principal -= (h.principal * n) / h.shares;
+    h.shares -= n;
+    this.setHolding(pool.index, acc.index, h);
+    acc.pendingUnlocks.push({ unlock_timestamp: this.o.clock.nowMs() + SYSTEM_CONFIG.staking_pool_lockup_period, asset_index: QRV, amount: fmt(value, QRV_DECIMALS) });
+    this.changed(pool.index, acc.index);
+  }
+
+  /** Pays out every pending unlock whose time has come on the exchange's clock. */
+  releaseUnlocks(): void {
+    const now = this.o.clock.nowMs();
+    for (const acc of this.o.exchange.accounts.values()) {
+      if (acc.pendingUnlocks.length === 0 || !acc.pendingUnlocks.some((u) => u.unlock_timestamp <= now)) continue;
+      for (const u of acc.pendingUnlocks) if (u.unlock_timestamp <= now) this.venue.give(acc, 1, u.asset_index, toUnits(u.amount, QRV_DECIMALS));
+      acc.pendingUnlocks = acc.pendingUnlocks.filter((u) => u.unlock_timestamp > now);
+      this.venue.flush();
+    }
   }
 
   // ---- transactions --------------------------------------------------------------------------------
@@ -409,11 +500,13 @@ export class Pools {
   }
 
   shareRecord(pool: number, h: Holding): Record<string, unknown> {
+    // staking holdings are counted in QRV, the others in USDC
+    const decimals = pool === SYSTEM_CONFIG.staking_pool_index ? QRV_DECIMALS : 6;
     return {
       public_pool_index: pool,
       shares_amount: h.shares.toString(),
-      entry_usdc: fmt(h.entryUsdc, 6),
-      principal_amount: fmt(h.principal, 6),
+      entry_usdc: fmt(h.entryUsdc, decimals),
+      principal_amount: fmt(h.principal, decimals),
       entry_timestamp: h.entryTimestamp,
     };
   }
@@ -423,7 +516,7 @@ export class Pools {
     const out: Record<string, unknown>[] = [];
     for (const [pool, m] of this.holdings) {
       const h = m.get(account);
-      if (h && this.pools.get(pool)?.index !== SYSTEM_CONFIG.staking_pool_index) out.push(this.shareRecord(pool, h));
+      if (h) out.push(this.shareRecord(pool, h));
     }
     return out.sort((a, b) => Number(a.public_pool_index) - Number(b.public_pool_index));
   }
