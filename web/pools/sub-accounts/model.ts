@@ -1,0 +1,93 @@
+// Sub-account rules: the name, how many accounts a tier may hold (sub-accounts and operated pools
+// count alike) and the notes the create dialog shows, and the equity allocation of the accounts
+// page. Exact decimals for the shares.
+import Decimal from 'decimal.js';
+import type { UserTier } from '../../core/state/types';
+
+export const SUB_ACCOUNT_NAME_MIN = 3;
+export const SUB_ACCOUNT_NAME_MAX = 25;
+/** accounts a tier may hold (sub-accounts + operated pools) */
+export const SUB_ACCOUNT_LIMITS: Readonly<Record<UserTier, number>> = { standard: 4, plus: 16, premium: 64 };
+/** the wendmark edition's limit for every tier */
+export const WENDMARK_SUB_ACCOUNT_LIMIT = 8;
+/** the allocation bar shows this many accounts */
+export const ALLOCATION_TOP = 10;
+
+/** Cuts a typed name to the longest allowed (the input's own limit). */
+export const clipName = (name: string): string => [...name].slice(0, SUB_ACCOUNT_NAME_MAX).join('');
+
+/** the trimmed name when it is 3 to 25 characters, else null */
+export function validName(name: string): string | null {
+  const t = name.trim();
+  const n = [...t].length;
+  return n >= SUB_ACCOUNT_NAME_MIN && n <= SUB_ACCOUNT_NAME_MAX ? t : null;
+}
+
+/** a trimmed name of 1 or 2 characters shows the minimum-letters note */
+export const nameTooShort = (name: string): boolean => {
+  const n = [...name.trim()].length;
+  return n > 0 && n < SUB_ACCOUNT_NAME_MIN;
+};
+
+export interface CreateLimitState {
+  max: number;
+  reached: boolean;
+  /** at the limit, a tier below premium (outside wendmark) hears of the upgrade */
+  upgradeHint: boolean;
+  /** a plus account at 4 or a premium account at 16 is told what a downgrade would leave */
+  downgradeWarning: { key: 'sub_account_downgrade_warning_standard' | 'sub_account_downgrade_warning_plus'; max: number } | null;
+}
+
+export function createLimitState({ used, tier, wendmark }: { used: number; tier: UserTier; wendmark: boolean }): CreateLimitState {
+  const max = wendmark ? WENDMARK_SUB_ACCOUNT_LIMIT : SUB_ACCOUNT_LIMITS[tier];
+  const reached = used >= max;
+  let downgradeWarning: CreateLimitState['downgradeWarning'] = null;
+  if (!reached && !wendmark) {
+    if (tier === 'plus' && used === SUB_ACCOUNT_LIMITS.standard) downgradeWarning = { key: 'sub_account_downgrade_warning_standard', max: SUB_ACCOUNT_LIMITS.standard };
+    if (tier === 'premium' && used === SUB_ACCOUNT_LIMITS.plus) downgradeWarning = { key: 'sub_account_downgrade_warning_plus', max: SUB_ACCOUNT_LIMITS.plus };
+  }
+  return { max, reached, upgradeHint: reached && tier !== 'premium' && !wendmark, downgradeWarning };
+}
+
+export interface AllocationInput {
+  index: number;
+  name: string;
+  color: string | null;
+  equity: number | null;
+}
+
+export interface Allocation {
+  /** null when any account's equity is unknown */
+  total: Decimal | null;
+  segments: { index: number; color: string; width: number }[];
+  legend: { index: number; name: string; color: string; percent: string }[];
+  /** accounts left out of the top 10 */
+  more: number;
+}
+
+export const DEFAULT_ACCOUNT_COLOR = '#ffffff';
+
+/**
+ * The 10 accounts with the highest equity. Bar segments are shares of the positive equities shown
+ * (so a negative equity cannot push the bar past its width); the legend gives shares of the total,
+ * 1 decimal.
+ */
+export function allocation(accounts: readonly AllocationInput[]): Allocation {
+  const known = accounts.every((a) => a.equity !== null);
+  const total = known ? accounts.reduce((s, a) => s.plus(a.equity!), new Decimal(0)) : null;
+  const top = [...accounts].sort((a, b) => (b.equity ?? -Infinity) - (a.equity ?? -Infinity)).slice(0, ALLOCATION_TOP);
+  const positive = top.filter((a) => (a.equity ?? 0) > 0);
+  const positiveSum = positive.reduce((s, a) => s.plus(a.equity!), new Decimal(0));
+  const color = (a: AllocationInput) => a.color ?? DEFAULT_ACCOUNT_COLOR;
+  return {
+    total,
+    segments: positiveSum.isZero() ? [] : positive.map((a) => ({ index: a.index, color: color(a), width: new Decimal(a.equity!).div(positiveSum).toNumber() })),
+    legend: top.map((a) => ({
+      index: a.index,
+      name: a.name,
+      color: color(a),
+      percent: total && !total.isZero() && a.equity !== null ? `${new Decimal(a.equity).div(total).times(100).toFixed(1)}%` : '-',
+    })),
+    more: Math.max(0, accounts.length - ALLOCATION_TOP),
+  };
+}
