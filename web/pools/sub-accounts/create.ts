@@ -60,7 +60,7 @@ export async function createSubAccount(input: { accountIndex: number; name: stri
 
   const listed = (list: AccountListData) => list.subAccounts.some((a) => a.index === index);
   await deps.sleep(FIRST_READ_MS);
-  let list: AccountListData | null = null;
+  let list: AccountListData;
   for (;;) {
     try {
       const read = await deps.fetchList();
