@@ -2,6 +2,7 @@ import type { Clock } from './clock.ts';
 import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
+import { FEE_TIERS } from './records.ts';
 import { marketById } from './markets.ts';
 import { checkAttributes, readTx } from './txfields.ts';
 import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
@@ -635,6 +636,15 @@ export class Exchange {
       case 8: {
         const key = acc.keys.get(c.apiKeyIndex);
         acc.keys.set(c.apiKeyIndex, { public_key: c.publicKey, nonce: Math.max(key?.nonce ?? 0, c.nonce + 1), transaction_time: now * 1000 });
+        return;
+      }
+      case 9: {
+        // a sub-account of the same wallet; sub-accounts and operated pools count against the tier's limit
+        const tier = FEE_TIERS.user_tiers[acc.ledger.tier] ?? FEE_TIERS.user_tiers[0];
+        const used = this.accountsByAddress(acc.l1_address).filter((a) => a.account_type === 1 || a.account_type === 2).length;
+        if (used >= tier.max_sub_accounts) throw new ExchangeError(21129, 'too many sub accounts');
+        const sub = this.createAccount(acc.l1_address, { collateral: '0', account_type: 1 });
+        tx.event_info = JSON.stringify({ a: sub.index });
         return;
       }
       case 10:
