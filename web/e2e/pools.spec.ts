@@ -65,7 +65,9 @@ test.describe('public pools', () => {
   });
 
   test('another account deposits and withdraws; the liquidity pool holds deposits to the allowance and withdrawals to the cooldown', async ({ page }, testInfo) => {
-    const operator = (await control('/accounts', { l1_address: `0x${'c3'.repeat(20)}`, collateral: '5000' })).account.index;
+    // a wallet of its own each run: a second account of one wallet is no main account and runs no pool
+    const wallet = `0x${'c3'.repeat(12)}${Date.now().toString(16).padStart(16, '0').slice(-16)}`;
+    const operator = (await control('/accounts', { l1_address: wallet, collateral: '5000' })).account.index;
     const { index } = await control('/pools', { operator, name: 'Momentum Fund', deposit: '1000', operator_fee: 100_000, min_operator_share_rate: 500 });
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '1000', path: '/public-pools' });
     await page.goto(`/public-pools/${index}?deposit=100`);
