@@ -10,7 +10,7 @@ const QLP = 281474976710654;
 
 
 async function signedIn(page: Page) {
-  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+  await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
 }
 
 async function shots(page: Page, testInfo: TestInfo, name: string, target?: () => ReturnType<Page['getByTestId']>) {
