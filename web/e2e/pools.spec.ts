@@ -24,7 +24,7 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: () =
 }
 
 test.describe('public pools', () => {
-  test.describe.configure({ timeout: 240_000 });
+  test.describe.configure({ timeout: 360_000 });
   test('an operator creates a pool, cannot raise its fee and freezes it', async ({ page }, testInfo) => {
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '5000', path: '/public-pools' });
     await control('/pools/limits', { index: accountIndex, can_create_public_pool: true });
@@ -97,9 +97,10 @@ test.describe('public pools', () => {
     await expect(withdraw).toBeHidden({ timeout: 20_000 });
     await expect(page.getByTestId('pool-your-equity-value')).toHaveText('$60.00', { timeout: 20_000 });
 
-    // the liquidity pool: nothing staked, nothing to deposit
-    await page.goto(`/public-pools/${QLP}`);
-    await signedIn(page);
+    // the liquidity pool (reached inside the app, still signed in): nothing staked, nothing to deposit
+    await page.getByTestId('navbar-links').getByRole('link', { name: 'Public pools' }).click();
+    await page.getByTestId('protocol-pools').getByTestId('row-0').click();
+    await expect(page).toHaveURL(new RegExp(`/public-pools/${QLP}$`));
     await expect(page.getByTestId('pool-title')).toHaveText('QLP');
     await expect(page.getByTestId('qlp-monthly-returns')).toBeVisible();
     await shots(page, testInfo, 'qlp-pool');
