@@ -8,6 +8,7 @@ import { ReferralCodes } from './referrals.ts';
 import { Profiles } from './profiles.ts';
 import { PnlLeaderboard, readTrader } from './leaderboard.ts';
 import { ReferralProgram, USER_REFERRALS_PAGE, tradeStats, type Referee, type WeekStats } from './program.ts';
+import { Rankings, readCompetition, readRankingEntry } from './rankings.ts';
 
 export interface Answer {
   status: number;
@@ -19,9 +20,11 @@ export class Social {
   readonly program = new ReferralProgram(this.referrals);
   readonly profiles = new Profiles();
   readonly pnl = new PnlLeaderboard();
+  readonly rankings = new Rankings();
 
   reset(): void {
     this.pnl.reset();
+    this.rankings.reset();
     this.referrals.clear();
     this.program.reset();
     this.profiles.reset();
@@ -109,6 +112,27 @@ const ROUTES: Record<string, Route> = {
       guildId: guild ? Number(guild) : undefined,
       addresses: addresses ? addresses.split(',').map((a) => a.trim()) : undefined,
     });
+  },
+  'GET /api/v1/competitions': (p, _req, social) => {
+    const id = p.get('competition_id');
+    if (id === undefined || id === '') return social.rankings.list();
+    if (!/^\d{1,15}$/.test(id)) throw new ExchangeError(20001, 'invalid param: competition_id');
+    return social.rankings.list(Number(id));
+  },
+  'GET /api/v1/leaderboard': (p, req, social, exchange) => {
+    const type = required(p, 'type');
+    const viewer = p.get('l1_address') || undefined;
+    if (viewer !== undefined) {
+      if (!/^0x[0-9a-fA-F]{40}$/.test(viewer)) throw new ExchangeError(20001, 'invalid param: l1_address must be an address');
+      readAuth(req, p, exchange, viewer);
+    }
+    return social.rankings.ranking(type, p.get('competition_id') || undefined, viewer);
+  },
+  'GET /api/v1/livePoints/total': (p, req, social, exchange) => {
+    const index = accountIndex(p.get('account_index'));
+    const acc = exchange.account(index);
+    readAuth(req, p, exchange, acc.l1_address);
+    return { code: 200, total_live_points: social.rankings.livePoints(index) };
   },
   'GET /api/v1/publicProfiles': (p, _req, social) => {
     const list = required(p, 'l1_addresses').split(',').map((a) => a.trim()).filter((a) => a !== '');
@@ -233,12 +257,17 @@ function readWeek(raw: unknown, i: number): WeekStats {
  *   with, and payouts written as transfers from the payer ({asset_id, amount, timestamp ms}).
  * - POST /l1-metadata {l1_address, referrals_url?, referral_program_kickback?, referral_program_kickback_history?}
  * - POST /leaderboard {entries: [{l1_address, time_window?, pnl, roi, volume, account_value, streak, ...}]}: seeded traders
+ * - POST /competitions {competitions?: [{competition_id, leaderboard_key, start_time?, end_time?
+ *   (seconds or ms; 0 or absent: undated), guild_id?, metadata? (text as sent, or an object)}],
+ *   rankings?: {<leaderboard key or type>: [{l1_address, points?, metadata?}]},
+ *   live_points?: [{account_index, total}]}: `competitions` replaces the list; each ranking given
+ *   replaces that ranking.
  * - POST /profiles {l1_address, username?, display_name_source?, x_user_id? + x_handle? ("" unlinks), guild_id? + guild_name?}
  */
 export function handleSocialControl(req: ParsedRequest, social: Social, exchange: Exchange, now: () => number = Date.now): Answer | undefined {
   const path = req.path.replace(/^\/__testbed\/social/, '');
   const route = `${req.method} ${path}`;
-  if (route !== 'POST /referrals' && route !== 'POST /l1-metadata' && route !== 'POST /profiles' && route !== 'POST /leaderboard') return undefined;
+  if (!['POST /referrals', 'POST /l1-metadata', 'POST /profiles', 'POST /leaderboard', 'POST /competitions'].includes(route)) return undefined;
   const b = req.json;
   if (b === null || typeof b !== 'object' || Array.isArray(b)) return { status: 400, body: { code: 20001, message: 'the body must be a JSON object' } };
   const body = b as Record<string, unknown>;
@@ -247,6 +276,22 @@ export function handleSocialControl(req: ParsedRequest, social: Social, exchange
       const entries = list(body.entries, 'entries').map(readTrader);
       social.pnl.seed(entries, now());
       return { entries: entries.length };
+    });
+  }
+  if (route === 'POST /competitions') {
+    return answer(() => {
+      const nowSeconds = Math.floor(now() / 1000);
+      const competitions = body.competitions === undefined ? undefined : list(body.competitions, 'competitions').map((c, i) => readCompetition(c, i, nowSeconds));
+      const rankings = body.rankings === undefined ? [] : Object.entries(obj(body.rankings, 'rankings')).map(([key, entries]) => [key, list(entries, `rankings.${key}`).map((e, i) => readRankingEntry(e, key, i))] as const);
+      const live = list(body.live_points, 'live_points').map((raw, i) => {
+        const l = obj(raw, `live_points[${i}]`);
+        if (typeof l.total !== 'number' || !Number.isFinite(l.total)) throw bad(`live_points[${i}].total must be a number`);
+        return { account: accountIndex(l.account_index), total: l.total };
+      });
+      if (competitions) social.rankings.setCompetitions(competitions);
+      for (const [key, entries] of rankings) social.rankings.setRanking(key, entries);
+      for (const l of live) social.rankings.setLivePoints(l.account, l.total);
+      return social.rankings.list();
     });
   }
   if (route === 'POST /profiles') {
