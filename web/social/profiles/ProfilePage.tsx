@@ -9,7 +9,7 @@ import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
 import { deriveAccountList, type ListedAccount } from '../../core/state/account_list';
 import { shortAddress } from '../../core/state/constants/enumerations';
-import { formatUsd } from '../../core/state/calc/format';
+import { formatCompactUsd, formatUsd } from '../../core/state/calc/format';
 import { Analytics } from '../../content/analytics';
 import { Events } from '../../content/analytics/events';
 import { buildSettings } from '../../app/build_settings';
@@ -26,10 +26,14 @@ import { EditProfileDialog } from './EditProfileDialog';
 import { useAddressName, useEnsName } from './hooks';
 import { isProfileAddress, xHandleLink } from './model';
 import { NameSourceLink } from './NameCell';
+import { PerformanceSection, RecentTrades, signedWholeUsd, TradingActivitySection, useProfileTrades, useRankingEntry } from './ProfileSections';
+import { roiText } from '../rankings/model';
+import { shareStanding } from '../rankings/share_standing';
 
 export const PROFILE_PERIODS = ['24h', '7d', '30d', 'all'] as const;
 export type ProfilePeriod = (typeof PROFILE_PERIODS)[number];
 const TABS = ['positions', 'assets', 'trades'] as const;
+const CHARTS = ['pnl', 'equity'] as const;
 type Tab = (typeof TABS)[number];
 const PERIOD_LABEL: Record<ProfilePeriod, () => string> = { '24h': () => '24H', '7d': () => '7D', '30d': () => '30D', all: () => tr('all_time', 'All time') };
 const DASH = '—';
@@ -89,6 +93,10 @@ export default function ProfilePage() {
   const [editOpen, setEditOpen] = useState(false);
   const period = pick(search.get('period'), PROFILE_PERIODS, '30d');
   const tab = pick(search.get('tab'), TABS, 'positions');
+  const chart = pick(search.get('chart'), CHARTS, 'pnl');
+  const walletView = perAccountIndex === null;
+  const ranking = useRankingEntry(address, period, valid && walletView);
+  const entry = ranking.data ?? null;
   const setParam = (key: string, value: string) => {
     const next = new URLSearchParams(search);
     next.set(key, value);
@@ -97,6 +105,9 @@ export default function ProfilePage() {
   const isOwner = valid && viewer !== '' && viewer.toLowerCase() === address.toLowerCase();
   const list = useMemo(() => accounts.data ?? [], [accounts.data]);
   const selected = perAccountIndex !== null ? list.find((a) => a.index === perAccountIndex) : (list.find((a) => a.account_type === 0) ?? list[0]);
+  const trades = useProfileTrades(selected ? selected.index : null);
+  const allPositions = useMemo(() => (accounts.data ? accounts.data.flatMap((a) => a.positions.map((p) => ({ symbol: p.symbol, position_value: p.position_value, sign: p.sign }))) : null), [accounts.data]);
+  const periodLabel = PERIOD_LABEL[period]();
 
   const crumbs = [
     { label: tr('leaderboard', 'Leaderboard'), to: '/leaderboard' },
@@ -142,6 +153,15 @@ export default function ProfilePage() {
             </div>
           </div>
           <div data-testid="profile-header-actions" className="flex gap-2">
+            {isOwner && walletView && (
+              <Button
+                variant="neutral"
+                text={tr('share_pnl', 'Share PnL')}
+                dataTestId="profile-share-pnl"
+                disabled={!entry}
+                onClick={() => entry && shareStanding(entry, name.label, period, periodLabel, 'profile')}
+              />
+            )}
             {isOwner && existence === 'Exists' && name.serviceAvailable && !link.hasAccess && (
               <Button
                 variant="neutral"
@@ -159,25 +179,50 @@ export default function ProfilePage() {
           <PillTabs<ProfilePeriod> items={PROFILE_PERIODS.map((p) => ({ id: p, label: PERIOD_LABEL[p](), dataTestId: `profile-period-${p}` }))} value={period} onChange={(p) => setParam('period', p)} />
         </div>
         <StatGrid
-          cols={2}
+          cols={walletView ? 4 : 2}
           stats={[
-            { label: tr('profile_account_value_current', 'Account value'), value: <span data-testid="profile-account-value">{selected ? formatUsd(Number(selected.total_asset_value) || 0) : DASH}</span> },
-            { label: tr('accounts', 'Accounts'), value: String(list.length) },
+            {
+              label: tr('profile_account_value_current', 'Account value'),
+              info: tr('profile_account_value_info', 'The selected account’s total equity now.'),
+              value: <span data-testid="profile-account-value">{selected ? formatUsd(Number(selected.total_asset_value) || 0) : DASH}</span>,
+              sub: walletView ? undefined : tr('profile_ranking_per_wallet', 'Rankings are per wallet'),
+            },
+            ...(walletView
+              ? [
+                  {
+                    label: `${periodLabel} ${tr('pnl', 'PnL')}`,
+                    value: <span data-testid="profile-period-pnl">{entry ? signedWholeUsd(Number(entry.pnl)) : DASH}</span>,
+                    tone: entry ? (Number(entry.pnl) > 0 ? ('up' as const) : Number(entry.pnl) < 0 ? ('down' as const) : undefined) : undefined,
+                    sub: entry ? tr('profile_pnl_rank', '{{tag}} rank #{{rank}}', { tag: periodLabel, rank: entry.rank }) : tr('profile_unranked', 'Unranked'),
+                    isLoading: ranking.isLoading,
+                  },
+                  { label: `${periodLabel} ${tr('roi', 'ROI')}`, value: <span data-testid="profile-period-roi">{entry ? roiText(Number(entry.roi)) : DASH}</span>, isLoading: ranking.isLoading },
+                  { label: `${periodLabel} ${tr('volume', 'Volume')}`, value: entry ? formatCompactUsd(Number(entry.volume)) : DASH, isLoading: ranking.isLoading },
+                ]
+              : []),
           ]}
+        />
+        {walletView && <TradingActivitySection positions={allPositions} entry={entry} />}
+        <PerformanceSection
+          accountIndex={selected ? selected.index : null}
+          period={period}
+          chart={chart}
+          onChart={(c) => setParam('chart', c)}
+          rankText={walletView && entry ? tr('profile_pnl_rank', '{{tag}} rank #{{rank}}', { tag: periodLabel, rank: entry.rank }) : undefined}
         />
         <section data-testid="profile-activity" className="flex flex-col gap-3">
           <PillTabs<Tab>
             items={[
               { id: 'positions', label: `${tr('positions', 'Positions')} (${selected?.positions.filter((p) => Number(p.position) !== 0).length ?? 0})`, dataTestId: 'profile-tab-positions' },
               { id: 'assets', label: tr('assets', 'Assets'), dataTestId: 'profile-tab-assets' },
-              { id: 'trades', label: tr('recent_trades', 'Recent trades'), dataTestId: 'profile-tab-trades' },
+              { id: 'trades', label: `${tr('recent_trades', 'Recent trades')}${trades.data ? ` (${trades.data.length})` : ''}`, dataTestId: 'profile-tab-trades' },
             ]}
             value={tab}
             onChange={(t) => setParam('tab', t)}
           />
           {tab === 'positions' && <PositionsList account={selected} />}
           {tab === 'assets' && <AssetsList account={selected} />}
-          {tab === 'trades' && <div className="text-sm text-dim">{tr('profile_trades_unavailable', 'Recent trades are unavailable.')}</div>}
+          {tab === 'trades' && <RecentTrades query={trades} />}
         </section>
         <AccountsTable accounts={list} address={address} selected={selected?.index ?? null} search={search.toString()} isOwner={isOwner} />
         {isOwner && (

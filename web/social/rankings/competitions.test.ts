@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { BUILT_IN_COMPETITIONS, COMPETITION_TYPE_KEYS, endsInText, leagueRows, readCompetition, routeLookup, scoreHeader, scoreValue } from './competitions';
 import { readRanking, shownLivePoints } from './hooks';
+import { standingCard } from './share_standing';
 import { competitionStatus, readMetadata } from './model';
 
 const raw = (over: Partial<Parameters<typeof readCompetition>[0]> = {}) => ({ competition_id: 12, guild_id: 0, leaderboard_key: 'key_12', start_time: 1_700_000_000, end_time: 1_900_000_000, metadata: '{}', ...over });
@@ -110,4 +111,17 @@ describe('texts and live points', () => {
     [null, null, null],
     [NaN, 3, 3],
   ])('stream %s and total %s show %s', (stream, rest, shown) => expect(shownLivePoints(stream, rest)).toBe(shown));
+});
+
+describe('share standing', () => {
+  it('titles the card with the name, the window and "PnL", and reads the figures as numbers', () => {
+    expect(standingCard({ rank: 4, pnl: '50.5', roi: '12.3456', account_value: 'n/a' }, 'trader_joe', '7D')).toEqual({
+      pnl: 50.5,
+      roi: 12.3456,
+      rank: 4,
+      accountValue: 0,
+      timeframe: '7D',
+      leaderboardTitle: 'trader_joe · 7D PnL',
+    });
+  });
 });
