@@ -40,7 +40,25 @@ test.describe('profiles', () => {
     await expect(page).toHaveURL(/tab=assets/);
     await expect(page).toHaveURL(/period=7d/);
     await expect(page.getByTestId('profile-accounts-table')).toContainText('Main account');
-    await page.screenshot({ path: test.info().outputPath('profile-page.png'), fullPage: true });
+
+    // the period's figures come from the wallet's ranking entry; share PnL opens its card
+    await control('/social/leaderboard', { entries: [{ l1_address: wallet.address, time_window: '7d', pnl: 1234.4, roi: 12.345, volume: 5000, account_value: 250, streak: 3, longest_streak: 5 }] });
+    await page.reload();
+    await expect(page.getByTestId('profile-period-pnl')).toHaveText('+$1,234', { timeout: 30_000 });
+    await expect(page.getByTestId('profile-period-roi')).toHaveText('+12.34%');
+    await expect(page.getByTestId('profile-trading-activity')).toContainText('3 d');
+    await page.getByTestId('profile-chart-equity').click();
+    await expect(page).toHaveURL(/chart=equity/);
+    await page.getByTestId('profile-tab-trades').click();
+    await expect(page.getByTestId('profile-activity')).toContainText(/No trades yet|Recent trades are unavailable/);
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await page.screenshot({ path: test.info().outputPath(`profile-page-${theme}.png`), fullPage: true });
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+    await page.getByTestId('profile-share-pnl').click();
+    await expect(page.getByTestId('share-card-dialog')).toBeVisible();
+    await control('/social/leaderboard', { entries: [] });
   });
 
   test('an ENS name set on the testbed chain is shown for an address without a profile; malformed addresses are unavailable', async ({ page }) => {
