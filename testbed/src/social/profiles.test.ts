@@ -75,4 +75,29 @@ describe('public profiles', { timeout: 20_000 }, () => {
     const many = Array.from({ length: 101 }, (_, i) => '0x' + i.toString(16).padStart(40, '0'));
     expect((await profiles(...many)).status).toBe(400);
   });
+  const post = (path: string, account: number, fields: Record<string, string>, token = auth(account)) =>
+    getJson(tb, path, { method: 'POST', body: new URLSearchParams({ account_index: String(account), ...fields }), headers: { authorization: token } });
+
+  it('links X: the authorisation address is on the set origin; only the code issued for the state, once; disconnect clears the x source', async () => {
+    const redirect = 'https://app.example/connect/x/callback';
+    expect((await post('/api/v1/connectX', SUB, { redirect_uri: redirect })).body.code).toBe(21100);
+    expect((await post('/api/v1/connectX', MAIN, { redirect_uri: redirect }, auth(OTHER))).status).toBe(401);
+    await control(tb, 'POST', '/social/profiles', { x_auth_origin: 'https://x-consent.test' });
+    const started = await post('/api/v1/connectX', MAIN, { redirect_uri: redirect });
+    const url = new URL(started.body.authorize_url);
+    expect(url.origin).toBe('https://x-consent.test');
+    expect(url.searchParams.get('redirect_uri')).toBe(redirect);
+    const state = url.searchParams.get('state')!;
+    const code = url.searchParams.get('testbed_code')!;
+    expect((await post('/api/v1/connectXCallback', MAIN, { code: 'wrong', state })).body.code).toBe(70003);
+    const linked = await post('/api/v1/connectXCallback', MAIN, { code, state });
+    expect(linked.body).toMatchObject({ code: 200, x_user_id: String(9_000_000 + MAIN), x_handle: `trader_${MAIN}` });
+    // a state is taken once
+    expect((await post('/api/v1/connectXCallback', MAIN, { code, state })).body.code).toBe(70003);
+    await save(MAIN, { display_name_source: 'x' });
+    expect((await profiles(testWallet.address)).body.profiles[0]).toMatchObject({ x_handle: `trader_${MAIN}`, display_name_source: 'x' });
+    expect((await post('/api/v1/disconnectX', MAIN, {})).body.code).toBe(200);
+    const after = (await profiles(testWallet.address)).body.profiles[0];
+    expect([after.x_handle, after.display_name_source]).toEqual([undefined, undefined]);
+  });
 });

@@ -9,6 +9,7 @@ import { Profiles } from './profiles.ts';
 import { PnlLeaderboard, readTrader } from './leaderboard.ts';
 import { ReferralProgram, USER_REFERRALS_PAGE, tradeStats, type Referee, type WeekStats } from './program.ts';
 import { Rankings, readCompetition, readRankingEntry } from './rankings.ts';
+import { XLink } from './x_link.ts';
 
 export interface Answer {
   status: number;
@@ -21,8 +22,10 @@ export class Social {
   readonly profiles = new Profiles();
   readonly pnl = new PnlLeaderboard();
   readonly rankings = new Rankings();
+  readonly x = new XLink();
 
   reset(): void {
+    this.x.reset();
     this.pnl.reset();
     this.rankings.reset();
     this.referrals.clear();
@@ -58,6 +61,13 @@ function address(p: Params, name = 'l1_address'): string {
   const v = required(p, name);
   if (!/^0x[0-9a-fA-F]{40}$/.test(v)) throw new ExchangeError(20001, `invalid param: ${name} must be an address`);
   return v;
+}
+
+/** The X link belongs to a wallet's main account. */
+function mainAccount(p: Params, exchange: Exchange): number {
+  const index = accountIndex(p.get('account_index'));
+  if (exchange.account(index).account_type !== 0) throw new ExchangeError(21100, 'the X link is kept in the main account');
+  return index;
 }
 
 /** Writes need the account's own auth token. */
@@ -133,6 +143,24 @@ const ROUTES: Record<string, Route> = {
     const acc = exchange.account(index);
     readAuth(req, p, exchange, acc.l1_address);
     return { code: 200, total_live_points: social.rankings.livePoints(index) };
+  },
+  'POST /api/v1/connectX': (p, req, social, exchange) => {
+    const index = mainAccount(p, exchange);
+    writeAuth(req, p, exchange, index);
+    return { code: 200, ...social.x.connect(index, required(p, 'redirect_uri')) };
+  },
+  'POST /api/v1/connectXCallback': (p, req, social, exchange) => {
+    const index = mainAccount(p, exchange);
+    writeAuth(req, p, exchange, index);
+    const linked = social.x.callback(index, required(p, 'code'), required(p, 'state'));
+    social.profiles.setX(exchange.account(index).l1_address, linked);
+    return { code: 200, ...linked };
+  },
+  'POST /api/v1/disconnectX': (p, req, social, exchange) => {
+    const index = mainAccount(p, exchange);
+    writeAuth(req, p, exchange, index);
+    social.profiles.setX(exchange.account(index).l1_address, null);
+    return { code: 200, message: 'ok' };
   },
   'GET /api/v1/publicProfiles': (p, _req, social) => {
     const list = required(p, 'l1_addresses').split(',').map((a) => a.trim()).filter((a) => a !== '');
@@ -262,6 +290,7 @@ function readWeek(raw: unknown, i: number): WeekStats {
  *   rankings?: {<leaderboard key or type>: [{l1_address, points?, metadata?}]},
  *   live_points?: [{account_index, total}]}: `competitions` replaces the list; each ranking given
  *   replaces that ranking.
+ * - POST /profiles {x_auth_origin?}: the origin of the X authorisation address (alone, or with a profile)
  * - POST /profiles {l1_address, username?, display_name_source?, x_user_id? + x_handle? ("" unlinks), guild_id? + guild_name?}
  */
 export function handleSocialControl(req: ParsedRequest, social: Social, exchange: Exchange, now: () => number = Date.now): Answer | undefined {
@@ -296,6 +325,11 @@ export function handleSocialControl(req: ParsedRequest, social: Social, exchange
   }
   if (route === 'POST /profiles') {
     return answer(() => {
+      if (body.x_auth_origin !== undefined) {
+        if (typeof body.x_auth_origin !== 'string') throw bad('x_auth_origin must be text');
+        social.x.setOrigin(body.x_auth_origin);
+        if (body.l1_address === undefined) return { x_auth_origin: social.x.origin };
+      }
       if (typeof body.l1_address !== 'string' || !/^0x[0-9a-fA-F]{40}$/.test(body.l1_address)) throw bad('l1_address must be an address');
       const edit: Record<string, unknown> = {};
       if (body.username !== undefined) edit.username = body.username;
