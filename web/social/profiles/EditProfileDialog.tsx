@@ -13,6 +13,10 @@ import { toastSuccess } from '../../ui/components/toasts';
 import { PixelMark } from '../../ui/identicon/PixelMark';
 import { tr } from '../../ui/i18n';
 import { useSaveProfile } from './hooks';
+import { xHandleLink } from './model';
+import { useConnectX, useDisconnectX } from './x_link';
+import { buildSettings } from '../../app/build_settings';
+import { isDesktop } from '../../app/desktop/bridge';
 import type { NameSource, Profile } from './model';
 
 export const USERNAME_MAX = 24;
@@ -120,7 +124,47 @@ export function EditProfileDialog({ open, onClose, address, profile, ensName, sh
         )}
         <Button type="submit" text={tr('save', 'Save')} isLoading={save.isPending} disabled={!enabled} dataTestId="profile-save" />
       </form>
+      {!isDesktop && <ConnectedAccounts profile={profile} unsaved={enabled} />}
     </Modal>
   );
 }
 EditProfileDialog.displayName = 'EditProfileDialog';
+
+
+/** The linked X account: connect (not while the dialog has unsaved changes) or disconnect. */
+function ConnectedAccounts({ profile, unsaved }: { profile: Profile | null; unsaved: boolean }) {
+  const connect = useConnectX();
+  const disconnect = useDisconnectX();
+  const { reset } = connect;
+  useEffect(() => {
+    // back from the X sign-in (the page restored from the back-forward cache): the connect state starts over
+    const onShow = (e: PageTransitionEvent) => e.persisted && reset();
+    window.addEventListener('pageshow', onShow);
+    return () => window.removeEventListener('pageshow', onShow);
+  }, [reset]);
+  const handle = profile?.x_handle;
+  const link = handle ? xHandleLink(handle, buildSettings.social.xProfileUrl) : null;
+  return (
+    <section data-testid="profile-connected-accounts" className="mt-4 flex flex-col gap-2 border-t border-line pt-4">
+      <span className="text-sm text-muted">{tr('profile_connected_accounts', 'Connected accounts')}</span>
+      <div className="flex items-center justify-between gap-2">
+        <span className="flex items-center gap-2">
+          <span className="font-semibold">X</span>
+          {handle &&
+            (link ? (
+              <a data-testid="profile-x-handle" href={link} target="_blank" rel="noopener noreferrer" className="text-link">
+                @{handle}
+              </a>
+            ) : (
+              <span data-testid="profile-x-handle">@{handle}</span>
+            ))}
+        </span>
+        {handle ? (
+          <Button variant="neutral" size="sm" text={tr('disconnect', 'Disconnect')} isLoading={disconnect.isPending} disabled={disconnect.isPending} dataTestId="profile-x-disconnect" onClick={() => disconnect.mutate()} />
+        ) : (
+          <Button variant="neutral" size="sm" text={tr('profile_x_connect', 'Connect X')} isLoading={connect.busy} disabled={connect.busy || unsaved} dataTestId="profile-x-connect" onClick={() => void connect.start()} />
+        )}
+      </div>
+    </section>
+  );
+}
