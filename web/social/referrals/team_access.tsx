@@ -1,0 +1,145 @@
+// The team-access button of the navigation bar and its dialog (the support chat on Telegram for
+// core holders and eligible accounts), and the support dialog with the community channels. The
+// page's support requests open the team-access dialog for such accounts, else the support dialog.
+import { useEffect, useState } from 'react';
+import { useAppState } from '../../core/state/app_state';
+import { Analytics } from '../../content/analytics';
+import { Events } from '../../content/analytics/events';
+import { buildSettings } from '../../app/build_settings';
+import { setNavActionOpener } from '../../app/nav/nav_actions';
+import { openExternal } from '../../app/desktop/external';
+import { showToastFromError } from '../../app/errors/error_toasts';
+import { setSupportChatOpener, type SupportTopic } from '../../portfolio/ports';
+import { useTeamAccess } from '../../portfolio/hooks';
+import { createReadOnlyToken, openSupportChat } from '../../wallet/tokens/read_only_tokens';
+import { Button } from '../../ui/components/Button';
+import { Modal } from '../../ui/components/Modal';
+import { Icon } from '../../ui/icons/Icon';
+import { tr } from '../../ui/i18n';
+import { xHandleLink } from '../profiles/model';
+
+/** The support chat hand-off on a topic; true when the chat opened. */
+export function openTeamChat(topic: SupportTopic | 'pool'): Promise<boolean> {
+  return openSupportChat(topic, {
+    accountIndex: () => useAppState.getState().accountIndex,
+    botUrl: buildSettings.supportBotUrl,
+    marker: buildSettings.readOnlyTokenMarker,
+    nowSec: () => Date.now() / 1000,
+    openTab: () => window.open('', '_blank'),
+    create: (input) => createReadOnlyToken(input),
+    showError: (e) => void showToastFromError(e, 'something_went_wrong'),
+  });
+}
+
+/** The exchange's community channels that are configured (unset: not offered). */
+export function channelLinks(settings: { xHandle: string; xProfileUrl: string; discordChannelUrl: string; telegramChannelUrl: string }): { id: 'x' | 'discord' | 'telegram'; label: string; href: string }[] {
+  const x = xHandleLink(settings.xHandle.replace(/^@/, ''), settings.xProfileUrl);
+  return [
+    ...(x ? [{ id: 'x' as const, label: 'X', href: x }] : []),
+    ...(settings.discordChannelUrl ? [{ id: 'discord' as const, label: 'Discord', href: settings.discordChannelUrl }] : []),
+    ...(settings.telegramChannelUrl ? [{ id: 'telegram' as const, label: 'Telegram', href: settings.telegramChannelUrl }] : []),
+  ];
+}
+
+function ChannelLinks() {
+  const links = channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social });
+  if (links.length === 0) return null;
+  return (
+    <div className="flex gap-3 text-sm">
+      {links.map((l) => (
+        <a
+          key={l.id}
+          href={l.href}
+          data-testid={`channel-link-${l.id}`}
+          className="text-link"
+          target="_blank"
+          rel="noopener noreferrer"
+          onClick={(e) => {
+            e.preventDefault();
+            void openExternal(l.href);
+          }}
+        >
+          {l.label}
+        </a>
+      ))}
+    </div>
+  );
+}
+
+type Open = 'team' | 'support' | null;
+
+/** The navigation bar's team-access button with both dialogs; it also answers the page's support requests. */
+export function TeamAccessButton() {
+  const team = useTeamAccess();
+  const existence = useAppState((s) => s.accountExistence);
+  const [open, setOpen] = useState<Open>(null);
+  const [busy, setBusy] = useState(false);
+  const shown = team.eligible && existence === 'Exists';
+  const kind: SupportTopic = team.coreHolder ? 'whale' : 'vip';
+
+  useEffect(() => {
+    setNavActionOpener('support', () => setOpen(shown ? 'team' : 'support'));
+    setSupportChatOpener((topic) => void openTeamChat(topic));
+    return () => setNavActionOpener('support', null);
+  }, [shown]);
+
+  const chat = async () => {
+    if (busy) return;
+    setBusy(true);
+    Analytics.track(Events.TEAM_ACCESS_TELEGRAM_BUTTON_CLICKED, { kind });
+    const opened = await openTeamChat(kind);
+    setBusy(false);
+    if (opened) setOpen(null);
+  };
+
+  return (
+    <>
+      {shown && (
+        <button
+          type="button"
+          data-testid="team-access-button"
+          data-kind={kind}
+          title={team.coreHolder ? tr('core_holders_access_tooltip', 'Core holders: reach the team') : tr('vip_team_access_tooltip', 'Reach the team')}
+          aria-label={team.coreHolder ? tr('core_holders_access_tooltip', 'Core holders: reach the team') : tr('vip_team_access_tooltip', 'Reach the team')}
+          className={`grid size-8 place-items-center rounded-card hover:bg-surface ${team.coreHolder ? 'text-link' : ''}`}
+          onClick={() => {
+            Analytics.track(Events.TEAM_ACCESS_BUTTON_CLICKED, { kind });
+            setOpen('team');
+          }}
+        >
+          <Icon name="gem" className="size-4" />
+        </button>
+      )}
+      <Modal
+        open={open === 'team'}
+        onOpenChange={(o) => !o && setOpen(null)}
+        title={tr('vip_team_access_modal_title', 'Reach Out')}
+        dataTestId="team-access-modal"
+        buttons={[
+          <Button
+            key="chat"
+            text={team.coreHolder ? tr('core_holders_access_modal_cta', 'Join on Telegram') : tr('vip_team_access_modal_cta', 'Reach us on Telegram')}
+            isLoading={busy}
+            disabled={busy || buildSettings.supportBotUrl === ''}
+            dataTestId="team-access-telegram"
+            onClick={() => void chat()}
+          />,
+        ]}
+      >
+        <div className="flex flex-col gap-3">
+          <p className="text-sm text-dim">
+            {team.coreHolder ? tr('core_holders_access_modal_description', 'As a core holder you can reach the team directly.') : tr('vip_team_access_modal_description', 'You can reach the team directly.')}
+          </p>
+          <ChannelLinks />
+        </div>
+      </Modal>
+      <Modal open={open === 'support'} onOpenChange={(o) => !o && setOpen(null)} title={tr('support', 'Support & Community')} dataTestId="feedback-modal">
+        <div className="flex flex-col gap-3">
+          <p className="text-sm text-dim">{tr('support_modal_discord_link', 'Ask the community and the team on our channels.')}</p>
+          <ChannelLinks />
+        </div>
+      </Modal>
+    </>
+  );
+}
+TeamAccessButton.displayName = 'TeamAccessButton';
