@@ -57,7 +57,7 @@ export const pageImporters = {
   duel: (() => import('../../guilds/pages/DuelPage')) as PageImporter,
   guild: (() => import('../../guilds/pages/GuildPage')) as PageImporter,
   profile: (() => import('../../social/profiles/ProfilePage')) as PageImporter,
-  xCallback: placeholderPage('x-callback'),
+  xCallback: (() => import('../../social/profiles/XCallbackPage')) as PageImporter,
   pointsLeaderboard: (() => import('../../social/rankings/PointsLeaderboardPage')) as PageImporter,
   pnlLeaderboard: (() => import('../../social/rankings/PnlLeaderboardPage')) as PageImporter,
   explorer: (() => import('../../explorer/pages/ExplorerPage')) as PageImporter,

@@ -22,6 +22,7 @@ import { setHandOffReceiver } from '../desktop/hand_off';
 import { setLinkAccessLoader } from '../routes/route_table';
 import { createLinkAccessLoader, linkAccessToken } from '../../wallet/tokens/link_access';
 import type { StartSteps } from './start_sequence';
+import { captureXCallback } from '../../social/profiles/x_link';
 import {
   applyUrlParameters,
   installEscapeFocusRule,
@@ -83,11 +84,14 @@ export function pageStartSteps(): StartSteps {
         setPreference: (key, value) => useAppState.getState().setPreference(key, value),
         capture: (error) => captureException(error),
       }),
-    applyUrlParameters: () =>
+    applyUrlParameters: () => {
+      // the X sign-in's return values are taken out of the address before routing
+      captureXCallback(window.location, window.history);
       applyUrlParameters(window.location.search, {
         setUrlEnabledMarketIds: (ids) => useAppState.setState({ urlEnabledMarketIds: ids }),
         setUrlEnabledAssetIds: (ids) => useAppState.setState({ urlEnabledAssetIds: ids }),
-      }),
+      });
+    },
     render: () => {
       const root = document.getElementById('root');
       if (!root) throw new Error('missing #root element');
