@@ -175,5 +175,6 @@ describe('readBuildSettings', () => {
     const s = readBuildSettings(loadEnv('e2e', resolve(__dirname, '..'), ['QUARVEL_']));
     expect(s.xPostUrl).toMatch(/^http:\/\/127\.0\.0\.1:8790\//);
     expect(s.xHandle).toBe('@quarvel_e2e');
+    expect([s.social.xAuthOrigin, s.social.xProfileUrl]).toEqual(['https://x-auth.testbed.invalid', 'https://x-profile.testbed.invalid']);
   });
 });
