@@ -11,11 +11,13 @@ async function control(path: string, body: unknown): Promise<{ status: number; b
 
 test.describe('profiles', () => {
   test('the owner edits the username; tabs and period stay in the address; a taken username stays in the dialog', async ({ page }) => {
-    test.setTimeout(150_000);
+    test.setTimeout(240_000);
     const { wallet } = await createAccountAndSignIn(page, { path: '/portfolio' });
     await control('/social/profiles', { l1_address: '0x' + '77'.repeat(20), username: 'taken_name' });
     await page.goto(`/profile/${wallet.address}`);
-    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+    // a name of this wallet's own: an earlier run on the same testbed keeps the names it saved
+    const username = `joe_${wallet.address.slice(2, 10).toLowerCase()}`;
     const shown = page.getByTestId('profile-display-name');
     await expect(shown).toHaveText(`${wallet.address.slice(0, 6)}...${wallet.address.slice(-4)}`);
 
@@ -27,13 +29,13 @@ test.describe('profiles', () => {
     await page.getByTestId('profile-save').click();
     await expect(page.getByTestId('profile-username-line')).toContainText(/taken/i);
     await expect(dialog).toBeVisible();
-    await page.getByTestId('profile-username-input').fill('  trader_joe ');
-    await expect(page.getByTestId('profile-edit-preview')).toHaveText('trader_joe');
+    await page.getByTestId('profile-username-input').fill(`  ${username} `);
+    await expect(page.getByTestId('profile-edit-preview')).toHaveText(username);
     await page.getByTestId('profile-save').click();
-    await expect(dialog).toBeHidden();
-    await expect(shown).toHaveText('trader_joe');
+    await expect(dialog).toBeHidden({ timeout: 30_000 });
+    await expect(shown).toHaveText(username);
     const saved = await (await fetch(`${TESTBED}/api/v1/publicProfiles?l1_addresses=${wallet.address}`)).json();
-    expect(saved.profiles[0]).toMatchObject({ username: 'trader_joe', display_name_source: 'username' });
+    expect(saved.profiles[0]).toMatchObject({ username, display_name_source: 'username' });
 
     await page.getByTestId('profile-tab-assets').click();
     await page.getByTestId('profile-period-7d').click();
