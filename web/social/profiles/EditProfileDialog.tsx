@@ -124,7 +124,7 @@ export function EditProfileDialog({ open, onClose, address, profile, ensName, sh
         )}
         <Button type="submit" text={tr('save', 'Save')} isLoading={save.isPending} disabled={!enabled} dataTestId="profile-save" />
       </form>
-      {!isDesktop && <ConnectedAccounts profile={profile} unsaved={enabled} />}
+      {!isDesktop && <ConnectedAccounts profile={profile} unsaved={source !== initialSource(profile, shownKind) || username.trim() !== (profile?.username ?? '')} />}
     </Modal>
   );
 }
