@@ -20,7 +20,6 @@ import { SideMenu } from './SideMenu';
 import { NavbarWallet } from './NavbarWallet';
 import { AskAiButton } from '../../assistant/AskAiButton';
 import { InviteButton } from '../../social/referrals/dialogs';
-import { TeamAccessButton } from '../../social/referrals/team_access';
 import { SMART_BANNER_HEIGHT, useSmartBannerShown } from '../frame/smart_banner';
 
 const QRLoginReceiveModal = lazy(() => import('../desktop/QRLoginReceiveModal'));
@@ -84,7 +83,6 @@ export function Navbar({ bare = false, ignoreSmartBanner = false }: { bare?: boo
         )}
         {narrow && <div className="flex-1" />}
         <div className="flex shrink-0 items-center gap-1.5">
-          <TeamAccessButton />
           <InviteButton env={environmentName()} />
           <LocalizationPicker />
           <ThemeToggle theme={theme} setTheme={setTheme} />
