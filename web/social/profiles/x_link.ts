@@ -93,7 +93,7 @@ export function useConnectX(navigate: (url: string) => void = (url) => window.lo
       navigate(target);
     } catch (e) {
       Analytics.track(Events.PROFILE_X_CONNECT_FAILED, { reason: 'request' });
-      showToastFromError(e);
+      void showToastFromError(e);
       running.current = false;
       setBusy(false);
     }
@@ -119,7 +119,7 @@ export function useXCallback() {
     },
     onError: (e) => {
       Analytics.track(Events.PROFILE_X_CONNECT_FAILED, { reason: 'error' });
-      showToastFromError(e);
+      void showToastFromError(e);
     },
   });
 }
@@ -136,6 +136,6 @@ export function useDisconnectX() {
       update(({ x_user_id: _id, x_handle: _handle, display_name_source: source, ...rest }) => (source && source !== 'x' ? { ...rest, display_name_source: source } : rest));
       Analytics.track(Events.PROFILE_X_DISCONNECTED, {});
     },
-    onError: (e) => showToastFromError(e),
+    onError: (e) => void showToastFromError(e),
   });
 }
