@@ -1,0 +1,166 @@
+// The block explorer on the built page against the testbed: a signed market order and a transfer
+// become logs of the account; logs put in by control (a masked sender, the fee collector, an
+// unknown market, a referral payer's transfer with its docs link); the log and block pages; a batch
+// that advances with the testbed clock; next disabled on the newest batch; the indexing and
+// not-found block pages; searches by block number, by a ".eth" name set on the testbed chain and by
+// an unknown name; account pages by index and by address; screenshots of the main page in both
+// themes. The sealing of blocks is stopped while the checks run so that the chain stands still.
+// The explorer is read on the end-to-end build, which names an L1 explorer, a docs host and the
+// referral payer.
+import type { Page } from '@playwright/test';
+import { getAddress } from 'viem';
+import { expect, test } from './fixtures';
+import { E2E } from './ports';
+import { control, createAccountAndSignIn, createTestbedAccount, TESTBED } from './test_wallet';
+
+const api = async (path: string): Promise<any> => (await fetch(`${TESTBED}/api${path}`)).json();
+const hex = (n: number) => Array.from({ length: n }, () => Math.floor(Math.random() * 16).toString(16)).join('');
+
+async function search(page: Page, text: string): Promise<void> {
+  const input = page.getByTestId('explorer-search-input');
+  await input.fill(text);
+  await input.press('Enter');
+}
+
+async function shot(page: Page, name: string): Promise<void> {
+  for (const theme of ['dark', 'light']) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    await page.screenshot({ path: test.info().outputPath(`${name}-${theme}.png`), fullPage: true });
+  }
+  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+}
+
+test.describe('block explorer', () => {
+  test.afterEach(async () => {
+    await control('/clock', { offset_ms: 0 });
+    await control('/explorer/run', { running: true });
+  });
+
+  test('an order and a transfer become logs; batches, blocks, logs, searches and account pages', async ({ page }) => {
+    // a loaded machine takes minutes for the sign-in
+    test.setTimeout(600_000);
+    const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
+    const otherAddress = `0x${hex(40)}`;
+    const other = await createTestbedAccount(otherAddress, '0');
+
+    // the chain stands still from here: what follows lands in one block, sealed by the test
+    await control('/explorer/run', { running: false });
+
+    // a market buy and a transfer to another account, both signed by the page
+    await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
+    await page.getByTestId('order-type-tab-market').click();
+    await page.getByTestId('order-form-side-long').click();
+    await page.getByTestId('order-form-size').fill('0.5');
+    await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
+    await page.getByTestId('place-order-button').click();
+    await page.getByTestId('confirm-order-button').click();
+    await expect.poll(async () => ((await control(`/accounts/state?index=${accountIndex}`)).positions ?? []).length, { timeout: 30_000 }).toBe(1);
+    await page.getByTestId('wallet-menu-button').click();
+    await page.getByTestId('wallet-menu').getByTestId('transfer-button').click();
+    await page.getByTestId('transfer-mode-quarvel').click();
+    await page.getByTestId('transfer-target').fill(String(other));
+    await page.getByTestId('transfer-amount').fill('5');
+    await page.getByTestId('transfer-submit').click();
+    await page.getByTestId('transfer-confirm-submit').click();
+    await expect.poll(async () => Number((await control(`/accounts/state?index=${other}`)).collateral ?? 0), { timeout: 30_000 }).toBeGreaterThanOrEqual(5);
+
+    // logs put in by control: a masked sender, the referral payer (account 3) paying through the
+    // fee collector, and a trade of a market the page does not list
+    const masked = `0x${hex(64)}`;
+    const payer = `0x${hex(64)}`;
+    const unknown = `0x${hex(64)}`;
+    const now = Date.now();
+    await control('/explorer/logs', {
+      logs: [
+        { hash: masked, account_index: accountIndex, tx_type: 'L2Transfer', pubdata_type: 'L2Transfer', time: now, pubdata: { l2_transfer_pubdata: { from_account_index: '***', to_account_index: accountIndex, usdc_amount: '12' } } },
+        {
+          hash: payer,
+          account_index: 3,
+          tx_type: 'L2Transfer',
+          pubdata_type: 'L2TransferV2',
+          time: now,
+          pubdata: { l2_transfer_pubdata_v2: { from_account_index: 3, to_account_index: accountIndex, asset_index: 2, amount: '1.5', usdc_fee: '0', fee_account_index: 675395, from_route_type: 1, to_route_type: 1 } },
+        },
+        { hash: unknown, account_index: accountIndex, tx_type: 'L2CreateOrder', pubdata_type: 'Trade', time: now, pubdata: { trade_pubdata: { market_index: 9999, price: '1', size: '1', taker_account_index: accountIndex } } },
+      ],
+    });
+    const block = (await control('/explorer/seal', {})).height as number;
+    expect((await api(`/logs/${masked}`)).block_number).toBe(block);
+
+    // the account by index: its logs, newest first; the unknown market's trade is left out
+    await page.goto(`${E2E}/explorer/accounts/${accountIndex}`);
+    await expect(page.getByTestId('account-heading')).toHaveText(`Account #${accountIndex}`, { timeout: 30_000 });
+    await expect(page.getByTestId('account-type')).toHaveText('Main account');
+    const logs = page.getByTestId('account-logs-table');
+    await expect(logs.getByTestId('log-type').filter({ hasText: 'Trade' })).toHaveCount(1, { timeout: 30_000 });
+    await expect(logs.getByTestId('log-type').filter({ hasText: /Transfer.*Outgoing/ })).toHaveCount(1);
+    await expect(logs.getByTestId('log-type').filter({ hasText: /Transfer.*Incoming/ })).toHaveCount(2);
+    await expect(logs.locator('tbody tr').filter({ hasText: unknown.slice(0, 8) })).toHaveCount(0);
+    // the payer's transfer carries the program's docs link; the masked one does not
+    const docs = logs.getByTestId('referral-program-docs-link');
+    await expect(docs).toHaveCount(1);
+    await expect(docs).toHaveAttribute('href', 'https://docs.example/programs/referral-program');
+    await expect(page.getByTestId('account-positions-table')).toContainText('ETH');
+
+    // the masked log: the sender stays text; the payer's log names the fee collector
+    await page.goto(`${E2E}/explorer/logs/${masked}`);
+    await expect(page.getByTestId('log-type-long')).toHaveText('L2 Transfer', { timeout: 30_000 });
+    const from = page.getByTestId('log-field-from_account_index');
+    await expect(from).toContainText('***');
+    await expect(from.locator('a')).toHaveCount(0);
+    await expect(page.getByTestId('log-field-to_account_index').locator('a')).toHaveAttribute('href', `/explorer/accounts/${accountIndex}`);
+    await page.goto(`${E2E}/explorer/logs/${payer}`);
+    await expect(page.getByTestId('log-field-fee_account_index')).toContainText('Fee account');
+    await expect(page.getByTestId('log-field-fee_account_index')).toContainText('Quarvel fee collector');
+
+    // the block of the logs, from the log page's link
+    await page.getByTestId('log-details-card').getByRole('link', { name: `#${block}` }).click();
+    await expect(page).toHaveURL(new RegExp(`/explorer/blocks/${block}$`));
+    await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Trade' })).toHaveCount(1, { timeout: 30_000 });
+    await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Transfer' })).toHaveCount(3);
+
+    // a block number that names only that block (not a batch, not an account): straight to it
+    let height = block;
+    while ((await api(`/search?q=${height}`)).length !== 1) height = (await control('/explorer/seal', {})).height;
+    await page.goto(`${E2E}/explorer`);
+    await expect(page.getByTestId('explorer-page')).toBeVisible({ timeout: 30_000 });
+    await search(page, String(height));
+    await expect(page).toHaveURL(new RegExp(`/explorer/blocks/${height}$`), { timeout: 30_000 });
+    await expect(page.getByTestId('block-page')).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByTestId('explorer-next')).toBeDisabled();
+    await expect(page.getByTestId('explorer-prev')).toBeEnabled();
+    await page.goto(`${E2E}/explorer/blocks/${height + 500}`);
+    await expect(page.getByTestId('status-summary-label')).toHaveText('Indexing', { timeout: 30_000 });
+    await page.goto(`${E2E}/explorer/blocks/${height + 2_000}`);
+    await expect(page.getByTestId('explorer-not-found')).toBeVisible({ timeout: 30_000 });
+
+    // the newest batch: next disabled; with the testbed clock 61 s on it is executed, linked on L1
+    const newest = (await api('/batches'))[0];
+    await page.goto(`${E2E}/explorer/batches/${newest.batch_number}`);
+    await expect(page.getByTestId('batch-page')).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByTestId('explorer-next')).toBeDisabled();
+    await control('/clock', { offset_ms: 61_000 });
+    await page.reload();
+    await expect(page.getByTestId('status-summary')).toHaveAttribute('data-status', 'executed', { timeout: 30_000 });
+    const executed = (await api(`/batches/${newest.batch_number}`)).batch_details.execute_tx_hash;
+    await expect(page.getByTestId('l1-executed').locator('a')).toHaveAttribute('href', `https://l1-explorer.example/tx/${executed}`);
+    await control('/clock', { offset_ms: 0 });
+
+    // a ".eth" name set on the testbed chain searches its address; an unknown name the typed text
+    const name = `explorer-${hex(8)}.eth`;
+    await control('/l1/names', { name, address: otherAddress });
+    await search(page, name);
+    await expect(page).toHaveURL(new RegExp(`/explorer/accounts/${getAddress(otherAddress)}$`), { timeout: 30_000 });
+    await expect(page.getByTestId('account-heading')).toHaveText(`Account #${other}`, { timeout: 30_000 });
+    await search(page, `nobody-${hex(8)}.eth`);
+    await expect(page.getByTestId('explorer-search-results')).toHaveText('No results found', { timeout: 30_000 });
+
+    // the main page: totals, tables and the newest block's markets, in both themes
+    await page.goto(`${E2E}/explorer`);
+    await expect(page.getByTestId('batches-table').locator('tbody tr').first()).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByTestId('blocks-table').locator('tbody tr').first()).toContainText(`#${height}`);
+    await expect(page.getByTestId('markets-table')).toContainText(`#${height}`);
+    await expect(page.getByTestId('markets-table').locator('tbody tr').first()).toBeVisible();
+    await shot(page, 'explorer-main');
+  });
+});
