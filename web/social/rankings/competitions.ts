@@ -2,6 +2,7 @@
 // competition-type texts, the score columns (header and value of each), the team leagues and the
 // countdown and period texts.
 import { numberFormatter, formatPercent, formatTwoSidedUsd, formatUsd, toMilliseconds } from '../../core/state/calc/format';
+import type { CompetitionsResult } from '../../core/rest';
 import { tr } from '../../ui/i18n';
 import { metaNumber, metaText, readMetadata } from './model';
 
@@ -25,14 +26,8 @@ export interface Competition {
   scoring: string[];
 }
 
-export interface RawCompetition {
-  competition_id: number;
-  guild_id: number;
-  leaderboard_key: string;
-  start_time: number;
-  end_time: number;
-  metadata: unknown;
-}
+/** A competition as the exchange lists it. */
+export type RawCompetition = Pick<CompetitionsResult['competitions'][number], 'competition_id' | 'guild_id' | 'leaderboard_key' | 'start_time' | 'end_time' | 'metadata'>;
 
 /** Name and description keys of the competition types (by id). */
 export const COMPETITION_TYPE_KEYS: Readonly<Record<string, { name: string; description: string }>> = (() => {
