@@ -1,0 +1,187 @@
+// Guilds and a paid duel against the testbed, with three wallets: two leaders create guilds, a
+// trader joins by invite code, the leaders agree a $100 duel through a counteroffer, the challenged
+// leader's notice stays dismissed after a reload, three hostile stake answers are refused without a
+// transfer, both stakes are paid by wallet-signed transfers, and the winner is paid 198.
+import type { Browser, BrowserContext, Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { accountState, control, createAccountAndSignIn } from './test_wallet';
+
+const LOOPBACK = new Set(['127.0.0.1', 'localhost']);
+
+async function loopbackContext(browser: Browser): Promise<BrowserContext> {
+  const context = await browser.newContext();
+  await context.route((u) => !LOOPBACK.has(u.hostname), (r) => r.abort());
+  await context.routeWebSocket((u) => !LOOPBACK.has(u.hostname), (ws) => void ws.close());
+  return context;
+}
+
+async function shots(page: Page, name: string) {
+  for (const theme of ['dark', 'light'] as const) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    await page.screenshot({ path: test.info().outputPath(`${name}-${theme}.png`), fullPage: true });
+  }
+  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
+}
+
+async function journalMark(): Promise<number> {
+  const { entries } = await control('/journal');
+  return entries.at(-1)?.seq ?? 0;
+}
+
+/** Transfers (kind 12) the pages sent since the mark. */
+async function transfersSince(mark: number): Promise<number> {
+  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
+  return entries.filter((e: { fields: [string, string][] }) => Number(Object.fromEntries(e.fields).tx_type) === 12).length;
+}
+
+async function createGuild(page: Page, name: string) {
+  await page.goto('/guilds');
+  await page.getByTestId('guilds-create-button').click();
+  const field = page.getByTestId('guilds-create-name');
+  await field.fill('ab');
+  await expect(page.getByTestId('guilds-create-name-short')).toBeVisible();
+  await expect(page.getByTestId('guilds-create-submit')).toBeDisabled();
+  await field.fill(name);
+  await page.getByTestId('guilds-create-submit').click();
+  await expect(page.getByTestId('guild-name')).toHaveText(name, { timeout: 30_000 });
+  return Number(/\/guilds\/(\d+)/.exec(page.url())![1]);
+}
+
+test.describe('guilds and duels', () => {
+  test('two leaders duel for $100 and the winner receives 198', async ({ page: a, browser }) => {
+    test.setTimeout(600_000);
+    const tag = Math.random().toString(36).slice(2, 7);
+    const contexts = [await loopbackContext(browser), await loopbackContext(browser)];
+    try {
+      const [b, c] = await Promise.all(contexts.map((ctx) => ctx.newPage()));
+      const leaderA = await createAccountAndSignIn(a, { path: '/guilds' });
+      const leaderB = await createAccountAndSignIn(b!, { path: '/guilds' });
+      const alpha = `Alpha ${tag}`;
+      const beta = `Beta ${tag}`;
+      await createGuild(a, alpha);
+      const betaId = await createGuild(b!, beta);
+
+      // invite by code: a third trader joins Alpha through the invite page
+      await a.getByTestId('guild-tab-manage').click();
+      await a.getByTestId('guild-generate-code').click();
+      const code = (await a.getByTestId('guild-code-pending').getByTestId('guild-code-value').first().textContent())!.trim();
+      await createAccountAndSignIn(c!, { path: `/guilds/join/${encodeURIComponent(code)}` });
+      await expect(c!.getByTestId('guild-name')).toHaveText(alpha, { timeout: 30_000 });
+      await expect(c!.getByTestId('guild-member-count')).toContainText('2');
+      await shots(c!, 'guild-page');
+
+      // A challenges Beta for $100, with a minimum roster of 1
+      await a.goto(`/guilds/${betaId}`);
+      await a.getByTestId('guild-tab-duels').click();
+      await a.getByTestId('guild-duel-challenge-guild').click();
+      const modal = a.getByTestId('guild-duel-challenge-modal');
+      await modal.getByTestId('guild-duel-stake').fill('100');
+      await modal.getByTestId('guild-duel-min-members').fill('1');
+      await modal.getByTestId('guild-duel-next').click();
+      await expect(modal.getByTestId('guild-duel-roster-picker')).toBeVisible();
+      await modal.getByTestId('guild-duel-submit').click();
+      await expect(a).toHaveURL(/\/guilds\/duels\/\d+/, { timeout: 30_000 });
+      const duelId = Number(/\/guilds\/duels\/(\d+)/.exec(a.url())![1]);
+      await expect(a.getByTestId('duel-status')).toHaveText('Pending offer');
+      await shots(a, 'duel-proposed');
+
+      // the challenged leader's notice shows on another page and stays dismissed after a reload
+      await b!.goto('/portfolio');
+      const notice = b!.getByTestId('guild-duel-notice');
+      await expect(notice).toBeVisible({ timeout: 45_000 });
+      await expect(b!.getByTestId('guild-duel-notice-headline')).toHaveText(`${alpha} challenged your guild`);
+      await b!.getByTestId('guild-duel-notice-later').click();
+      await expect(notice).toBeHidden();
+      await b!.reload();
+      await expect(b!.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+      await expect.poll(() => b!.evaluate(() => JSON.parse(localStorage.getItem('guild-duel-notices-dismissed') ?? '[]').length)).toBe(1);
+      await expect(notice).toBeHidden();
+
+      // B counters with a 3-day duration, keeping the $100 stake; an unchanged counter is refused
+      await b!.goto(`/guilds/duels/${duelId}`);
+      await b!.getByTestId('duel-action-counter').click();
+      const counter = b!.getByTestId('guild-duel-counter-modal');
+      await counter.getByTestId('guild-duel-next').click();
+      await expect(counter.getByTestId('guild-duel-error-guild_duel_counter_unchanged')).toBeVisible();
+      await counter.getByTestId('guild-duel-duration').selectOption('259200');
+      await counter.getByTestId('guild-duel-next').click();
+      await counter.getByTestId('guild-duel-submit').click();
+      await expect(counter).toBeHidden({ timeout: 30_000 });
+
+      // A accepts with a roster of its two members
+      await a.goto(`/guilds/duels/${duelId}?action=accept`);
+      const roster = a.getByTestId('guild-duel-roster-modal');
+      await expect(roster).toBeVisible({ timeout: 30_000 });
+      await expect(roster.getByTestId('guild-duel-roster-count')).toContainText('2 selected');
+      await roster.getByTestId('guild-duel-roster-continue').click();
+      await a.getByTestId('guild-duel-confirm-accept-button').click();
+      await expect(a.getByTestId('duel-status')).toHaveText('Awaiting stakes', { timeout: 30_000 });
+      await shots(a, 'duel-accepted');
+
+      // hostile answers: ten times the stake, another escrow, terms changed after the dialog opened
+      const mark = await journalMark();
+      const refused = a.getByText('Guild duel invalid terms').first();
+      await control(`/social/duels/${duelId}/tamper`, { stake_info: { amount: '1000000000' } });
+      await a.reload();
+      await a.getByTestId('duel-action-stake').click();
+      await expect(refused).toBeVisible();
+      await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
+      await control(`/social/duels/${duelId}/tamper`, { stake_info: { escrow_account_index: leaderB.accountIndex } });
+      await a.reload();
+      await a.getByTestId('duel-action-stake').click();
+      await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
+      await control(`/social/duels/${duelId}/tamper`, {});
+      await a.reload();
+      await a.getByTestId('duel-action-stake').click();
+      await expect(a.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
+      await control(`/social/duels/${duelId}/tamper`, { terms: { stake_amount: '1000000000' } });
+      await a.getByTestId('guild-duel-confirm-stake-button').click();
+      await expect(refused).toBeVisible();
+      expect(await transfersSince(mark)).toBe(0);
+      await control(`/social/duels/${duelId}/tamper`, {});
+
+      // both leaders stake with wallet-signed transfers to the escrow account
+      const escrowBefore = Number((await accountState(900)).collateral);
+      for (const [page, who] of [
+        [a, leaderA],
+        [b!, leaderB],
+      ] as const) {
+        await page.goto(`/guilds/duels/${duelId}`);
+        await page.getByTestId('duel-action-stake').click();
+        await expect(page.getByTestId('guild-duel-confirm-stake')).toContainText('#900');
+        await expect(page.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
+        const signed = who.wallet.signedTexts().length;
+        await page.getByTestId('guild-duel-confirm-stake-button').click();
+        await expect(page.getByTestId('guild-duel-confirm-stake')).toBeHidden({ timeout: 60_000 });
+        expect(who.wallet.signedTexts().length).toBe(signed + 1);
+      }
+      expect(await transfersSince(mark)).toBe(2);
+      await a.reload();
+      await expect(a.getByTestId('duel-status')).toHaveText('Upcoming', { timeout: 30_000 });
+      await expect(a.getByTestId('duel-stake-challenger')).toContainText('Staked');
+      await expect(a.getByTestId('duel-stake-challenged')).toContainText('Staked');
+      expect(Number((await accountState(900)).collateral) - escrowBefore).toBeCloseTo(200, 6);
+      await shots(a, 'duel-funded');
+
+      // start, scores (Beta ahead), end and settlement
+      await control(`/social/duels/${duelId}/scores`, { scores: [{ l1_address: leaderB.wallet.address, pnl: 50 }, { l1_address: leaderA.wallet.address, pnl: 10 }] });
+      await control(`/social/duels/${duelId}/advance`, { to: 'live' });
+      await a.reload();
+      await expect(a.getByTestId('duel-status')).toHaveText('Live', { timeout: 30_000 });
+      await expect(a.getByTestId('duel-standing-challenged')).toHaveText('Leading');
+      await shots(a, 'duel-live');
+      const before = Number((await accountState(leaderB.accountIndex)).collateral);
+      await control(`/social/duels/${duelId}/advance`, { to: 'settled' });
+      await b!.reload();
+      await expect(b!.getByTestId('duel-status')).toHaveText('Settled', { timeout: 30_000 });
+      await expect(b!.getByTestId('duel-result')).toContainText(`${beta} wins`);
+      await expect(b!.getByTestId('duel-result-payout')).toHaveText('Payout $198');
+      await expect(b!.getByTestId('duel-score-challenged')).toHaveText('$50.00');
+      await expect(b!.getByTestId('duel-payouts')).toContainText(`#${leaderB.accountIndex}`);
+      expect(Number((await accountState(leaderB.accountIndex)).collateral) - before).toBeCloseTo(198, 6);
+      await shots(b!, 'duel-settled');
+    } finally {
+      await Promise.all(contexts.map((ctx) => ctx.close()));
+    }
+  });
+});
