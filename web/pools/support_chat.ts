@@ -1,11 +1,13 @@
-// The support chat for pool creation access: the read-only-token hand-off to the support bot.
+// The support chat hand-off on the page: the read-only-token hand-off to the support bot, on a topic
+// (pool creation access, the team-access topics).
 import { buildSettings } from '../app/build_settings';
 import { showToastFromError } from '../app/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
 import { createReadOnlyToken, openSupportChat } from '../wallet/tokens/read_only_tokens';
 
-export function openPoolSupportChat(): Promise<boolean> {
-  return openSupportChat('pool', {
+/** Opens the support chat on a topic; true when the chat opened. */
+export function openPageSupportChat(topic: Parameters<typeof openSupportChat>[0]): Promise<boolean> {
+  return openSupportChat(topic, {
     accountIndex: () => useAppState.getState().accountIndex,
     botUrl: buildSettings.supportBotUrl,
     marker: buildSettings.readOnlyTokenMarker,
@@ -15,3 +17,5 @@ export function openPoolSupportChat(): Promise<boolean> {
     showError: (e) => void showToastFromError(e, 'something_went_wrong'),
   });
 }
+
+export const openPoolSupportChat = (): Promise<boolean> => openPageSupportChat('pool');

@@ -2,8 +2,6 @@
 // charts, then the account tables with the portfolio's histories.
 import { useEffect } from 'react';
 import { useLocation } from 'react-router';
-import { useAppState } from '../core/state/app_state';
-import { Analytics } from '../content/analytics';
 import { useGeoFlag } from '../wallet/account_hooks';
 import { AccountTables } from '../trade/tables/AccountTables';
 import { useAccountTablesTab } from '../trade/tables/PositionsTable';
@@ -15,6 +13,7 @@ import { StatsPanel } from './StatsPanel';
 import { ChartsPanel, GeoBlockedText } from './ChartsPanel';
 import { TitleBadges } from './TitleBadges';
 import { PORTFOLIO_TABS } from './history/portfolio_tabs';
+import { pageGateActions } from '../app/frame/gate_actions';
 
 /** A navigation that carries `tab` in its state opens that account table. */
 function useNavigationTab() {
@@ -49,12 +48,7 @@ export default function PortfolioPage() {
             gate={exists ? null : gate}
             subjectKey="portfolio"
             subjectFallback="portfolio"
-            actions={{
-              onConnect: () => useAppState.setState({ showWalletOptions: true }),
-              onDeposit: () => useAppState.setState({ showOnboarding: true }),
-              onAuthenticate: () => useAppState.setState({ showOnboarding: true }),
-              track: (event, properties) => Analytics.track(event, properties),
-            }}
+            actions={pageGateActions()}
           >
             <div className={`grid gap-4 ${isMobile ? 'grid-cols-1' : 'grid-cols-[minmax(320px,2fr)_3fr]'}`}>
               <StatsPanel />

@@ -12,15 +12,7 @@ import { toastError, toastSuccess } from '../../ui/components/toasts';
 import { profilePath } from '../../ui/display/people';
 import { tr } from '../../ui/i18n';
 import { classifyXCallback, takeXCallback, useXCallback } from './x_link';
-
-function gateActions() {
-  return {
-    onConnect: () => useAppState.setState({ showWalletOptions: true }),
-    onDeposit: () => useAppState.setState({ showOnboarding: true }),
-    onAuthenticate: () => useAppState.setState({ showOnboarding: true }),
-    track: (event: string, properties: Record<string, unknown>) => Analytics.track(event, properties),
-  };
-}
+import { pageGateActions } from '../../app/frame/gate_actions';
 
 export default function XCallbackPage() {
   const navigate = useNavigate();
@@ -64,7 +56,7 @@ export default function XCallbackPage() {
         <span>{tr('profile_x_connecting', 'Connecting your X account…')}</span>
       </>
     );
-  else body = <AccountGateCta reason={gate} weight="button" surface="x_callback" actions={gateActions()} />;
+  else body = <AccountGateCta reason={gate} weight="button" surface="x_callback" actions={pageGateActions()} />;
   return (
     <div data-testid="x-callback-page" className="flex flex-col items-center gap-3 py-24 text-center">
       {body}

@@ -11,7 +11,6 @@ import { formatDateKey } from '../../app/nav/date_text';
 import { pageApi } from '../../app/rest/page_registry';
 import { buildSettings } from '../../app/build_settings';
 import { useLinkAccess } from '../../wallet/tokens/link_access';
-import { Analytics } from '../../content/analytics';
 import { PageGate, gateReasonOf, TableEmptyState } from '../../ui/components/gates';
 import { PageSelector } from '../../ui/components/page';
 import { Skeleton } from '../../ui/components/loaders';
@@ -23,18 +22,10 @@ import { competitionTitle } from './CompetitionsPage';
 import { rankingUpdatedAt, RANKING_PAGE_SIZE } from './CompetitionLeaderboardPage';
 import { POINTS_REFRESH_MS, shownLivePoints, useLivePointsChannel, useLivePointsTotal, useRanking } from './hooks';
 import { mergeLivePoints } from './model';
+import { pageGateActions } from '../../app/frame/gate_actions';
 
 const DASH = '—';
 const sixDecimals = (v: number) => String(Math.round(v * 1e6) / 1e6);
-
-function gateActions() {
-  return {
-    onConnect: () => useAppState.setState({ showWalletOptions: true }),
-    onDeposit: () => useAppState.setState({ showOnboarding: true }),
-    onAuthenticate: () => useAppState.setState({ showOnboarding: true }),
-    track: (event: string, properties: Record<string, unknown>) => Analytics.track(event, properties),
-  };
-}
 
 /** The main account of an address (for a read-only link, whose token names the wallet only). */
 function useMainAccountOf(address: string | null, enabled: boolean) {
@@ -105,7 +96,7 @@ export default function PointsLeaderboardPage() {
         <h1 className="font-display text-3xl">{competitionTitle(all)}</h1>
         <span className="text-dim">{isWendmarkEdition() ? tr('points_leaderboard_subtitle_wendmark', 'Earn points as you trade.') : tr('points_leaderboard_subtitle', 'Earn points as you trade.')}</span>
       </header>
-      <PageGate gate={exists || link.hasAccess || link.isExpired ? null : gate} subjectKey="zero_state_subject_leaderboard" subjectFallback="leaderboard" bypass={link.hasAccess || link.isExpired} actions={gateActions()}>
+      <PageGate gate={exists || link.hasAccess || link.isExpired ? null : gate} subjectKey="zero_state_subject_leaderboard" subjectFallback="leaderboard" bypass={link.hasAccess || link.isExpired} actions={pageGateActions()}>
         <div className="flex flex-col gap-6">
           <StatGrid
             cols={2}

@@ -33,18 +33,10 @@ import { useL1Metadata, useReferralAccount, useReferralInfo, useReferralPayouts,
 import { PayoutsCard } from './PayoutsCard';
 import { ReferredAccounts } from './ReferredAccounts';
 import { affiliateConsoleUrl, currentKickbackRate, kickbackEarned, kickbackEarnedText, referralTotals } from './model';
+import { pageGateActions } from '../../app/frame/gate_actions';
 
 const pct = (rate: number) => `${Math.round(rate * 10000) / 100}%`;
 const DASH = '—';
-
-function gateActions() {
-  return {
-    onConnect: () => useAppState.setState({ showWalletOptions: true }),
-    onDeposit: () => useAppState.setState({ showOnboarding: true }),
-    onAuthenticate: () => useAppState.setState({ showOnboarding: true }),
-    track: (event: string, properties: Record<string, unknown>) => Analytics.track(event, properties),
-  };
-}
 
 function AffiliateConsoleNotice({ url }: { url: URL }) {
   const { isMainAccount, existence, accountIndex } = useReferralAccount();
@@ -94,7 +86,7 @@ function AffiliateConsoleNotice({ url }: { url: URL }) {
         <>
           <div className="max-w-[460px] text-base">{tr('affiliate_console_notice', 'Your referrals are in the Affiliate Console. Open it to see your codes, referees and earnings.')}</div>
           {gate !== null && isGateReason(gate) ? (
-            <AccountGateCta reason={gate} weight="button" surface="affiliate_console" actions={gateActions()} />
+            <AccountGateCta reason={gate} weight="button" surface="affiliate_console" actions={pageGateActions()} />
           ) : (
             <Button text={tr('open_affiliate_console', 'Open Affiliate Console')} isLoading={busy} disabled={busy} onClick={() => void open()} dataTestId="open-affiliate-console" />
           )}
@@ -262,7 +254,7 @@ function ReferralsContent({ address, linkToken, linkExpired, hasLink }: { addres
         <PillTabs<Period> items={PERIODS.map((p) => ({ id: p, label: periodTitle(p), dataTestId: `referrals-period-${p}` }))} value={period} onChange={setPeriod} />
       </div>
       <StatGrid stats={cards} />
-      <PageGate gate={exists || hasLink || linkExpired ? null : gate} subjectKey="zero_state_subject_referral_code" subjectFallback="referral code" bypass={hasLink || linkExpired} actions={gateActions()}>
+      <PageGate gate={exists || hasLink || linkExpired ? null : gate} subjectKey="zero_state_subject_referral_code" subjectFallback="referral code" bypass={hasLink || linkExpired} actions={pageGateActions()}>
         <div className="grid grid-cols-1 gap-4 lg:grid-cols-[2fr_3fr]">
           {!hasLink && <CodePanel code={code} usedCode={first?.used_code ?? ''} isMainAccount={isMainAccount} accountIndex={accountIndex} />}
           {!wendmark && (

@@ -8,10 +8,9 @@ import { Events } from '../../content/analytics/events';
 import { buildSettings } from '../../app/build_settings';
 import { setNavActionOpener } from '../../app/nav/nav_actions';
 import { openExternal } from '../../app/desktop/external';
-import { showToastFromError } from '../../app/errors/error_toasts';
 import { setSupportChatOpener, type SupportTopic } from '../../portfolio/ports';
 import { useTeamAccess } from '../../portfolio/hooks';
-import { createReadOnlyToken, openSupportChat } from '../../wallet/tokens/read_only_tokens';
+import { openPageSupportChat } from '../../pools/support_chat';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { Icon } from '../../ui/icons/Icon';
@@ -20,15 +19,7 @@ import { xHandleLink } from '../profiles/model';
 
 /** The support chat hand-off on a topic; true when the chat opened. */
 export function openTeamChat(topic: SupportTopic | 'pool'): Promise<boolean> {
-  return openSupportChat(topic, {
-    accountIndex: () => useAppState.getState().accountIndex,
-    botUrl: buildSettings.supportBotUrl,
-    marker: buildSettings.readOnlyTokenMarker,
-    nowSec: () => Date.now() / 1000,
-    openTab: () => window.open('', '_blank'),
-    create: (input) => createReadOnlyToken(input),
-    showError: (e) => void showToastFromError(e, 'something_went_wrong'),
-  });
+  return openPageSupportChat(topic);
 }
 
 /** The exchange's community channels that are configured (unset: not offered). */
