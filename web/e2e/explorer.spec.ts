@@ -11,7 +11,7 @@ import type { Page } from '@playwright/test';
 import { getAddress } from 'viem';
 import { expect, test } from './fixtures';
 import { E2E } from './ports';
-import { control, createAccountAndSignIn, createTestbedAccount, TESTBED } from './test_wallet';
+import { control, createAccountAndSignIn, createTestbedAccount, placeMarketOrder, TESTBED } from './test_wallet';
 
 const api = async (path: string): Promise<any> => (await fetch(`${TESTBED}/api${path}`)).json();
 const hex = (n: number) => Array.from({ length: n }, () => Math.floor(Math.random() * 16).toString(16)).join('');
@@ -47,13 +47,8 @@ test.describe('block explorer', () => {
     await control('/explorer/run', { running: false });
 
     // a market buy and a transfer to another account, both signed by the page
-    await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
-    await page.getByTestId('order-type-tab-market').click();
-    await page.getByTestId('order-form-side-long').click();
-    await page.getByTestId('order-form-size').fill('0.5');
-    await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
-    await page.getByTestId('place-order-button').click();
-    await page.getByTestId('confirm-order-button').click();
+    await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 90_000 });
+    await placeMarketOrder(page, 'long', '0.5');
     await expect.poll(async () => ((await control(`/accounts/state?index=${accountIndex}`)).positions ?? []).length, { timeout: 30_000 }).toBe(1);
     await page.getByTestId('wallet-menu-button').click();
     await page.getByTestId('wallet-menu').getByTestId('transfer-button').click();

@@ -5,7 +5,7 @@
 // tied to the position.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { createAccountAndSignIn, TESTBED } from './test_wallet';
+import { createAccountAndSignIn, placeMarketOrder, TESTBED } from './test_wallet';
 
 const ETH = 0;
 
@@ -53,12 +53,7 @@ test.describe('position actions', () => {
     await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
 
     // a market buy of 0.5 ETH fills into a long
-    await page.getByTestId('order-type-tab-market').click();
-    await page.getByTestId('order-form-side-long').click();
-    await page.getByTestId('order-form-size').fill('0.5');
-    await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
-    await page.getByTestId('place-order-button').click();
-    await page.getByTestId('confirm-order-button').click();
+    await placeMarketOrder(page, 'long', '0.5');
     await expect.poll(() => ethPosition(accountIndex), { timeout: 20_000 }).toBe(0.5);
     await page.getByTestId('tab-positions').click();
     await expect(ethRow(page)).toHaveCount(1, { timeout: 20_000 });

@@ -142,3 +142,13 @@ export async function createAccountAndSignIn(
   await expect(dialog).toBeHidden();
   return { wallet, accountIndex, subAccountIndex };
 }
+
+/** Places a market order from the trade page's order form (long or short, size in base) and confirms it. */
+export async function placeMarketOrder(page: Page, side: 'long' | 'short', size: string): Promise<void> {
+  await page.getByTestId('order-type-tab-market').click();
+  await page.getByTestId(`order-form-side-${side}`).click();
+  await page.getByTestId('order-form-size').fill(size);
+  await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
+  await page.getByTestId('place-order-button').click();
+  await page.getByTestId('confirm-order-button').click();
+}
