@@ -217,6 +217,19 @@ describe('account tables', () => {
     expect(track).toHaveBeenCalledWith('PNL_TRADE_HISTORY_SHARE_CLICKED', { market_id: 1 });
   });
 
+  it('a new mark price updates the positions in place: the buttons of a row stay the same elements', async () => {
+    renderTables();
+    const positions = await screen.findByTestId('positions-table');
+    const shareOf = () => within(positions.querySelector<HTMLElement>('[data-testid$="-cell-1_unrealizedPnl"]')!).getByRole('button', { name: 'share' });
+    const before = shareOf();
+    const pnlText = () => positions.querySelector<HTMLElement>('[data-testid$="-cell-1_unrealizedPnl"]')!.textContent;
+    const textBefore = pnlText();
+    act(() => useAppState.setState((s) => ({ perpsMarketsStats: { ...s.perpsMarketsStats, 1: { market_id: 1, mark_price: 120 } } })));
+    await waitFor(() => expect(pnlText()).not.toBe(textBefore));
+    // a remounted cell would have replaced the button, and a click landing during a price update is lost
+    expect(shareOf()).toBe(before);
+  });
+
   it('shows the channel error when the account channel failed after its retries', async () => {
     useWebSocketState.setState({ channels: { [`account_all_positions_fe/${ACCOUNT}`]: { retries: 10, timeout: setTimeout(() => undefined, 0) } } });
     renderTables();

@@ -88,7 +88,10 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
     setPreviewOrder(rows.map((r) => r.position.market_id));
   }, [rows]);
   const allCross = rows.every((r) => !r.showMarginMode);
+  const tpSlWidth = tpSlColumnWidth(rows);
 
+  // The columns are rebuilt only when what they show changes, not on every price: a new column set
+  // gives every cell a new renderer, which React mounts afresh (a click in flight would be lost).
   const columns = useMemo(
     () =>
       [
@@ -178,7 +181,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
         helper.display({
           id: 'desktopTpsl',
           header: t('tp_sl'),
-          size: tpSlColumnWidth(rows),
+          size: tpSlWidth,
           meta: { ...columnMeta.fixed, label: 'tp_sl' },
           cell: (c) => {
             const row = c.row.original;
@@ -247,7 +250,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
           },
         }),
       ] as ColumnDef<typeof kitTableFeatures, PositionRowView, any>[],
-    [t, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, rows, allowActions, actions, selecting, side],
+    [t, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, tpSlWidth, allowActions, actions, selecting, side],
   );
   const { visibility } = useTableColumns('positions', columns, { select: selecting, desktopActions: allowActions }, isPool);
   const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingPositionsPools' : 'tableSortingPositionsPortfolio', columns);
