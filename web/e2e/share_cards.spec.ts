@@ -39,11 +39,11 @@ async function openPositionShare(page: Page, symbol: string) {
   await expect(row).toHaveCount(1, { timeout: 30_000 });
   const dialog = page.getByTestId('share-card-dialog');
   const share = row.getByRole('button', { name: 'Share' });
-  await share.scrollIntoViewIfNeeded();
+  // the click scrolls the button into view itself and waits again when the row is drawn anew
   await expect(async () => {
-    await share.click();
+    await share.click({ timeout: 10_000 });
     await expect(dialog).toBeVisible({ timeout: 2_000 });
-  }).toPass({ timeout: 20_000 });
+  }).toPass({ timeout: 30_000 });
   await expect(page.locator('#sharable-card-image')).toBeVisible({ timeout: 20_000 });
   return dialog;
 }
