@@ -31,7 +31,7 @@ test.describe('assistant', () => {
 
   test('the dock: a suggestion asks, the working states show, the answer has its table; Escape closes it', async ({ page }, info) => {
     test.setTimeout(180_000);
-    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 6_000 }] });
+    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 12_000 }] });
     const button = page.getByTestId('ask-ai-button');
     await expect(button).toBeVisible({ timeout: 30_000 });
     await expect(button).toHaveAttribute('aria-expanded', 'false');
@@ -46,7 +46,7 @@ test.describe('assistant', () => {
     await expect(phrase).toBeVisible();
     await expect(phrase).toHaveText(/Sending the question…|Devin is working…/);
     await expect(phrase).toHaveText('Devin is working…', { timeout: 10_000 });
-    await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 15_000 });
+    await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 30_000 });
     await expect(dock.getByTestId('agent-answer').locator('pre')).toContainText('funding -0.0012');
     await page.screenshot({ path: info.outputPath('assistant-dock-dark.png') });
     // Escape closes it wherever the focus is
