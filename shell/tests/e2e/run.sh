@@ -114,6 +114,16 @@ curl_meta() {
 }
 
 sha() { sha256sum | cut -d' ' -f1; }
+# url_paths <file of paths>: each path URL-encoded, a tab, then the path as it stands; one Python
+# start for the whole list (a start per file took over a second each through a version shim)
+url_paths() {
+  python3 - "$1" <<'PY'
+import sys, urllib.parse
+for line in open(sys.argv[1], encoding='utf-8'):
+    p = line.rstrip('\n')
+    print(urllib.parse.quote(p) + '\t' + p)
+PY
+}
 
 # A local HTTPS update server in $1 (a test CA and minisign keys, made there) offering another build
 # (the fixture variant) as 6.0.76 for $2 seconds, so a restarted image can be told apart. Sets
@@ -182,10 +192,9 @@ if want smoke; then
     if [ -d "$root/web/dist" ]; then
       (cd "$root/web/dist" && find . -type f | sed 's|^\.||' | sort) >"$work/smoke-files"
       bad=0
-      while read -r f; do
-        enc=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$f")
+      while IFS=$'\t' read -r enc f; do
         [ "$(curl -s "$base$enc" | sha)" = "$(sha <"$root/web/dist$f")" ] || { bad=$((bad + 1)); echo "  differs: $f"; }
-      done <"$work/smoke-files"
+      done < <(url_paths "$work/smoke-files")
       check "smoke: all $(grep -c '' "$work/smoke-files") files of web/dist come back byte-identical" test "$bad" = 0
     fi
     check "smoke: one window titled Quarvel" wait_windows 1
@@ -324,10 +333,9 @@ PY
       (cd "$fixture_dist" && find . -type f | sed 's|^\.||' | sort) >"$work/files"
       while read -r f; do echo "$(sha <"$fixture_dist$f") $f"; done <"$work/files" >"$work/want"
       mv "$fixture_dist" "$fixture_dist.away"
-      while read -r f; do
-        enc=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$f")
+      while IFS=$'\t' read -r enc f; do
         echo "$(curl -s "$base$enc" | sha) $f"
-      done <"$work/files" >"$work/got"
+      done < <(url_paths "$work/files") >"$work/got"
       mv "$fixture_dist.away" "$fixture_dist"
       n=$(grep -c '' "$work/files")
       check "identical: all $n embedded files byte-identical (sha256) with the build folder deleted" \
