@@ -17,11 +17,6 @@ import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
 import { xHandleLink } from '../profiles/model';
 
-/** The support chat hand-off on a topic; true when the chat opened. */
-export function openTeamChat(topic: SupportTopic | 'pool'): Promise<boolean> {
-  return openPageSupportChat(topic);
-}
-
 /** The exchange's community channels that are configured (unset: not offered). */
 export function channelLinks(settings: { xHandle: string; xProfileUrl: string; discordChannelUrl: string; telegramChannelUrl: string }): { id: 'x' | 'discord' | 'telegram'; label: string; href: string }[] {
   const x = xHandleLink(settings.xHandle.replace(/^@/, ''), settings.xProfileUrl);
@@ -70,7 +65,7 @@ export function TeamAccessButton() {
 
   useEffect(() => {
     setNavActionOpener('support', () => setOpen(shown ? 'team' : 'support'));
-    setSupportChatOpener((topic) => void openTeamChat(topic));
+    setSupportChatOpener((topic) => void openPageSupportChat(topic));
     return () => setNavActionOpener('support', null);
   }, [shown]);
 
@@ -78,7 +73,7 @@ export function TeamAccessButton() {
     if (busy) return;
     setBusy(true);
     Analytics.track(Events.TEAM_ACCESS_TELEGRAM_BUTTON_CLICKED, { kind });
-    const opened = await openTeamChat(kind);
+    const opened = await openPageSupportChat(kind);
     setBusy(false);
     if (opened) setOpen(null);
   };
