@@ -1,6 +1,6 @@
 // The shell's own global prompts, mounted once for all routes: the document title, the terms of
 // service, the announcement feed toast, the notification announcement dialog, the global
-// announcement dialogs, the memory watcher and the referral intake.
+// announcement dialogs, the account prompts, the memory watcher and the referral intake.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
@@ -20,6 +20,7 @@ import { currentFeedEntries, dismissedUpTo, FEED_QUERY_KEY, FEED_REFRESH_MS, fee
 import { GlobalAnnouncementDialogs } from './GlobalAnnouncementDialogs';
 import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
 import { TermsDialog } from './TermsDialog';
+import { AccountPrompts } from './AccountPrompts';
 import { ShareDialogsMount } from '../../portfolio/share/ShareDialogsMount';
 import { MEMORY_CHECK_MS, pageHeapBytes, startMemoryWatcher } from './memory_watcher';
 import { intakeReferral } from './referral_intake';
@@ -231,6 +232,7 @@ export function FrameGlobals() {
   return (
     <>
       <TermsDialog />
+      <AccountPrompts />
       <AnnouncementFeedToast />
       <NotificationAnnouncementDialog />
       <GlobalAnnouncementDialogs mainnetHost={isMainnetHost()} />

@@ -1,0 +1,350 @@
+// The account prompts of the shell: the fee-tier dialog, the account type dialog, the welcome
+// dialog and the claimable-funds toast. Each opens from its store flag or its own rule.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState, type ReactNode } from 'react';
+import { toast as host } from 'sonner';
+import { Analytics } from '../../content/analytics';
+import { isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
+import { useAppState } from '../../core/state/app_state';
+import { useAccountList } from '../../core/state/data_hooks';
+import { selectFeeTierConfigs, selectFeeTiersData, selectTotalEffectiveQrv, type FeeTierDisplayRow } from '../../core/state/fee_selectors';
+import { formatCompactUsd, numberFormatter } from '../../core/state/calc/format';
+import type { UserTier } from '../../core/state/types';
+import { multipart } from '../../core/signing/pipeline/services';
+import { Button } from '../../ui/components/Button';
+import { Modal } from '../../ui/components/Modal';
+import { ToastCard, ToastFooter, ToastHeader, ToastRow, toastSuccess } from '../../ui/components/toasts';
+import { tr } from '../../ui/i18n';
+import { showToastFromError } from '../errors/error_toasts';
+import { useLayoutPreference } from '../layout/layout_preferences';
+import { buildSettings } from '../build_settings';
+import { useGeoFlag } from '../../wallet/account_hooks';
+import { pageL1Operations } from '../../wallet/l1/use_l1_contract';
+import { EXCLUDED_WITHDRAW_ASSET } from '../../wallet/withdraw/withdraw_rules';
+import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
+import { ExternalLink } from './rich_texts';
+import {
+  ACCOUNT_TYPES,
+  claimAmountText,
+  claimToShow,
+  currentFeeRow,
+  englishOrdinal,
+  preselectedAccountType,
+  tooManySubAccounts,
+  welcomeShows,
+  type ClaimableBalance,
+} from './prompt_rules';
+
+const Events = () => Analytics.Constants.Events;
+
+// ---- fee tiers ------------------------------------------------------------------------------------
+
+type Column = { key: keyof FeeTierDisplayRow | 'volume'; text: string; fallback: string };
+
+function feeColumns(wendmark: boolean): Column[] {
+  const fees: Column[] = [
+    { key: 'discountPercent', text: 'fee_discount', fallback: 'Fee Discount' },
+    { key: 'makerFee', text: 'maker_fee', fallback: 'Maker Fee' },
+    { key: 'takerFee', text: 'taker_fee', fallback: 'Taker Fee' },
+    { key: 'takerLatency', text: 'taker_latency', fallback: 'Taker Latency' },
+  ];
+  const rate: Column = { key: 'rateLimit', text: 'rate_limit_tx_per_min', fallback: 'Rate Limit (tx/min)' };
+  if (wendmark) return [{ key: 'volume', text: 'last_14d_volume', fallback: '14D Volume' }, ...fees, { key: 'latencyImprovement', text: 'latency_improvement', fallback: 'Latency improvement' }, rate];
+  return [{ key: 'stakedQrv', text: 'staked_qrv', fallback: 'Staked QRV' }, ...fees, rate];
+}
+
+function FeeTable({ rows, columns, current, firstCells }: { rows: FeeTierDisplayRow[]; columns: Column[]; current: number | null; firstCells?: string[] }) {
+  return (
+    <table className="w-full text-left text-sm tabular-nums">
+      <thead className="text-xs text-muted">
+        <tr>
+          {columns.map((c) => (
+            <th key={c.key} className="py-1 pr-2 font-normal">
+              {tr(c.text, c.fallback)}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((row, i) => (
+          <tr key={row.key} data-testid={`fee-tier-row-${row.key}`} data-current={i === current || undefined} className={i === current ? 'bg-up/10 text-up' : undefined}>
+            {columns.map((c, ci) => (
+              <td key={c.key} className="py-1 pr-2">
+                {c.key === 'volume' ? (firstCells?.[i] ?? row.stakedQrv) : row[c.key]}
+                {ci === 0 && i === current && (
+                  <span data-testid="fee-tier-you" className="ml-1 rounded bg-up/20 px-1 text-xs">
+                    {tr('you', 'You')}
+                  </span>
+                )}
+              </td>
+            ))}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+/** The premium rows' first cells in the volume edition: "≤ " the second tier's volume, then "> " each own. */
+export function premiumVolumeCells(minVolumes: readonly number[]): string[] {
+  const usd = (v: number) => formatCompactUsd(v).replace(/\.\d+(?=[A-Za-z]*$)/, '');
+  return minVolumes.map((v, i) => (i === 0 ? `≤ ${usd(minVolumes[1] ?? v)}` : `> ${usd(v)}`));
+}
+
+export function FeeTiersModal() {
+  const open = useAppState((s) => s.showFeeTiersModal);
+  const blocked = useGeoFlag();
+  useEffect(() => {
+    if (open && !blocked) Analytics.track(Events().FEE_SCHEDULE_MODAL_OPENED);
+  }, [open, blocked]);
+  if (!open || blocked) return null;
+  return <FeeTiersBody />;
+}
+FeeTiersModal.displayName = 'FeeTiersModal';
+
+function FeeTiersBody() {
+  const data = useAppState(selectFeeTiersData);
+  const config = useAppState(selectFeeTierConfigs);
+  const tier = useAppState((s) => s.userTier);
+  const tierName = useAppState((s) => s.userTierName);
+  const qrv = useAppState(selectTotalEffectiveQrv);
+  const wendmark = isWendmarkEdition();
+  const close = () => useAppState.setState({ showFeeTiersModal: false });
+  if (!data || !config) return null;
+  const current = currentFeeRow(tier, tierName, data.premium.map((r) => r.key));
+  const columns = feeColumns(wendmark);
+  const section = (heading: ReactNode, max: number, rows: FeeTierDisplayRow[], at: number | null, id: string, firstCells?: string[]) => (
+    <section data-testid={`fee-tiers-${id}`} className="flex flex-col gap-1">
+      <h3 className="text-sm font-medium">{heading}</h3>
+      {!wendmark && <p className="text-xs text-muted">{tr('fee_tiers_max_sub_accounts', 'Up to {{max}} sub-accounts', { max })}</p>}
+      <FeeTable rows={rows} columns={columns} current={at} firstCells={firstCells} />
+    </section>
+  );
+  const premiumIndex = current?.family === 'premium' ? current.index : null;
+  const volumeCells = (rows: FeeTierDisplayRow[]) => (wendmark ? rows.map((r) => r.stakedQrv) : undefined);
+  return (
+    <Modal open onOpenChange={(o) => !o && close()} title={tr('fee_tiers', 'Fee Tiers')} dataTestId="fee-tiers-modal" className="w-[880px]">
+      <div className="flex flex-col gap-4 overflow-auto px-4 pb-4">
+        {!wendmark && premiumIndex !== null && (
+          <p data-testid="fee-tiers-holding" className="text-sm">
+            {tr('fee_tiers_current_hold', 'You currently hold {{qrvBalance}} QRV, which gives you access to the {{tierOrdinal}} tier.', {
+              qrvBalance: numberFormatter({ maximumFractionDigits: 0 }).format(Math.floor(qrv)),
+              tierOrdinal: englishOrdinal(premiumIndex + 1),
+            })}
+          </p>
+        )}
+        {section(tr('standard_tier', 'Standard Account'), data.standard.maxSubAccounts, [data.standard], current?.family === 'standard' ? 0 : null, 'standard', volumeCells([data.standard]))}
+        {section(tr('plus_tier', 'Plus Account'), data.plus.maxSubAccounts, [data.plus], current?.family === 'plus' ? 0 : null, 'plus', volumeCells([data.plus]))}
+        {section(
+          tr('premium_tier', 'Premium Account'),
+          data.premium[0]?.maxSubAccounts ?? 0,
+          data.premium,
+          premiumIndex,
+          'premium',
+          wendmark ? premiumVolumeCells(config.premium.map((r) => r.minVolume)) : undefined,
+        )}
+      </div>
+    </Modal>
+  );
+}
+
+// ---- account type ---------------------------------------------------------------------------------
+
+const TYPE_NAMES: Record<UserTier, [string, string]> = { standard: ['standard', 'Standard'], plus: ['plus', 'Plus'], premium: ['premium', 'Premium'] };
+
+/** Posts the account type change; answers whether it went through (a failure is shown). */
+export async function changeAccountType(accountIndex: number, from: UserTier | null, to: UserTier, extra: Record<string, unknown> = {}): Promise<boolean> {
+  try {
+    const answer = await multipart().changeAccountTier({ account_index: accountIndex, new_tier: to });
+    if (answer && typeof answer.code === 'number' && answer.code !== 200) throw Object.assign(new Error(answer.message ?? 'changeAccountTier failed'), { code: answer.code });
+  } catch (error) {
+    void showToastFromError(error);
+    return false;
+  }
+  Analytics.track(Events().TIER_SWITCHED, { oldTier: from, newTier: to, ...extra });
+  toastSuccess({ title: tr('tier_changed_successfully', 'Account type changed') });
+  return true;
+}
+
+export function AccountTypeDialog() {
+  const open = useAppState((s) => s.showAccountTierSwitch);
+  return open ? <AccountTypeBody /> : null;
+}
+AccountTypeDialog.displayName = 'AccountTypeDialog';
+
+function AccountTypeBody() {
+  const current = useAppState((s) => s.userTier);
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const config = useAppState(selectFeeTierConfigs);
+  const subAccounts = useAccountList().subAccounts.length;
+  const client = useQueryClient();
+  const [chosen, setChosen] = useState<UserTier>(() => preselectedAccountType(current));
+  const [busy, setBusy] = useState(false);
+  const close = (dismissed: boolean) => {
+    if (dismissed) Analytics.track(Events().TIER_SWITCH_DISMISSED);
+    useAppState.setState({ showAccountTierSwitch: false });
+  };
+  const limitOf = (type: UserTier) => (config ? (type === 'premium' ? (config.premium[0]?.maxSubAccounts ?? 0) : config[type].maxSubAccounts) : Infinity);
+  const confirm = async () => {
+    if (chosen === current) return close(false);
+    setBusy(true);
+    const ok = await changeAccountType(accountIndex, current, chosen, { onboarding: false });
+    setBusy(false);
+    if (!ok) return;
+    void client.invalidateQueries({ queryKey: ['account_limits'] });
+    close(false);
+  };
+  return (
+    <Modal
+      open
+      preventClose={busy}
+      onOpenChange={(o) => !o && close(true)}
+      title={tr('switch_tier', 'Switch tier')}
+      dataTestId="switch-tier-modal"
+      buttons={[<Button key="confirm" dataTestId="switch-tier-confirm" text={tr('confirm', 'Confirm')} isLoading={busy} disabled={busy} onClick={() => void confirm()} />]}
+    >
+      <div role="radiogroup" className="flex flex-col gap-2">
+        {ACCOUNT_TYPES.map((type) => {
+          const limit = limitOf(type);
+          const disabled = type !== current && tooManySubAccounts(limit, subAccounts);
+          const [key, fallback] = TYPE_NAMES[type];
+          return (
+            <button
+              key={type}
+              type="button"
+              role="radio"
+              aria-checked={chosen === type}
+              disabled={disabled || busy}
+              data-testid={`tier-card-${type}`}
+              onClick={() => setChosen(type)}
+              className={`flex flex-col items-start gap-0.5 rounded-panel border px-3 py-2 text-left text-sm disabled:opacity-50 ${chosen === type ? 'border-primary' : 'border-line'}`}
+            >
+              <span className="flex w-full items-center justify-between font-medium">
+                {tr(key, fallback)}
+                {type === current && <span className="text-xs text-up">{tr('current_fee_tier', 'Current')}</span>}
+              </span>
+              {disabled && (
+                <span className="text-xs text-danger">
+                  {tr('tier_card_too_many_sub_accounts', 'Allows {{max}} sub-accounts; you have {{used}}', { max: limit, used: subAccounts })}
+                </span>
+              )}
+            </button>
+          );
+        })}
+      </div>
+      <p className="mt-2 text-xs text-warn">{tr('account_tier_warning', 'You can change account type once every 24 hours.')}</p>
+      <button type="button" data-testid="view-fee-schedule" className="mt-1 text-xs text-primary underline" onClick={() => useAppState.setState({ showFeeTiersModal: true })}>
+        {tr('view_fee_schedule', 'View fee schedule')}
+      </button>
+    </Modal>
+  );
+}
+
+// ---- welcome --------------------------------------------------------------------------------------
+
+export function WelcomeDialog({ mainnet = isMainNetwork() }: { mainnet?: boolean }) {
+  const noAccount = useAppState((s) => s.accountExistence === 'ShouldDeposit' || s.accountExistence === 'DepositInProgress' || s.accountExistence === 'Creating');
+  const [closed, setClosed] = useLayoutPreference('closedWelcomeModal');
+  if (!welcomeShows({ mainnet, noAccount, closed })) return null;
+  const { docs, community } = buildSettings.outside;
+  return (
+    <Modal
+      open
+      onOpenChange={(o) => !o && setClosed(true)}
+      title={tr('welcome_modal_title', 'Welcome to Quarvel')}
+      dataTestId="welcome-modal"
+      buttons={[<Button key="start" dataTestId="welcome-start" text={tr('welcome_modal_cta', 'Start Trading')} onClick={() => setClosed(true)} />]}
+    >
+      <p className="text-sm text-dim">{tr('welcome_modal_description', 'Deposit to create your account and start trading.')}</p>
+      {(docs !== '' || community !== '') && (
+        <p className="mt-2 flex gap-3 text-sm">
+          <span>{tr('welcome_modal_links', 'Learn more:')}</span>
+          {docs !== '' && <ExternalLink href={docs}>{tr('docs', 'Docs')}</ExternalLink>}
+          {community !== '' && <ExternalLink href={community}>{tr('community', 'Community')}</ExternalLink>}
+        </p>
+      )}
+    </Modal>
+  );
+}
+WelcomeDialog.displayName = 'WelcomeDialog';
+
+// ---- claimable funds ------------------------------------------------------------------------------
+
+export const CLAIM_TOAST_ID = 'claim-available';
+export const CLAIMABLE_REFRESH_MS = 300_000;
+
+function useClaimableBalances() {
+  const wallet = useAppState((s) => s.l1Address);
+  const assets = useAppState((s) => s.assetMetas);
+  const hasL1 = useAppState((s) => (s.l1Info?.contract_addresses?.length ?? 0) > 0);
+  return useQuery({
+    queryKey: ['claimableFunds', wallet],
+    queryFn: async (): Promise<ClaimableBalance[]> => {
+      const ids = Object.values(assets).flatMap((a) => (a && a.asset_id !== EXCLUDED_WITHDRAW_ASSET ? [a.asset_id] : []));
+      const texts = await pageL1Operations.getPendingBalances(ids, wallet);
+      return ids.map((id) => ({ assetId: id, amount: texts[id] ?? '0' }));
+    },
+    enabled: wallet !== '' && hasL1 && Object.keys(assets).length > 0,
+    refetchInterval: CLAIMABLE_REFRESH_MS,
+  });
+}
+
+export function ClaimableFundsToast() {
+  const { data } = useClaimableBalances();
+  const dismissed = useAppState((s) => s.preferences.dismissedClaimAmounts);
+  const assets = useAppState((s) => s.assetMetas);
+  const claim = data ? claimToShow(data, dismissed) : null;
+  const asset = claim ? assets[claim.assetId] : undefined;
+  const text = claim ? claimAmountText(claim.amount, asset ? { symbol: asset.symbol, decimals: asset.display_size_decimals ?? asset.size_decimals } : null) : '';
+  useEffect(() => {
+    if (!claim) {
+      host.dismiss(CLAIM_TOAST_ID);
+      return;
+    }
+    const record = () => {
+      const s = useAppState.getState();
+      s.setPreference('dismissedClaimAmounts', { ...s.preferences.dismissedClaimAmounts, [String(claim.assetId)]: Number(claim.amount) });
+      host.dismiss(CLAIM_TOAST_ID);
+    };
+    host.custom(
+      (id) => (
+        <ToastCard id={id}>
+          <div data-testid="toast-claim-available">
+            <ToastHeader title={tr('claimable_funds_ready', 'Claimable funds ready')} startIcon="wallet" onClose={record} />
+            <ToastRow label={tr('amount', 'Amount')} value={<span data-testid="claim-amount">{text}</span>} />
+            <ToastFooter>
+              <Button
+                size="sm"
+                dataTestId="claim-toast-button"
+                text={tr('claim', 'Claim')}
+                onClick={() => {
+                  record();
+                  openWithdrawDialog();
+                }}
+              />
+            </ToastFooter>
+          </div>
+        </ToastCard>
+      ),
+      { id: CLAIM_TOAST_ID, duration: Infinity },
+    );
+    // the toast follows the asset and its amount
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [claim?.assetId, claim?.amount, text]);
+  useEffect(() => () => void host.dismiss(CLAIM_TOAST_ID), []);
+  return null;
+}
+ClaimableFundsToast.displayName = 'ClaimableFundsToast';
+
+/** The account prompts in their mount order. */
+export function AccountPrompts() {
+  return (
+    <>
+      <WelcomeDialog />
+      <FeeTiersModal />
+      <AccountTypeDialog />
+      <ClaimableFundsToast />
+    </>
+  );
+}
+AccountPrompts.displayName = 'AccountPrompts';
