@@ -8,7 +8,7 @@ import { isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
 import { selectFeeTierConfigs, selectFeeTiersData, selectTotalEffectiveQrv, type FeeTierDisplayRow } from '../../core/state/fee_selectors';
-import { formatCompactUsd, numberFormatter } from '../../core/state/calc/format';
+import { numberFormatter } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
 import { multipart } from '../../core/signing/pipeline/services';
 import { Button } from '../../ui/components/Button';
@@ -30,6 +30,7 @@ import {
   currentFeeRow,
   englishOrdinal,
   preselectedAccountType,
+  premiumVolumeCells,
   tooManySubAccounts,
   welcomeShows,
   type ClaimableBalance,
@@ -83,12 +84,6 @@ function FeeTable({ rows, columns, current, firstCells }: { rows: FeeTierDisplay
       </tbody>
     </table>
   );
-}
-
-/** The premium rows' first cells in the volume edition: "≤ " the second tier's volume, then "> " each own. */
-export function premiumVolumeCells(minVolumes: readonly number[]): string[] {
-  const usd = (v: number) => formatCompactUsd(v).replace(/\.\d+(?=[A-Za-z]*$)/, '');
-  return minVolumes.map((v, i) => (i === 0 ? `≤ ${usd(minVolumes[1] ?? v)}` : `> ${usd(v)}`));
 }
 
 export function FeeTiersModal() {

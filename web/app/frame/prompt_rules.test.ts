@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { claimAmountText, claimToShow, currentFeeRow, englishOrdinal, preselectedAccountType, tooManySubAccounts, welcomeShows } from './prompt_rules';
+import { claimAmountText, claimToShow, currentFeeRow, englishOrdinal, preselectedAccountType, premiumVolumeCells, tooManySubAccounts, welcomeShows } from './prompt_rules';
 
 describe('fee-tier dialog', () => {
   it.each([
@@ -19,6 +19,10 @@ describe('fee-tier dialog', () => {
     [null, 'premium_1', null],
   ] as const)('%s / %s highlights %j', (tier, name, row) => {
     expect(currentFeeRow(tier, name, premium)).toEqual(row);
+  });
+
+  it('volume tiers: the first premium row reads up to the second tier, the others above their own', () => {
+    expect(premiumVolumeCells([0, 1_000_000, 12_500_000])).toEqual(['≤ $1M', '> $1M', '> $12M']);
   });
 });
 

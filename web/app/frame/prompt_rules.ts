@@ -1,6 +1,7 @@
 // When the shell's account prompts show: the fee-tier dialog's ordinal and highlighted row, the
 // welcome dialog, the account type dialog's cards and the claimable-funds toast.
 import Decimal from 'decimal.js';
+import { formatUsd } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
 
 /** English ordinal of a position from 1: 1st 2nd 3rd 4th 11th 12th 13th 21st 111th. */
@@ -21,6 +22,15 @@ export function currentFeeRow(tier: UserTier | null, tierName: string | null, pr
   if (tier !== 'premium') return null;
   const index = tierName === null ? -1 : premiumKeys.indexOf(tierName);
   return { family: 'premium', index: index >= 0 ? index : null };
+}
+
+/**
+ * The premium rows' first cells where tiers go by volume: "≤ " and the second tier's minimum volume,
+ * then "> " and each row's own, as compact dollars without fraction digits.
+ */
+export function premiumVolumeCells(minVolumes: readonly number[]): string[] {
+  const usd = (v: number) => formatUsd(v, { digits: 0, compact: true });
+  return minVolumes.map((v, i) => (i === 0 ? `≤ ${usd(minVolumes[1] ?? v)}` : `> ${usd(v)}`));
 }
 
 export interface WelcomeInput {
