@@ -19,6 +19,8 @@ import { layoutPreferencesStore, setLayoutPreferenceWith, useLayoutPreferencesSt
 import { DateFormatItems, DATE_FORMAT_NAMES, LanguageItems, useCurrentLanguage } from './LocalizationPicker';
 import { layoutResetValues, settingsEventValues, settingsSections, useSettingsPanel, type RowId, type SettingsSection } from './settings_model';
 import { LANGUAGES } from '../../core/state/constants/languages';
+import { pageSigning } from '../signing/page_signing';
+import { PasskeyProtectionRow, switchPasskeyProtection, usePasskeyStatus, type PasskeyStatus, type PasskeySigning } from './passkey_rows';
 
 export const SECTION_SCROLL_DELAY_MS = 150;
 
@@ -44,6 +46,7 @@ const TOGGLES: Partial<Record<RowId, Toggle>> = {
   background_fill_notification: { text: 'background_fill_notification', fallback: 'Fill notifications in the background', pref: 'backgroundFillNotification' },
   fun_mode: { text: 'fun_mode', fallback: 'Fun mode', pref: 'funMode' },
   show_footer: { text: 'show_footer', fallback: 'Show footer', layout: 'showFooter' },
+  require_passkey_for_signing: { text: 'require_passkey_for_signing', fallback: 'Confirm signing with your passkey', layout: 'requirePasskeyForSigning' },
 };
 
 function Row({ label, children, testId }: { label: ReactNode; children: ReactNode; testId?: string }) {
@@ -94,7 +97,21 @@ function Section({ section, children }: { section: SettingsSection; children: Re
   );
 }
 
-function SettingsRows({ rows, onCloseRequest, onSignatures, onReset }: { rows: readonly RowId[]; onCloseRequest: () => void; onSignatures: () => void; onReset: () => void }) {
+function SettingsRows({
+  rows,
+  onCloseRequest,
+  onSignatures,
+  onReset,
+  passkey = 'none',
+  onPasskey = () => {},
+}: {
+  rows: readonly RowId[];
+  onCloseRequest: () => void;
+  onSignatures: () => void;
+  onReset: () => void;
+  passkey?: PasskeyStatus;
+  onPasskey?: (on: boolean) => void;
+}) {
   const prefs = useAppState((s) => s.preferences);
   const layout = useLayoutPreferencesState((s) => s.layoutPreferences);
   const language = useCurrentLanguage();
@@ -176,6 +193,8 @@ function SettingsRows({ rows, onCloseRequest, onSignatures, onReset }: { rows: r
             />
           </Row>
         );
+      case 'passkey_protection':
+        return <PasskeyProtectionRow key={id} status={passkey} onSwitch={onPasskey} />;
       case 'layout_edit_mode':
         return (
           <Row key={id} label={tr('layout_edit_mode', 'Layout edit mode')}>
@@ -307,7 +326,7 @@ function currentEventValues(language: string) {
   return settingsEventValues(useAppState.getState().preferences, layoutPreferencesStore.getState().layoutPreferences, language);
 }
 
-export function SettingsPanel() {
+export function SettingsPanel({ signing = pageSigning }: { signing?: PasskeySigning }) {
   const isOpen = useSettingsPanel((s) => s.isOpen);
   const setOpen = useSettingsPanel((s) => s.setOpen);
   const { isMobile } = useViewport();
@@ -317,7 +336,9 @@ export function SettingsPanel() {
   const language = useCurrentLanguage();
   const [signatures, setSignatures] = useState(false);
   const [reset, setReset] = useState(false);
+  const [passkey, refreshPasskey] = usePasskeyStatus(signing, isOpen && hasAccount);
   const sections = settingsSections({
+    passkey: hasAccount ? passkey : 'none',
     env: environmentName(),
     hasAccount,
     isTradePage: pathname === '/trade' || pathname.startsWith('/trade/'),
@@ -360,7 +381,11 @@ export function SettingsPanel() {
                   <SettingsRows rows={section.rows} onCloseRequest={() => changeOpen(false)} onSignatures={() => {
                     changeOpen(false);
                     setSignatures(true);
-                  }} onReset={() => setReset(true)} />
+                  }} onReset={() => setReset(true)} passkey={passkey} onPasskey={(on) => {
+                    // the passkey prompt is a dialog of its own
+                    if (on) changeOpen(false);
+                    void switchPasskeyProtection(signing, on).then(refreshPasskey);
+                  }} />
                 </Section>
               ))}
             </div>

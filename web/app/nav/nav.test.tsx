@@ -12,6 +12,7 @@ import { builtInStoredLayouts } from '../layout/trade_layouts';
 import { LocalizationPicker, useCurrentLanguage, useLocaleParameter } from './LocalizationPicker';
 import { SettingsPanel } from './SettingsPanel';
 import { useSettingsPanel } from './settings_model';
+import type { PasskeySigning } from './passkey_rows';
 
 const mainAccount = vi.hoisted(() => ({ current: undefined as { index: number } | undefined }));
 vi.mock('../../core/state/data_hooks', async (original) => ({
@@ -111,6 +112,84 @@ describe('settings panel', () => {
       { setting: 'resetLayout', value: 'triggered' },
       { setting: 'resetLayout', value: 'confirmed' },
     ]);
+  });
+});
+
+describe('settings panel: passkey rows', () => {
+  const signer = { pk: 'aa', seed: 'bb' };
+  function fakeSigning(state: { envelope: boolean; remembered: boolean; available?: boolean; disableFails?: boolean }) {
+    const signing = {
+      passkeys: {
+        available: () => state.available ?? true,
+        hasEnvelope: () => state.envelope,
+        disable: vi.fn(async () => {
+          if (state.disableFails) throw new Error('Passkey was not selected.');
+          Object.assign(state, { envelope: false, remembered: true });
+        }),
+      },
+      vault: { silentRead: vi.fn(async () => (state.remembered ? signer : null)) },
+      offerPasskeyProtection: vi.fn(async () => {
+        Object.assign(state, { envelope: true, remembered: false });
+        return 'submitted' as const;
+      }),
+    };
+    return signing as typeof signing & PasskeySigning;
+  }
+  const openSecurity = async () => {
+    act(() => useSettingsPanel.getState().setOpen(true));
+    fireEvent.click(within(await screen.findByTestId('settings-section-security')).getByRole('button', { name: /security/i }));
+  };
+
+  it.each([
+    ['no account', 0, { envelope: true, remembered: false }, []],
+    ['passkeys unavailable', 33, { envelope: false, remembered: true, available: false }, []],
+    ['a key kept for this page only', 33, { envelope: false, remembered: false }, []],
+    ['a plain remembered key', 33, { envelope: false, remembered: true }, ['passkey_protection']],
+    ['a passkey-protected key', 33, { envelope: true, remembered: false }, ['passkey_protection', 'require_passkey_for_signing']],
+  ])('%s: %j rows', async (_name, accountIndex, state, expected) => {
+    useAppState.setState({ accountIndex });
+    page(<SettingsPanel signing={fakeSigning(state)} />);
+    await openSecurity();
+    const section = screen.getByTestId('settings-section-security');
+    await act(async () => {});
+    const shown = ['passkey_protection', 'require_passkey_for_signing'].filter((row) => within(section).queryByTestId(`settings-row-${row}`));
+    expect(shown).toEqual(expected);
+  });
+
+  it('protecting offers the passkey for the remembered key, then signing can require it; unprotecting unlocks it back', async () => {
+    useAppState.setState({ accountIndex: 33, l1Address: '0xAbC0000000000000000000000000000000000001' });
+    const state = { envelope: false, remembered: true };
+    const signing = fakeSigning(state);
+    page(<SettingsPanel signing={signing} />);
+    await openSecurity();
+    fireEvent.click(await screen.findByTestId('settings-toggle-passkey_protection'));
+    // the panel closes for the passkey prompt
+    expect(useSettingsPanel.getState().isOpen).toBe(false);
+    await vi.waitFor(() => expect(tracked('SETTINGS_CHANGED')).toEqual([{ setting: 'passkeyProtection', value: true }]));
+    expect(signing.offerPasskeyProtection).toHaveBeenCalledWith({ accountIndex: 33, apiKeyIndex: 0 }, signer, signer, '0xAbC0000000000000000000000000000000000001');
+
+    await openSecurity();
+    fireEvent.click(await screen.findByTestId('settings-toggle-require_passkey_for_signing'));
+    expect(layoutPreferencesStore.getState().layoutPreferences.requirePasskeyForSigning).toBe(true);
+    fireEvent.click(screen.getByTestId('settings-toggle-passkey_protection'));
+    await vi.waitFor(() => expect(screen.queryByTestId('settings-row-require_passkey_for_signing')).toBeNull());
+    expect(signing.passkeys.disable).toHaveBeenCalledWith({ accountIndex: 33, apiKeyIndex: 0 });
+    expect(tracked('SETTINGS_CHANGED').slice(1)).toEqual([
+      { setting: 'requirePasskeyForSigning', value: true },
+      { setting: 'passkeyProtection', value: false },
+    ]);
+  });
+
+  it('a refused passkey leaves the key protected and tracks nothing', async () => {
+    useAppState.setState({ accountIndex: 33 });
+    const signing = fakeSigning({ envelope: true, remembered: false, disableFails: true });
+    page(<SettingsPanel signing={signing} />);
+    await openSecurity();
+    fireEvent.click(await screen.findByTestId('settings-toggle-passkey_protection'));
+    await vi.waitFor(() => expect(signing.passkeys.disable).toHaveBeenCalled());
+    await act(async () => {});
+    expect(screen.getByTestId('settings-toggle-passkey_protection').getAttribute('aria-checked')).toBe('true');
+    expect(tracked('SETTINGS_CHANGED')).toEqual([]);
   });
 });
 

@@ -29,6 +29,8 @@ export type RowId =
   | 'use_alternative_deposit_flow'
   | 'use_alternative_withdraw_flow'
   | 'auth_signatures_setting'
+  | 'passkey_protection'
+  | 'require_passkey_for_signing'
   | 'layout_edit_mode'
   | 'reset_layout'
   | 'action_view_mode'
@@ -54,6 +56,8 @@ export interface SettingsContext {
   /** The checkout deposit (withdrawal) is the potential flow. */
   checkoutDeposit: boolean;
   checkoutWithdraw: boolean;
+  /** The session key's passkey state: no rows without passkeys or a remembered key. */
+  passkey?: 'none' | 'unprotected' | 'protected';
 }
 
 export function settingsSections(ctx: SettingsContext): SettingsSection[] {
@@ -79,7 +83,14 @@ export function settingsSections(ctx: SettingsContext): SettingsSection[] {
     },
     ctx.checkoutDeposit && { id: 'deposit', heading: 'deposit', fallback: 'Deposit', defaultOpen: false, rows: ['use_alternative_deposit_flow'] },
     ctx.checkoutWithdraw && { id: 'withdraw', heading: 'withdraw', fallback: 'Withdraw', defaultOpen: false, rows: ['use_alternative_withdraw_flow'] },
-    { id: 'security', heading: 'security', fallback: 'Security', defaultOpen: false, rows: ['auth_signatures_setting'] },
+    {
+      id: 'security', heading: 'security', fallback: 'Security', defaultOpen: false,
+      rows: [
+        'auth_signatures_setting',
+        ...(account && ctx.passkey && ctx.passkey !== 'none' ? (['passkey_protection'] as RowId[]) : []),
+        ...(account && ctx.passkey === 'protected' ? (['require_passkey_for_signing'] as RowId[]) : []),
+      ],
+    },
     !ctx.isMobile && {
       id: 'layout', heading: 'layout', fallback: 'Layout', defaultOpen: false,
       rows: [
