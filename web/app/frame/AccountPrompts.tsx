@@ -1,12 +1,16 @@
 // The account prompts of the shell: the fee-tier dialog, the account type dialog, the welcome
-// dialog and the claimable-funds toast. Each opens from its store flag or its own rule.
+// dialog, the account type choice of a new account and the claimable-funds toast. Each opens from its store flag or its own rule.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
 import { toast as host } from 'sonner';
 import { Analytics } from '../../content/analytics';
 import { isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
-import { useAccountList } from '../../core/state/data_hooks';
+import { useAccountList, useSelectedAccount } from '../../core/state/data_hooks';
+import { timestampMs } from '../../core/state/account_list';
+import { core } from '../../core/init/init_common_package';
+import { apiGroup } from '../../core/state/query_client';
+import { formatPercent } from '../../core/state/calc/format';
 import { selectFeeTierConfigs, selectFeeTiersData, selectTotalEffectiveQrv, type FeeTierDisplayRow } from '../../core/state/fee_selectors';
 import { numberFormatter } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
@@ -23,12 +27,14 @@ import { pageL1Operations } from '../../wallet/l1/use_l1_contract';
 import { EXCLUDED_WITHDRAW_ASSET } from '../../wallet/withdraw/withdraw_rules';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
 import { ExternalLink } from './rich_texts';
+import { REFERRAL_CODE_KEY, REFERRAL_SOURCE_KEY } from './referral_intake';
 import {
   ACCOUNT_TYPES,
   claimAmountText,
   claimToShow,
   currentFeeRow,
   englishOrdinal,
+  onboardingShows,
   preselectedAccountType,
   premiumVolumeCells,
   tooManySubAccounts,
@@ -237,7 +243,10 @@ function AccountTypeBody() {
 
 // ---- welcome --------------------------------------------------------------------------------------
 
-export function WelcomeDialog({ mainnet = isMainNetwork() }: { mainnet?: boolean }) {
+/** A main-network build for a real exchange: the testbed build greets nobody. */
+const welcomingBuild = () => isMainNetwork() && buildSettings.testbedL1Base === '';
+
+export function WelcomeDialog({ mainnet = welcomingBuild() }: { mainnet?: boolean }) {
   const noAccount = useAppState((s) => s.accountExistence === 'ShouldDeposit' || s.accountExistence === 'DepositInProgress' || s.accountExistence === 'Creating');
   const [closed, setClosed] = useLayoutPreference('closedWelcomeModal');
   if (!welcomeShows({ mainnet, noAccount, closed })) return null;
@@ -262,6 +271,149 @@ export function WelcomeDialog({ mainnet = isMainNetwork() }: { mainnet?: boolean
   );
 }
 WelcomeDialog.displayName = 'WelcomeDialog';
+
+// ---- account type choice of a new account --------------------------------------------------------
+
+function storedReferralCode(): string | null {
+  try {
+    return globalThis.localStorage?.getItem(REFERRAL_CODE_KEY) || null;
+  } catch {
+    return null;
+  }
+}
+
+function discardStoredReferral(): void {
+  try {
+    globalThis.localStorage?.removeItem(REFERRAL_CODE_KEY);
+    globalThis.localStorage?.removeItem(REFERRAL_SOURCE_KEY);
+  } catch {
+    // storage refused: nothing was kept
+  }
+}
+
+/** The nonce of the session's key on the account; null while unknown. */
+function useSessionKeyNonce(accountIndex: number, enabled: boolean): number | null {
+  const slot = core.getApiKeyIndex?.() ?? 0;
+  const { data } = useQuery({
+    queryKey: ['apikeys', accountIndex, slot],
+    enabled: enabled && accountIndex > 0,
+    queryFn: async () => (await apiGroup('accountApi').apikeys({ account_index: accountIndex, api_key_index: slot })).api_keys ?? [],
+  });
+  const key = data?.find((k) => k.api_key_index === slot);
+  return key ? key.nonce : null;
+}
+
+export function OnboardingChoice({ nowMs = Date.now }: { nowMs?: () => number }) {
+  const account = useSelectedAccount();
+  const exists = useAppState((s) => s.accountExistence === 'Exists');
+  const [switchClosed] = useLayoutPreference('closedAccountTierSwitch');
+  const [termsAccepted] = useLayoutPreference('acceptedToS');
+  const blocked = useGeoFlag();
+  const candidate = exists && !!account?.isMainAccount && !switchClosed && termsAccepted && !blocked;
+  const keyNonce = useSessionKeyNonce(account?.index ?? 0, candidate);
+  const shown =
+    candidate &&
+    onboardingShows({
+      isMainAccount: true,
+      keyNonce,
+      createdAtMs: typeof account?.created_at === 'number' && account.created_at > 0 ? timestampMs(account.created_at) : null,
+      nowMs: nowMs(),
+      switchClosed,
+      termsAccepted,
+      blocked,
+    });
+  return shown && account ? <OnboardingBody accountIndex={account.index} /> : null;
+}
+OnboardingChoice.displayName = 'OnboardingChoice';
+
+function OnboardingBody({ accountIndex }: { accountIndex: number }) {
+  const current = useAppState((s) => s.userTier);
+  const config = useAppState(selectFeeTierConfigs);
+  const [, setClosed] = useLayoutPreference('closedAccountTierSwitch');
+  const client = useQueryClient();
+  const [invite] = useState(storedReferralCode);
+  const [busy, setBusy] = useState(false);
+  const [comparing, setComparing] = useState(false);
+  useEffect(() => {
+    Analytics.track(Events().ONBOARDING_MODAL_VIEWED, { referred: invite !== null });
+  }, [invite]);
+  const finish = () => setClosed(true);
+  const dismiss = () => {
+    Analytics.track(Events().TIER_SWITCH_DISMISSED);
+    if (invite !== null) discardStoredReferral();
+    finish();
+  };
+  const choose = async (type: UserTier) => {
+    if (type === current) return finish();
+    setBusy(true);
+    const ok = await changeAccountType(accountIndex, current, type, { onboarding: true, referralDiscount: false });
+    setBusy(false);
+    if (!ok) return;
+    void client.invalidateQueries({ queryKey: ['account_limits'] });
+    finish();
+  };
+  const rows = config ? { standard: config.standard, plus: config.plus, premium: config.premium[0] } : null;
+  const fee = (v: number) => formatPercent(v, 4, 4);
+  const limits = rows ? ACCOUNT_TYPES.map((t) => rows[t]?.maxSubAccounts ?? 0) : [];
+  const limitsDiffer = new Set(limits).size > 1;
+  return (
+    <Modal open preventClose={busy} onOpenChange={(o) => !o && dismiss()} title={tr('choose_your_account', 'Choose your account')} dataTestId="onboarding-choice">
+      <div className="flex flex-col gap-3 text-sm">
+        <div className="flex flex-col gap-1 rounded-panel border border-primary p-3">
+          <ul className="list-disc pl-4 text-dim">
+            <li>{tr('premium_benefit_fees', 'The lowest fees, lower still as you stake QRV')}</li>
+            <li>{tr('premium_benefit_latency', 'The fastest order matching')}</li>
+            <li>{tr('premium_benefit_sub_accounts', 'Up to {{max}} sub-accounts', { max: rows?.premium?.maxSubAccounts ?? 0 })}</li>
+          </ul>
+          <Button dataTestId="onboarding-premium" text={tr('continue_with_premium', 'Continue with Premium')} disabled={busy} isLoading={busy} onClick={() => void choose('premium')} />
+        </div>
+        <button type="button" aria-expanded={comparing} data-testid="onboarding-compare" className="text-left text-xs text-primary underline" onClick={() => setComparing((c) => !c)}>
+          {tr('compare_account_types', 'Compare account types')}
+        </button>
+        {comparing && rows && (
+          <table data-testid="onboarding-comparison" className="w-full text-left text-xs tabular-nums">
+            <thead className="text-muted">
+              <tr>
+                <th />
+                {ACCOUNT_TYPES.map((t) => (
+                  <th key={t} className="font-normal">
+                    {tr(...TYPE_NAMES[t])}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              <tr>
+                <td>{tr('maker_fee', 'Maker Fee')}</td>
+                {ACCOUNT_TYPES.map((t) => <td key={t}>{rows[t] ? fee(rows[t].maker) : '-'}</td>)}
+              </tr>
+              <tr>
+                <td>{tr('taker_fee', 'Taker Fee')}</td>
+                {ACCOUNT_TYPES.map((t) => <td key={t}>{rows[t] ? fee(rows[t].taker) : '-'}</td>)}
+              </tr>
+              <tr>
+                <td>{tr('taker_latency', 'Taker Latency')}</td>
+                {ACCOUNT_TYPES.map((t) => <td key={t}>{rows[t]?.takerLatency ?? '-'}</td>)}
+              </tr>
+              {limitsDiffer && (
+                <tr data-testid="onboarding-sub-accounts">
+                  <td>{tr('sub_accounts', 'Sub-accounts')}</td>
+                  {limits.map((l, i) => <td key={ACCOUNT_TYPES[i]}>{l}</td>)}
+                </tr>
+              )}
+            </tbody>
+          </table>
+        )}
+        <Button variant="neutral" dataTestId="onboarding-plus" text={tr('continue_with_plus_instead', 'Continue with Plus instead')} disabled={busy} onClick={() => void choose('plus')} />
+        <Button variant="neutral" dataTestId="onboarding-standard" text={tr('continue_with_standard_account', 'Continue with a Standard account')} disabled={busy} onClick={() => void choose('standard')} />
+        <p className="text-xs text-muted">
+          {tr('account_ready_switch_anytime', 'Your account is ready. You can change its type at any time.')}
+          {invite !== null && <span data-testid="onboarding-invite-note"> {tr('closing_discards_invite', 'Closing this discards your invite.')}</span>}
+        </p>
+      </div>
+    </Modal>
+  );
+}
 
 // ---- claimable funds ------------------------------------------------------------------------------
 
@@ -338,6 +490,7 @@ export function AccountPrompts() {
       <WelcomeDialog />
       <FeeTiersModal />
       <AccountTypeDialog />
+      <OnboardingChoice />
       <ClaimableFundsToast />
     </>
   );

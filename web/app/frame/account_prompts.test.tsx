@@ -1,19 +1,27 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import type { AccountLimits } from '../../core/rest';
 import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layout_preferences';
 
-const hoisted = vi.hoisted(() => ({ geo: { blocked: false }, subs: { count: 0 }, changeAccountTier: vi.fn() }));
+const hoisted = vi.hoisted(() => ({ geo: { blocked: false }, subs: { count: 0 }, changeAccountTier: vi.fn(), account: { current: undefined as object | undefined }, keyNonce: { current: 1 } }));
 
 vi.mock('../../wallet/account_hooks', () => ({ useGeoFlag: () => hoisted.geo.blocked }));
 vi.mock('../../wallet/l1/use_l1_contract', () => ({ pageL1Operations: { getPendingBalances: async () => ({}) } }));
 vi.mock('../../core/signing/pipeline/services', () => ({ multipart: () => ({ changeAccountTier: hoisted.changeAccountTier }) }));
-vi.mock('../../core/state/data_hooks', () => ({ useAccountList: () => ({ subAccounts: Array.from({ length: hoisted.subs.count }) }) }));
+vi.mock('../../core/state/data_hooks', () => ({
+  useAccountList: () => ({ subAccounts: Array.from({ length: hoisted.subs.count }) }),
+  useSelectedAccount: () => hoisted.account.current,
+}));
+vi.mock('../../core/state/query_client', async (load) => ({
+  ...(await load<object>()),
+  apiGroup: () => ({ apikeys: async () => ({ api_keys: [{ api_key_index: 0, nonce: hoisted.keyNonce.current }] }) }),
+}));
 vi.mock('@tanstack/react-query', async (load) => ({ ...(await load<object>()), useQueryClient: () => ({ invalidateQueries: vi.fn() }) }));
 
-const { AccountTypeDialog, FeeTiersModal, WelcomeDialog } = await import('./AccountPrompts');
+const { AccountTypeDialog, FeeTiersModal, OnboardingChoice, WelcomeDialog } = await import('./AccountPrompts');
 
 const initial = useAppState.getState();
 
@@ -23,6 +31,9 @@ beforeEach(() => {
   hoisted.geo.blocked = false;
   hoisted.subs.count = 0;
   hoisted.changeAccountTier.mockReset();
+  hoisted.account.current = undefined;
+  hoisted.keyNonce.current = 1;
+  localStorage.clear();
 });
 
 afterEach(() => {
@@ -119,5 +130,53 @@ describe('account type dialog', () => {
     await act(async () => void fireEvent.click(screen.getByTestId('switch-tier-confirm')));
     await waitFor(() => expect(hoisted.changeAccountTier).toHaveBeenCalled());
     expect(useAppState.getState().showAccountTierSwitch).toBe(true);
+  });
+});
+
+describe('account type choice of a new account', () => {
+  const NOW = 1_800_000_000_000;
+  const withQueries = (node: React.ReactNode) => <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>;
+  const freshAccount = () => {
+    hoisted.account.current = { index: 9, isMainAccount: true, created_at: (NOW - 3_600_000) / 1000 };
+    useAppState.setState({ accountExistence: 'Exists', accountIndex: 9, userTier: 'standard' });
+    layoutPreferencesStore.setState({ layoutPreferences: { ...defaultLayoutPreferences(), acceptedToS: true } });
+  };
+
+  it('asks once; closing tracks the dismissal, discards the pending invite and never asks again', async () => {
+    const track = vi.spyOn(Analytics, 'track');
+    freshAccount();
+    localStorage.setItem('referralCode', 'FRIEND');
+    localStorage.setItem('referralSource', 'x');
+    const { unmount } = render(withQueries(<OnboardingChoice nowMs={() => NOW} />));
+    await screen.findByTestId('onboarding-choice');
+    expect(screen.getByTestId('onboarding-invite-note')).toBeTruthy();
+    expect(track).toHaveBeenCalledWith('Onboarding Modal Viewed', { referred: true });
+    fireEvent.click(screen.getByTestId('modal-close-button'));
+    expect(track).toHaveBeenCalledWith('Tier Switch Dismissed');
+    expect(layoutPreferencesStore.getState().layoutPreferences.closedAccountTierSwitch).toBe(true);
+    expect([localStorage.getItem('referralCode'), localStorage.getItem('referralSource')]).toEqual([null, null]);
+    unmount();
+    render(withQueries(<OnboardingChoice nowMs={() => NOW} />));
+    await act(async () => {});
+    expect(screen.queryByTestId('onboarding-choice')).toBeNull();
+  });
+
+  it('posts a new type as an onboarding switch; an account past its first transactions is not asked', async () => {
+    const track = vi.spyOn(Analytics, 'track');
+    hoisted.changeAccountTier.mockResolvedValue({ code: 200 });
+    freshAccount();
+    const { unmount } = render(withQueries(<OnboardingChoice nowMs={() => NOW} />));
+    await act(async () => void fireEvent.click(await screen.findByTestId('onboarding-plus')));
+    await waitFor(() => expect(layoutPreferencesStore.getState().layoutPreferences.closedAccountTierSwitch).toBe(true));
+    expect(hoisted.changeAccountTier).toHaveBeenCalledWith({ account_index: 9, new_tier: 'plus' });
+    expect(track).toHaveBeenCalledWith('Tier Switched', { oldTier: 'standard', newTier: 'plus', onboarding: true, referralDiscount: false });
+    unmount();
+
+    freshAccount();
+    hoisted.keyNonce.current = 3;
+    render(withQueries(<OnboardingChoice nowMs={() => NOW} />));
+    await act(async () => {});
+    await act(async () => {});
+    expect(screen.queryByTestId('onboarding-choice')).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { claimAmountText, claimToShow, currentFeeRow, englishOrdinal, preselectedAccountType, premiumVolumeCells, tooManySubAccounts, welcomeShows } from './prompt_rules';
+import { claimAmountText, claimToShow, currentFeeRow, englishOrdinal, onboardingShows, preselectedAccountType, premiumVolumeCells, tooManySubAccounts, welcomeShows, type OnboardingInput } from './prompt_rules';
 
 describe('fee-tier dialog', () => {
   it.each([
@@ -46,6 +46,24 @@ describe('account type dialog', () => {
 
   it('closes a type only to an account with more sub-accounts than it allows', () => {
     expect([tooManySubAccounts(3, 3), tooManySubAccounts(3, 4), tooManySubAccounts(0, 0)]).toEqual([false, true, false]);
+  });
+});
+
+describe('account type choice of a new account', () => {
+  const now = 1_800_000_000_000;
+  const fresh: OnboardingInput = { isMainAccount: true, keyNonce: 2, createdAtMs: now - 86_399_999, nowMs: now, switchClosed: false, termsAccepted: true, blocked: false };
+  it.each([
+    ['a fresh main account', {}, true],
+    ['a third transaction', { keyNonce: 3 }, false],
+    ['a day old', { createdAtMs: now - 86_400_000 }, false],
+    ['already chosen or closed', { switchClosed: true }, false],
+    ['terms not accepted', { termsAccepted: false }, false],
+    ['geo-blocked', { blocked: true }, false],
+    ['a sub-account', { isMainAccount: false }, false],
+    ['key nonce still loading', { keyNonce: null }, false],
+    ['creation time unknown', { createdAtMs: null }, false],
+  ] as const)('%s -> %s', (_name, over, shown) => {
+    expect(onboardingShows({ ...fresh, ...over })).toBe(shown);
   });
 });
 

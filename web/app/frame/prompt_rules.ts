@@ -1,5 +1,6 @@
 // When the shell's account prompts show: the fee-tier dialog's ordinal and highlighted row, the
-// welcome dialog, the account type dialog's cards and the claimable-funds toast.
+// welcome dialog, the account type dialog's cards, the account type choice of a new account and the
+// claimable-funds toast.
 import Decimal from 'decimal.js';
 import { formatUsd } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
@@ -50,6 +51,28 @@ export const preselectedAccountType = (current: UserTier | null): UserTier => (c
 
 /** A type is closed to an account that has more sub-accounts than the type allows. */
 export const tooManySubAccounts = (limit: number, used: number): boolean => used > limit;
+
+export const NEW_ACCOUNT_MS = 86_400_000;
+export const NEW_ACCOUNT_MAX_KEY_NONCE = 2;
+
+export interface OnboardingInput {
+  isMainAccount: boolean;
+  /** the session key's nonce; null while unknown */
+  keyNonce: number | null;
+  /** when the account was created (ms); null while unknown */
+  createdAtMs: number | null;
+  nowMs: number;
+  switchClosed: boolean;
+  termsAccepted: boolean;
+  blocked: boolean;
+}
+
+/** A new main account (its first transactions, created within a day) is asked once which type it wants. */
+export function onboardingShows(i: OnboardingInput): boolean {
+  if (!i.isMainAccount || i.switchClosed || !i.termsAccepted || i.blocked) return false;
+  if (i.keyNonce === null || i.createdAtMs === null) return false;
+  return i.keyNonce <= NEW_ACCOUNT_MAX_KEY_NONCE && i.nowMs - i.createdAtMs < NEW_ACCOUNT_MS;
+}
 
 export interface ClaimableBalance {
   assetId: number;
