@@ -197,3 +197,9 @@ const REWARD_MINIMUMS: readonly { card: RewardCard; minimum: number; measure: ke
 export function rewardCards(m: RewardMeasures): { card: RewardCard; minimum: number; eligible: boolean }[] {
   return REWARD_MINIMUMS.map((r) => ({ card: r.card, minimum: r.minimum, eligible: D(m[r.measure]).gte(r.minimum) }));
 }
+
+/** QRV still missing for the next premium tier after a lease: its stake - (effective QRV + amount), at least 0 */
+export function qrvNeededForNextTier(nextTierStake: Num, effectiveQrv: Num, amount: Num | null): Decimal {
+  const after = D(effectiveQrv).plus(amount === null || amount === '' ? 0 : D(amount));
+  return Decimal.max(0, D(nextTierStake).minus(after));
+}
