@@ -40,10 +40,10 @@ export function placeholderPage(name: string): PageImporter {
 /** One importer per page; the owners of the pages replace their own lines. */
 export const pageImporters = {
   portfolio: (() => import('../../portfolio/PortfolioPage')) as PageImporter,
-  subAccounts: placeholderPage('sub-accounts'),
+  subAccounts: (() => import('../../pools/sub-accounts/SubAccountsPage')) as PageImporter,
   publicPools: (() => import('../../pools/PublicPoolsPage')) as PageImporter,
   publicPool: (() => import('../../pools/PoolPage')) as PageImporter,
-  staking: placeholderPage('staking'),
+  staking: (() => import('../../pools/staking/StakingPage')) as PageImporter,
   stats: () => import('../../markets/StatsPage'),
   changelog: (() => import('../frame/ChangelogPage')) as PageImporter,
   assistant: () => import('../../assistant/AiPage'),
