@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { FAST_WITHDRAW_ACCOUNT } from './funds/withdrawals.ts';
+import { QRV_INCENTIVES_ACCOUNT_INDEX } from './venue/leases.ts';
 import type { Testbed } from './server.ts';
 import { StreamClient, control, getJson, start, testWallet, walletSign } from './test-support.ts';
 
@@ -234,10 +235,10 @@ describe('accounts, keys, nonces and transactions', () => {
   });
 
   describe('transfers to the bridge and leases, and account metadata', () => {
-    async function transfer(nonce: number, sig = 'good', to: { index: number; memo: number[] } = { index: 0, memo: new Array(32).fill(0) }) {
+    async function transfer(nonce: number, sig = 'good', to: { index: number; memo: number[] } = { index: 0, memo: new Array(32).fill(0) }, money: { asset: number; route: number; amount: number } = { asset: 3, route: 0, amount: 1_000_000 }) {
       const info = {
-        FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ToAccountIndex: to.index, AssetIndex: 3, FromRouteType: 0, ToRouteType: 0,
-        Amount: 1_000_000, USDCFee: 0, Memo: to.memo, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L1Sig: '', L2TxAttributes: null,
+        FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ToAccountIndex: to.index, AssetIndex: money.asset, FromRouteType: money.route, ToRouteType: money.route,
+        Amount: money.amount, USDCFee: 0, Memo: to.memo, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: sig, L1Sig: '', L2TxAttributes: null,
       };
       return JSON.stringify({ ...info, L1Sig: await walletSign(12, info, tb.chainId) });
     }
@@ -255,12 +256,16 @@ describe('accounts, keys, nonces and transactions', () => {
       expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'good', bridge), to_address: 'nowhere' })).toMatchObject({ status: 400, body: { code: 20001 } });
       expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1), to_address: address })).toMatchObject({ status: 400, body: { code: 20001 } });
       expect(await post('/api/v1/fastwithdraw', { tx_info: await transfer(1, 'good', bridge), to_address: address })).toMatchObject({ status: 200, body: { code: 200 } });
-      const lease = await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' });
+      // a lease's fee: 10,000 QRV (hundredths) for 30 days at 5 % is 41.66 QRV to the incentives account
+      await control(tb, 'POST', '/accounts/state', { index: ACCOUNT, assets: { 2: '100' } });
+      const fee = (n: number, amount = 4166) => transfer(n, 'good', { index: QRV_INCENTIVES_ACCOUNT_INDEX, memo: new Array(32).fill(0) }, { asset: 2, route: 1, amount });
+      expect(await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' })).toMatchObject({ body: { code: 21148 } });
+      const lease = await post('/api/v1/qrvLease', { tx_info: await fee(2), lease_amount: '1000000', duration_days: '30' });
       expect(lease).toMatchObject({ status: 200, body: { code: 200 } });
       expect((await waitTx(tb, lease.body.tx_hash, 2)).type).toBe(12);
       // the same nonce again is refused as by sendTx
-      expect(await post('/api/v1/qrvLease', { tx_info: await transfer(2), lease_amount: '1000000', duration_days: '30' })).toMatchObject({ body: { code: 21104 } });
-      expect(await post('/api/v1/qrvLease', { tx_info: await transfer(3), lease_amount: '0', duration_days: '30' })).toMatchObject({ body: { code: 20001 } });
+      expect(await post('/api/v1/qrvLease', { tx_info: await fee(2), lease_amount: '1000000', duration_days: '30' })).toMatchObject({ body: { code: 21104 } });
+      expect(await post('/api/v1/qrvLease', { tx_info: await fee(3), lease_amount: '0', duration_days: '30' })).toMatchObject({ body: { code: 20001 } });
     });
 
     it('names an account of the same wallet and refuses another wallet\'s', async () => {

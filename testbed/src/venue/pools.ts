@@ -6,6 +6,7 @@ import { SYSTEM_CONFIG } from '../records.ts';
 import type { TxInfo } from '../txhash.ts';
 import { spot } from './ledger.ts';
 import { toUnits, type Venue } from './venue.ts';
+import { Leases, QRV_INCENTIVES_ACCOUNT_INDEX, SubAccountDelays } from './leases.ts';
 
 /**
  * Pools are accounts that trade for their shareholders: user pools (type 2) run by the main account
@@ -89,8 +90,15 @@ export class Pools {
   /** account -> USDC it put into pools (creation deposits and mints) less what burns paid it, micro-USDC */
   readonly invested = new Map<number, bigint>();
   private nextPoolIndex = USER_POOL_INDEX_BASE;
+  /** QRV fee-credit leases */
+  readonly leases: Leases;
+  /** test controls that slow the listing of new sub-accounts and their names */
+  readonly subAccountDelays: SubAccountDelays;
 
-  constructor(private o: PoolsOptions) {}
+  constructor(private o: PoolsOptions) {
+    this.leases = new Leases(o.clock, QRV_DECIMALS);
+    this.subAccountDelays = new SubAccountDelays(o.clock);
+  }
 
   private get venue(): Venue {
     return this.o.exchange.venue;
@@ -104,6 +112,8 @@ export class Pools {
     this.stakedQrv.clear();
     this.invested.clear();
     this.nextPoolIndex = USER_POOL_INDEX_BASE;
+    this.leases.reset();
+    this.subAccountDelays.reset();
     this.seed();
   }
 
@@ -126,6 +136,7 @@ export class Pools {
     };
     make(SYSTEM_CONFIG.liquidity_pool_index, POOL_TYPE.protocol, SEED_PROTOCOL_USDC, 0);
     make(SYSTEM_CONFIG.staking_pool_index, POOL_TYPE.staking, 0n, 0);
+    if (!ex.accounts.has(QRV_INCENTIVES_ACCOUNT_INDEX)) ex.createAccount(PROTOCOL_POOL_L1_ADDRESS, { index: QRV_INCENTIVES_ACCOUNT_INDEX, collateral: '0', account_type: 1 }, true);
     const staking = ex.accounts.get(SYSTEM_CONFIG.staking_pool_index)!;
     this.venue.give(staking, 1, QRV, SEED_STAKING_QRV - this.qrvBalance(SYSTEM_CONFIG.staking_pool_index));
   }
@@ -182,6 +193,11 @@ export class Pools {
     const h = this.holdings.get(SYSTEM_CONFIG.staking_pool_index)?.get(account);
     if (!pool || !h || pool.totalShares === 0n) return 0n;
     return (h.shares * this.qrvBalance(pool.index)) / pool.totalShares;
+  }
+
+  /** staked QRV in hundredths: what the control set plus the value of the account's staking shares */
+  effectiveStaked(account: number): bigint {
+    return (this.stakedQrv.get(account) ?? 0n) * 100n + this.stakedValue(account);
   }
 
   private requireStakingPool(index: bigint): PoolState {
