@@ -555,6 +555,34 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       if (tierUpdate !== undefined || state.tier !== undefined) setTierLastUpdate(acc, tierUpdate ?? ctx.clock.nowSec());
       return accountState(ctx, acc);
     }
+    case 'POST /leases': {
+      // lease options, how long a new lease waits for its fee, and canceling a lease
+      const b = body(req);
+      const leases = ctx.exchange.venue.pools?.leases;
+      if (!leases) throw new BadRequest('the testbed runs no pools');
+      if (b.options !== undefined) {
+        if (!Array.isArray(b.options) || !b.options.every((o) => o && typeof o === 'object' && Number.isInteger((o as { duration_days?: unknown }).duration_days) && /^\d+(\.\d+)?$/.test(String((o as { annual_rate?: unknown }).annual_rate)))) {
+          throw new BadRequest('options is a list of {duration_days (whole days), annual_rate (percent, decimal text)}');
+        }
+        leases.options = (b.options as { duration_days: number; annual_rate: unknown }[]).map((o) => ({ duration_days: o.duration_days, annual_rate: String(o.annual_rate) }));
+      }
+      const delay = optInt(b, 'fee_delay_ms', 0, 86_400_000);
+      if (delay !== undefined) leases.feeDelayMs = delay;
+      const cancel = optInt(b, 'cancel', 1, Number.MAX_SAFE_INTEGER);
+      if (cancel !== undefined) leases.cancel(cancel);
+      return { options: leases.options, fee_delay_ms: leases.feeDelayMs };
+    }
+    case 'POST /sub-accounts/delays': {
+      // slows the listing of new sub-accounts and the names written for accounts (ms; 0 = at once)
+      const b = body(req);
+      const delays = ctx.exchange.venue.pools?.subAccountDelays;
+      if (!delays) throw new BadRequest('the testbed runs no pools');
+      const listing = optInt(b, 'listing_ms', 0, 3_600_000);
+      const metadata = optInt(b, 'metadata_ms', 0, 3_600_000);
+      if (listing !== undefined) delays.listingMs = listing;
+      if (metadata !== undefined) delays.metadataMs = metadata;
+      return { listing_ms: delays.listingMs, metadata_ms: delays.metadataMs };
+    }
     case 'POST /pools/limits': {
       // who may create pools and how much QRV an account has staked (its QLP allowance)
       const b = body(req);

@@ -1,7 +1,10 @@
 import type { Clock } from './clock.ts';
 import type { Withdrawals } from './funds/withdrawals.ts';
 import { ExchangeError } from './errors.ts';
-import { accountRecord, accountSummary, apiKeyRecord, isLive, type AccountState, type Exchange, type OrderState } from './exchange.ts';
+import { accountRecord, accountSummary, apiKeyRecord, isLive, type AccountState, type Exchange, type OrderState, type TxRecord } from './exchange.ts';
+import { parseJsonBig } from './jsonbig.ts';
+import type { TxInfo } from './txhash.ts';
+import { QRV_INCENTIVES_ACCOUNT_INDEX } from './venue/leases.ts';
 import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
@@ -211,6 +214,7 @@ function publicPoolsMetadata(p: Params, ctx: RestContext) {
 
 /** The metadata of one account (by index) or of every account of a wallet (by l1_address). */
 function accountMetadata(p: Params, ctx: RestContext) {
+  ctx.exchange.venue.pools?.subAccountDelays.flush();
   const by = required(p, 'by');
   const value = required(p, 'value');
   let accs: AccountState[];
@@ -250,7 +254,8 @@ function accountByParam(p: Params, ctx: RestContext) {
     return ok({ total: 1, accounts: [accountRecord(acc, ctx.exchange.venue)] });
   }
   if (by === 'l1_address') {
-    const accs = ctx.exchange.accountsByAddress(value);
+    const delays = ctx.exchange.venue.pools?.subAccountDelays;
+    const accs = ctx.exchange.accountsByAddress(value).filter((a) => a.account_type !== 1 || !delays || delays.listed(a.created_at));
     if (accs.length === 0) throw new ExchangeError(21100);
     return ok({ total: accs.length, accounts: accs.map((a) => accountRecord(a, ctx.exchange.venue)) });
   }
@@ -368,8 +373,8 @@ const ROUTES: Record<string, Handler> = {
       bo_maker_fee_rate: boFees.maker,
       current_maker_fee_tick: tier.maker_fee_ticks,
       current_taker_fee_tick: tier.taker_fee_ticks,
-      leased_qrv: '0',
-      effective_qrv_stakes: '0',
+      leased_qrv: fmt(ctx.exchange.venue.pools?.leases.leased(index) ?? 0n, 2),
+      effective_qrv_stakes: fmt(ctx.exchange.venue.pools?.effectiveStaked(index) ?? 0n, 2),
       ...(tierUpdate !== undefined ? { user_tier_last_update: String(tierUpdate) } : {}),
       volume_quota_remaining: 1000000,
       volume_quota_cap: 1000000,
@@ -523,10 +528,60 @@ const ROUTES: Record<string, Handler> = {
   },
   'GET /api/v1/withdrawalDelay': (_p, ctx) => ({ seconds: ctx.withdrawals?.delaySec ?? 0 }),
   'POST /api/v1/qrvLease': async (p, ctx) => {
-    int(p, 'lease_amount', { required: true, min: 1 });
-    int(p, 'duration_days', { required: true, min: 1, max: 3650 });
-    const hash = await ctx.exchange.submit(String(TRANSFER_TX_TYPE), required(p, 'tx_info'));
+    const amount = BigInt(int(p, 'lease_amount', { required: true, min: 1 }));
+    const days = int(p, 'duration_days', { required: true, min: 1, max: 3650 });
+    const text = required(p, 'tx_info');
+    const leases = ctx.exchange.venue.pools?.leases;
+    if (!leases) throw new ExchangeError(29500, 'leases are not served');
+    let info: TxInfo;
+    try {
+      info = parseJsonBig(text) as unknown as TxInfo;
+    } catch {
+      throw new ExchangeError(21501, 'invalid tx info');
+    }
+    const account = Number(info?.FromAccountIndex ?? -1);
+    const lease = leases.check(account, info, amount, days);
+    const hash = await ctx.exchange.submit(String(TRANSFER_TX_TYPE), text);
+    leases.add(lease);
     return ok({ tx_hash: hash });
+  },
+  'GET /api/v1/leaseOptions': (_p, ctx) => {
+    const leases = ctx.exchange.venue.pools?.leases;
+    if (!leases) throw new ExchangeError(29500, 'leases are not served');
+    return ok({ options: leases.options, qrv_incentives_account_index: QRV_INCENTIVES_ACCOUNT_INDEX });
+  },
+  'GET /api/v1/leases': (p, ctx) => {
+    const index = int(p, 'account_index', { required: true, min: 0 });
+    ctx.exchange.account(index);
+    const cursorText = p.get('cursor');
+    const cursor = cursorText ? int(p, 'cursor', { min: 1 }) : undefined;
+    const limit = p.get('limit') ? int(p, 'limit', { min: 1, max: 100 }) : 20;
+    return ok(ctx.exchange.venue.pools?.leases.page(index, cursor, limit) ?? { leases: [] });
+  },
+  'GET /api/v1/accountTxs': (p, ctx) => {
+    const by = required(p, 'by');
+    if (by !== 'account_index') throw new ExchangeError(20001, 'invalid param: by must be "account_index"');
+    const account = int(p, 'value', { required: true, min: 0 });
+    const limit = int(p, 'limit', { required: true, min: 1, max: 100 });
+    const below = p.get('index') ? int(p, 'index', { min: 0 }) : Number.MAX_SAFE_INTEGER;
+    const typesText = p.get('types');
+    const types = typesText ? typesText.split(',').map((t) => Number(t.trim())) : null;
+    if (types && types.some((t) => !Number.isInteger(t))) throw new ExchangeError(20001, 'invalid param: types');
+    // the account's own transactions, and for a pool the staking and share transactions naming it
+    const names = (t: TxRecord) => {
+      if (t.account_index === account) return true;
+      try {
+        const info = JSON.parse(t.info) as { StakingPoolIndex?: number; PublicPoolIndex?: number };
+        return info.StakingPoolIndex === account || info.PublicPoolIndex === account;
+      } catch {
+        return false;
+      }
+    };
+    const txs = [...ctx.exchange.txs.values()]
+      .filter((t) => !ctx.exchange.hiddenTxs.has(t.hash) && t.sequence_index < below && (!types || types.includes(t.type)) && names(t))
+      .sort((a, b) => b.sequence_index - a.sequence_index)
+      .slice(0, limit);
+    return ok({ txs });
   },
   'POST /api/v1/setAccountMetadata': (p, ctx, req) => {
     const master = int(p, 'master_account_index', { required: true, min: 0 });
@@ -544,12 +599,20 @@ const ROUTES: Record<string, Handler> = {
     if (typeof metadata !== 'object' || metadata === null || typeof m.name !== 'string' || typeof m.description !== 'string') {
       throw new ExchangeError(20001, 'invalid param: metadata needs a name and a description');
     }
-    ctx.exchange.setMetadata(master, target, {
-      name: m.name,
-      description: m.description,
-      instance: typeof m.instance === 'number' ? m.instance : 0,
-      color: typeof m.metadata?.color === 'string' ? m.metadata.color : '',
-    });
+    const write = () =>
+      ctx.exchange.setMetadata(master, target, {
+        name: m.name as string,
+        description: m.description as string,
+        instance: typeof m.instance === 'number' ? m.instance : 0,
+        color: typeof m.metadata?.color === 'string' ? m.metadata.color : '',
+      });
+    const delays = ctx.exchange.venue.pools?.subAccountDelays;
+    if (!delays || delays.metadataMs <= 0) write();
+    else {
+      // the checks run now, the write shows later
+      ctx.exchange.account(target);
+      delays.write(write);
+    }
     return ok({});
   },
   'GET /api/v1/tx': (p, ctx) => {
