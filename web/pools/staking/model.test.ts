@@ -7,6 +7,7 @@ import {
   leaseMessage,
   leaseRemaining,
   maxStakeShares,
+  qrvNeededForNextTier,
   rewardCards,
   stakeMessage,
   stakeShares,
@@ -158,5 +159,17 @@ describe('reward cards', () => {
       ['discount', false],
       ['latency', false],
     ]);
+  });
+});
+
+describe('the QRV a lease still needs for the next tier', () => {
+  it.each([
+    ['10000', '2500', '5000', '2500'],
+    ['10000', '2500', null, '7500'],
+    ['10000', '2500', '', '7500'],
+    ['10000', '9000.5', '999.5', '0'],
+    ['10000', '12000', '1', '0'], // past the tier: never negative
+  ])('next tier at %s, effective %s, amount %s: %s', (next, effective, amount, needed) => {
+    expect(qrvNeededForNextTier(next, effective, amount).toString()).toBe(needed);
   });
 });

@@ -9,9 +9,10 @@ import { useAccountList, useAccountLimitsQuery, useStakingPools } from '../../co
 import { selectAvailableBalancesToTransfer, selectShares } from '../../core/state/account_selectors';
 import { QRV_ASSET_ID } from '../../core/state/calc/equity';
 import { apiGroup, successful } from '../../core/state/query_client';
-import type { LeasesResult, Transaction } from '../../core/rest';
+import type { Transaction } from '../../core/rest';
+import { fetchAllLeases, type LeaseWire } from './leases';
 import { TxType } from '../../core/signing/pipeline/tx_kinds';
-import { maxStakeShares, stakingSharePrice, type LeaseRecord } from './model';
+import { maxStakeShares, stakingSharePrice } from './model';
 
 /** account data behind the pending unstakes is read this often */
 export const PENDING_REFRESH_MS = 60_000;
@@ -92,29 +93,11 @@ export function leaseOptionsQuery() {
 
 export const useLeaseOptions = () => useQuery(leaseOptionsQuery());
 
-type LeaseWire = LeasesResult['leases'][number];
-const LEASE_STATUSES: readonly LeaseRecord['status'][] = ['waiting_fee', 'leased', 'expired', 'canceled'];
-
-/** Every page of the account's leases, until a page carries no next cursor. */
-export async function fetchAllLeases(accountIndex: number, read: (cursor: string | undefined) => Promise<{ leases: LeaseWire[]; next_cursor?: string }>): Promise<LeaseRecord[]> {
-  const all: LeaseRecord[] = [];
-  let cursor: string | undefined;
-  for (let page = 0; page < 1000; page++) {
-    const answer = await read(cursor);
-    for (const l of answer.leases ?? []) {
-      all.push({ id: l.id, lease_amount: l.lease_amount, fee_amount: l.fee_amount, start: l.start, end: l.end, status: LEASE_STATUSES.includes(l.status as LeaseRecord['status']) ? (l.status as LeaseRecord['status']) : 'canceled' });
-    }
-    if (!answer.next_cursor || answer.next_cursor === cursor) break;
-    cursor = answer.next_cursor;
-  }
-  return all.sort((a, b) => b.id - a.id);
-}
-
 export function leasesQuery(accountIndex: number, enabled: boolean) {
   return queryOptions({
     queryKey: ['leases', accountIndex],
     queryFn: () =>
-      fetchAllLeases(accountIndex, async (cursor) => {
+      fetchAllLeases(async (cursor) => {
         const r = successful(await apiGroup('accountApi').leases({ account_index: accountIndex, ...(cursor ? { cursor } : {}) }));
         return r as unknown as { leases: LeaseWire[]; next_cursor?: string };
       }),

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AccountListData } from '../../core/state/account_list';
 import type { PostActionPollDeps } from '../../wallet/account_hooks';
 import { createSubAccount, SLOW_CAPTURE_TEXT, SlowSubAccountCreation, singleFlight, type CreateSubAccountDeps, type MetadataEntry } from './create';
-import { allocation, clipName, createLimitState, nameTooShort, validName } from './model';
+import { allocation, clipName, createLimitState, editedMetadata, nameTooShort, validName } from './model';
 
 describe('names', () => {
   it.each([
@@ -148,5 +148,17 @@ describe('creating a sub-account', () => {
     await expect(second).resolves.toBeUndefined();
     await expect(first).resolves.toEqual({ index: 77, named: true });
     expect(calls.send).toBe(1);
+  });
+});
+
+describe('a rename or a colour keeps what the other wrote', () => {
+  const current = { name: 'Desk', description: 'hedges', metadata: { color: '#FF6B9D' }, instance: 3 };
+  it.each([
+    ['a rename keeps the colour, description and instance', current, { name: 'Book' }, { name: 'Book', description: 'hedges', color: '#FF6B9D', instance: 3 }],
+    ['a colour keeps the name', current, { color: '#1BD289' }, { name: 'Desk', description: 'hedges', color: '#1BD289', instance: 3 }],
+    ['no metadata yet: empty texts, no colour, instance 0', undefined, { name: 'Book' }, { name: 'Book', description: '', color: null, instance: 0 }],
+    ['an empty colour is no colour', { name: 'Desk', metadata: { color: '' } }, { name: 'Book' }, { name: 'Book', description: '', color: null, instance: 0 }],
+  ])('%s', (_what, before, change, written) => {
+    expect(editedMetadata(before, change)).toEqual(written);
   });
 });

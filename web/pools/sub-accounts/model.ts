@@ -91,3 +91,22 @@ export function allocation(accounts: readonly AllocationInput[]): Allocation {
     more: Math.max(0, accounts.length - ALLOCATION_TOP),
   };
 }
+
+/** An account's metadata as read before an edit. */
+export interface CurrentMetadata {
+  name?: string;
+  description?: string;
+  metadata?: { color?: string } | null;
+  instance?: unknown;
+}
+
+/** The metadata an edit writes: the changed field with the others kept (empty texts when none, instance 0 when unknown). */
+export function editedMetadata(current: CurrentMetadata | undefined, change: { name?: string; color?: string }) {
+  const color = change.color ?? (current?.metadata?.color || null);
+  return {
+    name: change.name ?? current?.name ?? '',
+    description: current?.description ?? '',
+    color,
+    instance: typeof current?.instance === 'number' ? current.instance : 0,
+  };
+}

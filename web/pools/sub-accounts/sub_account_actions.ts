@@ -11,6 +11,7 @@ import { dismissToast, toastLoading, toastSuccess } from '../../ui/components/to
 import { tr } from '../../ui/i18n';
 import { pagePostActionPollDeps } from '../../wallet/account_hooks';
 import { createSubAccount, singleFlight, type CreateSubAccountDeps } from './create';
+import { editedMetadata } from './model';
 
 export const accountMetadataQueryKey = (address: string) => ['accountMetadata', address] as const;
 
@@ -82,17 +83,6 @@ class AccountNotFound extends Error {
   constructor() {
     super(tr('api_errors.account_not_found', 'Account not found'));
   }
-}
-
-/** The metadata an edit writes: the changed field with the others kept (empty texts when none). */
-export function editedMetadata(current: MetadataWrite['current'], change: { name?: string; color?: string }) {
-  const color = change.color ?? (current?.metadata?.color || null);
-  return {
-    name: change.name ?? current?.name ?? '',
-    description: current?.description ?? '',
-    color,
-    instance: typeof current?.instance === 'number' ? current.instance : 0,
-  };
 }
 
 async function writeMetadata(w: MetadataWrite, change: { name?: string; color?: string }): Promise<void> {
