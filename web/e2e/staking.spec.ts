@@ -1,5 +1,5 @@
-// Staking and sub-accounts in Chromium over the testbed: an account stakes 100 QRV and unstakes 50
-// into a pending unstake; another creates a named sub-account, renames it, colours it and switches
+// Staking and sub-accounts in Chromium over the testbed: a premium account stakes 100 QRV, unstakes
+// 50 into a pending unstake and leases fee credits; another creates a named sub-account, renames it, colours it and switches
 // to it. Screenshots of the staking tabs, the lease dialog and /sub-accounts in both themes.
 import type { Locator, Page, TestInfo } from '@playwright/test';
 import { expect, test } from './fixtures';
@@ -22,11 +22,11 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: Loca
 test.describe('staking and sub-accounts', () => {
   test.describe.configure({ timeout: 240_000 });
 
-  test('stakes 100 QRV and unstakes 50 into a pending unstake', async ({ page }, testInfo) => {
+  test('stakes 100 QRV, unstakes 50 into a pending unstake and leases fee credits', async ({ page }, testInfo) => {
     await createAccountAndSignIn(page, {
       collateral: '1000',
       path: '/staking',
-      beforeLoad: (index) => control('/accounts/state', { index, assets: { 2: '1000' } }),
+      beforeLoad: (index) => control('/accounts/state', { index, assets: { 2: '1000' }, tier: 1 }),
     });
     await signedIn(page);
     await expect(page.getByTestId('reward-cards')).toBeVisible();
@@ -55,10 +55,18 @@ test.describe('staking and sub-accounts', () => {
     await expect(page.getByTestId('staking-your-stake-value')).toHaveText('50.00 QRV', { timeout: 30_000 });
     await shots(page, testInfo, 'pending');
 
+    // 10,000 QRV for 30 days at 5 %: 41.66 QRV paid upfront
     await page.getByTestId('staking-tab-qrv_fee_credits').click();
     await page.getByTestId('staking-get-credits').click();
-    await expect(page.getByTestId('lease-premium-gate')).toBeVisible();
-    await shots(page, testInfo, 'lease-dialog', page.getByTestId('lease-modal'));
+    const lease = page.getByTestId('lease-modal');
+    await expect(lease.getByTestId('lease-premium-gate')).toHaveCount(0);
+    await lease.getByTestId('lease-duration-30').click();
+    await lease.getByTestId('lease-amount').fill('10000');
+    await expect(lease.getByTestId('lease-fee-value')).toHaveText('41.66 QRV');
+    await shots(page, testInfo, 'lease-dialog', lease);
+    await lease.getByTestId('lease-confirm').click();
+    await expect(lease).toBeHidden({ timeout: 30_000 });
+    await expect(page.getByTestId('lease-row')).toHaveAttribute('data-status', 'leased', { timeout: 30_000 });
   });
 
   test('creates a named sub-account, renames it, colours it and switches to it', async ({ page }, testInfo) => {
