@@ -118,4 +118,14 @@ describe('iceberg and chase-limit tabs', () => {
     useChaseForm.setState({ chaseDistancePercent: '5.01' });
     expect(readStrategyTab(useAppState.getState(), 'chase-limit')).toMatchObject({ kind: 'chase-limit', check: { key: 'chase_distance_out_of_range' }, config: null });
   });
+
+  it('a size short of margin is refused in the form once the account is known; never before its entry arrives', () => {
+    useIcebergForm.setState({ icebergChunkSizeInputValue: '20', icebergChunkUnit: 'percent' });
+    useChaseForm.setState({ chaseDistancePercent: '0.5', chaseChunkSizeInputValue: '1' });
+    expect(readIceberg(useAppState.getState()).config).not.toBeNull();
+    // the account's entry without collateral: nothing can be bought
+    useAppState.setState({ accounts: { 7: { positions: {} } } } as Partial<AppState>);
+    expect(readIceberg(useAppState.getState())).toMatchObject({ check: { key: 'not_enough_margin' }, config: null });
+    expect(readChaseLimit(useAppState.getState())).toMatchObject({ check: { key: 'not_enough_margin' }, config: null });
+  });
 });

@@ -14,7 +14,7 @@ import { selectBestPrices, selectCurrentMarket } from '../../core/state/market_s
 import { layoutPreferencesStore, setLayoutPreferenceWith, useLayoutPreference } from '../../app/layout/layout_preferences';
 import { NumericInput, midPriceText } from '../order/form/components/fields';
 import { orderFormActions, type OrderFormActions } from '../order/form/actions';
-import { selectBaseAmount, selectLimitPrice, selectPositionAwareIsShort, selectReduceOnly } from '../order/form/selectors';
+import { selectBaseAmount, selectLimitPrice, selectPositionAwareIsShort, selectReduceOnly, selectSliderMax } from '../order/form/selectors';
 import { buildChaseLimitConfig, buildIcebergConfig, type ChaseLimitConfig, type ChunkUnit, type IcebergConfig } from '../../strategies/kinds';
 import { fieldDecimals } from '../order/sizing';
 import { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, type ChaseForm, type IcebergForm, type StrategyCheck } from './strategy_forms';
@@ -69,6 +69,17 @@ export interface ReadStrategyTab<C> {
 
 const chunkOf = (value: string, unit: ChunkUnit) => (value === '' ? null : { unit, value });
 
+/**
+ * The largest size the account's margin allows for the tab's limit order (the slider's 100 %), so
+ * the form refuses a size short of margin in its own order of checks; null while the account's
+ * entry has not arrived.
+ */
+export function availableStrategySize(s: AppState): number | null {
+  const account = s.accountIndex;
+  if (account === null || account === undefined || !s.accounts[account]) return null;
+  return selectSliderMax(s, { orderType: 'limit' });
+}
+
 /** The iceberg tab read through its builder. */
 export function readIceberg(s: AppState, form: IcebergForm = useIcebergForm.getState()): ReadStrategyTab<IcebergConfig> {
   const market = selectCurrentMarket(s);
@@ -82,6 +93,7 @@ export function readIceberg(s: AppState, form: IcebergForm = useIcebergForm.getS
     reduceOnly: selectReduceOnly(s),
     limitPrice: selectLimitPrice(s),
     positionSize: position ? Math.abs(Number(position.position)) : null,
+    availableSize: availableStrategySize(s),
     chunk: chunkOf(form.icebergChunkSizeInputValue, form.icebergChunkUnit),
     postOnly: s.preferences.postOnly,
   });
@@ -105,6 +117,7 @@ export function readChaseLimit(s: AppState, form: ChaseForm = useChaseForm.getSt
     isShort: selectPositionAwareIsShort(s),
     reduceOnly: selectReduceOnly(s),
     price: bestPriceOf(s),
+    availableSize: availableStrategySize(s),
     maxDistancePercent: form.chaseDistancePercent === '' ? 0 : form.chaseDistancePercent,
     indexDistanceEnabled: form.chaseIndexPriceDistanceEnabled,
     maxIndexPriceDistancePercent: form.chaseIndexPriceDistancePercent,
