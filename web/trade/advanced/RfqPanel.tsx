@@ -1,7 +1,7 @@
 // Request for quote in the order panel (market orders): the "Request Quote" button when a request
 // is suggested or the RFQ tab is chosen, the console that follows the request (status, makers,
 // size, prices before and after), "Execute Quote" with the integrator fees, and "Cancel".
-import { useEffect } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { useIsMutating } from '@tanstack/react-query';
 import { Button } from '../../ui/components/Button';
 import { toastWarning } from '../../ui/components/toasts';
@@ -18,7 +18,22 @@ import { showToastFromError } from '../../app/errors/error_toasts';
 import { selectBaseAmount, selectOrderType, selectPositionAwareIsShort, selectQuoteAmount, selectSlippage } from '../order/form/selectors';
 import { readPlaceOrderArgs, usePlaceStandardOrder } from '../order/submit/placement';
 import { PLACE_ORDER_MUTATION_KEY } from '../order/submit/place_order';
-import { BOOK_NOT_LIVE, fillableFraction, intentMatchesForm, rfqNotional, shouldSuggestRfq, type RfqAmount } from './rfq';
+import { formatPercent, formatUsd } from '../../core/state/calc/format';
+import type { AppState } from '../../core/state/slices';
+import {
+  BOOK_NOT_LIVE,
+  RFQ_LARGE_NOTIONAL,
+  RFQ_SLIPPAGE_MIN_NOTIONAL,
+  RFQ_SLIPPAGE_THRESHOLD_PERCENT,
+  fillableFraction,
+  intentMatchesForm,
+  rfqCardKind,
+  rfqInputsLocked,
+  rfqNotional,
+  shouldSuggestRfq,
+  type RfqAmount,
+  type RfqIntent,
+} from './rfq';
 import { RfqFlow, comparisonFigures, rfqComparisonOf, selectRfqActiveIntent, selectRfqStatus } from './rfq_flow';
 import { useAdvancedOrderFee, useApprovalReread } from './AdvancedOrderFee';
 import { useFeeApprovalStore } from './fee_approval_flow';
@@ -52,6 +67,139 @@ const STATUS_TEXT: Record<string, [string, string]> = {
 function formAmount(s: ReturnType<typeof useAppState.getState>): RfqAmount {
   return s.preferences.isAmountInBase ? { baseAmount: selectBaseAmount(s) } : { quoteAmount: selectQuoteAmount(s) };
 }
+
+/** The RFQ tab is chosen and the form is a market order. */
+function onRfqTab(s: AppState): boolean {
+  return s.preferences.isRfqTabSelected && selectOrderType(s) === 'market' && s.displayedForm.type === 'placeOrder';
+}
+
+/** On the RFQ tab a running request holds the size inputs, the slider and the side switch. */
+export function useRfqInputsLocked(): boolean {
+  return useAppState((s) => rfqInputsLocked(onRfqTab(s), selectRfqStatus(s)));
+}
+
+/** The form's request amount, whether the intent follows the form, and whether a request is suggested. */
+function useRfqForm() {
+  const isShort = useAppState(selectPositionAwareIsShort);
+  const amountKey = useAppState((s) => JSON.stringify(formAmount(s)));
+  const intent = useAppState(selectRfqActiveIntent);
+  const slippage = useAppState(selectSlippage);
+  const mark = useAppState(selectCurrentMarketMarkPrice);
+  const bookLive = useAppState((s) => !!s.orderBook && !s.orderBookStale);
+  const bookCanFill = useAppState((s) => fillableFraction(formAmount(s), (isShort ? s.orderBook?.bids : s.orderBook?.asks) ?? []) >= 1);
+  const amount = JSON.parse(amountKey) as RfqAmount;
+  const matched = intent !== null && intentMatchesForm(intent, { isShort, ...amount });
+  const typed = (amount.baseAmount ?? amount.quoteAmount ?? 0) > 0;
+  const suggested = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
+  return { isShort, amount, intent: matched ? intent : null, typed, suggested };
+}
+
+const GUIDANCE: Partial<Record<string, [string, string]>> = {
+  expired: ['rfq_expired_guidance', 'Request a fresh quote to continue.'],
+  noOffers: ['rfq_no_quotes_guidance', 'Try again or adjust your order size.'],
+  partialLiquidity: ['rfq_partial_guidance', 'Wait for more liquidity or edit your size.'],
+};
+
+function Tallies({ intent }: { intent: RfqIntent }) {
+  return (
+    <span className="flex gap-3" data-testid="rfq-tallies">
+      <span title={tr('rfq_tally_acknowledged_tooltip', 'Market makers watching')}>{`👁 ${intent.acknowledged}`}</span>
+      <span className={intent.approved > 0 ? 'text-up' : ''} title={tr('rfq_tally_provided_tooltip', 'Market makers that provided liquidity')}>{`✓ ${intent.approved}`}</span>
+      <span title={tr('rfq_tally_declined_tooltip', 'Market makers that passed')}>{`✕ ${intent.declined}`}</span>
+    </span>
+  );
+}
+Tallies.displayName = 'RfqTallies';
+
+function Row({ label, value, testId }: { label: string; value: ReactNode; testId?: string }) {
+  return (
+    <div className="flex justify-between gap-2">
+      <span className="text-secondary">{label}</span>
+      <span data-testid={testId}>{value}</span>
+    </div>
+  );
+}
+Row.displayName = 'RfqRow';
+
+const pct = (p: number) => `${p.toFixed(2)}%`;
+
+/** The RFQ tab's state card: eligibility before a request, then the request's status and figures. */
+export function RfqStateCard() {
+  const tab = useAppState(onRfqTab);
+  const market = useAppState(selectCurrentMarket);
+  const { amount, intent, suggested } = useRfqForm();
+  const status = useAppState(selectRfqStatus);
+  const formQuote = useAppState(selectQuoteAmount);
+  // the comparison follows the current book and the stored snapshot
+  useAppState((s) => s.orderBook);
+  useAppState((s) => s.preferences.rfqOrderBookSnapshots);
+  const comparison = intent ? rfqComparisonOf(useAppState.getState(), intent) : null;
+  if (!tab || !market) return null;
+  const shownStatus = intent ? status : null;
+  const kind = rfqCardKind({ status: shownStatus, suggested, quoteTyped: amount.quoteAmount !== undefined && amount.quoteAmount > 0, hasEstimate: (comparison?.after.estPrice ?? 0) > 0 });
+  const pulse = shownStatus === 'loading' || shownStatus === 'partialLiquidity';
+  const orderValue = intent ? (intent.quoteAmount ?? (intent.baseAmount ?? 0) * (comparison?.after.estPrice || comparison?.before.estPrice || 0)) : formQuote;
+  return (
+    <div className={`flex flex-col gap-1 rounded-control border border-line p-2 text-xs ${pulse ? 'animate-pulse' : ''}`} data-testid="rfq-state-card" data-kind={kind}>
+      {kind === 'readyToRequest' && (
+        <>
+          <Row label={tr('order_value', 'Order Value')} value={formatUsd(formQuote)} testId="rfq-card-order-value" />
+          <div className="font-semibold">{tr('rfq_ready_to_request', 'Ready to Request')}</div>
+        </>
+      )}
+      {(kind === 'notNeeded' || kind === 'eligibility') && (
+        <>
+          <div className="font-semibold" data-testid="rfq-card-title">
+            {kind === 'notNeeded' ? tr('rfq_market_available', 'RFQ Not Needed for This Size') : tr('rfq_eligibility', 'RFQ Eligibility')}
+          </div>
+          <Row
+            label={tr('rfq_slippage_condition', 'Slippage > {{threshold}}', { threshold: pct(RFQ_SLIPPAGE_THRESHOLD_PERCENT) })}
+            value={`≥ ${formatUsd(RFQ_SLIPPAGE_MIN_NOTIONAL, { digits: 0 })}`}
+          />
+          <Row label={tr('rfq_large_orders', 'Large Orders')} value={`≥ ${formatUsd(RFQ_LARGE_NOTIONAL, { digits: 0 })}`} />
+          <Row label={tr('rfq_book_cannot_fill', "Book Can't Fill Your Size")} value={tr('rfq_any_size', 'Any Size')} />
+          <div className="text-secondary">{tr('rfq_eligibility_hint', 'Meet any one condition to request a quote.')}</div>
+        </>
+      )}
+      {intent && shownStatus && (
+        <>
+          <div className="font-semibold" data-testid="rfq-card-status">
+            {tr(STATUS_TEXT[shownStatus][0], STATUS_TEXT[shownStatus][1])}
+          </div>
+          {GUIDANCE[shownStatus] && <div className="text-secondary">{tr(GUIDANCE[shownStatus]![0], GUIDANCE[shownStatus]![1])}</div>}
+        </>
+      )}
+      {kind === 'quotes' && comparison && (
+        <>
+          <div className="flex items-baseline justify-between gap-2">
+            <span className="text-base font-semibold" data-testid="rfq-card-est-price">{formatDisplayPrice(comparison.after.estPrice, market)}</span>
+            <span className="text-secondary">{formatUsd(orderValue)}</span>
+          </div>
+          {comparison.mode === 'liquidity' ? (
+            <>
+              <Row label={tr('fills', 'Fills')} value={formatPercent(comparison.after.fraction)} />
+              <Row label={tr('rfq_book_coverage', 'Book Coverage')} value={formatPercent(comparison.before.fraction)} />
+            </>
+          ) : (
+            <>
+              <Row label={tr('rfq_price_before_request', 'Price Before Request')} value={formatDisplayPrice(comparison.before.estPrice, market)} />
+              <Row label={tr('estimated_slippage', 'Est. Slippage')} value={`${pct(comparison.before.slippage)} → ${pct(comparison.after.slippage)}`} />
+              <Row label={tr('est_savings', 'Est. Savings')} value={formatUsd(comparison.savings)} testId="rfq-card-savings" />
+            </>
+          )}
+        </>
+      )}
+      {kind === 'waiting' && intent && (
+        <>
+          <div className="text-base font-semibold" data-testid="rfq-card-order-value">{formatUsd(orderValue)}</div>
+          <Row label={tr('rfq_market_makers', 'Liquidity Providers')} value={<Tallies intent={intent} />} />
+          <Row label={tr('rfq_book_coverage', 'Book Coverage')} value={comparison ? formatPercent(comparison.before.fraction) : '--'} />
+        </>
+      )}
+    </div>
+  );
+}
+RfqStateCard.displayName = 'RfqStateCard';
 
 /** Shown for market orders when a request is suggested, the RFQ tab is chosen or a request follows the form. */
 export function RfqPanel() {
@@ -124,6 +272,8 @@ function RfqConsole() {
     <div className="flex flex-col gap-1 rounded-control border border-line p-2 text-xs" data-testid="rfq-panel" data-suggested={suggested || undefined}>
       {matched && intent && status ? (
         <>
+          {!isRfqTab && (
+          <>
           <div className="font-semibold" data-testid="rfq-status">
             {tr(STATUS_TEXT[status][0], STATUS_TEXT[status][1])}
             {!ended && <span className="animate-pulse">▍</span>}
@@ -136,6 +286,8 @@ function RfqConsole() {
           <div>{`${tr('size', 'Size')}: ${intent.quoteAmount !== undefined ? `$${intent.quoteAmount}` : `${intent.baseAmount} ${market.symbol.split('/')[0]}`}`}</div>
           {comparison && (
             <div data-testid="rfq-prices">{`${tr('est_price', 'Est. Price')}: ${price(comparison.before.estPrice)} → ${price(comparison.after.estPrice)}`}</div>
+          )}
+          </>
           )}
           {status === 'ready' && <ExecuteQuoteButton isShort={isShort} integratorFees={fee.integratorFees} />}
           {ended ? (

@@ -147,3 +147,22 @@ export function rfqWireAmount(amount: RfqAmount, sizeDecimals: number, quoteDeci
   if (amount.quoteAmount !== undefined) return { quote_amount: D(amount.quoteAmount).times(D(10).pow(quoteDecimals)).toDecimalPlaces(0, Decimal.ROUND_FLOOR).toFixed(0) };
   return { base_amount: D(amount.baseAmount ?? 0).times(D(10).pow(sizeDecimals)).toDecimalPlaces(0, Decimal.ROUND_FLOOR).toFixed(0) };
 }
+
+/** On the RFQ tab a request still running holds the size inputs, the slider and the side switch. */
+export function rfqInputsLocked(onRfqTab: boolean, status: RfqFormStatus | null): boolean {
+  return onRfqTab && status !== null && status !== 'noOffers' && status !== 'expired';
+}
+
+export type RfqCardKind = 'readyToRequest' | 'notNeeded' | 'eligibility' | 'quotes' | 'waiting';
+
+/**
+ * What the RFQ tab's state card shows. Without a request that follows the form: "Ready to Request"
+ * when one is suggested, else the eligibility rows under "RFQ Not Needed for This Size" (a quote
+ * amount typed) or "RFQ Eligibility". With one: the quotes while makers provided and an estimate
+ * on the current book exists, else the request's value and its makers.
+ */
+export function rfqCardKind(i: { status: RfqFormStatus | null; suggested: boolean; quoteTyped: boolean; hasEstimate: boolean }): RfqCardKind {
+  if (i.status === null) return i.suggested ? 'readyToRequest' : i.quoteTyped ? 'notNeeded' : 'eligibility';
+  const quotes = i.status === 'ready' || i.status === 'partialLiquidity';
+  return quotes && i.hasEstimate ? 'quotes' : 'waiting';
+}

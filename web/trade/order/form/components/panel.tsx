@@ -26,7 +26,10 @@ import { SpotViewLink, SwapPanel, useIsSwapViewShown } from '../../../advanced/S
 import { RfqPanel } from '../../../advanced/RfqPanel';
 import { AdvancedTwapFields } from '../../../advanced/AdvancedTwap';
 import { AdvancedOrderFeeDialog } from '../../../advanced/AdvancedOrderFee';
-import { ChaseLimitFields, IcebergFields, chooseStrategyTab, leaveStrategyTabs, useStrategyTab, type StrategyTab } from '../../../advanced/StrategyTabs';
+import { ChaseLimitFields, IcebergFields, chooseStrategyTab, useStrategyTab, type StrategyTab } from '../../../advanced/StrategyTabs';
+import { chooseAtomicTab, chooseRfqTab, leaveOrderTabs } from '../../../advanced/order_tabs';
+import { AtomicPanel } from '../../../advanced/AtomicPanel';
+import { RfqStateCard, useRfqInputsLocked } from '../../../advanced/RfqPanel';
 
 // ---- order type tabs -------------------------------------------------------------------------------
 
@@ -52,8 +55,8 @@ function positionSizeText(state: AppState): string | null {
 }
 
 /**
- * Market and Limit tabs and a dropdown with Conditional (perpetual markets only), TWAP, Scale and, on
- * desktop, Chase Limit and Iceberg, each with its guide button.
+ * Market, Limit and RFQ tabs and a dropdown with Conditional (perpetual markets only), TWAP, Scale,
+ * Atomic and, on desktop, Chase Limit and Iceberg, each with its guide button.
  */
 export function OrderTypeTabs({ actions = orderFormActions, isMobile = false }: { actions?: OrderFormActions; isMobile?: boolean }) {
   const type = useAppState(selectOrderType);
@@ -61,28 +64,40 @@ export function OrderTypeTabs({ actions = orderFormActions, isMobile = false }: 
   const [menuOpen, setMenuOpen] = useState(false);
   const spot = isSpotMarket(market);
   const strategyTab = useStrategyTab();
+  const rfqTab = useAppState((s) => s.preferences.isRfqTabSelected && s.preferences.orderType === 'market');
+  const [atomicTab] = useLayoutPreference('isAtomicTabSelected');
+  const context = { marketId: market?.market_id, marketName: market?.symbol };
   const choose = (next: FormOrderType) => {
     setMenuOpen(false);
-    leaveStrategyTabs();
+    leaveOrderTabs();
     const state = useAppState.getState();
     actions.setOrderType(next, { marketId: market?.market_id, marketName: market?.symbol, positionSizeText: positionSizeText(state) });
   };
   const menuTypes = MENU_TYPES.filter((t) => !(spot && t === 'conditional'));
   const strategyTabs = isMobile ? [] : STRATEGY_TABS;
-  const inMenu = strategyTab !== null || menuTypes.includes(type as FormOrderType);
+  const inMenu = atomicTab || strategyTab !== null || (!rfqTab && menuTypes.includes(type as FormOrderType));
   const chooseTab = (tab: StrategyTab) => {
     setMenuOpen(false);
-    chooseStrategyTab(tab, { marketId: market?.market_id, marketName: market?.symbol }, actions);
+    leaveOrderTabs();
+    chooseStrategyTab(tab, context, actions);
   };
   return (
     <div className="relative flex items-center gap-2">
       <PillTabs
-        items={TAB_TYPES.map((t) => ({ id: t, label: typeText(t), dataTestId: `order-type-tab-${t}` }))}
-        value={(strategyTab === null && TAB_TYPES.includes(type as FormOrderType) ? type : '') as FormOrderType}
-        onChange={choose}
+        items={[
+          ...TAB_TYPES.map((t) => ({ id: t as string, label: typeText(t), dataTestId: `order-type-tab-${t}` })),
+          { id: 'rfq', label: tr('rfq', 'RFQ'), dataTestId: 'order-type-tab-rfq' },
+        ]}
+        value={atomicTab || strategyTab !== null ? '' : rfqTab ? 'rfq' : TAB_TYPES.includes(type as FormOrderType) ? type : ''}
+        onChange={(id) => {
+          if (id === 'rfq') {
+            setMenuOpen(false);
+            chooseRfqTab(context, actions);
+          } else choose(id as FormOrderType);
+        }}
       />
       <button type="button" aria-haspopup="menu" aria-expanded={menuOpen} data-testid="order-type-menu" data-selected={inMenu || undefined} onClick={() => setMenuOpen(!menuOpen)}>
-        {strategyTab ? strategyText(strategyTab) : inMenu ? typeText(type as FormOrderType) : tr('more', 'More')}
+        {atomicTab ? tr('atomic', 'Atomic') : strategyTab ? strategyText(strategyTab) : inMenu ? typeText(type as FormOrderType) : tr('more', 'More')}
       </button>
       {menuOpen && (
         <div role="menu" className="absolute right-0 top-full z-10 flex flex-col rounded-control bg-elevated p-1">
@@ -104,6 +119,19 @@ export function OrderTypeTabs({ actions = orderFormActions, isMobile = false }: 
               </button>
             </div>
           ))}
+          <div className="flex items-center justify-between gap-2">
+            <button
+              type="button"
+              role="menuitem"
+              data-testid="order-type-option-atomic"
+              onClick={() => {
+                setMenuOpen(false);
+                chooseAtomicTab(context);
+              }}
+            >
+              {tr('atomic', 'Atomic')}
+            </button>
+          </div>
           {strategyTabs.map((tab) => (
             <div key={tab} className="flex items-center justify-between gap-2">
               <button type="button" role="menuitem" data-testid={`order-type-option-${tab}`} onClick={() => chooseTab(tab)}>
@@ -123,7 +151,11 @@ export function DirectionSwitch({ actions = orderFormActions }: { actions?: Orde
   const direction = useAppState((s) => s.preferences.orderDirection);
   const market = useAppState(selectCurrentMarket);
   const spot = isSpotMarket(market);
+  // every atomic leg carries its own side; a request for quote holds the side it asked for
+  const [atomicTab] = useLayoutPreference('isAtomicTabSelected');
+  const rfqLocked = useRfqInputsLocked();
   return (
+    <fieldset disabled={atomicTab || rfqLocked} className="contents" data-testid="order-form-side">
     <PillTabs
       full
       items={[
@@ -133,6 +165,7 @@ export function DirectionSwitch({ actions = orderFormActions }: { actions?: Orde
       value={direction === OrderDirection.Short ? 'short' : 'long'}
       onChange={(id) => actions.setDirection(id === 'short' ? OrderDirection.Short : OrderDirection.Long)}
     />
+    </fieldset>
   );
 }
 DirectionSwitch.displayName = 'DirectionSwitch';
@@ -359,11 +392,14 @@ export function OrderForm({ showLock, prefillFromPosition, placeButton, isMobile
   const market = useAppState(selectCurrentMarket);
   const spot = isSpotMarket(market);
   const swapView = useIsSwapViewShown();
+  const [atomicTab] = useLayoutPreference('isAtomicTabSelected');
   return (
     <div className="flex flex-col gap-3 p-3" data-testid="order-form">
       <OrderTypeTabs isMobile={isMobile} />
       <DirectionSwitch />
-      {swapView ? (
+      {atomicTab ? (
+        <AtomicPanel />
+      ) : swapView ? (
         <>
           <SwapPanel />
           <SpotViewLink />
@@ -393,6 +429,7 @@ TwapRuntime.displayName = 'TwapRuntime';
 
 function OrderInputs({ type, fillFromPosition, lock, placeButton }: { type: string; fillFromPosition: boolean; lock: boolean; placeButton?: ReactNode }) {
   const strategyTab = useStrategyTab();
+  const rfqLocked = useRfqInputsLocked();
   if (strategyTab) {
     return (
       <>
@@ -413,10 +450,15 @@ function OrderInputs({ type, fillFromPosition, lock, placeButton }: { type: stri
       {(type === 'limit' || type === 'conditional') && <LimitPriceField />}
       {type === 'scale' && <ScaleOrderFields />}
       {type === 'twap' && <TwapRuntime />}
-      <SizeField prefillFromPosition={fillFromPosition} />
+      <RfqStateCard />
+      <fieldset disabled={rfqLocked} className="contents" data-testid="order-form-size-inputs">
+        <SizeField prefillFromPosition={fillFromPosition} />
+      </fieldset>
       <SpotViewLink />
       <RfqPanel />
-      <OrderSizeSlider showLock={lock} />
+      <fieldset disabled={rfqLocked} className="contents">
+        <OrderSizeSlider showLock={lock} />
+      </fieldset>
       <ReduceOnlyAndTpSlRow />
       {(type === 'limit' || type === 'scale') && <TimeInForceSection />}
       {placeButton}

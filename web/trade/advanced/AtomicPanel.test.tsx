@@ -1,0 +1,136 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { AppState } from '../../core/state';
+import { useAppState } from '../../core/state/app_state';
+import { initCoreForTest } from '../../core/state/testing/core_services';
+import { asset, balance, order, perpsMarket } from '../../core/state/testing/fixtures';
+import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { OrderForm } from '../order/form/components/panel';
+import { useWebSocketState } from '../../core/stream';
+import { useAtomicPlacement } from './AtomicPanel';
+
+const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[] }));
+vi.mock('../../core/signing/pipeline', async (original) => ({
+  ...(await original<typeof import('../../core/signing/pipeline')>()),
+  sendOrderBatch: vi.fn(async (accountIndex: number, requests: { params: { orderBookIndex: number } }[]) => {
+    sent.batches.push({ accountIndex, requests });
+    return requests.map((r, i) => ({ hash: `h${i}`, event_info: JSON.stringify({ m: r.params.orderBookIndex, mo: { a: 7, i: 900 + i }, to: { i: 1 } }) }));
+  }),
+}));
+// saving the basket runs beside the placement; its failure is never shown
+vi.mock('../../core/state/query_client', async (original) => ({
+  ...(await original<typeof import('../../core/state/query_client')>()),
+  apiGroup: () => ({ atomicOrdersList: async () => { throw new Error('offline'); } }),
+}));
+
+const initial = useAppState.getState();
+const mount = () => render(<QueryClientProvider client={new QueryClient()}><OrderForm /></QueryClientProvider>);
+const stats = (id: number, price: number) => ({ market_id: id, mark_price: price, mid_price: price, index_price: price });
+
+beforeEach(() => {
+  initCoreForTest();
+  sent.batches = [];
+  useAppState.setState(initial, true);
+  useAppState.setState({
+    accountIndex: 7,
+    currentMarketId: 1,
+    accountTradingMode: 1,
+    perpsOrderBookMetas: { 1: perpsMarket(1, 'BTC'), 2: perpsMarket(2, 'ETH'), 3: perpsMarket(3, 'SOL') },
+    perpsMarketsStats: { 1: stats(1, 100), 2: stats(2, 50), 3: stats(3, 20) },
+    assetMetas: { 3: asset(3, 'USDC') },
+    assetsStats: { 3: { index_price: 1 } },
+    accounts: { 7: { positions: {}, assetBalances: { 3: balance(3, { margin_balance: 10_000, balance: 10_000 }) }, activeOrders: {}, inactiveOrders: {} } },
+  } as Partial<AppState>);
+  useAppState.getState().setPreference('currentAtomic', { items: [] });
+  useAppState.getState().setPreference('atomicInput', { orderSize: '', sizeType: 'size' });
+  useAtomicPlacement.setState({ legs: [], sides: {}, isTwap: false, placing: false });
+  useWebSocketState.setState({ ws: {} as never, lastPingTime: null, lastPongTime: null, channels: {} });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  setLayoutPreferenceWith('isAtomicTabSelected', false);
+});
+
+function openAtomicTab() {
+  fireEvent.click(screen.getByTestId('order-type-menu'));
+  fireEvent.click(screen.getByTestId('order-type-option-atomic'));
+}
+
+function addLegs(legs: [number, 'long' | 'short'][]) {
+  fireEvent.click(screen.getByTestId('atomic-group-longs-open'));
+  const picker = screen.getByTestId('atomic-picker');
+  for (const [id, side] of legs) fireEvent.click(within(picker).getByTestId(`atomic-picker-${side}-${id}`));
+}
+
+describe('atomic basket panel', () => {
+  it('replaces the form and holds the side switch; another type leaves it', () => {
+    mount();
+    openAtomicTab();
+    expect(screen.getByTestId('atomic-panel')).toBeTruthy();
+    expect(screen.queryByTestId('order-form-size-inputs')).toBeNull();
+    expect((screen.getByTestId('order-form-side') as HTMLFieldSetElement).disabled).toBe(true);
+    fireEvent.click(screen.getByTestId('order-type-tab-limit'));
+    expect(layoutPreferencesStore.getState().layoutPreferences.isAtomicTabSelected).toBe(false);
+    expect(screen.queryByTestId('atomic-panel')).toBeNull();
+  });
+
+  it('two longs and a short, auto-balanced, go out as one batch of three after the confirmation; filled legs close the status 5 s later', async () => {
+    mount();
+    openAtomicTab();
+    addLegs([[1, 'long'], [2, 'long'], [3, 'short']]);
+    expect(useAppState.getState().preferences.currentAtomic.items.map((i) => [i.marketId, i.isAsk, i.percentage])).toEqual([
+      [1, 0, '25.00'],
+      [2, 0, '25.00'],
+      [3, 1, '50.00'],
+    ]);
+    expect((screen.getByTestId('atomic-place') as HTMLButtonElement).textContent).toContain('Enter Amount');
+    fireEvent.change(screen.getByTestId('atomic-amount'), { target: { value: '1000' } });
+    const place = screen.getByTestId('atomic-place') as HTMLButtonElement;
+    expect(place.disabled).toBe(false);
+    fireEvent.click(place);
+    // the leg orders in the confirmation: 2.5 BTC, 5 ETH, 25 SOL at their mid prices
+    const dialog = screen.getByTestId('atomic-confirm');
+    expect(within(dialog).getByTestId('atomic-leg-order-3').textContent).toBe('SOL 25.00 @ 20.00');
+    await act(async () => fireEvent.click(within(dialog).getByTestId('atomic-confirm-button')));
+    expect(sent.batches).toHaveLength(1);
+    const requests = sent.batches[0].requests as { type: string; params: Record<string, number> }[];
+    expect(requests.map((r) => [r.type, r.params.orderBookIndex, r.params.baseAmount, r.params.isAsk, r.params.price])).toEqual([
+      ['create', 1, 250, 0, 10100],
+      ['create', 2, 500, 0, 5050],
+      ['create', 3, 2500, 1, 1980],
+    ]);
+    // the status panel follows the placed orders by the ids read back
+    expect(screen.getByTestId('atomic-status')).toBeTruthy();
+    vi.useFakeTimers();
+    const filled = (id: number, index: number, size: number) => order(id, id === 3, 0, 1, { order_index: index, status: 'filled', filled_base_amount: size, initial_base_amount: size });
+    act(() =>
+      useAppState.setState((s) => ({
+        accounts: { 7: { ...s.accounts[7], inactiveOrders: { 1: [filled(1, 900, 2.5)], 2: [filled(2, 901, 5)], 3: [filled(3, 902, 25)] } } },
+      })),
+    );
+    expect(screen.getByTestId('atomic-status-3-fill').textContent).toBe('Filled');
+    expect(screen.getByTestId('atomic-status-countdown').textContent).toBe('Closing in 5 seconds');
+    act(() => void vi.advanceTimersByTime(4_000));
+    expect(screen.getByTestId('atomic-status')).toBeTruthy();
+    act(() => void vi.advanceTimersByTime(1_000));
+    expect(screen.queryByTestId('atomic-status')).toBeNull();
+    expect(screen.getByTestId('atomic-panel')).toBeTruthy();
+  });
+
+  it('a hand-edited total above 100 % blocks with the danger banner; 99.5 % warns and still places', () => {
+    mount();
+    openAtomicTab();
+    addLegs([[1, 'long'], [3, 'short']]);
+    fireEvent.click(screen.getByTestId('atomic-auto-balance'));
+    fireEvent.change(screen.getByTestId('atomic-amount'), { target: { value: '100' } });
+    fireEvent.change(screen.getByTestId('atomic-leg-3-percentage'), { target: { value: '50.01' } });
+    const banner = () => screen.getByTestId('atomic-banner-atomic_order_percentages_dont_sum_description');
+    expect(banner().closest('[data-variant]')?.getAttribute('data-variant')).toBe('danger');
+    expect((screen.getByTestId('atomic-place') as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(screen.getByTestId('atomic-leg-3-percentage'), { target: { value: '49.5' } });
+    expect(banner().closest('[data-variant]')?.getAttribute('data-variant')).toBe('warning');
+    expect((screen.getByTestId('atomic-place') as HTMLButtonElement).disabled).toBe(false);
+  });
+});
