@@ -3,14 +3,7 @@
 // by itself; a swap buy sends one immediate-or-cancel market order and empties its "From" field.
 // Each case makes its own account and leaves the testbed's markets as they were.
 import { expect, test } from './fixtures';
-import { createAccountAndSignIn, TESTBED } from './test_wallet';
-
-async function control(path: string): Promise<any> {
-  const res = await fetch(`${TESTBED}/__testbed${path}`);
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`${path}: ${JSON.stringify(answer)}`);
-  return answer;
-}
+import { control, createAccountAndSignIn } from './test_wallet';
 
 async function journalMark(): Promise<number> {
   const { entries } = await control('/journal');

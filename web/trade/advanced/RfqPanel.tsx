@@ -204,21 +204,11 @@ RfqStateCard.displayName = 'RfqStateCard';
 /** Shown for market orders when a request is suggested, the RFQ tab is chosen or a request follows the form. */
 export function RfqPanel() {
   const type = useAppState(selectOrderType);
-  const isShort = useAppState(selectPositionAwareIsShort);
-  const amountKey = useAppState((s) => JSON.stringify(formAmount(s)));
-  const intent = useAppState(selectRfqActiveIntent);
-  const slippage = useAppState(selectSlippage);
-  const mark = useAppState(selectCurrentMarketMarkPrice);
-  const bookLive = useAppState((s) => !!s.orderBook && !s.orderBookStale);
-  const bookCanFill = useAppState((s) => fillableFraction(formAmount(s), (isShort ? s.orderBook?.bids : s.orderBook?.asks) ?? []) >= 1);
+  const { intent, suggested } = useRfqForm();
   const isRfqTab = useAppState((s) => s.preferences.isRfqTabSelected);
   const showSuggestions = useAppState((s) => s.preferences.showRfqSuggestions);
   if (type !== 'market') return null;
-  const amount = JSON.parse(amountKey) as RfqAmount;
-  const matched = intent !== null && intentMatchesForm(intent, { isShort, ...amount });
-  const typed = (amount.baseAmount ?? amount.quoteAmount ?? 0) > 0;
-  const suggested = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
-  if (!matched && !isRfqTab && !(showSuggestions && suggested)) return null;
+  if (!intent && !isRfqTab && !(showSuggestions && suggested)) return null;
   return <RfqConsole />;
 }
 RfqPanel.displayName = 'RfqPanel';
@@ -226,15 +216,8 @@ RfqPanel.displayName = 'RfqPanel';
 function RfqConsole() {
   const type = useAppState(selectOrderType);
   const market = useAppState(selectCurrentMarket);
-  const isShort = useAppState(selectPositionAwareIsShort);
-  const amountKey = useAppState((s) => JSON.stringify(formAmount(s)));
-  const amount = JSON.parse(amountKey) as RfqAmount;
-  const intent = useAppState(selectRfqActiveIntent);
+  const { isShort, amount, intent: matchedIntent, typed, suggested } = useRfqForm();
   const status = useAppState(selectRfqStatus);
-  const slippage = useAppState(selectSlippage);
-  const mark = useAppState(selectCurrentMarketMarkPrice);
-  const bookLive = useAppState((s) => !!s.orderBook && !s.orderBookStale);
-  const bookCanFill = useAppState((s) => fillableFraction(formAmount(s), (isShort ? s.orderBook?.bids : s.orderBook?.asks) ?? []) >= 1);
   const isRfqTab = useAppState((s) => s.preferences.isRfqTabSelected);
   const showSuggestions = useAppState((s) => s.preferences.showRfqSuggestions);
   const placing = useIsMutating({ mutationKey: PLACE_ORDER_MUTATION_KEY }, queryClient) > 0;
@@ -246,9 +229,8 @@ function RfqConsole() {
   }, [status]);
 
   if (type !== 'market' || !market) return null;
-  const matched = intent !== null && intentMatchesForm(intent, { isShort, ...amount });
-  const typed = (amount.baseAmount ?? amount.quoteAmount ?? 0) > 0;
-  const suggested = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
+  const intent = matchedIntent;
+  const matched = intent !== null;
   if (!matched && !isRfqTab && !(showSuggestions && suggested)) return null;
 
   const ended = status === 'expired' || status === 'noOffers';
