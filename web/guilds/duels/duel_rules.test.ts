@@ -4,6 +4,11 @@ import {
   checkStake,
   checkTerms,
   dueNotice,
+  duelResultCard,
+  moveCursor,
+  rosterTab,
+  rosterTotals,
+  timelineOf,
   effectiveTerms,
   isActive,
   isTerminal,
@@ -278,4 +283,70 @@ describe('stake checks against the agreed terms', () => {
     expect(samePinned(a, { ...a, memo: 'ab', deadlineMs: 2 })).toBe(true);
     expect(samePinned(a, { ...a, escrow: 78 })).toBe(false);
   });
+});
+
+describe('duel timeline', () => {
+  const start = NOW + 3 * HOUR;
+  const end = NOW + 27 * HOUR;
+  it.each([
+    ['funded, before the start', duel({ status: 'funded' }), NOW, 'guild_duel_next_up', 0, { kind: 'starts', ms: 3 * HOUR }],
+    ['accepted, one stake in', duel({ challenger: side(1, LEADER_A, 'confirmed') }), NOW, 'guild_duel_funding', 0.5, { kind: 'stakes', count: 1 }],
+    ['accepted, a refunded stake is not secured', duel({ challenged: side(2, LEADER_B, 'refunded') }), NOW, 'guild_duel_funding', 0, { kind: 'stakes', count: 0 }],
+    ['live, a quarter through', duel({ status: 'live' }), start + 6 * HOUR, 'guild_duel_live_duel', 0.25, { kind: 'remaining', ms: 18 * HOUR }],
+    ['live, a clock before the start clamps to 0', duel({ status: 'live' }), start - HOUR, 'guild_duel_live_duel', 0, { kind: 'remaining', ms: 25 * HOUR }],
+    ['live past its end awaits the final scores', duel({ status: 'live' }), end + 1, 'guild_duel_live_duel', 1, { kind: 'awaiting' }],
+    ['settled', duel({ status: 'settled' }), end + HOUR, 'guild_duel_completed', 1, { kind: 'final' }],
+  ])('%s', (_name, d, now, label, progress, text) => {
+    const t = timelineOf(d, now);
+    expect(t).toMatchObject({ label, text });
+    expect(t.progress).toBeCloseTo(progress, 10);
+  });
+});
+
+describe('rosters and the result card', () => {
+  it('totals add each side\'s scores exactly and leave the other side out', () => {
+    const scores = [
+      { guild_id: 1, l1_address: LEADER_A, pnl: '0.1', capital: '100', roi: '0', volume: '1000.35' },
+      { guild_id: 1, l1_address: LEADER_B, pnl: '0.2', capital: '50.5', roi: '0', volume: '0.05' },
+      { guild_id: 2, l1_address: '0x' + 'c'.repeat(40), pnl: '-7', capital: '9', roi: '0', volume: '1' },
+    ];
+    expect(rosterTotals(scores, 1)).toEqual({ pnl: '0.3', capital: '150.5', volume: '1000.4' });
+    expect(rosterTotals(scores, 2)).toEqual({ pnl: '-7', capital: '9', volume: '1' });
+    expect(rosterTotals([], 1)).toEqual({ pnl: '0', capital: '0', volume: '0' });
+  });
+
+  it.each([
+    ['challenged', 'challenger', 'challenged'],
+    [null, 'challenged', 'challenged'],
+    [null, null, 'challenger'],
+    ['bogus', null, 'challenger'],
+  ] as const)('roster tab from the address %j with the viewer on %j is %s', (param, viewer, want) => expect(rosterTab(param, viewer)).toBe(want));
+
+  const texts = { resultLine: 'G1 wins', free: 'Free', metricName: 'PnL' };
+  it('a paid win shows the payout, a tie 0, a free duel the free text; score rows are told apart', () => {
+    const scored = { challenger_score: '12.3456', challenged_score: '12.3412', scored_at: 1 };
+    const won = duelResultCard(duel({ status: 'settled', winner_guild_id: 1, score: scored }), texts, undefined);
+    expect(won.statId).toBe('payout');
+    expect(won.stats).toEqual([
+      { id: 'payout', title: 'G1 wins', value: '$198' },
+      { id: 'challenger', title: 'G1 · PnL', value: '$12.345' },
+      { id: 'challenged', title: 'G2 · PnL', value: '$12.341' },
+    ]);
+    expect(duelResultCard(duel({ status: 'settled', winner_guild_id: 1, score: scored }), texts, '197500000').stats[0]!.value).toBe('$197.50');
+    expect(duelResultCard(duel({ status: 'settled', winner_guild_id: 0, score: scored }), texts, undefined).stats[0]!.value).toBe('$0');
+    const free = duel({ status: 'settled', winner_guild_id: 1, terms: { ...duel().terms, stake_amount: '0' } });
+    expect(duelResultCard(free, texts, undefined).stats[0]!.value).toBe('Free');
+  });
+});
+
+describe('opponent picker keys', () => {
+  it.each([
+    [-1, 3, 1, 0],
+    [-1, 3, -1, 2],
+    [2, 3, 1, 0],
+    [0, 3, -1, 2],
+    [1, 3, 1, 2],
+    [5, 3, 1, 0],
+    [0, 0, 1, -1],
+  ] as const)('from %i of %i moving %i lands on %i', (from, count, step, want) => expect(moveCursor(from, count, step)).toBe(want));
 });

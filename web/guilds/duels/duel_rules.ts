@@ -343,3 +343,91 @@ export function checkStake(reply: Pick<DuelReply, 'duel' | 'offers' | 'stake_inf
 
 export const samePinned = (a: PinnedStake, b: PinnedStake): boolean =>
   a.duelId === b.duelId && a.escrow === b.escrow && a.amount === b.amount && a.memo.toLowerCase() === b.memo.toLowerCase();
+
+// ---- timeline, roster totals, share card, pickers -------------------------------------------------
+
+export type TimelineText = { kind: 'final' } | { kind: 'stakes'; count: number } | { kind: 'remaining'; ms: number } | { kind: 'awaiting' } | { kind: 'starts'; ms: number };
+
+export interface Timeline {
+  label: 'guild_duel_live_duel' | 'guild_duel_completed' | 'guild_duel_funding' | 'guild_duel_next_up';
+  /** 0..1 */
+  progress: number;
+  text: TimelineText;
+  /** the clock the view re-renders against */
+  targetMs: number;
+}
+
+const endOf = (t: DuelTerms): number => (t.end_time ? readTimeMs(t.end_time) : t.start_time + t.duration_secs * 1000);
+
+/** The duel's timeline: done is full, live runs from start to end, accepted fills by confirmed stakes. */
+export function timelineOf(d: Pick<Duel, 'status' | 'terms' | 'pending_offer' | 'challenger' | 'challenged'>, nowMs: number): Timeline {
+  const t = effectiveTerms(d);
+  const start = t ? readTimeMs(t.start_time) : 0;
+  const end = t ? endOf(t) : 0;
+  if (isDone(d.status)) return { label: 'guild_duel_completed', progress: 1, text: { kind: 'final' }, targetMs: end };
+  if (d.status === 'live') {
+    const span = end - start;
+    const progress = span > 0 ? Math.min(1, Math.max(0, (nowMs - start) / span)) : 1;
+    return { label: 'guild_duel_live_duel', progress, text: end > nowMs ? { kind: 'remaining', ms: end - nowMs } : { kind: 'awaiting' }, targetMs: end };
+  }
+  if (d.status === 'accepted') {
+    const count = [d.challenger, d.challenged].filter((s) => s.stake_status === 'confirmed').length;
+    return { label: 'guild_duel_funding', progress: count / 2, text: { kind: 'stakes', count }, targetMs: start };
+  }
+  return { label: 'guild_duel_next_up', progress: 0, text: { kind: 'starts', ms: Math.max(0, start - nowMs) }, targetMs: start };
+}
+
+export interface RosterTotals {
+  pnl: string;
+  capital: string;
+  volume: string;
+}
+
+/** One side's totals over its roster's scores (exact decimal sums). */
+export function rosterTotals(scores: readonly { guild_id: number; pnl: string | number; capital: string | number; volume: string | number }[], guildId: number): RosterTotals {
+  const sum = (k: 'pnl' | 'capital' | 'volume') =>
+    scores
+      .filter((s) => s.guild_id === guildId)
+      .reduce((n, s) => n.plus(new Decimal(String(s[k] || 0))), new Decimal(0))
+      .toString();
+  return { pnl: sum('pnl'), capital: sum('capital'), volume: sum('volume') };
+}
+
+/** The roster tab shown: the address's choice when it names a side, else the viewer's side, else the challenger. */
+export function rosterTab(param: string | null, viewerSide: 'challenger' | 'challenged' | null): 'challenger' | 'challenged' {
+  if (param === 'challenger' || param === 'challenged') return param;
+  return viewerSide ?? 'challenger';
+}
+
+/** Cyclic movement through `count` options; from no choice Down goes to the first, Up to the last. */
+export function moveCursor(index: number, count: number, step: 1 | -1): number {
+  if (count <= 0) return -1;
+  if (index < 0 || index >= count) return step === 1 ? 0 : count - 1;
+  return mod(index + step, count);
+}
+
+export interface DuelShareCard {
+  stats: { id: string; title: string; value: string }[];
+  statId: string;
+}
+
+/** The result's share card: the payout stat titled with the result line (0 for a tie, or free), and one score row per side. */
+export function duelResultCard(
+  d: Pick<Duel, 'challenger' | 'challenged' | 'winner_guild_id' | 'score' | 'terms' | 'pending_offer'>,
+  texts: { resultLine: string; free: string; metricName: string },
+  paidOut: string | undefined,
+): DuelShareCard {
+  const t = effectiveTerms(d);
+  const stake = t && /^\d+$/.test(t.stake_amount) ? BigInt(t.stake_amount) : 0n;
+  const value = stake === 0n ? texts.free : d.winner_guild_id ? amountText(paidOut ?? payoutOf(stake).payout) : amountText(0n);
+  const metric = t?.metric ?? 'pnl';
+  const [a, b] = scorePair(metric, d.score.challenger_score, d.score.challenged_score);
+  return {
+    statId: 'payout',
+    stats: [
+      { id: 'payout', title: texts.resultLine, value },
+      { id: 'challenger', title: `${d.challenger.name} · ${texts.metricName}`, value: a },
+      { id: 'challenged', title: `${d.challenged.name} · ${texts.metricName}`, value: b },
+    ],
+  };
+}

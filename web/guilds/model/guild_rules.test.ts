@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import {
   EMPTY_MEMBERSHIP,
+  applicantBlocks,
+  applicantRoiText,
+  checkSettingsForm,
+  guildShareTargets,
+  memberDuelStatus,
+  positionsTotals,
+  splitOf,
+  standingOf,
   checkGuildForm,
   clampTyped,
   directoryPage,
@@ -233,5 +241,78 @@ describe('paths and marks', () => {
   it('the accent is the FNV-1a hash of "guild:" + id, mod 8', () => {
     expect(guildMarkColour(42)).toBe(fnv1a32('guild:42') % 8);
     expect(new Set([1, 2, 3, 4, 5, 6, 7, 8, 9].map(guildMarkColour)).size).toBeGreaterThan(1);
+  });
+});
+
+describe('settings, applicants and sharing', () => {
+  const saved = { name: 'Seven', description: 'About', accepts_join_requests: true };
+  it.each([
+    ['nothing changed', 'Seven', 'About', true, false, false],
+    ['only padding added', '  Seven ', ' About ', true, false, false],
+    ['the switch flipped', 'Seven', 'About', false, true, true],
+    ['renamed', 'Eight', 'About', true, true, true],
+    ['renamed to two characters', 'Se', 'About', true, true, false],
+    ['a description of 501 characters', 'Seven', 'x'.repeat(501), true, true, false],
+  ])('%s: changed %s, can save %s', (_n, name, description, accepts, changed, canSave) =>
+    expect(checkSettingsForm(saved, name as string, description as string, accepts as boolean)).toMatchObject({ changed, canSave }),
+  );
+
+  it('asks for applicants in blocks of 100, each address once', () => {
+    const many = Array.from({ length: 230 }, (_, i) => '0x' + i.toString(16).padStart(40, '0'));
+    const blocks = applicantBlocks([...many, many[0]!.toUpperCase().replace('0X', '0x')]);
+    expect(blocks.map((b) => b.length)).toEqual([100, 100, 30]);
+    expect(blocks.flat()).toEqual(many);
+    expect(applicantBlocks([])).toEqual([]);
+  });
+
+  it.each([
+    [12.345, '+12.35%'],
+    [-5, '-5.00%'],
+    [99.994, '+99.99%'],
+    [100, '+100%'],
+    [-250.6, '-251%'],
+    [0, '0.00%'],
+    [undefined, '—'],
+    ['x', '—'],
+  ])('applicant ROI %j reads %s', (roi, want) => expect(applicantRoiText(roi as number)).toBe(want));
+
+  it('share addresses encode the text and link; an unset endpoint offers nothing', () => {
+    const link = 'https://app.example/guilds/7';
+    const t = guildShareTargets({ xPostUrl: 'https://x.example/intent/post', telegramShareUrl: 'https://t.example/share/url' }, link, 'Join A&B on Quarvel.');
+    expect(t.x).toBe('https://x.example/intent/post?text=Join%20A%26B%20on%20Quarvel.%20https%3A%2F%2Fapp.example%2Fguilds%2F7');
+    expect(new URL(t.telegram!).searchParams.get('url')).toBe(link);
+    expect(new URL(t.telegram!).searchParams.get('text')).toBe('Join A&B on Quarvel.');
+    expect(guildShareTargets({ xPostUrl: '', telegramShareUrl: '' }, link, 'x')).toEqual({ x: null, telegram: null });
+  });
+});
+
+describe('members board columns', () => {
+  const rows = memberRows(guild().members, [
+    { rank: 1, l1_address: B, pnl: 50, roi: 3, volume: 9 },
+    { rank: 2, l1_address: A.toUpperCase().replace('0X', '0x'), pnl: 20.5, roi: 7, volume: 1 },
+  ]);
+  it('the standing is the rank among ranked rows and the distance to the row above', () => {
+    expect(standingOf(rows, A, 'pnl')).toEqual({ rank: 2, value: 20.5, toNext: 29.5 });
+    expect(standingOf(rows, B, 'pnl')).toEqual({ rank: 1, value: 50, toNext: null });
+    expect(standingOf(rows, C, 'pnl')).toBeNull();
+    expect(standingOf(rows, '', 'pnl')).toBeNull();
+  });
+
+  it.each([
+    [62.5, { long: 62.5, short: 37.5 }],
+    [140, { long: 100, short: 0 }],
+    [-3, { long: 0, short: 100 }],
+    ['', null],
+    [undefined, null],
+  ])('split of %j', (long, want) => expect(splitOf(long as number)).toEqual(want));
+
+  it('gross exposure adds the sizes of the values and counts markets', () => {
+    expect(positionsTotals([{ market_id: 1, position_value: '100.5' }, { market_id: 2, position_value: -40 }, { market_id: 2, position_value: 'bad' }])).toEqual({ gross: 140.5, markets: 2 });
+  });
+
+  it('duel status: on the active roster first, else the opt-in (on by default)', () => {
+    expect(memberDuelStatus({ l1_address: C, duel_opt_in: false }, [C.toLowerCase()])).toBe('on_roster');
+    expect(memberDuelStatus({ l1_address: B, duel_opt_in: false }, [])).toBe('not_opted_in');
+    expect(memberDuelStatus({ l1_address: B }, [])).toBe('opted_in');
   });
 });

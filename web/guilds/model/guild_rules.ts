@@ -244,3 +244,90 @@ export function readGuildId(raw: string | undefined): number | null {
   if (!raw || !/^[1-9]\d{0,14}$/.test(raw)) return null;
   return Number(raw);
 }
+
+// ---- settings, applicants, sharing ------------------------------------------------------------
+
+export interface SettingsCheck {
+  name: string;
+  description: string;
+  changed: boolean;
+  canSave: boolean;
+}
+
+/** The settings form can be saved when something changed, the trimmed name has 3 to 32 characters and the description at most 500. */
+export function checkSettingsForm(saved: { name: string; description?: string | null; accepts_join_requests: boolean }, name: string, description: string, accepts: boolean): SettingsCheck {
+  const form = checkGuildForm(name, description);
+  const changed = form.name !== saved.name || form.description !== (saved.description ?? '').trim() || accepts !== saved.accepts_join_requests;
+  return { name: form.name, description: form.description, changed, canSave: changed && form.valid };
+}
+
+/** Applicant statistics are asked for at most 100 addresses per request; duplicates (any case) are asked once. */
+export function applicantBlocks(addresses: readonly string[]): string[][] {
+  const seen = new Set<string>();
+  const unique = addresses.filter((a) => {
+    const k = a.toLowerCase();
+    if (seen.has(k)) return false;
+    seen.add(k);
+    return true;
+  });
+  const blocks: string[][] = [];
+  for (let i = 0; i < unique.length; i += APPLICANT_BLOCK) blocks.push(unique.slice(i, i + APPLICANT_BLOCK));
+  return blocks;
+}
+
+/** An applicant's ROI: no decimals from 100 % up (either sign), else 2. */
+export function applicantRoiText(roi: number | string | undefined | null): string {
+  const n = Number(roi);
+  if (roi === undefined || roi === null || roi === '' || !Number.isFinite(n)) return '—';
+  const text = Math.abs(n) >= 100 ? Math.round(n).toString() : n.toFixed(2);
+  return `${n > 0 ? '+' : ''}${text}%`;
+}
+
+/** The share dialog's outside addresses; a platform without a configured endpoint is not offered. */
+export function guildShareTargets(settings: { xPostUrl: string; telegramShareUrl: string }, link: string, text: string): { x: string | null; telegram: string | null } {
+  const enc = encodeURIComponent;
+  return {
+    x: settings.xPostUrl ? `${settings.xPostUrl}?text=${enc(`${text} ${link}`)}` : null,
+    telegram: settings.telegramShareUrl ? `${settings.telegramShareUrl}?url=${enc(link)}&text=${enc(text)}` : null,
+  };
+}
+
+// ---- members board and positions --------------------------------------------------------------
+
+/** The long share of a split bar, clamped to 0..100; the short share is the rest. Null without data. */
+export function splitOf(longPercentage: number | string | undefined | null): { long: number; short: number } | null {
+  if (longPercentage === undefined || longPercentage === null || longPercentage === '') return null;
+  const n = Number(longPercentage);
+  if (!Number.isFinite(n)) return null;
+  const long = Math.min(100, Math.max(0, n));
+  return { long, short: 100 - long };
+}
+
+export interface Standing {
+  rank: number;
+  value: number;
+  /** distance to the row above, without sign; null at the top */
+  toNext: number | null;
+}
+
+/** The viewer's standing among the ranked rows (those with a board entry), in board order. */
+export function standingOf(rows: readonly MemberRow[], address: string, metric: 'pnl' | 'roi' | 'volume'): Standing | null {
+  const ranked = rows.filter((r) => r.entry);
+  const values = ranked.map((r) => Number(r.entry![metric] ?? 0));
+  const index = ranked.findIndex((r) => r.member.l1_address.toLowerCase() === address.toLowerCase());
+  if (index < 0 || address === '') return null;
+  return { rank: index + 1, value: values[index]!, toNext: toNextRank(values, index) };
+}
+
+/** The positions tab's trailer: gross exposure (sum of position values) and the number of markets. */
+export function positionsTotals(positions: readonly { market_id: number; position_value: number | string }[]): { gross: number; markets: number } {
+  const gross = positions.reduce((n, p) => n + Math.abs(Number(p.position_value) || 0), 0);
+  return { gross, markets: new Set(positions.map((p) => p.market_id)).size };
+}
+
+/** The members board's duel status of a member. */
+export function memberDuelStatus(member: { l1_address: string; duel_opt_in?: boolean }, activeRoster: readonly string[]): 'on_roster' | 'opted_in' | 'not_opted_in' {
+  const a = member.l1_address.toLowerCase();
+  if (activeRoster.some((r) => r.toLowerCase() === a)) return 'on_roster';
+  return member.duel_opt_in === false ? 'not_opted_in' : 'opted_in';
+}
