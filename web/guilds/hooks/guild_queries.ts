@@ -1,7 +1,7 @@
 // Guild data hooks: the viewer's membership, guilds, the ladder (with its directory fallback), the
 // members board, requests and invite codes; and the membership actions with their cache edits.
 import { useEffect } from 'react';
-import { keepPreviousData, useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { keepPreviousData, useInfiniteQuery, useMutation, useQueries, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { TxError } from '../../core/errors/errors';
 import { readErrorBody } from '../../core/errors/error_body';
 import { apiErrorStatus } from '../../core/rest';
@@ -15,6 +15,7 @@ import {
   GUILD_STALE_MS,
   LADDER_PAGE_SIZE,
   MEMBERSHIP_CHANGING_CODES,
+  applicantBlocks,
   TOP_LADDER_SIZE,
   directoryPage,
   isLadderUnranked,
@@ -157,6 +158,27 @@ export function useGuildBoard(id: number | null, window: GuildWindow, metric: 'p
   }, [hasNextPage, isFetchingNextPage, isError, fetchNextPage]);
   const entries = query.data?.pages.flatMap((p) => p.entries) ?? [];
   return { ...query, entries, updatedAt: query.data?.pages[0]?.updated_at ?? 0 };
+}
+
+/** 30-day statistics of join applicants, one request per block of 100 addresses; keyed by lower-case address. */
+export function useApplicantStats(addresses: readonly string[]): Map<string, BoardEntry> {
+  const blocks = applicantBlocks(addresses);
+  const results = useQueries({
+    queries: blocks.map((block) => ({
+      queryKey: ['guildApplicantStats', block],
+      queryFn: async () => {
+        const r = successful(
+          await apiGroup('accountApi').pnlLeaderboard({ time_window: '30d', sort_by: 'pnl', sort_dir: 'desc', limit: block.length, offset: 0, l1_addresses: block.join(',') }),
+        );
+        return ((r as unknown as { entries?: BoardEntry[] }).entries ?? []) as BoardEntry[];
+      },
+      retry: false,
+      ...timing,
+    })),
+  });
+  const byAddress = new Map<string, BoardEntry>();
+  for (const r of results) for (const e of r.data ?? []) byAddress.set(e.l1_address.toLowerCase(), e);
+  return byAddress;
 }
 
 export function useGuildRequests(enabled: boolean) {

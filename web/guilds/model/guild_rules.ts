@@ -154,6 +154,13 @@ export interface BoardEntry {
   pnl?: number | string;
   roi?: number | string;
   volume?: number | string;
+  streak?: number;
+  longest_streak?: number;
+  net_position?: number | string;
+  biggest_position_value?: number | string;
+  biggest_position_asset?: string;
+  long_percentage?: number | string;
+  short_percentage?: number | string;
   [k: string]: unknown;
 }
 

@@ -1,6 +1,6 @@
 // The challenge and counteroffer dialog (terms, then the roster), the roster picker and the roster
 // dialog used to edit a draft or to pick the roster when accepting.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { Button } from '../../ui/components/Button';
 import { Input } from '../../ui/components/controls';
@@ -19,6 +19,7 @@ import {
   checkTerms,
   defaultStart,
   effectiveTerms,
+  moveCursor,
   payoutOf,
   readStakeDollars,
   startFromLocal,
@@ -142,11 +143,49 @@ RosterDialog.displayName = 'RosterDialog';
 
 function OpponentPicker({ value, onChange, ownGuildId, min }: { value: { id: number; name: string } | null; onChange: (v: { id: number; name: string } | null) => void; ownGuildId: number; min: number }) {
   const [text, setText] = useState('');
-  const list = useGuildList(text.trim());
+  const [search, setSearch] = useState('');
+  const [cursor, setCursor] = useState(-1);
+  const [open, setOpen] = useState(true);
+  useEffect(() => {
+    const t = setTimeout(() => setSearch(text.trim()), 300);
+    return () => clearTimeout(t);
+  }, [text]);
+  const list = useGuildList(search);
   const options = [
     ...(text.trim() === '' ? [{ id: 0, name: tr('guild_duel_opponent_anyone', 'Anyone'), members: 0 }] : []),
     ...(list.data?.guilds ?? []).filter((g) => g.guild_id !== ownGuildId && !g.in_duel && g.member_count >= min).map((g) => ({ id: g.guild_id, name: g.name, members: g.member_count })),
   ];
+  const listId = 'guild-duel-opponent-list';
+  const pick = (o: { id: number; name: string }) => {
+    onChange({ id: o.id, name: o.name });
+    setCursor(-1);
+  };
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      setOpen(true);
+      setCursor((c) => moveCursor(c, options.length, e.key === 'ArrowDown' ? 1 : -1));
+    } else if (e.key === 'Enter') {
+      const o = options[cursor];
+      if (o && !value) {
+        e.preventDefault();
+        pick(o);
+      }
+    }
+  };
+  const listOpen = !value && open;
+  useEffect(() => {
+    // Escape in the field closes the list, not the dialog: taken before the dialog's own listener
+    if (!listOpen) return;
+    const onEscape = (e: globalThis.KeyboardEvent) => {
+      if (e.key !== 'Escape' || !(e.target instanceof Element) || e.target.getAttribute('aria-controls') !== listId) return;
+      e.stopPropagation();
+      setOpen(false);
+      setCursor(-1);
+    };
+    window.addEventListener('keydown', onEscape, { capture: true });
+    return () => window.removeEventListener('keydown', onEscape, { capture: true });
+  }, [listOpen]);
   return (
     <div className="flex flex-col gap-1">
       <div className="text-xs opacity-70">{tr('guild_duel_opponent', 'Opponent')}</div>
@@ -154,17 +193,33 @@ function OpponentPicker({ value, onChange, ownGuildId, min }: { value: { id: num
         value={value ? value.name : text}
         onChange={(e) => {
           setText(e.target.value);
+          setCursor(-1);
+          setOpen(true);
           onChange(null);
         }}
+        onKeyDown={onKeyDown}
+        role="combobox"
+        aria-expanded={!value && open}
+        aria-controls={listId}
+        aria-activedescendant={cursor >= 0 && options[cursor] ? `guild-duel-opponent-option-${options[cursor].id}` : undefined}
         data-testid="guild-duel-opponent"
       />
-      {!value ? (
-        <div className="flex flex-col" role="listbox">
+      {!value && open ? (
+        <div className="flex flex-col" role="listbox" id={listId}>
           {options.length === 0 ? (
             <div className="text-xs opacity-70">{text ? tr('guild_ladder_no_matches', 'No guilds match “{{search}}”', { search: text }) : tr('guild_duel_no_guilds', 'No guilds to challenge')}</div>
           ) : null}
-          {options.map((o) => (
-            <button key={o.id} type="button" role="option" aria-selected={false} className="text-left text-sm hover:bg-white/5" onClick={() => onChange({ id: o.id, name: o.name })} data-testid={`guild-duel-opponent-${o.id}`}>
+          {options.map((o, i) => (
+            <button
+              key={o.id}
+              id={`guild-duel-opponent-option-${o.id}`}
+              type="button"
+              role="option"
+              aria-selected={i === cursor}
+              className={`text-left text-sm hover:bg-white/5 ${i === cursor ? 'bg-white/10' : ''}`}
+              onClick={() => pick(o)}
+              data-testid={`guild-duel-opponent-${o.id}`}
+            >
               {o.name}
               {o.id ? ` · ${tr('guild_duel_member_count', '{{count}} members', { count: o.members })}` : ''}
             </button>

@@ -4,10 +4,11 @@ import { Link, useNavigate, useSearchParams } from 'react-router';
 import { Button } from '../../ui/components/Button';
 import { tr } from '../../ui/i18n';
 import { duelPath, type Guild } from '../model/guild_rules';
-import { METRIC_NAMES, amountText, durationText, effectiveTerms, isActive, offerAwaitsViewer, ownSide, statusChip, type Duel, type Metric } from '../duels/duel_rules';
+import { METRIC_NAMES, amountText, durationText, effectiveTerms, isActive, offerAwaitsViewer, ownSide, scorePair, statusChip, type Duel, type Metric } from '../duels/duel_rules';
 import { useDuelList, useDuelViewer } from '../hooks/duel_queries';
 import { ChallengeDialog } from './ChallengeDialog';
-import { Chip, DASH, dateStamp } from './parts';
+import { DuelTimeline } from './DuelTimeline';
+import { Chip, DASH, GuildMark, dateStamp } from './parts';
 
 const metricName = (m: string) => tr(`guild_duel_metric_${m}`, METRIC_NAMES[m as Metric] ?? m);
 const sideName = (d: Duel, side: 'challenger' | 'challenged') => (d[side].guild_id > 0 ? d[side].name : tr('guild_duel_waiting_opponent', 'Waiting for an opponent'));
@@ -102,6 +103,60 @@ function DuelTable({ duels, testId }: { duels: Duel[]; testId: string }) {
 }
 DuelTable.displayName = 'DuelTable';
 
+/** A live or upcoming duel as a card: both guilds, the scores once live, and the timeline. */
+function MatchupCard({ duel }: { duel: Duel }) {
+  const t = effectiveTerms(duel);
+  const [a, b] = scorePair(t?.metric ?? 'pnl', duel.score.challenger_score, duel.score.challenged_score);
+  const live = duel.status === 'live';
+  return (
+    <Link to={duelPath(duel.duel_id)} className="flex flex-col gap-2 rounded-lg border border-white/10 p-3 hover:bg-white/5" data-testid={`guild-duel-matchup-${duel.duel_id}`}>
+      <div className="flex items-center gap-2 text-sm">
+        <GuildMark guildId={duel.challenger.guild_id} size={24} />
+        <span className="font-semibold">{sideName(duel, 'challenger')}</span>
+        {live ? <span className="ml-auto">{duel.score.challenger_score ? a : DASH}</span> : null}
+      </div>
+      <div className="flex items-center gap-2 text-sm">
+        <GuildMark guildId={duel.challenged.guild_id} size={24} />
+        <span className="font-semibold">{sideName(duel, 'challenged')}</span>
+        {live ? <span className="ml-auto">{duel.score.challenged_score ? b : DASH}</span> : null}
+      </div>
+      {t ? <div className="text-xs opacity-70">{[metricName(t.metric), BigInt(t.stake_amount) > 0n ? amountText(2n * BigInt(t.stake_amount)) : tr('guild_duel_free', 'Free')].join(' · ')}</div> : null}
+      <DuelTimeline duel={duel} />
+    </Link>
+  );
+}
+MatchupCard.displayName = 'MatchupCard';
+
+/** The upcoming duels (funded) and the live matchups of a list. */
+export function UpcomingAndLive({ duels, showUpcoming = true }: { duels: readonly Duel[]; showUpcoming?: boolean }) {
+  const upcoming = showUpcoming ? duels.filter((d) => d.status === 'funded') : [];
+  const live = duels.filter((d) => d.status === 'live');
+  return (
+    <>
+      {upcoming.length ? (
+        <section className="flex flex-col gap-2" data-testid="guild-duels-upcoming">
+          <h3 className="font-semibold">{tr('guild_duel_upcoming_duels', 'Upcoming duels')}</h3>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+            {upcoming.map((d) => (
+              <MatchupCard key={d.duel_id} duel={d} />
+            ))}
+          </div>
+        </section>
+      ) : null}
+      {live.length ? (
+        <section className="flex flex-col gap-2" data-testid="guild-duels-live">
+          <h3 className="font-semibold">{tr('guild_duel_live_matchups', 'Live matchups')}</h3>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+            {live.map((d) => (
+              <MatchupCard key={d.duel_id} duel={d} />
+            ))}
+          </div>
+        </section>
+      ) : null}
+    </>
+  );
+}
+
 const VIEWS = ['all', 'live', 'upcoming', 'recent', 'open'] as const;
 const SERVER_STATUS: Record<(typeof VIEWS)[number], string> = { all: 'all', live: 'live', upcoming: 'upcoming', recent: 'finished', open: 'open' };
 
@@ -179,6 +234,7 @@ export function GuildDuelTab({ guild }: { guild: Guild }) {
           {open ? <ChallengeDialog mode="challenge" target={{ id: guild.guild_id, name: guild.name, memberCount: guild.member_count }} onClose={() => setOpen(false)} /> : null}
         </div>
       ) : null}
+      <UpcomingAndLive duels={duels} />
       <h3 className="font-semibold">{tr('guild_duel_history', 'Duel history')}</h3>
       {duels.length ? <DuelTable duels={duels} testId="guild-duel-history" /> : <div className="text-sm opacity-70">{tr('guild_duel_guild_empty', '{{name}} has no duels yet', { name: guild.name })}</div>}
     </div>

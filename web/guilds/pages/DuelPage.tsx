@@ -5,6 +5,9 @@ import { Link, useParams, useSearchParams } from 'react-router';
 import { buildSettings } from '../../app/build_settings';
 import { showToastFromError } from '../../app/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
+import { Modal } from '../../ui/components/Modal';
+import { formatCompactUsd } from '../../core/state/calc/format';
+import { setSharableCard } from '../../portfolio/share/stores';
 import { toastError, toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { useTransferFee } from '../../wallet/withdraw/withdraw_queries';
@@ -13,6 +16,7 @@ import {
   METRIC_NAMES,
   amountText,
   checkStake,
+  duelResultCard,
   durationText,
   effectiveTerms,
   isDone,
@@ -23,6 +27,8 @@ import {
   ownSide,
   payoutOf,
   readTimeMs,
+  rosterTab,
+  rosterTotals,
   scorePair,
   type DuelReply,
   type Metric,
@@ -31,6 +37,7 @@ import {
 import { useDuel, useDuelActions, useDuelList, useDuelViewer, useStake, useStakeInFlight } from '../hooks/duel_queries';
 import { ChallengeDialog, RosterDialog } from './ChallengeDialog';
 import { DuelStatus } from './DuelLists';
+import { DuelTimeline } from './DuelTimeline';
 import { Chip, ConfirmDialog, DASH, GuildMark, countdownText, dateStamp, shortAddress, signedMoney, useClock } from './parts';
 
 type Confirm = { kind: 'accept'; roster: string[] } | { kind: 'decline' } | { kind: 'cancel' } | { kind: 'stake'; pinned: PinnedStake };
@@ -248,7 +255,10 @@ function Scoreboard({ reply }: { reply: DuelReply }) {
     const y = Number(otherScore || 0);
     return x === y ? tr('guild_duel_tied', 'Tied') : x > y ? tr('guild_duel_leading', 'Leading') : tr('guild_duel_trailing', 'Trailing');
   };
-  const volume = (guildId: number) => reply.scores.filter((s) => s.guild_id === guildId).reduce((n, s) => n + Number(s.volume), 0);
+  const volume = (guildId: number) => rosterTotals(reply.scores, guildId).volume;
+  const [breakdown, setBreakdown] = useState(false);
+  const wide = useWide();
+  const stakeText = terms && BigInt(terms.stake_amount) > 0n ? amountText(terms.stake_amount) : tr('guild_duel_free', 'Free');
   return (
     <div className="flex flex-col gap-2 rounded-lg border border-white/10 p-3" data-testid="duel-scoreboard">
       <div className="text-sm opacity-70">{`${metricName(metric)} · ${terms && BigInt(terms.stake_amount) > 0n ? amountText(2n * BigInt(terms.stake_amount)) : tr('guild_duel_free', 'Free')}`}</div>
@@ -271,27 +281,184 @@ function Scoreboard({ reply }: { reply: DuelReply }) {
           </div>
         ))}
       </div>
+      <div className="text-xs font-semibold opacity-70">{tr('guild_duel_comparison', 'Comparison')}</div>
       <table className="text-sm" data-testid="duel-comparison">
         <tbody>
-          <tr>
+          <tr className="cursor-pointer hover:bg-white/5" onClick={() => setBreakdown(true)} data-testid="duel-comparison-volume">
             <td>{tr('guild_duel_trading_volume', 'Trading volume')}</td>
-            <td>{signedMoney(volume(d.challenger.guild_id)).replace('+', '')}</td>
-            <td>{signedMoney(volume(d.challenged.guild_id)).replace('+', '')}</td>
+            <td>{formatCompactUsd(Number(volume(d.challenger.guild_id)))}</td>
+            <td>{formatCompactUsd(Number(volume(d.challenged.guild_id)))}</td>
           </tr>
-          <tr>
+          <tr className="cursor-pointer hover:bg-white/5" onClick={() => setBreakdown(true)}>
             <td>{tr('guild_duel_locked_members', 'Locked members')}</td>
             <td>{d.challenger.roster_size}</td>
             <td>{d.challenged.roster_size}</td>
           </tr>
+          <tr>
+            <td>{tr('guild_duel_stake', 'Stake per guild')}</td>
+            <td colSpan={2}>{stakeText}</td>
+          </tr>
         </tbody>
       </table>
-      <div className="text-xs opacity-70" data-testid="duel-clock">
-        {done ? tr('guild_duel_completed', 'Completed') : end <= now ? tr('guild_duel_awaiting_final', 'Awaiting final scores') : `${tr('ends_in', 'Ends in')} ${countdownText(end - now)}`}
+      <div className="flex flex-wrap gap-3 text-xs opacity-70" data-testid="duel-clock">
+        <span>
+          {done
+            ? tr('guild_duel_completed', 'Completed')
+            : end <= now
+              ? tr('guild_duel_awaiting_final', 'Awaiting final scores')
+              : end - now <= 86_400_000 && wide
+                ? `${tr('ends_in', 'Ends in')} ${countdownText(end - now)}`
+                : `${tr('ends_in', 'Ends in')} ${dateStamp(end)}`}
+        </span>
+        {terms ? <span>{tr('guild_duel_duration_hours', '{{hours}} hours', { hours: Math.round(terms.duration_secs / 3600) })}</span> : null}
+        {terms ? <span>{`${dateStamp(terms.start_time)} – ${dateStamp(end)}`}</span> : null}
       </div>
+      {breakdown ? <BreakdownDialog reply={reply} onClose={() => setBreakdown(false)} /> : null}
     </div>
   );
 }
 Scoreboard.displayName = 'Scoreboard';
+
+function useWide(): boolean {
+  const [wide, setWide] = useState(() => typeof window === 'undefined' || window.innerWidth >= 768);
+  useEffect(() => {
+    const on = () => setWide(window.innerWidth >= 768);
+    window.addEventListener('resize', on);
+    return () => window.removeEventListener('resize', on);
+  }, []);
+  return wide;
+}
+
+/** Each side's roster with its members' volumes. */
+function BreakdownDialog({ reply, onClose }: { reply: DuelReply; onClose: () => void }) {
+  const d = reply.duel;
+  return (
+    <Modal open onOpenChange={(o) => !o && onClose()} title={tr('guild_duel_comparison', 'Comparison')} dataTestId="duel-breakdown-modal">
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+        {(['challenger', 'challenged'] as const).map((side) => {
+          const gid = d[side].guild_id;
+          const members = reply.roster.filter((r) => r.guild_id === gid);
+          return (
+            <div key={side} className="flex flex-col gap-1 text-sm" data-testid={`duel-breakdown-${side}`}>
+              <div className="flex items-center gap-2 font-semibold">
+                <GuildMark guildId={gid} size={24} />
+                {d[side].name}
+              </div>
+              {members.length === 0 ? <div className="opacity-60">{tr('guild_duel_roster_empty', 'No members on this roster')}</div> : null}
+              {members.map((m) => {
+                const sc = reply.scores.find((x) => x.l1_address.toLowerCase() === m.l1_address.toLowerCase());
+                return (
+                  <div key={m.l1_address} className="flex justify-between">
+                    <span className="font-mono">{shortAddress(m.l1_address)}</span>
+                    <span>{sc ? formatCompactUsd(Number(sc.volume)) : DASH}</span>
+                  </div>
+                );
+              })}
+            </div>
+          );
+        })}
+      </div>
+    </Modal>
+  );
+}
+BreakdownDialog.displayName = 'BreakdownDialog';
+
+
+const ROSTER_TABLE_PAGE = 20;
+
+function Rosters({ reply }: { reply: DuelReply }) {
+  const v = useDuelViewer();
+  const d = reply.duel;
+  const [params, setParams] = useSearchParams();
+  const [page, setPage] = useState(0);
+  const tab = rosterTab(params.get('roster'), ownSide(d, v.guildId));
+  const started = isStarted(d.status);
+  const gid = d[tab].guild_id;
+  const hidden = d.status === 'proposed' && gid !== v.guildId;
+  const members = hidden ? [] : reply.roster.filter((r) => r.guild_id === gid);
+  const shown = members.slice(page * ROSTER_TABLE_PAGE, (page + 1) * ROSTER_TABLE_PAGE);
+  const totals = rosterTotals(reply.scores, gid);
+  const choose = (side: 'challenger' | 'challenged') => {
+    setPage(0);
+    setParams(
+      (p) => {
+        const next = new URLSearchParams(p);
+        next.set('roster', side);
+        return next;
+      },
+      { replace: true },
+    );
+  };
+  return (
+    <div className="flex flex-col gap-2 rounded-lg border border-white/10 p-3" data-testid="duel-rosters">
+      <div className="flex items-center gap-2">
+        <h2 className="mr-auto font-semibold">{started ? tr('guild_duel_member_scores', 'Member scores') : tr('guild_duel_rosters', 'Rosters')}</h2>
+        {isFailed(d.status) ? null : <span className="text-xs opacity-70">{d.status === 'proposed' ? tr('guild_duel_drafts_lock', 'Drafts lock at accept') : tr('guild_duel_locked_at_accept', 'Locked at accept')}</span>}
+      </div>
+      <div className="flex gap-2">
+        {(['challenger', 'challenged'] as const).map((side) => (
+          <Button
+            key={side}
+            size="sm"
+            variant={side === tab ? 'primary' : 'neutral'}
+            text={d[side].guild_id > 0 ? d[side].name : tr('guild_duel_waiting_opponent', 'Waiting for an opponent')}
+            disabled={!(d[side].guild_id > 0)}
+            onClick={() => choose(side)}
+            dataTestId={`duel-roster-tab-${side}`}
+          />
+        ))}
+      </div>
+      {hidden ? (
+        <div className="text-sm opacity-70" data-testid="duel-roster-private">
+          {tr('guild_duel_roster_private', 'The other side’s draft is private until the duel is accepted.')}
+        </div>
+      ) : members.length === 0 ? (
+        <div className="text-sm opacity-70">{isFailed(d.status) ? tr(`guild_duel_status_${d.status}`, d.status) : tr('guild_duel_roster_empty', 'No members on this roster')}</div>
+      ) : (
+        <table className="w-full text-sm" data-testid={`duel-roster-table-${tab}`}>
+          <thead>
+            <tr className="text-left text-xs opacity-70">
+              <th>{tr('member', 'Member')}</th>
+              <th>{tr('pnl', 'PnL')}</th>
+              <th>{tr('guild_duel_capital', 'Capital')}</th>
+              <th>{tr('roi', 'ROI')}</th>
+              <th>{tr('volume', 'Volume')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((r) => {
+              const sc = started ? reply.scores.find((x) => x.l1_address.toLowerCase() === r.l1_address.toLowerCase()) : undefined;
+              return (
+                <tr key={r.l1_address}>
+                  <td className="font-mono">{shortAddress(r.l1_address)}</td>
+                  <td>{sc ? signedMoney(sc.pnl) : DASH}</td>
+                  <td>{sc ? formatCompactUsd(Number(sc.capital)) : DASH}</td>
+                  <td>{sc ? `${Number(sc.roi) > 0 ? '+' : ''}${Number(sc.roi).toFixed(2)}%` : DASH}</td>
+                  <td>{sc ? formatCompactUsd(Number(sc.volume)) : DASH}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      )}
+      {members.length > ROSTER_TABLE_PAGE ? (
+        <div className="flex gap-2">
+          {Array.from({ length: Math.ceil(members.length / ROSTER_TABLE_PAGE) }, (_, p) => (
+            <Button key={p} size="sm" variant={p === page ? 'primary' : 'neutral'} text={String(p + 1)} onClick={() => setPage(p)} />
+          ))}
+        </div>
+      ) : null}
+      {started && members.length ? (
+        <div className="flex flex-wrap gap-4 text-sm" data-testid="duel-roster-totals">
+          <span>{`${tr('guild_duel_total_pnl', 'Total PnL')}: ${signedMoney(totals.pnl)}`}</span>
+          <span>{`${tr('guild_duel_total_capital', 'Total capital')}: ${formatCompactUsd(Number(totals.capital))}`}</span>
+          <span>{`${tr('guild_duel_total_volume', 'Total volume')}: ${formatCompactUsd(Number(totals.volume))}`}</span>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+Rosters.displayName = 'Rosters';
 
 function SideCard({ reply, side }: { reply: DuelReply; side: 'challenger' | 'challenged' }) {
   const v = useDuelViewer();
@@ -359,6 +526,7 @@ export default function DuelPage() {
   const done = isDone(d.status);
   const winner = d.winner_guild_id ? (d.challenger.guild_id === d.winner_guild_id ? d.challenger : d.challenged) : null;
   const payout = reply.payouts.find((p) => p.kind === 'payout');
+  const resultLine = winner ? tr('guild_duel_result_win', '{{name}} wins', { name: winner.name }) : tr('guild_duel_result_tie', 'The duel is a tie');
   return (
     <div className="mx-auto flex max-w-5xl flex-col gap-4 p-4" data-testid="duel-page">
       <div className="text-xs opacity-70">
@@ -380,41 +548,37 @@ export default function DuelPage() {
       {side && !v.isLeader && !isStarted(d.status) ? <div className="text-sm opacity-70">{tr('guild_duel_leader_only', 'Only the guild leader can act on this duel.')}</div> : null}
       {done ? (
         <div className="rounded-lg border border-white/10 p-3" data-testid="duel-result">
-          <div className="font-semibold">{winner ? tr('guild_duel_result_win', '{{name}} wins', { name: winner.name }) : tr('guild_duel_result_tie', 'The duel is a tie')}</div>
+          <div className="font-semibold">{resultLine}</div>
           {terms && BigInt(terms.stake_amount) > 0n ? (
             <div className="text-sm" data-testid="duel-result-payout">
               {winner ? tr('guild_duel_result_win_detail', 'Payout {{payout}}', { payout: amountText(payout?.amount ?? payoutOf(terms.stake_amount).payout) }) : tr('guild_duel_result_tie_detail', 'Both stakes are refunded')}
             </div>
           ) : null}
+          <Button
+            size="sm"
+            variant="neutral"
+            text={tr('guild_duel_share_result', 'Share result')}
+            onClick={() =>
+              setSharableCard(
+                duelResultCard(d, { resultLine, free: tr('guild_duel_free', 'Free'), metricName: metricName(terms?.metric ?? 'pnl') }, payout?.amount),
+              )
+            }
+            dataTestId="duel-share-result"
+          />
         </div>
       ) : null}
       {isStarted(d.status) ? (
         <Scoreboard reply={reply} />
       ) : (
+        <>
+          {d.status === 'accepted' || d.status === 'funded' ? <DuelTimeline duel={d} /> : null}
         <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
           <SideCard reply={reply} side="challenger" />
           <SideCard reply={reply} side="challenged" />
         </div>
+        </>
       )}
-      <div className="rounded-lg border border-white/10 p-3" data-testid="duel-rosters">
-        <h2 className="font-semibold">{isStarted(d.status) ? tr('guild_duel_member_scores', 'Member scores') : tr('guild_duel_rosters', 'Rosters')}</h2>
-        {d.status === 'proposed' ? <div className="text-xs opacity-70">{tr('guild_duel_drafts_lock', 'Drafts lock at accept')}</div> : isFailed(d.status) ? null : <div className="text-xs opacity-70">{tr('guild_duel_locked_at_accept', 'Locked at accept')}</div>}
-        <table className="w-full text-sm">
-          <tbody>
-            {reply.roster.map((r) => {
-              const score = reply.scores.find((s) => s.l1_address.toLowerCase() === r.l1_address.toLowerCase());
-              return (
-                <tr key={`${r.guild_id}-${r.l1_address}`}>
-                  <td className="font-mono">{shortAddress(r.l1_address)}</td>
-                  <td>{score ? signedMoney(score.pnl) : DASH}</td>
-                  <td>{score ? `${Number(score.roi).toFixed(2)}%` : DASH}</td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-        {reply.roster.length === 0 ? <div className="text-xs opacity-70">{tr('guild_duel_roster_private', 'The other side’s draft is private until the duel is accepted.')}</div> : null}
-      </div>
+      <Rosters reply={reply} />
       {terms ? (
         <div className="rounded-lg border border-white/10 p-3 text-sm" data-testid="duel-terms">
           <div>{`${tr('guild_duel_scoring_metric', 'Scoring metric')}: ${metricName(terms.metric)}`}</div>

@@ -2,29 +2,43 @@
 // positions, duels and manage tabs; the share dialog.
 import { useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
-import { isWendmarkEdition } from '../../core/editions/edition';
+import { buildSettings } from '../../app/build_settings';
+import { openExternal } from '../../app/desktop/external';
+import { isPartnerEdition, isWendmarkEdition } from '../../core/editions/edition';
+import { formatCompactUsd, timeAgoText } from '../../core/state/calc/format';
+import { PixelMark } from '../../ui/identicon/PixelMark';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
-import { Input } from '../../ui/components/controls';
+import { Input, Textarea } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import {
+  DESCRIPTION_MAX,
+  NAME_MAX,
   WINDOW_LABELS,
+  applicantRoiText,
+  checkSettingsForm,
+  clampTyped,
   guildPath,
+  guildShareTargets,
   invitePath,
   memberRows,
+  memberDuelStatus,
   membershipStatus,
   parseInviteAddresses,
+  positionsTotals,
   readGuildId,
   readRole,
+  standingOf,
   type Guild,
   type GuildWindow,
 } from '../model/guild_rules';
-import { useGuild, useGuildActions, useGuildBoard, useGuildRequests, useInviteCodes, useMembership, useGuildViewer } from '../hooks/guild_queries';
-import { useDuelViewer } from '../hooks/duel_queries';
+import { useApplicantStats, useGuild, useGuildActions, useGuildBoard, useGuildRequests, useInviteCodes, useMembership, useGuildViewer } from '../hooks/guild_queries';
+import { useDuel, useDuelList, useDuelViewer } from '../hooks/duel_queries';
+import { isActive } from '../duels/duel_rules';
 import { GuildDuelTab, PendingChallenges } from './DuelLists';
-import { Chip, ConfirmDialog, DASH, GuildCard, GuildMark, Stat, countdownText, dayStamp, shortAddress, signedMoney } from './parts';
+import { Chip, ConfirmDialog, SplitBar, DASH, GuildCard, GuildMark, Stat, countdownText, dayStamp, shortAddress, signedMoney } from './parts';
 
 type Tab = 'members' | 'positions' | 'duels' | 'manage';
 
@@ -32,6 +46,7 @@ function ShareDialog({ guild, onClose }: { guild: Guild; onClose: () => void }) 
   const link = `${window.location.origin}${guildPath(guild.guild_id)}`;
   const [copied, setCopied] = useState(false);
   const text = tr('guild_share_text', 'Join {{name}} on Quarvel.', { name: guild.name });
+  const targets = guildShareTargets({ xPostUrl: buildSettings.xPostUrl, telegramShareUrl: buildSettings.social.telegramShareUrl }, link, text);
   return (
     <Modal open onOpenChange={(o) => !o && onClose()} title={tr('guild_share_invite', 'Share invite')} dataTestId="guild-share-modal">
       <div className="flex flex-col gap-2">
@@ -52,7 +67,10 @@ function ShareDialog({ guild, onClose }: { guild: Guild; onClose: () => void }) 
           />
         </div>
         <div className="text-sm">{tr('guild_share_blurb', 'Invite traders to your guild.')}</div>
-        <div className="text-xs opacity-60">{text}</div>
+        <div className="flex gap-2">
+          {targets.x ? <Button size="sm" variant="neutral" text={tr('guild_share_post_on_x', 'Post on X')} onClick={() => void openExternal(targets.x!)} dataTestId="guild-share-x" /> : null}
+          {targets.telegram ? <Button size="sm" variant="neutral" text={tr('telegram', 'Telegram')} onClick={() => void openExternal(targets.telegram!)} dataTestId="guild-share-telegram" /> : null}
+        </div>
       </div>
     </Modal>
   );
@@ -200,54 +218,140 @@ export function OptInSwitch({ guild }: { guild: Guild }) {
 }
 OptInSwitch.displayName = 'OptInSwitch';
 
-function MembersTab({ guild }: { guild: Guild }) {
+/** The roster of the viewer's guild's active duel (accepted, funded or live), for the duel-status column. */
+function useActiveRoster(enabled: boolean): string[] {
+  const v = useDuelViewer();
+  const mine = useDuelList({ mine: true, status: 'active', limit: 20 });
+  const active = enabled ? (mine.data?.pages.flatMap((p) => p.duels) ?? []).find((d) => isActive(d.status)) : undefined;
+  const duel = useDuel(active?.duel_id ?? null);
+  return (duel.data?.roster ?? []).filter((r) => r.guild_id === v.guildId).map((r) => r.l1_address);
+}
+
+
+const METRIC_TEXT = { pnl: () => tr('pnl', 'PnL'), roi: () => tr('roi', 'ROI'), volume: () => tr('volume', 'Volume') };
+
+function metricValue(metric: 'pnl' | 'roi' | 'volume', v: number): string {
+  if (metric === 'roi') return `${v > 0 ? '+' : ''}${v.toFixed(2)}%`;
+  if (metric === 'volume') return formatCompactUsd(v);
+  return signedMoney(v);
+}
+
+export function UpdatedLine({ updatedAt }: { updatedAt: number }) {
+  if (!updatedAt) return null;
+  const ago = timeAgoText(updatedAt, Date.now(), (k, o) => tr(k, k, o));
+  return <div className="text-xs opacity-60" data-testid="guild-updated-line">{`${tr('last_updated_at', 'Last updated')} ${ago} · ${tr('leaderboard_updates_hourly', 'Updates hourly')}`}</div>;
+}
+UpdatedLine.displayName = 'UpdatedLine';
+
+function MembersTab({ guild, onShare }: { guild: Guild; onShare: () => void }) {
   const { l1Address } = useGuildViewer();
+  const v = useDuelViewer();
+  const membership = useMembership();
   const [metric, setMetric] = useState<'pnl' | 'roi' | 'volume'>('pnl');
   const [window, setWindow] = useState<GuildWindow>('30d');
   const [page, setPage] = useState(0);
   const board = useGuildBoard(guild.guild_id, window, metric);
+  const viewerIsMember = v.guildId === guild.guild_id;
+  const showDuelStatus = viewerIsMember && !isPartnerEdition();
+  const roster = useActiveRoster(showDuelStatus);
   const rows = memberRows(guild.members, board.entries);
   const shown = rows.slice(page * 25, page * 25 + 25);
+  const standing = standingOf(rows, l1Address, metric);
+  const ownRole = viewerIsMember ? readRole(membership.data?.role) : null;
   const value = (e: (typeof rows)[number]['entry']) => {
     if (!e) return DASH;
-    if (metric === 'roi') return `${Number(e.roi ?? 0) > 0 ? '+' : ''}${Number(e.roi ?? 0).toFixed(2)}%`;
-    if (metric === 'volume') return signedMoney(Number(e.volume ?? 0)).replace('+', '');
-    return signedMoney(Number(e.pnl ?? 0));
+    const n = Number(e[metric] ?? 0);
+    return <span className={metric === 'volume' ? 'opacity-70' : ''}>{metricValue(metric, n)}</span>;
+  };
+  const tint = (rank: number) => (rank === 1 ? 'bg-yellow-500/10' : rank === 2 ? 'bg-slate-300/10' : rank === 3 ? 'bg-orange-700/10' : '');
+  const duelStatus = (m: (typeof rows)[number]['member']) => {
+    const s = memberDuelStatus(m, roster);
+    if (s === 'on_roster') return <Chip tone="warn">{tr('guild_duel_on_roster', 'On roster')}</Chip>;
+    return s === 'opted_in' ? <Chip tone="up">{tr('guild_duel_opted_in', 'Opted in')}</Chip> : <Chip>{tr('guild_duel_roster_not_opted_in', 'Not opted in')}</Chip>;
   };
   return (
     <div className="flex flex-col gap-2">
       <div className="flex gap-2">
         {(['pnl', 'roi', 'volume'] as const).map((m) => (
-          <Button key={m} size="sm" variant={m === metric ? 'primary' : 'neutral'} text={tr(m, m.toUpperCase())} onClick={() => (setMetric(m), setPage(0))} />
+          <Button key={m} size="sm" variant={m === metric ? 'primary' : 'neutral'} text={METRIC_TEXT[m]()} onClick={() => (setMetric(m), setPage(0))} dataTestId={`guild-board-metric-${m}`} />
         ))}
         {(['7d', '30d', 'all'] as const).map((w) => (
           <Button key={w} size="sm" variant={w === window ? 'primary' : 'neutral'} text={w === 'all' ? tr('all_time', 'All time') : WINDOW_LABELS[w]} onClick={() => (setWindow(w), setPage(0))} />
         ))}
       </div>
-      <table className="w-full text-sm" data-testid="guild-members-table">
-        <tbody>
-          {shown.map((r, i) => {
-            const role = readRole(r.member.role);
-            const me = r.member.l1_address.toLowerCase() === l1Address.toLowerCase();
-            return (
-              <tr key={r.member.l1_address} style={{ height: 52 }} className={me ? 'bg-indigo-500/10' : ''} data-testid={`row-${page * 25 + i}`}>
-                <td style={{ width: 48 }}>{r.entry ? `#${page * 25 + i + 1}` : DASH}</td>
-                <td style={{ width: 190 }}>
-                  <span className="font-mono">{shortAddress(r.member.l1_address)}</span> {role !== 'member' ? <Chip tone="accent">{tr(role, role)}</Chip> : null} {me ? <Chip>{tr('you', 'you')}</Chip> : null}
-                </td>
-                <td style={{ width: 96 }}>{value(r.entry)}</td>
-                <td style={{ width: 72 }}>{r.entry?.global_rank ? `#${r.entry.global_rank}` : DASH}</td>
-                <td style={{ width: 80 }}>{dayStamp(r.member.joined_at * 1000)}</td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+      {standing ? (
+        <div className="flex flex-wrap items-baseline gap-3 rounded-lg border border-white/10 p-3 text-sm" data-testid="guild-standing">
+          <span className="opacity-70">{tr('your_standing', 'Your standing')}</span>
+          <span>
+            {tr('guild_your_rank', 'Rank')} <span className="font-semibold">{`#${standing.rank}`}</span> <span className="opacity-50">{`/ ${guild.member_count}`}</span>
+          </span>
+          <span>{metricValue(metric, standing.value)}</span>
+          <span className="opacity-70" data-testid="guild-standing-next">
+            {standing.toNext === null
+              ? tr('guild_top_of_guild', 'Top of the guild')
+              : tr('guild_to_next_rank', '{{value}} to the next rank', { value: metricValue(metric, standing.toNext).replace(/^[+-]/, '') })}
+          </span>
+        </div>
+      ) : null}
+      <div className="overflow-x-auto">
+        <table className="w-full text-sm" data-testid="guild-members-table">
+          <thead>
+            <tr className="text-left text-xs opacity-70">
+              <th style={{ width: 48 }}>#</th>
+              <th style={{ width: 190 }}>{tr('trader', 'Trader')}</th>
+              {showDuelStatus ? <th style={{ width: 110 }}>{tr('guild_duel_tab', 'Duels')}</th> : null}
+              <th style={{ width: 96 }}>{`${WINDOW_LABELS[window]} ${METRIC_TEXT[metric]()}`}</th>
+              <th style={{ width: 72 }}>{tr('guild_global_rank', 'Global rank')}</th>
+              <th style={{ width: 80 }}>{tr('trader_exposure_column', 'Exposure')}</th>
+              <th style={{ width: 104 }}>{tr('trader_largest_column', 'Largest')}</th>
+              <th style={{ width: 96 }}>{tr('trader_split_column', 'Long / short')}</th>
+              <th style={{ width: 64 }} title={tr('trader_streak_info', 'Days in a row with a profit, and the longest run')}>
+                {tr('trader_streak_column', 'Streak')}
+              </th>
+              <th style={{ width: 80 }}>{tr('guild_joined', 'Joined')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((r, i) => {
+              const role = readRole(r.member.role);
+              const me = r.member.l1_address.toLowerCase() === l1Address.toLowerCase();
+              const rank = r.entry ? page * 25 + i + 1 : 0;
+              const e = r.entry;
+              return (
+                <tr key={r.member.l1_address} style={{ height: 52 }} className={me ? 'bg-indigo-500/10' : tint(rank)} data-testid={`row-${page * 25 + i}`}>
+                  <td>{rank ? `#${rank}` : DASH}</td>
+                  <td>
+                    <span className="flex items-center gap-1">
+                      <PixelMark address={r.member.l1_address} size={20} />
+                      <span className="font-mono">{shortAddress(r.member.l1_address)}</span> {role !== 'member' ? <Chip tone="accent">{tr(role, role)}</Chip> : null} {me ? <Chip>{tr('you', 'you')}</Chip> : null}
+                    </span>
+                  </td>
+                  {showDuelStatus ? <td data-testid="guild-member-duel-status">{duelStatus(r.member)}</td> : null}
+                  <td>{value(e)}</td>
+                  <td>{e?.global_rank ? `#${e.global_rank}` : DASH}</td>
+                  <td>{e && e.net_position !== undefined && e.net_position !== null && e.net_position !== '' ? formatCompactUsd(Number(e.net_position)) : DASH}</td>
+                  <td>{e?.biggest_position_asset ? `${String(e.biggest_position_asset)} · ${formatCompactUsd(Number(e.biggest_position_value ?? 0))}` : DASH}</td>
+                  <td>{e ? <SplitBar long={e.long_percentage as number | undefined} /> : DASH}</td>
+                  <td>{e && e.streak !== undefined ? `${Number(e.streak)} / ${Number(e.longest_streak ?? 0)}` : DASH}</td>
+                  <td>{dayStamp(r.member.joined_at * 1000)}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </div>
       {rows.length > 25 ? (
         <div className="flex gap-2">
           {Array.from({ length: Math.ceil(rows.length / 25) }, (_, p) => (
             <Button key={p} size="sm" variant={p === page ? 'primary' : 'neutral'} text={String(p + 1)} onClick={() => setPage(p)} />
           ))}
+        </div>
+      ) : null}
+      <UpdatedLine updatedAt={board.updatedAt} />
+      {(ownRole === 'leader' || ownRole === 'admin') && guild.member_count === 1 ? (
+        <div className="flex items-center gap-2 text-sm opacity-80" data-testid="guild-invite-prompt">
+          {tr('guild_invite_first_members_prompt', 'Invite your first members.')}
+          <Button size="sm" variant="neutral" text={tr('guild_share_invite', 'Share invite')} onClick={onShare} />
         </div>
       ) : null}
     </div>
@@ -257,32 +361,97 @@ MembersTab.displayName = 'MembersTab';
 
 function PositionsTab({ id }: { id: number }) {
   const q = useGuild(id, true);
+  const metas = useAppState((s) => s.perpsOrderBookMetas);
   const positions = q.data?.positions ?? [];
   if (!positions.length) return <div data-testid="guild-positions-empty">{tr('guild_positions_empty', 'No open positions')}</div>;
+  const totals = positionsTotals(positions);
+  const size = (marketId: number, v: number | string) => {
+    const n = Math.abs(Number(v));
+    if (!n) return DASH;
+    const d = metas[marketId]?.size_decimals;
+    return d !== undefined ? n.toFixed(d) : String(Number(n.toFixed(4)));
+  };
+  const price = (marketId: number, v: number | string) => {
+    const d = metas[marketId]?.price_decimals;
+    const n = Number(v);
+    return d !== undefined ? `$${n.toFixed(d)}` : `$${Number(n.toFixed(6))}`;
+  };
+  const updated = q.data?.positions_updated_at ? ` · ${tr('guild_positions_updated', 'Updated')} ${timeAgoText(q.data.positions_updated_at, Date.now(), (k, o) => tr(k, k, o))}` : '';
   return (
-    <table className="w-full text-sm" data-testid="guild-positions-table">
-      <tbody>
-        {positions.map((p) => (
-          <tr key={p.market_id}>
-            <td>{p.symbol}</td>
-            <td>{Number(p.position) === 0 ? DASH : `${p.sign < 0 ? '-' : ''}${p.position}`}</td>
-            <td>{Number(p.long_size) ? p.long_size : DASH}</td>
-            <td>{Number(p.short_size) ? p.short_size : DASH}</td>
-            <td>{signedMoney(p.position_value).replace('+', '')}</td>
-            <td>{signedMoney(p.unrealized_pnl)}</td>
-            <td>{p.member_count}</td>
+    <div className="flex flex-col gap-2">
+      <h3 className="font-semibold">{tr('guild_positions_title', 'Guild positions')}</h3>
+      <table className="w-full text-sm" data-testid="guild-positions-table">
+        <thead>
+          <tr className="text-left text-xs opacity-70">
+            <th>{tr('market', 'Market')}</th>
+            <th>{tr('guild_positions_net', 'Net')}</th>
+            <th>{tr('long', 'Long')}</th>
+            <th>{tr('short', 'Short')}</th>
+            <th>{tr('position_value', 'Position value')}</th>
+            <th>{tr('unrealized_pnl_title', 'Unrealized PnL')}</th>
+            <th>{tr('avg_entry', 'Avg. entry')}</th>
+            <th>{tr('roi', 'ROI')}</th>
+            <th>{tr('guild_positions_holders', 'Holders')}</th>
           </tr>
-        ))}
-      </tbody>
-    </table>
+        </thead>
+        <tbody>
+          {positions.map((p) => (
+            <tr key={p.market_id}>
+              <td>{p.symbol}</td>
+              <td>{Number(p.position) === 0 ? DASH : `${p.sign < 0 ? '-' : ''}${size(p.market_id, p.position)}`}</td>
+              <td>{size(p.market_id, p.long_size)}</td>
+              <td>{size(p.market_id, p.short_size)}</td>
+              <td>{formatCompactUsd(Number(p.position_value))}</td>
+              <td>{signedMoney(p.unrealized_pnl)}</td>
+              <td>{price(p.market_id, p.avg_entry_price)}</td>
+              <td>{`${Number(p.roi) > 0 ? '+' : ''}${Number(p.roi).toFixed(2)}%`}</td>
+              <td>{p.member_count}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div className="text-xs opacity-70" data-testid="guild-positions-trailer">
+        {`${formatCompactUsd(totals.gross)} ${tr('guild_positions_gross_exposure', 'gross exposure')} · ${tr('guild_positions_market_count', '{{count}} markets', { count: totals.markets })}${updated}`}
+      </div>
+    </div>
   );
 }
 PositionsTab.displayName = 'PositionsTab';
+
+function SettingsForm({ guild }: { guild: Guild }) {
+  const { update } = useGuildActions();
+  const [name, setName] = useState(guild.name);
+  const [description, setDescription] = useState(guild.description ?? '');
+  const [accepts, setAccepts] = useState(guild.accepts_join_requests);
+  const check = checkSettingsForm(guild, name, description, accepts);
+  const save = () => {
+    if (!check.canSave || update.isPending) return;
+    update.mutate({ name: check.name, description: check.description, acceptsJoinRequests: accepts }, { onSuccess: () => toastSuccess({ title: tr('guild_settings_saved', 'Settings saved') }) });
+  };
+  return (
+    <section className="flex flex-col gap-2" data-testid="guild-settings">
+      <h3 className="font-semibold">{tr('guild_settings', 'Settings')}</h3>
+      <Input value={name} maxLength={NAME_MAX} onChange={(e) => setName(clampTyped(e.target.value, NAME_MAX))} data-testid="guild-settings-name" />
+      <div className="text-xs opacity-70">{tr('guild_settings_name_hint', 'The name can be changed now and then.')}</div>
+      <Textarea value={description} maxLength={DESCRIPTION_MAX} onChange={(e) => setDescription(clampTyped(e.target.value, DESCRIPTION_MAX))} data-testid="guild-settings-description" />
+      <div className="text-right text-xs opacity-70">{`${[...description].length} / ${DESCRIPTION_MAX}`}</div>
+      <label className="flex items-center gap-2 text-sm">
+        <input type="checkbox" checked={accepts} onChange={(e) => setAccepts(e.target.checked)} data-testid="guild-settings-accepts" />
+        {tr('guild_form_accept_join_requests', 'Accept join requests')}
+      </label>
+      <div>
+        <Button size="sm" text={tr('guild_settings_save_changes', 'Save changes')} disabled={!check.canSave} isLoading={update.isPending} onClick={save} dataTestId="guild-settings-save" />
+      </div>
+    </section>
+  );
+}
+SettingsForm.displayName = 'SettingsForm';
 
 function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) {
   const { l1Address } = useGuildViewer();
   const actions = useGuildActions();
   const requests = useGuildRequests(true);
+  const applicants = useApplicantStats((requests.data ?? []).map((r) => r.l1_address));
   const codes = useInviteCodes(true);
   const navigate = useNavigate();
   const [addresses, setAddresses] = useState('');
@@ -317,15 +486,21 @@ function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) 
         <h3 className="font-semibold">{tr('guild_pending_requests', 'Pending requests')}</h3>
         <div className="text-xs opacity-70">{tr('guild_requests_expire_after_seven_days', 'Requests expire after seven days.')}</div>
         {(requests.data ?? []).length === 0 ? <div className="text-sm">{tr('guild_no_pending_requests', 'No pending requests')}</div> : null}
-        {(requests.data ?? []).map((r) => (
+        {(requests.data ?? []).map((r) => {
+          const st = applicants.get(r.l1_address.toLowerCase());
+          return (
           <div key={r.request_id} className="flex items-center gap-2 text-sm" data-testid={`guild-request-${r.l1_address.toLowerCase()}`}>
-            <span className="font-mono">{shortAddress(r.l1_address)}</span>
+            <span className="font-mono" style={{ width: 260 }}>{shortAddress(r.l1_address)}</span>
             <span>{r.source === 'referral_prompt' ? tr('referral', 'referral') : DASH}</span>
+            <span title={tr('guild_pnl_30d', '30D PnL')} data-testid="guild-request-pnl">{st ? signedMoney(Number(st.pnl ?? 0)) : DASH}</span>
+            <span title={tr('roi', 'ROI')}>{st ? applicantRoiText(st.roi) : DASH}</span>
+            <span title={tr('guild_volume_30d', '30D volume')}>{st ? formatCompactUsd(Number(st.volume ?? 0)) : DASH}</span>
             <span>{countdownText(r.expires_at * 1000 - Date.now())}</span>
             <Button size="sm" variant="neutral" text={tr('guild_request_reject', 'Reject')} onClick={() => actions.resolveRequest.mutate({ requestId: r.request_id, action: 'reject' }, { onSuccess: () => toastSuccess({ title: tr('guild_request_rejected', 'Request rejected') }) })} />
             <Button size="sm" text={tr('guild_request_approve', 'Approve')} onClick={() => actions.resolveRequest.mutate({ requestId: r.request_id, action: 'approve' }, { onSuccess: () => toastSuccess({ title: tr('guild_request_approved', 'Request approved') }) })} dataTestId="guild-request-approve" />
           </div>
-        ))}
+          );
+        })}
       </section>
       <section className="flex flex-col gap-2">
         <h3 className="font-semibold">{tr('guild_invite_codes', 'Invite codes')}</h3>
@@ -352,9 +527,17 @@ function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) 
             {(codes.data ?? []).map((c) => (
               <tr key={c.code} data-testid={`guild-code-${c.status}`}>
                 <td className="font-mono" data-testid="guild-code-value">
-                  {c.code}
+                  {c.code}{' '}
+                  <button type="button" className="font-sans text-xs underline" onClick={() => void navigator.clipboard.writeText(c.code).then(() => toastSuccess({ title: tr('copied', 'Copied') }), () => undefined)}>
+                    {tr('copy', 'Copy')}
+                  </button>
                 </td>
-                <td className="text-xs opacity-70">{invitePath(c.code)}</td>
+                <td className="text-xs opacity-70">
+                  {invitePath(c.code)}{' '}
+                  <button type="button" className="underline" onClick={() => void navigator.clipboard.writeText(`${window.location.origin}${invitePath(c.code)}`).then(() => toastSuccess({ title: tr('copied', 'Copied') }), () => undefined)}>
+                    {tr('copy', 'Copy')}
+                  </button>
+                </td>
                 <td>{c.bound_l1 ? shortAddress(c.bound_l1) : tr('guild_bound_to_anyone', 'Anyone')}</td>
                 <td>{c.created_by_l1.toLowerCase() === l1Address.toLowerCase() ? tr('you', 'you') : shortAddress(c.created_by_l1)}</td>
                 <td>{c.status === 'pending' ? countdownText(c.expires_at * 1000 - Date.now()) : c.resolved_at ? dayStamp(c.resolved_at * 1000) : DASH}</td>
@@ -397,9 +580,15 @@ function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) 
         })}
         <div className="text-xs opacity-70">{role === 'leader' ? tr('guild_manage_members_leader_hint', 'You can promote, demote and remove members.') : tr('guild_manage_members_admin_hint', 'Admins can remove members.')}</div>
       </section>
+      {role === 'leader' ? <SettingsForm guild={guild} /> : null}
       {role === 'leader' ? (
-        <section className="flex flex-col gap-2">
+        <section className="flex flex-col gap-2" data-testid="guild-ownership">
           <h3 className="font-semibold">{tr('guild_transfer_leadership', 'Transfer leadership')}</h3>
+          <div className="flex gap-4 text-sm">
+            <span>{`${tr('leader', 'Leader')}: ${tr('you', 'you')}`}</span>
+            <span>{`${tr('guild_admins', 'Admins')}: ${guild.members.filter((m) => readRole(m.role) === 'admin').length}`}</span>
+            <span>{`${tr('members', 'Members')}: ${guild.member_count} / ${guild.max_members}`}</span>
+          </div>
           <div className="text-xs opacity-70">{tr('guild_transfer_leadership_hint', 'You become an admin.')}</div>
           <Button size="sm" variant="neutral" text={tr('guild_transfer_leadership', 'Transfer leadership')} onClick={() => setConfirm({ kind: 'transfer' })} dataTestId="guild-transfer" />
           <Button
@@ -495,6 +684,7 @@ export default function GuildPage() {
   const membership = useMembership();
   const v = useDuelViewer();
   const [tab, setTab] = useState<Tab>('members');
+  const [sharing, setSharing] = useState(false);
   const requests = useGuildRequests(v.guildId === id && readRole(membership.data?.role) !== 'member');
   if (id === null || q.data === null) {
     return (
@@ -544,15 +734,11 @@ export default function GuildPage() {
           <Button key={t} size="sm" variant={t === tab ? 'primary' : 'neutral'} text={t === 'manage' && (requests.data?.length ?? 0) > 0 ? `${tabText[t]} (${requests.data!.length})` : tabText[t]} onClick={() => setTab(t)} dataTestId={`guild-tab-${t}`} />
         ))}
       </div>
-      {tab === 'members' ? <MembersTab guild={guild} /> : null}
+      {tab === 'members' ? <MembersTab guild={guild} onShare={() => setSharing(true)} /> : null}
       {tab === 'positions' ? <PositionsTab id={guild.guild_id} /> : null}
       {tab === 'duels' ? <GuildDuelTab guild={guild} /> : null}
       {tab === 'manage' && manages ? <ManageTab guild={guild} role={ownRole} /> : null}
-      {manages && guild.member_count === 1 ? (
-        <div className="text-sm opacity-70" data-testid="guild-invite-prompt">
-          {tr('guild_invite_first_members_prompt', 'Invite your first members.')}
-        </div>
-      ) : null}
+      {sharing ? <ShareDialog guild={guild} onClose={() => setSharing(false)} /> : null}
     </div>
   );
 }

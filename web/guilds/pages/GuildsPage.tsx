@@ -13,19 +13,27 @@ import { tr } from '../../ui/i18n';
 import { useSwitchAccount } from '../../wallet/account_hooks';
 import { accountServices } from '../../wallet/wallet_services';
 import { Analytics } from '../../content/analytics';
+import { buildSettings } from '../../app/build_settings';
+import { openPageSupportChat } from '../../pools/support_chat';
+import { channelLinks } from '../../social/referrals/team_access';
+import { openExternal } from '../../app/desktop/external';
+import { useL1Metadata } from '../../social/referrals/hooks';
 import { Events } from '../../content/analytics/events';
 import { ladderSource, ladderPageCount, ladderPnlShown, NAME_MAX, DESCRIPTION_MAX, checkGuildForm, clampTyped, guildPath, WINDOW_LABELS, type GuildWindow, type LadderEntry } from '../model/guild_rules';
 import { amountText, isActive } from '../duels/duel_rules';
 import { useGuildLadderRow, useGuildActions, useLadderPage, useLadderTop, useMembership, useGuildViewer } from '../hooks/guild_queries';
 import { useDuelList, useDuelViewer } from '../hooks/duel_queries';
 import { ChallengeDialog } from './ChallengeDialog';
-import { DuelBoard, PendingChallenges } from './DuelLists';
+import { SplitBar } from './parts';
+import { formatCompactUsd } from '../../core/state/calc/format';
+import { DuelBoard, PendingChallenges, UpcomingAndLive } from './DuelLists';
 import { Chip, DASH, GuildMark, Stat, countdownText, signedMoney } from './parts';
 
 const WINDOWS: GuildWindow[] = ['7d', '30d', 'all'];
 
-function CreateGuildDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+function CreateGuildDialog({ open, onClose, canCreate }: { open: boolean; onClose: () => void; canCreate: boolean }) {
   const navigate = useNavigate();
+  const [chatting, setChatting] = useState(false);
   const { create } = useGuildActions();
   const [name, setName] = useState('');
   const [description, setDescription] = useState('');
@@ -44,6 +52,53 @@ function CreateGuildDialog({ open, onClose }: { open: boolean; onClose: () => vo
       },
     );
   };
+  if (!canCreate) {
+    return (
+      <Modal
+        open={open}
+        onOpenChange={(o) => !o && onClose()}
+        title={tr('guilds_create_guild', 'Create guild')}
+        dataTestId="guilds-create-modal"
+        buttons={[
+          <Button
+            key="chat"
+            text={tr('vip_team_access_modal_cta', 'Reach us on Telegram')}
+            isLoading={chatting}
+            disabled={chatting || buildSettings.supportBotUrl === ''}
+            onClick={() => {
+              setChatting(true);
+              void openPageSupportChat('guild').then((opened) => {
+                setChatting(false);
+                if (opened) onClose();
+              });
+            }}
+            dataTestId="guilds-create-access-telegram"
+          />,
+        ]}
+      >
+        <div className="flex flex-col gap-3" data-testid="guilds-create-access">
+          <p className="text-sm">{tr('guilds_create_access_description', 'Creating a guild is open to invited traders for now. Reach the team to ask for access.')}</p>
+          <div className="flex gap-3 text-sm">
+            {channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social }).map((l) => (
+              <a
+                key={l.id}
+                href={l.href}
+                className="text-link"
+                target="_blank"
+                rel="noopener noreferrer"
+                onClick={(e) => {
+                  e.preventDefault();
+                  void openExternal(l.href);
+                }}
+              >
+                {l.label}
+              </a>
+            ))}
+          </div>
+        </div>
+      </Modal>
+    );
+  }
   return (
     <Modal open={open} onOpenChange={(o) => !o && onClose()} title={tr('guilds_create_guild', 'Create guild')} dataTestId="guilds-create-modal">
       <div className="flex flex-col gap-3">
@@ -87,6 +142,8 @@ function CreateControl() {
   const { accountsByIndex, mainAccount } = useAccountList();
   const switchAccount = useSwitchAccount(accountServices);
   const [open, setOpen] = useState(false);
+  const l1Address = useAppState((s) => s.l1Address);
+  const metadata = useL1Metadata(l1Address, exists);
   if (existence === 'Deciding' || existence === 'GeoBlocked' || existence === 'NoWallet') return null;
   if (!exists) return <Button text={tr('authenticate', 'Authenticate')} onClick={() => useAppState.setState({ showOnboarding: true })} dataTestId="guilds-authenticate" />;
   const account = accountsByIndex[accountIndex];
@@ -95,11 +152,11 @@ function CreateControl() {
           Analytics.track(Events.SUB_ACCOUNT_SWITCHED, {});
           switchAccount.mutate(mainAccount);
         }} dataTestId="guilds-switch" />;
-  if (!membership.isSuccess || membership.data.status === 'member') return null;
+  if (!membership.isSuccess || membership.data.status === 'member' || metadata.isPending) return null;
   return (
     <>
       <Button text={tr('guilds_create_guild', 'Create guild')} onClick={() => setOpen(true)} dataTestId="guilds-create-button" />
-      <CreateGuildDialog open={open} onClose={() => setOpen(false)} />
+      <CreateGuildDialog open={open} onClose={() => setOpen(false)} canCreate={metadata.data?.can_create_guild !== false} />
     </>
   );
 }
@@ -115,6 +172,8 @@ export function LadderTable({ entries, loading, directory, testId, ownGuildId, w
           <th style={{ width: 220 }}>{tr('guild', 'Guild')}</th>
           <th style={{ width: 72 }}>{tr('members', 'Members')}</th>
           {!directory ? <th style={{ width: 110 }}>{`${WINDOW_LABELS[window]} ${tr('pnl', 'PnL')}`}</th> : null}
+          {!directory ? <th style={{ width: 90 }}>{tr('trader_open_exposure', 'Open exposure')}</th> : null}
+          {!directory ? <th style={{ width: 96 }}>{tr('trader_split_column', 'Long / short')}</th> : null}
           {!directory && !isWendmarkEdition() ? <th style={{ width: 120 }}>{tr('guild_ladder_recent_duels', 'Recent duels')}</th> : null}
           <th style={{ width: 120 }}>{tr('guild_ladder_join', 'Join')}</th>
         </tr>
@@ -144,6 +203,12 @@ export function LadderTable({ entries, loading, directory, testId, ownGuildId, w
             </td>
             <td>{e.member_count}</td>
             {!directory ? <td>{ladderPnlShown(e) ? signedMoney(e.pnl) : DASH}</td> : null}
+            {!directory ? <td>{e.open_exposure !== undefined && e.open_exposure !== null && e.open_exposure !== '' ? formatCompactUsd(Number(e.open_exposure)) : DASH}</td> : null}
+            {!directory ? (
+              <td>
+                <SplitBar long={e.long_percentage as number | string | undefined} />
+              </td>
+            ) : null}
             {!directory && !isWendmarkEdition() ? (
               <td>
                 {e.duel_record.last5.length
@@ -271,6 +336,8 @@ LadderTab.displayName = 'LadderTab';
 
 function DuelsTab() {
   const v = useDuelViewer();
+  const [params] = useSearchParams();
+  const view = params.get('view') ?? 'all';
   const mine = useDuelList({ mine: true, status: 'active', limit: 20 });
   const busy = (mine.data?.pages.flatMap((p) => p.duels) ?? []).some((d) => isActive(d.status));
   const [open, setOpen] = useState(false);
@@ -302,6 +369,7 @@ function DuelsTab() {
         />
       </div>
       <PendingChallenges />
+      <UpcomingAndLive duels={list} showUpcoming={view === 'all' || view === 'upcoming'} />
       <DuelBoard />
       <div className="text-xs opacity-60">{tr('guild_duels_footnote', 'Duels are scored by the exchange after they end.')}</div>
     </div>

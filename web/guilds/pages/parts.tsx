@@ -7,7 +7,7 @@ import { Modal } from '../../ui/components/Modal';
 import { ModalBanner } from '../../ui/components/controls';
 import { tr } from '../../ui/i18n';
 import { ToneTag, type Tone } from '../../ui/display/tags';
-import { guildMarkText } from '../model/guild_rules';
+import { guildMarkText, splitOf } from '../model/guild_rules';
 
 export const DASH = '—';
 
@@ -148,3 +148,16 @@ export function signedMoney(v: number | string): string {
   const abs = Math.abs(n).toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
   return `${n > 0 ? '+' : n < 0 ? '-' : ''}$${abs}`;
 }
+
+/** A long/short bar: long in green, the rest short in red; "—" without data. */
+export function SplitBar({ long }: { long: number | string | undefined | null }) {
+  const split = splitOf(long);
+  if (!split) return <>{DASH}</>;
+  return (
+    <span className="flex h-1.5 w-20 overflow-hidden rounded" title={`${split.long.toFixed(0)}% / ${split.short.toFixed(0)}%`} data-testid="split-bar">
+      <span className="bg-green-500" style={{ width: `${split.long}%` }} />
+      <span className="bg-red-500" style={{ width: `${split.short}%` }} />
+    </span>
+  );
+}
+SplitBar.displayName = 'SplitBar';
