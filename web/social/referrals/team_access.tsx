@@ -27,7 +27,8 @@ export function channelLinks(settings: { xHandle: string; xProfileUrl: string; d
   ];
 }
 
-function ChannelLinks() {
+/** The configured community channels as links opened outside the page. */
+export function ChannelLinks() {
   const links = channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social });
   if (links.length === 0) return null;
   return (
