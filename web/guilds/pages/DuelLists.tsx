@@ -131,28 +131,22 @@ MatchupCard.displayName = 'MatchupCard';
 export function UpcomingAndLive({ duels, showUpcoming = true }: { duels: readonly Duel[]; showUpcoming?: boolean }) {
   const upcoming = showUpcoming ? duels.filter((d) => d.status === 'funded') : [];
   const live = duels.filter((d) => d.status === 'live');
+  const sections = [
+    { id: 'upcoming', title: tr('guild_duel_upcoming_duels', 'Upcoming duels'), duels: upcoming },
+    { id: 'live', title: tr('guild_duel_live_matchups', 'Live matchups'), duels: live },
+  ].filter((x) => x.duels.length > 0);
   return (
     <>
-      {upcoming.length ? (
-        <section className="flex flex-col gap-2" data-testid="guild-duels-upcoming">
-          <h3 className="font-semibold">{tr('guild_duel_upcoming_duels', 'Upcoming duels')}</h3>
+      {sections.map((x) => (
+        <section key={x.id} className="flex flex-col gap-2" data-testid={`guild-duels-${x.id}`}>
+          <h3 className="font-semibold">{x.title}</h3>
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-            {upcoming.map((d) => (
+            {x.duels.map((d) => (
               <MatchupCard key={d.duel_id} duel={d} />
             ))}
           </div>
         </section>
-      ) : null}
-      {live.length ? (
-        <section className="flex flex-col gap-2" data-testid="guild-duels-live">
-          <h3 className="font-semibold">{tr('guild_duel_live_matchups', 'Live matchups')}</h3>
-          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-            {live.map((d) => (
-              <MatchupCard key={d.duel_id} duel={d} />
-            ))}
-          </div>
-        </section>
-      ) : null}
+      ))}
     </>
   );
 }

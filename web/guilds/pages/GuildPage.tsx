@@ -526,8 +526,8 @@ function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) 
           <tbody>
             {(codes.data ?? []).map((c) => (
               <tr key={c.code} data-testid={`guild-code-${c.status}`}>
-                <td className="font-mono" data-testid="guild-code-value">
-                  {c.code}{' '}
+                <td className="font-mono">
+                  <span data-testid="guild-code-value">{c.code}</span>{' '}
                   <button type="button" className="font-sans text-xs underline" onClick={() => void navigator.clipboard.writeText(c.code).then(() => toastSuccess({ title: tr('copied', 'Copied') }), () => undefined)}>
                     {tr('copy', 'Copy')}
                   </button>

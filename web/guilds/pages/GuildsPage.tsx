@@ -15,8 +15,7 @@ import { accountServices } from '../../wallet/wallet_services';
 import { Analytics } from '../../content/analytics';
 import { buildSettings } from '../../app/build_settings';
 import { openPageSupportChat } from '../../pools/support_chat';
-import { channelLinks } from '../../social/referrals/team_access';
-import { openExternal } from '../../app/desktop/external';
+import { ChannelLinks } from '../../social/referrals/team_access';
 import { useL1Metadata } from '../../social/referrals/hooks';
 import { Events } from '../../content/analytics/events';
 import { ladderSource, ladderPageCount, ladderPnlShown, NAME_MAX, DESCRIPTION_MAX, checkGuildForm, clampTyped, guildPath, WINDOW_LABELS, type GuildWindow, type LadderEntry } from '../model/guild_rules';
@@ -78,23 +77,7 @@ function CreateGuildDialog({ open, onClose, canCreate }: { open: boolean; onClos
       >
         <div className="flex flex-col gap-3" data-testid="guilds-create-access">
           <p className="text-sm">{tr('guilds_create_access_description', 'Creating a guild is open to invited traders for now. Reach the team to ask for access.')}</p>
-          <div className="flex gap-3 text-sm">
-            {channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social }).map((l) => (
-              <a
-                key={l.id}
-                href={l.href}
-                className="text-link"
-                target="_blank"
-                rel="noopener noreferrer"
-                onClick={(e) => {
-                  e.preventDefault();
-                  void openExternal(l.href);
-                }}
-              >
-                {l.label}
-              </a>
-            ))}
-          </div>
+          <ChannelLinks />
         </div>
       </Modal>
     );
