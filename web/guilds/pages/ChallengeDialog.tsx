@@ -141,7 +141,7 @@ export function RosterDialog({ reply, accepting, onClose, onPicked }: { reply: D
 }
 RosterDialog.displayName = 'RosterDialog';
 
-function OpponentPicker({ value, onChange, ownGuildId, min }: { value: { id: number; name: string } | null; onChange: (v: { id: number; name: string } | null) => void; ownGuildId: number; min: number }) {
+export function OpponentPicker({ value, onChange, ownGuildId, min }: { value: { id: number; name: string } | null; onChange: (v: { id: number; name: string } | null) => void; ownGuildId: number; min: number }) {
   const [text, setText] = useState('');
   const [search, setSearch] = useState('');
   const [cursor, setCursor] = useState(-1);
