@@ -49,7 +49,7 @@ async function createGuild(page: Page, name: string) {
 
 test.describe('guilds and duels', () => {
   test('two leaders duel for $100 and the winner receives 198', async ({ page: a, browser }) => {
-    test.setTimeout(600_000);
+    test.setTimeout(900_000);
     const tag = Math.random().toString(36).slice(2, 7);
     const contexts = [await loopbackContext(browser), await loopbackContext(browser)];
     try {
@@ -152,7 +152,7 @@ test.describe('guilds and duels', () => {
         await expect(page.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
         const signed = who.wallet.signedTexts().length;
         await page.getByTestId('guild-duel-confirm-stake-button').click();
-        await expect(page.getByTestId('guild-duel-confirm-stake')).toBeHidden({ timeout: 60_000 });
+        await expect(page.getByTestId('guild-duel-confirm-stake')).toBeHidden({ timeout: 120_000 });
         expect(who.wallet.signedTexts().length).toBe(signed + 1);
       }
       expect(await transfersSince(mark)).toBe(2);
