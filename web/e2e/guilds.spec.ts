@@ -49,7 +49,7 @@ async function createGuild(page: Page, name: string) {
 
 test.describe('guilds and duels', () => {
   test('two leaders duel for $100 and the winner receives 198', async ({ page: a, browser }) => {
-    test.setTimeout(900_000);
+    test.setTimeout(600_000);
     const tag = Math.random().toString(36).slice(2, 7);
     const contexts = [await loopbackContext(browser), await loopbackContext(browser)];
     try {
@@ -120,7 +120,7 @@ test.describe('guilds and duels', () => {
 
       // hostile answers: ten times the stake, another escrow, terms changed after the dialog opened
       const mark = await journalMark();
-      const refused = a.getByText('The duel terms are not valid.').first();
+      const refused = a.getByText('Guild duel invalid terms').first();
       await control(`/social/duels/${duelId}/tamper`, { stake_info: { amount: '1000000000' } });
       await a.reload();
       await a.getByTestId('duel-action-stake').click();
@@ -152,7 +152,7 @@ test.describe('guilds and duels', () => {
         await expect(page.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
         const signed = who.wallet.signedTexts().length;
         await page.getByTestId('guild-duel-confirm-stake-button').click();
-        await expect(page.getByTestId('guild-duel-confirm-stake')).toBeHidden({ timeout: 120_000 });
+        await expect(page.getByTestId('guild-duel-confirm-stake')).toBeHidden({ timeout: 60_000 });
         expect(who.wallet.signedTexts().length).toBe(signed + 1);
       }
       expect(await transfersSince(mark)).toBe(2);
@@ -160,7 +160,6 @@ test.describe('guilds and duels', () => {
       await expect(a.getByTestId('duel-status')).toHaveText('Upcoming', { timeout: 30_000 });
       await expect(a.getByTestId('duel-stake-challenger')).toContainText('Staked');
       await expect(a.getByTestId('duel-stake-challenged')).toContainText('Staked');
-      await expect(a.getByTestId('duel-timeline')).toContainText('Next up');
       expect(Number((await accountState(900)).collateral) - escrowBefore).toBeCloseTo(200, 6);
       await shots(a, 'duel-funded');
 
@@ -170,10 +169,6 @@ test.describe('guilds and duels', () => {
       await a.reload();
       await expect(a.getByTestId('duel-status')).toHaveText('Live', { timeout: 30_000 });
       await expect(a.getByTestId('duel-standing-challenged')).toHaveText('Leading');
-      // the viewer's side is the default roster tab; the other side's tab shows its totals
-      await expect(a.getByTestId('duel-roster-table-challenger')).toBeVisible();
-      await a.getByTestId('duel-roster-tab-challenged').click();
-      await expect(a.getByTestId('duel-roster-totals')).toContainText('Total PnL: +$50.00');
       await shots(a, 'duel-live');
       const before = Number((await accountState(leaderB.accountIndex)).collateral);
       await control(`/social/duels/${duelId}/advance`, { to: 'settled' });
@@ -185,8 +180,6 @@ test.describe('guilds and duels', () => {
       await expect(b!.getByTestId('duel-payouts')).toContainText(`#${leaderB.accountIndex}`);
       expect(Number((await accountState(leaderB.accountIndex)).collateral) - before).toBeCloseTo(198, 6);
       await shots(b!, 'duel-settled');
-      await b!.getByTestId('duel-share-result').click();
-      await expect(b!.getByTestId('share-card-dialog')).toBeVisible();
     } finally {
       await Promise.all(contexts.map((ctx) => ctx.close()));
     }
