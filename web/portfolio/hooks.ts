@@ -21,6 +21,7 @@ import { EMPTY_STATISTICS, statistics, statisticList, type Statistics } from './
 import { estimatedFeesSaved } from './model/fees';
 import { coreHolderPart, isCoreHolder, teamAccessRules } from './model/eligibility';
 import { portfolioSettings } from './settings';
+import { useReferralVolume } from '../social/referrals/referred_query';
 
 export const PNL_REFETCH_MS = 300_000;
 export const PNL_STALE_MS = 1_000_000;
@@ -178,6 +179,7 @@ export function useTeamAccess(): TeamAccess {
   const weekQuery = useAccountPnl(accountIndex, { ...week, resolution: '1h' }, premium);
   const coreHolderPossible = exists && isMainAccount && !pexa;
   const l1 = useL1QrvBalance(wallet, coreHolderPossible);
+  const referralVolume = useReferralVolume(wallet, exists && isMainAccount && !partner);
 
   return useMemo(() => {
     if (!exists || !isMainAccount) return { eligible: false, coreHolder: false };
@@ -185,8 +187,7 @@ export function useTeamAccess(): TeamAccess {
       partnerEdition: partner,
       stakedQrv: equity.stakingAmount ?? 0,
       totalEquity: equity.totalEquity,
-      // referrals are not in yet: no referral volume counts
-      referralVolume: 0,
+      referralVolume: referralVolume ?? 0,
       createdAt: main?.created_at ?? null,
       wallet,
       allowList: portfolioSettings.teamAccessAllowList,
@@ -204,5 +205,5 @@ export function useTeamAccess(): TeamAccess {
       l1Balance: l1.data ?? 0,
     });
     return { eligible: rules.length > 0 || coreHolder, coreHolder };
-  }, [exists, isMainAccount, partner, pexa, equity, main, wallet, userTier, userTierLastUpdate, weekQuery.data, list.subAccounts, list.query.isSuccess, stakingPools, l1.data]);
+  }, [exists, isMainAccount, partner, pexa, equity, main, wallet, userTier, userTierLastUpdate, weekQuery.data, referralVolume, list.subAccounts, list.query.isSuccess, stakingPools, l1.data]);
 }

@@ -3,14 +3,15 @@
 // the wallet's L1 metadata.
 import { useEffect } from 'react';
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { apiErrorStatus, type L1MetadataResult, type ReferralGetResult, type ReferralStatsResult, type ReferralUserReferralsResult, type TransferHistoryResult } from '../../core/rest';
+import { apiErrorStatus, type L1MetadataResult, type ReferralGetResult, type ReferralStatsResult, type TransferHistoryResult } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
 import { Analytics } from '../../content/analytics';
 import { Events } from '../../content/analytics/events';
 import { referralInfoKey, referralInfoQuery } from '../../portfolio/share/referral_code';
-import { nextReferralsCursor, PAYOUT_PAGES, readPayouts, type Payout } from './model';
+import { PAYOUT_PAGES, readPayouts, type Payout } from './model';
+import { userReferralsQuery, type UserReferralsArgs } from './referred_query';
 
 export const STATS_REFRESH_MS = 300_000;
 export const PAYOUTS_STALE_MS = 60_000;
@@ -86,35 +87,8 @@ export function useReferralStats(address: string, isEligible: boolean, enabled: 
   });
 }
 
-export interface UserReferralsArgs {
-  address: string;
-  /** seconds */
-  start: number | null;
-  end: number | null;
-  isEligible: boolean;
-  /** the read-only link's token, sent as auth */
-  linkToken: string | null;
-  enabled: boolean;
-}
-
-export function useUserReferrals({ address, start, end, isEligible, linkToken, enabled }: UserReferralsArgs) {
-  return useInfiniteQuery({
-    queryKey: ['userReferrals', address, start, end, isEligible, linkToken !== null],
-    queryFn: async ({ pageParam }): Promise<ReferralUserReferralsResult> =>
-      successful(
-        await apiGroup('referralApi').referralUserReferrals({
-          l1_address: address,
-          ...(start !== null ? { stats_start_timestamp: start * 1000 } : {}),
-          ...(end !== null ? { stats_end_timestamp: end * 1000 } : {}),
-          ...(pageParam ? { cursor: pageParam } : {}),
-          is_eligible: isEligible,
-          ...(linkToken ? { authorization: linkToken } : {}),
-        }),
-      ),
-    initialPageParam: '' as string,
-    getNextPageParam: (last) => nextReferralsCursor(last.cursor),
-    enabled: enabled && address !== '',
-  });
+export function useUserReferrals(args: UserReferralsArgs) {
+  return useInfiniteQuery(userReferralsQuery(args));
 }
 
 /** Payout transfers of the program, newest first; at most 20 pages are read. */

@@ -9,7 +9,7 @@ import { buildSettings } from '../../app/build_settings';
 import { setNavActionOpener } from '../../app/nav/nav_actions';
 import { openExternal } from '../../app/desktop/external';
 import { setSupportChatOpener, type SupportTopic } from '../../portfolio/ports';
-import { useTeamAccess } from '../../portfolio/hooks';
+import { useTeamAccess, type TeamAccess } from '../../portfolio/hooks';
 import { openPageSupportChat } from '../../pools/support_chat';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
@@ -54,14 +54,46 @@ export function ChannelLinks() {
 }
 
 type Open = 'team' | 'support' | null;
+const NOT_ELIGIBLE: TeamAccess = { eligible: false, coreHolder: false };
+/** How long after mounting the eligibility reads wait at most for an idle moment. */
+export const ELIGIBILITY_IDLE_MS = 2_000;
 
-/** The navigation bar's team-access button with both dialogs; it also answers the page's support requests. */
-export function TeamAccessButton() {
+/** True once the page has had an idle moment (at most `ELIGIBILITY_IDLE_MS` after mounting). */
+function useSettled(): boolean {
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    const done = () => setSettled(true);
+    if (typeof window.requestIdleCallback === 'function') {
+      const id = window.requestIdleCallback(done, { timeout: ELIGIBILITY_IDLE_MS });
+      return () => window.cancelIdleCallback(id);
+    }
+    const id = window.setTimeout(done, ELIGIBILITY_IDLE_MS / 4);
+    return () => window.clearTimeout(id);
+  }, []);
+  return settled;
+}
+
+/** The eligibility reads, mounted only for an existing account once the page settled. */
+function TeamEligibility({ onChange }: { onChange: (t: TeamAccess) => void }) {
   const team = useTeamAccess();
+  useEffect(() => onChange(team), [team.eligible, team.coreHolder]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => onChange(NOT_ELIGIBLE), [onChange]);
+  return null;
+}
+
+/**
+ * The navigation bar's team-access button with both dialogs; it also answers the page's support
+ * requests. Its eligibility reads (equity, staking, L1 balance, last week's volume, referral
+ * volume) run only for an existing account outside a blocked region, after the page settled.
+ */
+export function TeamAccessButton() {
   const existence = useAppState((s) => s.accountExistence);
+  const settled = useSettled();
+  const [team, setTeam] = useState<TeamAccess>(NOT_ELIGIBLE);
   const [open, setOpen] = useState<Open>(null);
   const [busy, setBusy] = useState(false);
-  const shown = team.eligible && existence === 'Exists';
+  const reads = settled && existence === 'Exists';
+  const shown = reads && team.eligible;
   const kind: SupportTopic = team.coreHolder ? 'whale' : 'vip';
 
   useEffect(() => {
@@ -81,6 +113,7 @@ export function TeamAccessButton() {
 
   return (
     <>
+      {reads && <TeamEligibility onChange={setTeam} />}
       {shown && (
         <button
           type="button"
