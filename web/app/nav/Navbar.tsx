@@ -22,6 +22,8 @@ import { AskAiButton } from '../../assistant/AskAiButton';
 import { InviteButton } from '../../social/referrals/dialogs';
 import { SMART_BANNER_HEIGHT, useSmartBannerShown } from '../frame/smart_banner';
 
+// its own chunk: the eligibility reads and their modules stay out of the first load of every page
+const TeamAccessButton = lazy(() => import('../../social/referrals/team_access').then((m) => ({ default: m.TeamAccessButton })));
 const QRLoginReceiveModal = lazy(() => import('../desktop/QRLoginReceiveModal'));
 // the web receiver of a sign-in hand-off link (its token is the address's `d`)
 const MobileLoginDialog = lazy(() => import('../../wallet/tokens/MobileLoginDialog'));
@@ -83,6 +85,11 @@ export function Navbar({ bare = false, ignoreSmartBanner = false }: { bare?: boo
         )}
         {narrow && <div className="flex-1" />}
         <div className="flex shrink-0 items-center gap-1.5">
+          <ReportingErrorBoundary resetKey="team-access" fallback={null}>
+            <Suspense fallback={null}>
+              <TeamAccessButton />
+            </Suspense>
+          </ReportingErrorBoundary>
           <InviteButton env={environmentName()} />
           <LocalizationPicker />
           <ThemeToggle theme={theme} setTheme={setTheme} />
