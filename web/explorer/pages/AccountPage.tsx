@@ -2,12 +2,11 @@
 // public-data type in the address) and, for a wallet's main account, the wallet's other accounts.
 import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { buildSettings } from '../../app/build_settings';
 import { AccountTradingMode, type Account } from '../../core/rest';
 import { listedAccount } from '../../core/state/account_list';
 import { formatDisplayPrice, formatUsd } from '../../core/state/calc/format';
 import { useAccountsEquity } from '../../core/state/equity_hooks';
-import { isReferralPayer } from '../../social/referrals/model';
+import { isProgramPayer, ReferralProgramDocsLink } from '../../social/referrals/ProgramDocsLink';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { useViewport } from '../../ui/components/hooks';
 import { toastSuccess } from '../../ui/components/toasts';
@@ -26,28 +25,11 @@ import {
   transferDirection,
   transferSender,
 } from './explorer_rules';
-import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, MarketName, OutsideLink, pubdataTypeText, RowsTable, useExplorerMarkets, useExplorerCrumb, useKnownLogs, useLogColumns, useOpenLog, type Column } from './parts';
+import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, MarketName, pubdataTypeText, RowsTable, useExplorerMarkets, useExplorerCrumb, useKnownLogs, useLogColumns, useOpenLog, type Column } from './parts';
 import { ACCOUNT_LOGS_PAGE, useAccountLogs, useExplorerAccountByIndex, useExplorerWalletAccounts, useRecentPositions } from './queries';
 
 const TYPE_TEXT: Record<string, string> = { main_account: 'Main account', sub_account: 'Sub-account', public_pool: 'Public pool', staking_pool: 'Staking pool' };
 const money = (v: number | null | undefined) => (typeof v === 'number' && Number.isFinite(v) ? formatUsd(v) : '-');
-
-/** The referral program's documentation link, beside a transfer sent by one of its payers. */
-export function ReferralProgramDocsLink() {
-  const docs = buildSettings.outside.docs;
-  if (!docs) return null;
-  return (
-    <OutsideLink href={`${docs.replace(/\/+$/, '')}/programs/referral-program`} testId="referral-program-docs-link">
-      <span className="inline-flex items-center gap-0.5 text-xs">
-        {tr('docs', 'Docs')}
-        <Icon name="arrow" className="size-3 -rotate-45" />
-      </span>
-    </OutsideLink>
-  );
-}
-ReferralProgramDocsLink.displayName = 'ReferralProgramDocsLink';
-
-const PAYERS = { accounts: buildSettings.social.referralPayerAccounts, addresses: buildSettings.transferSenders.referralPayout };
 
 function PositionsTable({ param }: { param: string }) {
   const query = useRecentPositions(param);
@@ -148,7 +130,7 @@ function AccountLogsTable({ accountIndex }: { accountIndex: number }) {
     status: true,
     typeSuffix: (l) => {
       const direction = transferDirection(l, accountIndex);
-      const payer = isReferralPayer(PAYERS, transferSender(l));
+      const payer = isProgramPayer(transferSender(l));
       return (
         <>
           {direction && <span className="text-muted">{`· ${direction === 'outgoing' ? tr('outgoing', 'Outgoing') : tr('incoming', 'Incoming')}`}</span>}
