@@ -49,6 +49,7 @@ import { TRANSFER_REFRESH_MS, poolTransferTone, transferRows, type AccountNaming
 import { buildSettings } from '../../app/build_settings';
 import { toastSuccess } from '../../ui/components/toasts';
 import { useAccountList } from '../../core/state/data_hooks';
+import { isProgramPayer, ReferralProgramDocsLink } from '../../social/referrals/ProgramDocsLink';
 
 const ORDER_PAGE_SIZE = 100;
 const askFilter = (side: string) => (side === 'asks' ? 1 : side === 'bids' ? 0 : -1);
@@ -483,7 +484,20 @@ export function TransferHistoryTable({ accountIndex, unfiltered = false, poolVie
             return <span className={tone === 'up' ? 'text-up' : tone === 'down' ? 'text-down' : undefined}>{label}</span>;
           },
         }),
-        transferHelper.display({ id: 'fromAccountL1', header: t('from_account'), meta: { label: 'from_account' }, cell: (c) => <NameCell name={c.row.original.fromName} address={c.row.original.fromAddress} /> }),
+        transferHelper.display({
+          id: 'fromAccountL1',
+          header: t('from_account'),
+          meta: { label: 'from_account' },
+          cell: (c) => {
+            const r = c.row.original;
+            return (
+              <span className="flex items-center gap-1.5">
+                <NameCell name={r.fromName} address={r.fromAddress} />
+                {r.cls === 'transfer' && isProgramPayer(r.transfer.from_account_index, r.transfer.from_l1_address) && <ReferralProgramDocsLink />}
+              </span>
+            );
+          },
+        }),
         transferHelper.display({ id: 'toAccountL1', header: t('to_account'), meta: { label: 'to_account' }, cell: (c) => <NameCell name={c.row.original.toName} address={c.row.original.toAddress} /> }),
         transferHelper.display({
           id: 'explorer',

@@ -6,7 +6,11 @@ import type { TransferRecord } from '../../core/rest';
 import { asset } from '../../core/state/testing/fixtures';
 import { defaultTableFilters, useAppState } from '../../core/state';
 import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { buildSettings } from '../../app/build_settings';
 import { TransferHistoryTable } from './HistoryTables';
+
+const openExternal = vi.hoisted(() => vi.fn(() => true));
+vi.mock('../../app/desktop/external', async (original) => ({ ...(await original<object>()), openExternal }));
 
 beforeAll(() => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });
@@ -95,6 +99,38 @@ describe('transfers table', () => {
     expect(out.textContent).toContain('ETH');
     expect(within(inflow).queryByRole('link')).toBeNull();
     expect(within(out).getByRole('link').getAttribute('href')).toBe(`/explorer/logs/${HASH}`);
+  });
+
+  it("a payer's payout carries the program's docs link, by sender index or address; its click does not copy the sender", async () => {
+    const saved = { accounts: buildSettings.social.referralPayerAccounts, addresses: buildSettings.transferSenders.referralPayout, docs: buildSettings.outside.docs };
+    buildSettings.social.referralPayerAccounts = [3];
+    buildSettings.transferSenders.referralPayout = [`0x${'Ab'.repeat(20)}`];
+    buildSettings.outside.docs = 'https://docs.example/';
+    const copy = vi.fn(async () => undefined);
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: copy } });
+    try {
+      transferHistory.mockResolvedValue({
+        code: 200,
+        cursor: '',
+        transfers: [
+          transfer(3, { from_account_index: 3, from_l1_address: '' }),
+          transfer(2, { from_account_index: 99, from_l1_address: `0x${'ab'.repeat(20)}` }),
+          transfer(1),
+        ],
+      });
+      renderTable();
+      await waitFor(() => expect(rows()).toHaveLength(3));
+      const links = rows().map((r) => within(r).queryByTestId('referral-program-docs-link'));
+      expect(links.map((l) => l !== null)).toEqual([true, true, false]);
+      expect(links[0]!.getAttribute('href')).toBe('https://docs.example/programs/referral-program');
+      links[0]!.click();
+      expect(openExternal).toHaveBeenCalledWith('https://docs.example/programs/referral-program');
+      expect(copy).not.toHaveBeenCalled();
+    } finally {
+      buildSettings.social.referralPayerAccounts = saved.accounts;
+      buildSettings.transferSenders.referralPayout = saved.addresses;
+      buildSettings.outside.docs = saved.docs;
+    }
   });
 
   it('asks again every 10 s while shown', async () => {
