@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { control, getJson, start, testWallet } from '../test-support.ts';
+import { StreamClient, control, getJson, start, testWallet } from '../test-support.ts';
 
 const addr = (n: number) => '0x' + n.toString(16).padStart(40, '0');
 
@@ -61,11 +61,21 @@ describe('competitions, rankings and live points', { timeout: 20_000 }, () => {
     expect((await getJson(tb, '/api/v1/leaderboard?l1_address=x&type=all')).body.code).toBe(20001);
   });
 
-  it('answers an account’s live points total, 0 until set', async () => {
+  it('answers an account’s live points total, 0 until set, over REST and on its stream channel (with the account’s token only)', async () => {
     await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: 1001, collateral: '10' });
+    await control(tb, 'POST', '/accounts', { l1_address: addr(9), index: 1003 });
+    for (const a of [1001, 1003]) tb.exchange.account(a).keys.set(4, { public_key: '07'.repeat(40), nonce: 0, transaction_time: 0 });
+    const auth = (account: number) => `${Math.floor(Date.now() / 1000) + 600}:${account}:4:${'f'.repeat(160)}`;
     expect((await getJson(tb, '/api/v1/livePoints/total?account_index=1001')).body).toEqual({ code: 200, total_live_points: 0 });
+    const c = await StreamClient.open(tb);
+    c.send({ type: 'subscribe', channel: 'live_points/1001', auth: auth(1003) });
+    expect((await c.nextNew((m) => m.error !== undefined)).error.code).toBe(20013);
+    c.send({ type: 'subscribe', channel: 'live_points/1001', auth: auth(1001) });
+    expect(await c.next((m) => m.type === 'subscribed/live_points')).toEqual({ channel: 'live_points:1001', type: 'subscribed/live_points', total_live_points: 0 });
     await control(tb, 'POST', '/social/competitions', { live_points: [{ account_index: 1001, total: 12.25 }] });
     expect((await getJson(tb, '/api/v1/livePoints/total?account_index=1001')).body.total_live_points).toBe(12.25);
+    expect((await c.next((m) => m.type === 'update/live_points')).total_live_points).toBe(12.25);
     expect((await control(tb, 'POST', '/social/competitions', { live_points: [{ account_index: 1001 }] })).status).toBe(400);
+    c.close();
   });
 });

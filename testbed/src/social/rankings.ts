@@ -72,6 +72,8 @@ export class Rankings {
   private competitions: CompetitionRecord[] = [];
   private boards = new Map<string, RankingEntry[]>();
   private live = new Map<number, number>();
+  /** told of every live-points total set (the stream's `live_points/<account>` channel) */
+  onLivePoints: ((account: number, total: number) => void) | undefined;
 
   reset(): void {
     this.competitions = [];
@@ -94,6 +96,7 @@ export class Rankings {
 
   setLivePoints(account: number, total: number): void {
     this.live.set(account, total);
+    this.onLivePoints?.(account, total);
   }
 
   /** Every competition, or the one asked for (404 with 29404 when there is none). */
