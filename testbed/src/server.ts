@@ -157,6 +157,8 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
   exchange.withdrawalDesk = withdrawals;
   const social = new Social();
   const guilds = new Guilds(exchange, social, () => clock.nowMs());
+  streamServer.livePoints = (account) => social.rankings.livePoints(account);
+  social.rankings.onLivePoints = (account, total) => streamServer.publish(`live_points/${account}`, 'live_points', { total_live_points: total });
   const translations = new TranslationResources();
   const location = new VisitorLocation();
   const control: ControlContext = {

@@ -44,6 +44,7 @@ const ACCOUNT_KINDS = new Set([
   'account_spot_avg_entry_prices',
   'notification',
   'agent',
+  'live_points',
 ]);
 /** account channels a public pool's followers read without a token */
 const POOL_READABLE = new Set(['account_all_positions_fe', 'account_all_trades', 'account_all_assets', 'account_spot_avg_entry_prices']);
@@ -89,6 +90,8 @@ export class StreamServer {
   settings = defaultStreamSettings();
   /** the AI agent behind "agent/<account>" (answers come back through `agentOutlet`) */
   agents: AgentDesk | undefined;
+  /** the live-points total of an account, behind "live_points/<account>" (0 without a source) */
+  livePoints: ((account: number) => number) | undefined;
   /** per account, the connection that asked its pending question */
   private agentAskers = new Map<number, Conn>();
 
@@ -452,6 +455,8 @@ export class StreamServer {
         return { notifs: [] };
       case 'agent':
         return this.agents?.snapshot(index) ?? { history: [] };
+      case 'live_points':
+        return { total_live_points: this.livePoints?.(index) ?? 0 };
       default:
         return undefined;
     }
