@@ -93,15 +93,19 @@ export function useLivePointsTotal(accountIndex: number | null, token: string | 
   });
 }
 
-/** Keeps the account's live points channel open while mounted (with a token). */
+/**
+ * Keeps the account's live points channel open while mounted (with a token). A page opened before
+ * the stream connects subscribes once it does, and again on every new connection.
+ */
 export function useLivePointsChannel(accountIndex: number | null, token: string | null): void {
+  const ws = useWebSocketState((s) => s.ws);
   const subscribe = useWebSocketState((s) => s.subscribeLivePoints);
   const unsubscribe = useWebSocketState((s) => s.unsubscribeLivePoints);
   useEffect(() => {
-    if (accountIndex === null || accountIndex < 0 || !token) return;
+    if (ws === null || accountIndex === null || accountIndex < 0 || !token) return;
     subscribe(accountIndex, token);
     return () => unsubscribe(accountIndex);
-  }, [accountIndex, token, subscribe, unsubscribe]);
+  }, [ws, accountIndex, token, subscribe, unsubscribe]);
 }
 
 /** The shown total: the larger of the stream's and the REST value when both exist, else whichever does. */
