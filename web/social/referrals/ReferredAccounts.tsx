@@ -8,6 +8,8 @@ import { usePreference } from '../../core/state/preference_hooks';
 import { formatDateKey } from '../../app/nav/date_text';
 import { kitTableFeatures } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
+import { MobileCollapsibleCards } from '../../ui/table/MobileLists';
+import { useViewport } from '../../ui/components/hooks';
 import { TableEmptyState } from '../../ui/components/gates';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
@@ -15,6 +17,8 @@ import { useAddressName } from '../profiles/hooks';
 import { otherVolume, referralRow, tableHeight, type KickbackMetadata, type ReferralRow, type ReferralRowWire } from './model';
 
 const DASH = '—';
+/** on a phone: inside the card, below its account and its volume (wendmark: points) */
+const EXPANDED = { mobileExpandable: true } as const;
 const helper = createColumnHelper<typeof kitTableFeatures, ReferralRow>();
 type SortKey = 'address' | 'tier' | 'source' | 'usedAt' | 'volume' | 'points' | 'feesPaid' | 'kickback';
 
@@ -59,6 +63,7 @@ export function ReferredAccounts({
   const [dateFormatting] = usePreference('dateFormatting');
   const [sorting, setSorting] = useState<{ id: SortKey; desc: boolean }[]>([{ id: 'usedAt', desc: true }]);
   const height = useWindowHeight();
+  const { isMobile } = useViewport();
   const rows = useMemo(() => {
     const now = Date.now();
     const all = (query.data?.pages ?? []).flatMap((p) => (p.referrals ?? []) as ReferralRowWire[]).map((r) => referralRow(r, metadata, now));
@@ -72,6 +77,7 @@ export function ReferredAccounts({
           id: 'address',
           header: tr('account', 'Account'),
           size: 380,
+          meta: { mobileCardHeader: true },
           cell: (c) => (
             <button
               type="button"
@@ -88,13 +94,14 @@ export function ReferredAccounts({
             </button>
           ),
         }),
-        ...(wendmark ? [] : [helper.accessor('tier', { id: 'tier', header: tr('type', 'Type'), size: 92, cell: (c) => <span className="rounded-chip bg-fill px-1.5 text-xs">{c.getValue() === 'premium' ? tr('premium', 'Premium') : tr('standard', 'Standard')}</span> })]),
-        helper.accessor('source', { id: 'source', header: tr('source', 'Source'), size: 90, cell: (c) => c.getValue() || DASH }),
-        helper.accessor('usedAt', { id: 'usedAt', header: tr('referred', 'Referred'), size: 96, cell: (c) => formatDateKey(new Date(c.getValue() * 1000), 'MONTH_DAY_YEAR', dateFormatting) }),
+        ...(wendmark ? [] : [helper.accessor('tier', { id: 'tier', header: tr('type', 'Type'), size: 92, meta: EXPANDED, cell: (c) => <span className="rounded-chip bg-fill px-1.5 text-xs">{c.getValue() === 'premium' ? tr('premium', 'Premium') : tr('standard', 'Standard')}</span> })]),
+        helper.accessor('source', { id: 'source', header: tr('source', 'Source'), size: 90, meta: EXPANDED, cell: (c) => c.getValue() || DASH }),
+        helper.accessor('usedAt', { id: 'usedAt', header: tr('referred', 'Referred'), size: 96, meta: EXPANDED, cell: (c) => formatDateKey(new Date(c.getValue() * 1000), 'MONTH_DAY_YEAR', dateFormatting) }),
         helper.accessor('volume', {
           id: 'volume',
           header: tr('volume', 'Volume'),
           size: 120,
+          meta: wendmark ? EXPANDED : undefined,
           cell: (c) => {
             const r = c.row.original;
             if (r.volume === 0) return DASH;
@@ -120,8 +127,8 @@ export function ReferredAccounts({
               }),
             ]
           : [
-              helper.accessor('feesPaid', { id: 'feesPaid', header: tr('fees_paid', 'Fees paid'), size: 110, cell: (c) => money(c.getValue()) }),
-              helper.accessor('kickback', { id: 'kickback', header: tr('your_kickback', 'Your kickback'), size: 110, cell: (c) => <span data-testid="row-kickback">{money(c.getValue())}</span> }),
+              helper.accessor('feesPaid', { id: 'feesPaid', header: tr('fees_paid', 'Fees paid'), size: 110, meta: EXPANDED, cell: (c) => money(c.getValue()) }),
+              helper.accessor('kickback', { id: 'kickback', header: tr('your_kickback', 'Your kickback'), size: 110, meta: EXPANDED, cell: (c) => <span data-testid="row-kickback">{money(c.getValue())}</span> }),
             ]),
       ] as ColumnDef<typeof kitTableFeatures, ReferralRow, unknown>[],
     [wendmark, dateFormatting],
@@ -146,6 +153,8 @@ export function ReferredAccounts({
       <h2 className="text-md font-semibold">{tr('referred_accounts', 'Referred accounts')}</h2>
       {!query.isLoading && rows.length === 0 ? (
         <TableEmptyState reason="empty" subjectKey="zero_state_subject_referrals" subjectFallback="referrals" variant="referrals" />
+      ) : isMobile ? (
+        <MobileCollapsibleCards table={table} isLoading={query.isLoading} infiniteScrollQueryResult={query} />
       ) : (
         <VirtualizedTable
           table={table}
