@@ -26,7 +26,7 @@ import { EditProfileDialog } from './EditProfileDialog';
 import { useAddressName, useEnsName } from './hooks';
 import { isProfileAddress, xHandleLink } from './model';
 import { NameSourceLink } from './NameCell';
-import { PerformanceSection, RecentTrades, signedWholeUsd, TradingActivitySection, useProfileTrades, useRankingEntry } from './ProfileSections';
+import { PerformanceSection, RecentTrades, WalletCopy, signedWholeUsd, TradingActivitySection, useProfileTrades, useRankingEntry } from './ProfileSections';
 import { roiText } from '../rankings/model';
 import { shareStanding } from '../rankings/share_standing';
 
@@ -131,9 +131,7 @@ export default function ProfilePage() {
               <span className="text-sm text-muted">
                 {tr('account', 'Account')}: {selected ? accountLabel(selected) : DASH}
               </span>
-              <button type="button" className="self-start font-mono text-sm text-dim" title={address} data-testid="profile-wallet-copy" onClick={() => void navigator.clipboard?.writeText(address).catch(() => {})}>
-                {tr('wallet', 'Wallet')}: {shortAddress(address)}
-              </button>
+              <WalletCopy address={address} name={name.name} kind={name.kind} />
               {(!isPartnerEdition() || name.profile?.x_handle) && (
                 <span className="flex items-center gap-2 text-sm" data-testid="profile-guild-social">
                   {name.profile && name.profile.guild_id > 0 ? <GuildChip id={name.profile.guild_id} name={name.profile.guild_name} /> : null}

@@ -1,6 +1,6 @@
 // Sections of the profile page: the ranking entry of the wallet for a period, the trading
 // activity, the performance chart of the selected account, and its recent trades.
-import { useMemo } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import type { PnlLeaderboardResult } from '../../core/rest';
 import { isPartnerEdition } from '../../core/editions/edition';
@@ -25,6 +25,9 @@ import { Skeleton } from '../../ui/components/loaders';
 import { StatGrid } from '../../ui/display/stats';
 import { LongShortSplit, StreakCell, ToneTag } from '../../ui/display/tags';
 import { tr } from '../../ui/i18n';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../ui/menus/menus';
+import { shortAddress } from '../../core/state/constants/enumerations';
+import { copyChoices, type NameKind } from './model';
 import { readProfileTrades, tradingActivity, TRADE_KINDS, type ActivityPosition } from './activity';
 
 export type ProfilePeriod = '24h' | '7d' | '30d' | 'all';
@@ -165,3 +168,47 @@ export function RecentTrades({ query }: { query: ReturnType<typeof useProfileTra
     </div>
   );
 }
+
+const COPY_TEXT: Record<ReturnType<typeof copyChoices>[number]['key'], string> = {
+  profile_copy_l1_address: 'Copy L1 address',
+  profile_copy_ens_name: 'Copy ENS name',
+  profile_copy_username: 'Copy username',
+};
+const COPIED_MS = 1_500;
+
+/**
+ * The wallet line: a copy button with the short address (the address as its tooltip, "Copied" for
+ * a moment after a copy) and, for a username or an ENS name, a menu copying the address or the name.
+ */
+export function WalletCopy({ address, name, kind }: { address: string; name: string | null; kind: NameKind | null }) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const t = setTimeout(() => setCopied(false), COPIED_MS);
+    return () => clearTimeout(t);
+  }, [copied]);
+  const copy = (text: string) =>
+    void navigator.clipboard?.writeText(text).then(
+      () => setCopied(true),
+      () => undefined,
+    );
+  const choices = copyChoices(address, name !== null && kind !== null ? { name, kind } : null);
+  return (
+    <span className="flex items-center gap-1 self-start font-mono text-sm text-dim">
+      <button type="button" title={copied ? tr('copied', 'Copied') : address} data-testid="profile-wallet-copy" data-copied={copied || undefined} onClick={() => copy(address)}>
+        {tr('wallet', 'Wallet')}: {shortAddress(address)}
+      </button>
+      {choices.length > 0 && (
+        <DropdownMenu>
+          <DropdownMenuTrigger shape="text" size="sm" dataTestId="profile-copy-menu" className="text-dim" />
+          <DropdownMenuContent align="start">
+            {choices.map((c) => (
+              <DropdownMenuItem key={c.key} text={tr(c.key, COPY_TEXT[c.key])} dataTestId={`profile-copy-${c.key.replace('profile_copy_', '').replace(/_/g, '-')}`} onSelect={() => copy(c.value)} />
+            ))}
+          </DropdownMenuContent>
+        </DropdownMenu>
+      )}
+    </span>
+  );
+}
+WalletCopy.displayName = 'WalletCopy';

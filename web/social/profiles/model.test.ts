@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseName, isProfileAddress, labelOf, normaliseProfile, ProfileBatcher, savedProfile, sourceLink, withoutX, type Profile } from './model';
+import { chooseName, copyChoices, isProfileAddress, labelOf, normaliseProfile, ProfileBatcher, savedProfile, sourceLink, withoutX, type Profile } from './model';
 
 const A = '0x' + 'ab'.repeat(20);
 const profile = (p: Partial<Profile>): Profile => ({ l1_address: A, guild_id: 0, guild_name: '', ...p });
@@ -46,6 +46,20 @@ describe('name choice', () => {
     ['username has no link', 'username', 'alice', null, null],
   ] as const)('source link: %s', (_n, kind, name, p, link) => expect(sourceLink(kind, name, p, PAGES)).toBe(link));
   it('no configured page, no link', () => expect(sourceLink('ens', 'a.eth', null, { xProfileUrl: '', ensProfileUrl: '' })).toBeNull());
+});
+
+describe('wallet copy menu', () => {
+  const A = '0x' + 'ab'.repeat(20);
+  it.each([
+    ['username', { name: 'satoshi', kind: 'username' as const }, [A, 'satoshi'], 'profile_copy_username'],
+    ['ENS name', { name: 'vitalik.eth', kind: 'ens' as const }, [A, 'vitalik.eth'], 'profile_copy_ens_name'],
+    ['X handle (no menu)', { name: 'qv', kind: 'x' as const }, [], null],
+    ['bare address (no menu)', null, [], null],
+  ])('%s', (_n, name, values, nameKey) => {
+    const choices = copyChoices(A, name);
+    expect(choices.map((c) => c.value)).toEqual(values);
+    if (nameKey) expect(choices.map((c) => c.key)).toEqual(['profile_copy_l1_address', nameKey]);
+  });
 });
 
 describe('cached profile after edits', () => {

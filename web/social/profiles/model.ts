@@ -55,6 +55,20 @@ export function chooseName(profile: Profile | null | undefined, ensName: string 
 
 export const labelOf = (address: string, name: { name: string } | null): string => name?.name ?? shortAddress(address);
 
+export interface CopyChoice {
+  key: 'profile_copy_l1_address' | 'profile_copy_ens_name' | 'profile_copy_username';
+  value: string;
+}
+
+/** The wallet line's copy menu: the address and the name, for a username or an ENS name only. */
+export function copyChoices(address: string, name: { name: string; kind: NameKind } | null): CopyChoice[] {
+  if (!name || name.name === '' || (name.kind !== 'username' && name.kind !== 'ens')) return [];
+  return [
+    { key: 'profile_copy_l1_address', value: address },
+    { key: name.kind === 'ens' ? 'profile_copy_ens_name' : 'profile_copy_username', value: name.name },
+  ];
+}
+
 const X_HANDLE = /^[A-Za-z0-9_]{1,15}$/;
 
 /** The page a name's source links to; none without a configured page or with a handle that is not one. */
