@@ -10,8 +10,9 @@ async function control(path: string, body: unknown): Promise<{ status: number; b
 }
 
 test.describe('profiles', () => {
-  test('the owner edits the username; tabs and period stay in the address; a taken username stays in the dialog', async ({ page }) => {
+  test('the owner edits the username; tabs and period stay in the address; a taken username stays in the dialog', async ({ page, context }) => {
     test.setTimeout(240_000);
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const { wallet } = await createAccountAndSignIn(page, { path: '/portfolio' });
     await control('/social/profiles', { l1_address: '0x' + '77'.repeat(20), username: 'taken_name' });
     await page.goto(`/profile/${wallet.address}`);
@@ -36,6 +37,13 @@ test.describe('profiles', () => {
     await expect(shown).toHaveText(username);
     const saved = await (await fetch(`${TESTBED}/api/v1/publicProfiles?l1_addresses=${wallet.address}`)).json();
     expect(saved.profiles[0]).toMatchObject({ username, display_name_source: 'username' });
+    // the wallet line's menu copies the username or the address
+    await page.getByTestId('profile-copy-menu').click();
+    await page.getByTestId('profile-copy-username').click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(username);
+    await page.getByTestId('profile-copy-menu').click();
+    await page.getByTestId('profile-copy-l1-address').click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(wallet.address);
 
     await page.getByTestId('profile-tab-assets').click();
     await page.getByTestId('profile-period-7d').click();
