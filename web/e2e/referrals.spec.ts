@@ -1,6 +1,7 @@
 // The referrals page against the testbed: statistics, payouts and referred accounts seeded through
-// the social control, the code created on first visit, copy link, the custom code, the invite
-// dialog from the bar, and an affiliate console address the build does not allow.
+// the social control, the code created on first visit, copy link, the custom code, both themes and
+// the phone's cards, the invite dialog and the team-access button (earned by referral volume) from
+// the bar, and an affiliate console address the build does not allow.
 import { expect, test } from './fixtures';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
 
@@ -78,21 +79,44 @@ test.describe('referrals', () => {
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`${origin}/?referral=${created}&source=none`);
 
     await page.getByTestId('referral-customize').click();
-    await page.getByTestId('custom-code-input').fill('  my co de ');
+    // a code of this account's own: codes saved by an earlier run on the same testbed are taken
+    await page.getByTestId('custom-code-input').fill(` m y${accountIndex} `);
     await page.getByTestId('custom-code-save').click();
     await expect(page.getByTestId('custom-code-dialog')).toBeHidden();
-    await expect(code).toHaveText('MYCODE');
+    await expect(code).toHaveText(`MY${accountIndex}`);
     expect((await journal('/api/v1/referral/update', accountIndex)).length).toBe(1);
     const read = await (await fetch(`${TESTBED}/api/v1/referral/get?account_index=${accountIndex}`)).json();
-    expect(read).toMatchObject({ referral_code: 'MYCODE', code_updated: true });
-    await page.screenshot({ path: test.info().outputPath('referrals-page.png'), fullPage: true });
+    expect(read).toMatchObject({ referral_code: `MY${accountIndex}`, code_updated: true });
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await page.screenshot({ path: test.info().outputPath(`referrals-page-${theme}.png`), fullPage: true });
+    }
+
+    // on a phone the referred accounts are cards: account and volume, the rest inside
+    await page.setViewportSize({ width: 390, height: 844 });
+    const cards = page.getByTestId('mobile-collapsible-cards').locator(':scope > [data-state]');
+    await expect(cards).toHaveCount(3);
+    await expect(cards.nth(1)).toContainText('$2,500.00');
+    await cards.nth(1).getByText('$2,500.00').click();
+    await expect(cards.nth(1).getByTestId('row-kickback')).toHaveText('$0.50');
+    await page.screenshot({ path: test.info().outputPath('referrals-page-390-light.png'), fullPage: true });
   });
 
-  test('the invite dialog from the bar; a referrals address the build does not allow leaves the normal page and asks no token', async ({ page, context }) => {
+  test('the invite dialog from the bar; team access earned by referral volume; a referrals address the build does not allow leaves the normal page and asks no token', async ({ page, context }) => {
     test.setTimeout(150_000);
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
-    const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio' });
+    // referred accounts that traded $200,000,000: the team-access rule of referral volume
+    const seedVolume = (account: number) => control('/social/referrals', { account_index: account, referees: [{ l1_address: address(4), used_at: CUTOFF, trade_stats: fees('0', '0', '200000000') }] });
+    const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio', beforeLoad: seedVolume });
     await control('/social/l1-metadata', { l1_address: wallet.address, referrals_url: 'https://evil.test/console' });
+
+    const team = page.getByTestId('team-access-button');
+    await expect(team).toBeVisible({ timeout: 30_000 });
+    await expect(team).toHaveAttribute('data-kind', 'vip');
+    await team.click();
+    await expect(page.getByTestId('team-access-modal')).toContainText('Reach Out');
+    await page.keyboard.press('Escape');
+    await expect(page.getByTestId('team-access-modal')).toBeHidden();
 
     await page.getByTestId('invite-button').click();
     const dialog = page.getByTestId('invite-dialog');
