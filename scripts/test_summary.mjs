@@ -60,12 +60,23 @@ function failedNames(layer, log) {
   return [];
 }
 
+// Where a browser case first failed and the first lines of its error (colour codes removed): only
+// the tail of a run's output may be kept, and it should say why as well as what.
+function e2eFailure(test) {
+  const error = test.results?.find((r) => r.error)?.error;
+  if (!error) return '';
+  const lines = (error.message ?? '').replace(/\u001b\[[0-9;]*m/g, '').split('\n').map((l) => l.trim()).filter(Boolean);
+  const at = error.location ? `${error.location.file.split('/').pop()}:${error.location.line}: ` : '';
+  return `\n      ${at}${lines.slice(0, 4).join(' | ').slice(0, 400)}`;
+}
+
 // Browser cases by their outcome: 'unexpected' failed, 'flaky' passed only on a retry.
 function e2eNames(status) {
   const out = [];
   const walk = (suite, path) => {
     for (const spec of suite.specs ?? []) {
-      if (spec.tests?.some((t) => t.status === status)) out.push(`${spec.file}: ${[...path, spec.title].join(' › ')}`);
+      const test = spec.tests?.find((t) => t.status === status);
+      if (test) out.push(`${spec.file}: ${[...path, spec.title].join(' › ')}${e2eFailure(test)}`);
     }
     for (const child of suite.suites ?? []) walk(child, child.title && !child.title.endsWith('.ts') ? [...path, child.title] : path);
   };

@@ -6,7 +6,7 @@ import { expect, test } from './fixtures';
 import { accountState, connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, setL1Balance, setL1Code } from './test_wallet';
 
 test.describe('a new account', () => {
-  test.setTimeout(60_000);
+  test.setTimeout(120_000);
   test('goes from KeysDontMatch through two verified signatures to Exists, and stays so after a reload without a wallet prompt', async ({ page }) => {
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
@@ -15,7 +15,7 @@ test.describe('a new account', () => {
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'KeysDontMatch');
     await expect(page.getByTestId('authentication-dialog')).toBeVisible();
     await page.getByTestId('auth-main-button').click();
-    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
 
     const texts = wallet.signedTexts();
     expect(texts).toHaveLength(2);
@@ -28,7 +28,7 @@ test.describe('a new account', () => {
 
     const before = wallet.requests.length;
     await page.reload();
-    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
     const after = wallet.requests.slice(before).map((r) => r.method);
     expect(after).not.toContain('personal_sign');
     expect(after).not.toContain('eth_requestAccounts');

@@ -167,13 +167,15 @@ export function AuthenticationDialog() {
   }, [open, accountIndex]);
 
   async function finish(account: number, keys: GeneratedKeys): Promise<void> {
-    markRegistered(account, true);
-    rememberAccount(storage(), account, l1Address);
-    setViaL1(keys.useL1);
     const signer = { pk: keys.pk, seed: keys.seed };
     const keyPair = { accountIndex: account, apiKeyIndex: slot };
     const withPasskey = rememberMe && protect && passkeysAvailable;
+    // the key is remembered before the account counts as signed in: a reload at that moment
+    // finds it, where it used to find nothing and asked for the wallet's signatures again
     if (rememberMe && !withPasskey) await pageSigning.remembered.save(account, slot, signer).catch(captureException);
+    markRegistered(account, true);
+    rememberAccount(storage(), account, l1Address);
+    setViaL1(keys.useL1);
     if (!withPasskey) pageSigning.passkeys.remove(keyPair);
     if (keys.nonce === 0 && useAppState.getState().accountTradingMode === TRADING_MODE_SIMPLE) {
       sendUpdateAccountConfig({ accountIndex: account, accountTradingMode: TRADING_MODE_UNIFIED })

@@ -265,9 +265,13 @@ function GenerateDialog({
         await apiGroup('accountApi').setMakerOnlyApiKeys({ account_index: accountIndex, api_key_indexes: makerOnlyText(next) });
       }
       if (session) {
-        markRegistered(accountIndex, true);
-        if (await pageSigning.vault.silentRead(accountIndex, index).catch(() => null)) {
-          await pageSigning.remembered.save(accountIndex, index, { pk: keysMade.pk, seed: keysMade.seed });
+        // remembered first, so that a reload as soon as the session counts as signed in finds the new key
+        try {
+          if (await pageSigning.vault.silentRead(accountIndex, index).catch(() => null)) {
+            await pageSigning.remembered.save(accountIndex, index, { pk: keysMade.pk, seed: keysMade.seed });
+          }
+        } finally {
+          markRegistered(accountIndex, true);
         }
       } else if (target.refresh !== null || index === sessionSlot()) {
         const verified = await pageSigning.verifyRememberedKey(accountIndex, true);
