@@ -45,6 +45,10 @@ test.beforeEach(async () => {
   await control('DELETE', '/faults');
   await control('DELETE', '/journal');
 });
+// the scripted maintenance texts would otherwise greet the next spec file of this worker's testbed
+test.afterAll(async () => {
+  await control('DELETE', '/faults');
+});
 
 test('the stored light theme applies before the entry module runs', async ({ page }) => {
   await useTheme(page, 'light');
