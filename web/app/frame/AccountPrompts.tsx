@@ -1,7 +1,7 @@
 // The account prompts of the shell: the fee-tier dialog, the account type dialog, the welcome
 // dialog, the account type choice of a new account and the claimable-funds toast. Each opens from its store flag or its own rule.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { toast as host } from 'sonner';
 import { Analytics } from '../../content/analytics';
 import { isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
@@ -443,16 +443,25 @@ export function ClaimableFundsToast() {
   const claim = data ? claimToShow(data, dismissed) : null;
   const asset = claim ? assets[claim.assetId] : undefined;
   const text = claim ? claimAmountText(claim.amount, asset ? { symbol: asset.symbol, decimals: asset.display_size_decimals ?? asset.size_decimals } : null) : '';
+  // only a toast this component showed is dismissed: with the id dismissed on every mount while
+  // nothing was shown, the page's other toasts (a failed key registration's error) no longer appeared
+  const shown = useRef(false);
+  const hide = () => {
+    if (!shown.current) return;
+    shown.current = false;
+    host.dismiss(CLAIM_TOAST_ID);
+  };
   useEffect(() => {
     if (!claim) {
-      host.dismiss(CLAIM_TOAST_ID);
+      hide();
       return;
     }
     const record = () => {
       const s = useAppState.getState();
       s.setPreference('dismissedClaimAmounts', { ...s.preferences.dismissedClaimAmounts, [String(claim.assetId)]: Number(claim.amount) });
-      host.dismiss(CLAIM_TOAST_ID);
+      hide();
     };
+    shown.current = true;
     host.custom(
       (id) => (
         <ToastCard id={id}>
@@ -478,7 +487,7 @@ export function ClaimableFundsToast() {
     // the toast follows the asset and its amount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [claim?.assetId, claim?.amount, text]);
-  useEffect(() => () => void host.dismiss(CLAIM_TOAST_ID), []);
+  useEffect(() => hide, []);
   return null;
 }
 ClaimableFundsToast.displayName = 'ClaimableFundsToast';
