@@ -24,7 +24,7 @@ import { useAccountPnl, useQueryRange } from '../portfolio/hooks';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
 import { PnlCalendarDialog } from '../portfolio/CalendarDialog';
 import { chartOption } from '../portfolio/charts/chart_option';
-import { ReactEChartsCore, echarts, SVG_OPTS } from '../portfolio/charts/echarts';
+import { SeriesChartBody } from '../portfolio/charts/SeriesChartBody';
 import { CHART_TABS, chartSeries, type ChartTab } from '../portfolio/model/series';
 import { EMPTY_STATISTICS, statistics } from '../portfolio/model/stats';
 import { PeriodPicker } from '../portfolio/PeriodPicker';
@@ -79,17 +79,7 @@ function Performance({ view }: { view: PoolView }) {
           </div>
           <PeriodPicker timeline={timeline} onSelect={(next) => typeof next === 'string' && setTimeline(next)} testId="pool-chart-period" />
           <div className="relative min-h-[240px] flex-1">
-            {query.isPending ? (
-              <ChartSkeleton kind="line" />
-            ) : series.length === 0 ? (
-              <p className="p-6 text-center text-sm text-muted" data-testid="pool-chart-empty">
-                {tr('generic_first_day_no_data', 'The history starts after the first full day.')}
-              </p>
-            ) : (
-              <div data-testid="pool-chart" className="h-full w-full">
-                <ReactEChartsCore echarts={echarts} option={option} notMerge opts={SVG_OPTS} style={{ height: '100%', width: '100%' }} />
-              </div>
-            )}
+            <SeriesChartBody pending={query.isPending} empty={series.length === 0} option={option} chartTestId="pool-chart" emptyTestId="pool-chart-empty" />
           </div>
         </div>
       </div>

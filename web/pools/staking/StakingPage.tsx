@@ -8,14 +8,13 @@ import type { Transaction } from '../../core/rest';
 import { TxType } from '../../core/signing/pipeline/tx_kinds';
 import { Button } from '../../ui/components/Button';
 import { PillTabs } from '../../ui/components/PillTabs';
-import { ChartSkeleton } from '../../ui/components/chart_skeleton';
 import { Card, StatLine } from '../../ui/display/stats';
 import { chartPalette } from '../../ui/tokens/palettes';
 import { tr } from '../../ui/i18n';
 import { useAccountPnl, useQueryRange } from '../../portfolio/hooks';
 import { useDocumentTheme } from '../../portfolio/ChartsPanel';
 import { chartOption } from '../../portfolio/charts/chart_option';
-import { ReactEChartsCore, echarts, SVG_OPTS } from '../../portfolio/charts/echarts';
+import { SeriesChartBody } from '../../portfolio/charts/SeriesChartBody';
 import { chartSeries } from '../../portfolio/model/series';
 import { PeriodPicker } from '../../portfolio/PeriodPicker';
 import type { Timeline } from '../../portfolio/model/periods';
@@ -55,17 +54,7 @@ function TvlChart({ poolIndex }: { poolIndex: number }) {
         testId="staking-tvl-period"
       />
       <div className="relative mt-2 h-[240px]">
-        {query.isPending ? (
-          <ChartSkeleton kind="line" />
-        ) : series.length === 0 ? (
-          <p className="p-6 text-center text-sm text-muted" data-testid="staking-tvl-empty">
-            {tr('generic_first_day_no_data', 'The history starts after the first full day.')}
-          </p>
-        ) : (
-          <div data-testid="staking-tvl-chart" className="h-full w-full">
-            <ReactEChartsCore echarts={echarts} option={option} notMerge opts={SVG_OPTS} style={{ height: '100%', width: '100%' }} />
-          </div>
-        )}
+        <SeriesChartBody pending={query.isPending} empty={series.length === 0} option={option} chartTestId="staking-tvl-chart" emptyTestId="staking-tvl-empty" />
       </div>
     </Card>
   );
