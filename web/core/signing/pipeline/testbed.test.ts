@@ -202,7 +202,12 @@ describe.skipIf(!haveSignerModule)('the pipeline on the testbed', () => {
     // a fast withdrawal is a transfer to the bridge's account naming the address in its memo
     const withdrawal = await prepareTransfer({ ...transfer, toAccountIndex: 900, targetAddress: address, signMessage });
     await expect(sendFastWithdraw({ ...withdrawal, toAddress: address })).resolves.toMatchObject({ code: 200 });
-    const lease = await prepareTransfer({ ...transfer, signMessage });
+    // a lease's fee is a QRV transfer between spot balances to the incentives account: 10,000 QRV
+    // for 30 days at 5 % is 41.66 QRV
+    await env.control('POST', '/accounts/state', { index: env.account, assets: { 2: '20000' } });
+    const incentives = (await (await fetch(`${env.testbed.url}/api/v1/leaseOptions`)).json()).qrv_incentives_account_index;
+    const fee = { ...transfer, toAccountIndex: incentives, assetId: 2, fromRouteType: 1, toRouteType: 1, assetAmount: 4166 };
+    const lease = await prepareTransfer({ ...fee, signMessage });
     await expect(sendQrvLease({ ...lease, leaseAmountBase: 1_000_000, durationDays: 30 })).resolves.toMatchObject({ code: 200 });
 
     await setSubAccountMetadata({ targetAccountIndex: env.account, masterAccountIndex: env.account, name: 'Main', description: 'desk', instance: 0, color: '#123456' });
