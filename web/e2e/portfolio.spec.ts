@@ -132,8 +132,11 @@ test.describe('portfolio', () => {
     await expect(calendar.getByTestId('calendar-month')).not.toHaveText(shown ?? '');
     await page.keyboard.press('Escape');
 
-    // the tier chip asks for the account tier switch
+    // the tier chip opens the account type switch
     await page.getByTestId('tier-chip').click();
+    await expect(page.getByTestId('switch-tier-modal')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(page.getByTestId('switch-tier-modal')).toBeHidden();
 
     // screenshots: both themes, desktop and phone
     for (const theme of ['dark', 'light']) {

@@ -1,6 +1,7 @@
 // The exchange statistics page in Chromium over the testbed: totals equal the seeded sums of both
 // chains (partner fees halved), hiding the partner chain changes the cumulative line, buybacks
 // list injected trades, and screenshots in both themes and widths.
+import Decimal from 'decimal.js';
 import { expect, test } from './fixtures';
 import { TESTBED } from './test_wallet';
 
@@ -11,10 +12,11 @@ async function post(path: string, body: unknown) {
   if (!res.ok) throw new Error(`testbed ${path}: ${res.status}`);
 }
 
-async function sum(kind: string, chain: '' | '/partner'): Promise<number> {
+/** A kind's total on a chain, added in decimal as the page adds it. */
+async function sum(kind: string, chain: '' | '/partner'): Promise<Decimal> {
   const res = await fetch(`${TESTBED}${chain}/api/v1/exchangeMetrics?kind=${kind}&period=all`);
   const body = (await res.json()) as { metrics: { data: number }[] };
-  return body.metrics.reduce((s, m) => s + m.data, 0);
+  return body.metrics.reduce((s, m) => s.plus(m.data), new Decimal(0));
 }
 
 const usd = (v: number) => new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2, roundingMode: 'floor' } as Intl.NumberFormatOptions).format(v);
@@ -26,12 +28,12 @@ test.afterEach(async () => {
 test('exchange totals, the partner legend and buybacks', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto('/stats');
-  const volume = (await sum('volume', '')) + (await sum('volume', '/partner'));
-  await expect(page.getByTestId('stats-total-volume-value')).toHaveText(usd(volume), { timeout: 20_000 });
-  let revenue = 0;
-  for (const kind of ['maker_fee', 'taker_fee', 'withdraw_fee', 'transfer_fee']) revenue += (await sum(kind, '')) + (await sum(kind, '/partner')) / 2;
-  for (const kind of ['attribution_maker_fee', 'attribution_taker_fee']) revenue += (await sum(kind, '')) + (await sum(kind, '/partner'));
-  await expect(page.getByTestId('stats-total-revenue-value')).toHaveText(usd(revenue));
+  const volume = (await sum('volume', '')).plus(await sum('volume', '/partner'));
+  await expect(page.getByTestId('stats-total-volume-value')).toHaveText(usd(volume.toNumber()), { timeout: 20_000 });
+  let revenue = new Decimal(0);
+  for (const kind of ['maker_fee', 'taker_fee', 'withdraw_fee', 'transfer_fee']) revenue = revenue.plus(await sum(kind, '')).plus((await sum(kind, '/partner')).div(2));
+  for (const kind of ['attribution_maker_fee', 'attribution_taker_fee']) revenue = revenue.plus(await sum(kind, '')).plus(await sum(kind, '/partner'));
+  await expect(page.getByTestId('stats-total-revenue-value')).toHaveText(usd(revenue.toNumber()));
 
   const cumulative = page.getByTestId('stats-volume-cumulative');
   await expect(cumulative).not.toHaveText('0');

@@ -30,6 +30,7 @@ import {
   last24hBought,
   REVENUE_KINDS,
   seriesTotal,
+  sumChainSeries,
   shortHash,
   shouldLoadMore,
   tokenAmountText,
@@ -150,16 +151,7 @@ export function useChainSeriesSum(kinds: readonly string[], period: string): { d
   const ready = results.every((r) => r.data !== undefined);
   const data = useMemo(() => {
     if (!ready) return undefined;
-    const byTime = new Map<number, ChainPoint>();
-    for (const r of results) {
-      for (const p of r.data ?? []) {
-        const at = byTime.get(p.timestamp) ?? { timestamp: p.timestamp, main: 0, partner: 0 };
-        at.main += p.main;
-        at.partner += p.partner;
-        byTime.set(p.timestamp, at);
-      }
-    }
-    return [...byTime.values()].sort((a, b) => a.timestamp - b.timestamp);
+    return sumChainSeries(results.map((r) => r.data ?? []));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, ...results.map((r) => r.data)]);
   return { data, isError: results.some((r) => r.isError) };

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, tokenAmountText, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+import { formatUsd } from '../core/state/calc/format';
+import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
 
 describe('chain series', () => {
   it('halves partner fees but not partner volume; a failed partner read is no data', () => {
@@ -19,6 +20,13 @@ describe('chain series', () => {
     expect(seriesTotal(points, new Set(['partner']))).toBe(30);
     expect(cumulative(points)).toEqual([15, 40]);
     expect(cumulative(points, new Set(['partner']))).toEqual([10, 30]);
+  });
+
+  it('adds in decimal, so a floored total keeps its last cent', () => {
+    // in doubles 0.7 + 0.1 is 0.7999…, which the cent floor shows as $0.79
+    expect(formatUsd(seriesTotal([{ timestamp: 1, main: 0.7, partner: 0.1 }]))).toBe('$0.80');
+    const summed = sumChainSeries([[{ timestamp: 2, main: 0.7, partner: 0 }, { timestamp: 1, main: 1, partner: 0.1 }], [{ timestamp: 2, main: 0.1, partner: 0.2 }]]);
+    expect(summed).toEqual([{ timestamp: 1, main: 1, partner: 0.1 }, { timestamp: 2, main: 0.8, partner: 0.2 }]);
   });
 
   it.each([

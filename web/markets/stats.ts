@@ -1,6 +1,8 @@
 // Exchange statistics: merging the main and the partner chain, totals, cumulative lines over the
 // shown series, compact axis texts, volume by market, and the buyback trades of the explorer logs.
 
+import Decimal from 'decimal.js';
+
 export type Chain = 'main' | 'partner';
 export interface MetricPoint {
   timestamp: number;
@@ -31,9 +33,29 @@ export function chainSeries(kind: string, main: readonly MetricPoint[], partner:
   return [...byTime.values()].sort((a, b) => a.timestamp - b.timestamp);
 }
 
-/** The total of the shown chains. */
+/**
+ * The total of the shown chains, added in decimal: the totals are shown floored to the cent, and a
+ * sum of doubles such as 0.7 + 0.1 = 0.7999… would lose a cent.
+ */
 export function seriesTotal(points: readonly ChainPoint[], hidden: ReadonlySet<Chain> = new Set()): number {
-  return points.reduce((s, p) => s + (hidden.has('main') ? 0 : p.main) + (hidden.has('partner') ? 0 : p.partner), 0);
+  let total = new Decimal(0);
+  for (const p of points) {
+    if (!hidden.has('main')) total = total.plus(p.main);
+    if (!hidden.has('partner')) total = total.plus(p.partner);
+  }
+  return total.toNumber();
+}
+
+/** Several kinds' series added per timestamp and chain (in decimal, as the totals are). */
+export function sumChainSeries(lists: readonly (readonly ChainPoint[])[]): ChainPoint[] {
+  const byTime = new Map<number, { main: Decimal; partner: Decimal }>();
+  for (const list of lists) {
+    for (const p of list) {
+      const at = byTime.get(p.timestamp) ?? { main: new Decimal(0), partner: new Decimal(0) };
+      byTime.set(p.timestamp, { main: at.main.plus(p.main), partner: at.partner.plus(p.partner) });
+    }
+  }
+  return [...byTime.entries()].map(([timestamp, v]) => ({ timestamp, main: v.main.toNumber(), partner: v.partner.toNumber() })).sort((a, b) => a.timestamp - b.timestamp);
 }
 
 /** Running totals of the shown chains. */
