@@ -135,7 +135,7 @@ test.describe('portfolio', () => {
     // the tier chip opens the account type switch
     await page.getByTestId('tier-chip').click();
     await expect(page.getByTestId('switch-tier-modal')).toBeVisible();
-    await page.keyboard.press('Escape');
+    await page.getByTestId('switch-tier-modal').getByRole('button', { name: 'Close' }).click();
     await expect(page.getByTestId('switch-tier-modal')).toBeHidden();
 
     // screenshots: both themes, desktop and phone
