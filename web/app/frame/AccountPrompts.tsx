@@ -23,8 +23,7 @@ import { showToastFromError } from '../errors/error_toasts';
 import { useLayoutPreference } from '../layout/layout_preferences';
 import { buildSettings } from '../build_settings';
 import { useGeoFlag } from '../../wallet/account_hooks';
-import { pageL1Operations } from '../../wallet/l1/use_l1_contract';
-import { EXCLUDED_WITHDRAW_ASSET } from '../../wallet/withdraw/withdraw_rules';
+import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
 import { ExternalLink } from './rich_texts';
 import { REFERRAL_CODE_KEY, REFERRAL_SOURCE_KEY } from './referral_intake';
@@ -39,7 +38,6 @@ import {
   premiumVolumeCells,
   tooManySubAccounts,
   welcomeShows,
-  type ClaimableBalance,
 } from './prompt_rules';
 
 const Events = () => Analytics.Constants.Events;
@@ -420,24 +418,9 @@ function OnboardingBody({ accountIndex }: { accountIndex: number }) {
 export const CLAIM_TOAST_ID = 'claim-available';
 export const CLAIMABLE_REFRESH_MS = 300_000;
 
-function useClaimableBalances() {
-  const wallet = useAppState((s) => s.l1Address);
-  const assets = useAppState((s) => s.assetMetas);
-  const hasL1 = useAppState((s) => (s.l1Info?.contract_addresses?.length ?? 0) > 0);
-  return useQuery({
-    queryKey: ['claimableFunds', wallet],
-    queryFn: async (): Promise<ClaimableBalance[]> => {
-      const ids = Object.values(assets).flatMap((a) => (a && a.asset_id !== EXCLUDED_WITHDRAW_ASSET ? [a.asset_id] : []));
-      const texts = await pageL1Operations.getPendingBalances(ids, wallet);
-      return ids.map((id) => ({ assetId: id, amount: texts[id] ?? '0' }));
-    },
-    enabled: wallet !== '' && hasL1 && Object.keys(assets).length > 0,
-    refetchInterval: CLAIMABLE_REFRESH_MS,
-  });
-}
-
 export function ClaimableFundsToast() {
-  const { data } = useClaimableBalances();
+  // the withdrawal dialog's own read of the wallet's pending balances, at this toast's pace
+  const { data } = usePendingBalances(CLAIMABLE_REFRESH_MS);
   const dismissed = useAppState((s) => s.preferences.dismissedClaimAmounts);
   const assets = useAppState((s) => s.assetMetas);
   const claim = data ? claimToShow(data, dismissed) : null;

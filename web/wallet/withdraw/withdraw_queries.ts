@@ -57,8 +57,11 @@ export interface PendingBalance {
   amount: string;
 }
 
-/** Pending L1 balances of the wallet above 0, by asset; read through one multicall. */
-export function usePendingBalances() {
+/**
+ * Pending L1 balances of the wallet above 0, by asset; read through one multicall. Every reader
+ * shares the one query; it refreshes at the shortest interval its readers ask for.
+ */
+export function usePendingBalances(refetchInterval = PENDING_REFRESH_MS) {
   const wallet = useAppState((s) => s.l1Address);
   const assets = useAppState((s) => s.assetMetas);
   const hasL1 = useAppState((s) => (s.l1Info?.contract_addresses?.length ?? 0) > 0);
@@ -74,7 +77,7 @@ export function usePendingBalances() {
         .filter((p) => p.base > 0n);
     },
     enabled: wallet !== '' && hasL1 && Object.keys(assets).length > 0,
-    refetchInterval: PENDING_REFRESH_MS,
+    refetchInterval,
   });
 }
 
