@@ -689,11 +689,14 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       if (!bo) throw new BadRequest('the testbed lists no binary options');
       const id = reqInt(b, 'market_id', 0, Number.MAX_SAFE_INTEGER);
       if (!bo.lookup(id)) throw new BadRequest(`unknown binary-options market ${id}`);
+      // and, with `spread`, quote that many ticks (cents) from the fair price instead of 2
       const hold = optBool(b, 'hold');
-      if (hold === undefined) throw new BadRequest('hold is required');
-      if (hold) bo.heldQuotes.add(id);
-      else bo.heldQuotes.delete(id);
-      return { ok: true, market_id: id, hold };
+      const spread = optInt(b, 'spread', 1, 45);
+      if (hold === undefined && spread === undefined) throw new BadRequest('hold or spread is required');
+      if (spread !== undefined) bo.setQuoteSpread(id, spread);
+      if (hold === true) bo.heldQuotes.add(id);
+      else if (hold === false) bo.heldQuotes.delete(id);
+      return { ok: true, market_id: id, hold: bo.heldQuotes.has(id), spread: bo.quoteSpread.get(id) ?? 2 };
     }
     case 'POST /bo/prices': {
       const b = body(req);

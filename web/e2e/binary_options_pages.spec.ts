@@ -1,6 +1,7 @@
 // The up/down pages on the built page against the testbed: the rows and desk views, the country
 // check, the event page's navigator to a settled occurrence, a book click that prices the form,
-// the fee tiers dialog, and the trade page's footer with a one-tap order, dismiss and restore.
+// the fee tiers dialog, a one-tap far from the mid, and the trade page's footer with a one-tap
+// order, dismiss and restore.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
@@ -27,17 +28,17 @@ async function sentOrders(since: number): Promise<{ type: number; info: any }[]>
 }
 
 /**
- * The running 5-minute ETH occurrence's slug (its start in seconds), with two minutes left at least
- * and its book still trading: near its end the makers' quotes swing to the extremes, and one settled
+ * The running 5-minute ETH occurrence's slug (its start in seconds), with at least `minLeft` seconds left (two minutes
+ * by default) and its book still trading: near its end the makers' quotes swing to the extremes, and one settled
  * early by an earlier check of this worker stays settled, so a later one is waited for.
  */
-async function runningSlug(): Promise<{ slug: string; start: number; marketId: number }> {
+async function runningSlug(minLeft = 120): Promise<{ slug: string; start: number; marketId: number }> {
   for (;;) {
     const now = Math.floor(Date.now() / 1000);
     const res = await fetch(`${TESTBED}/api/v1/events?tag=eth-updown-5m&event_kind=recurrent&start_before=${now + 1}&sort=start_at&order=desc&limit=1`);
     const e = (await res.json()).events[0];
     const left = e.end_at / 1000 - now;
-    if (left >= 120 && e.order_books[0].status === 'active') return { slug: `eth-updown-5m-${e.start_at / 1000}`, start: e.start_at / 1000, marketId: e.order_books[0].market_id };
+    if (left >= minLeft && e.order_books[0].status === 'active') return { slug: `eth-updown-5m-${e.start_at / 1000}`, start: e.start_at / 1000, marketId: e.order_books[0].market_id };
     await new Promise((r) => setTimeout(r, (left + 2) * 1000));
   }
 }
@@ -136,6 +137,36 @@ test.describe('binary options pages', () => {
     await expect(page).not.toHaveURL(new RegExp(`eth-updown-5m-${settled}$`));
     await expect(page.getByTestId('bo-live-price')).toBeVisible({ timeout: 30_000 });
     await shots(page, 'event-active');
+  });
+
+  test('a 1-Tap far from the mid asks first, with the mid and the estimated price, then buys', async ({ page }) => {
+    test.setTimeout(240_000);
+    await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
+    const { marketId } = await runningSlug(60);
+    // the makers quote 10 cents either side of the fair price: the best Up price stands far from the mid
+    await control('POST', '/bo/quotes', { market_id: marketId, spread: 10 });
+    try {
+      await page.getByTestId('bo-one-tap-switch').check();
+      const card = page.getByTestId('bo-group-ETH').getByTestId('bo-card-300000');
+      await expect(card.getByTestId('bo-one-tap-up')).toBeEnabled({ timeout: 30_000 });
+      const mark = await journalMark();
+      const confirm = page.getByTestId('bo-one-tap-confirm');
+      // the wider quotes reach the page within a stats update or two
+      await expect(async () => {
+        await card.getByTestId('bo-one-tap-up').click();
+        await expect(confirm).toBeVisible({ timeout: 3_000 });
+      }).toPass({ timeout: 60_000 });
+      await expect(page.getByRole('dialog')).toContainText(/Buy Up · [\d.,]+ shares/);
+      const cents = async (label: string) => Number(/([\d.]+)¢/.exec((await confirm.locator('div', { hasText: label }).last().textContent()) ?? '')?.[1]);
+      expect((await cents('Est. Price')) - (await cents('Mid Price'))).toBeGreaterThanOrEqual(5);
+      expect(await sentOrders(mark)).toHaveLength(0);
+      await page.getByTestId('bo-one-tap-confirm-place').click();
+      await expect.poll(async () => (await sentOrders(mark)).length, { timeout: 30_000 }).toBe(1);
+      expect((await sentOrders(mark))[0].info.OrderInfo).toMatchObject({ MarketIndex: marketId, IsAsk: 0, TimeInForce: 0, OrderExpiry: 0 });
+      await expect(confirm).toBeHidden();
+    } finally {
+      await control('POST', '/bo/quotes', { market_id: marketId, spread: 2 });
+    }
   });
 
   test('the trade page footer: a second-by-second countdown, a 1-Tap Up order, dismiss and restore', async ({ page }) => {

@@ -128,6 +128,8 @@ export class BinaryOptions {
   readonly withheld = new Set<string>();
   /** markets whose synthetic quotes stand still (a check that must not race the makers) */
   readonly heldQuotes = new Set<number>();
+  /** markets whose synthetic makers quote further from the fair price than 2 ticks, in ticks */
+  readonly quoteSpread = new Map<number, number>();
   private nextSynthetic = (1n << 51n) + 1n;
   private dirtyStats = new Set<number>();
   private dirtyOrders = new Map<number, Set<OrderState>>();
@@ -148,6 +150,7 @@ export class BinaryOptions {
     this.escrow.clear();
     this.withheld.clear();
     this.heldQuotes.clear();
+    this.quoteSpread.clear();
     this.byIndex.clear();
     this.feeSettings.clear();
     this.syntheticUsdc = 0n;
@@ -375,6 +378,17 @@ export class BinaryOptions {
 
   // ---- synthetic makers ---------------------------------------------------------------------------
 
+  /** Sets how far (in ticks) a market's makers quote from the fair price, and quotes afresh at once. */
+  setQuoteSpread(id: number, ticks: number): void {
+    const m = this.lookup(id);
+    if (!m) return;
+    if (ticks === 2) this.quoteSpread.delete(id);
+    else this.quoteSpread.set(id, ticks);
+    const held = this.heldQuotes.delete(id);
+    this.advance();
+    if (held) this.heldQuotes.add(id);
+  }
+
   private requote(m: BoMarket): void {
     if (this.heldQuotes.has(m.id) && m.synthetic.length > 0) return;
     for (const r of m.synthetic) m.book.remove(r);
@@ -382,9 +396,10 @@ export class BinaryOptions {
     const fair = Math.round(this.impliedUp(m) * TICKS);
     const bestUserBid = firstUser(m.book, false);
     const bestUserAsk = firstUser(m.book, true);
+    const spread = this.quoteSpread.get(m.id) ?? 2;
     for (let k = 0; k < 3; k++) {
-      let ask = Math.min(TICKS - 1, Math.max(2, fair + 2 + k));
-      let bid = Math.max(1, Math.min(TICKS - 2, fair - 2 - k));
+      let ask = Math.min(TICKS - 1, Math.max(2, fair + spread + k));
+      let bid = Math.max(1, Math.min(TICKS - 2, fair - spread - k));
       if (bestUserBid !== undefined && ask <= bestUserBid) ask = bestUserBid + 1 + k;
       if (bestUserAsk !== undefined && bid >= bestUserAsk) bid = bestUserAsk - 1 - k;
       const size = 200 * LOT * (k + 1);

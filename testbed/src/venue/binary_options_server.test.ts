@@ -49,11 +49,22 @@ describe('up/down events over HTTP', () => {
     expect(before).toHaveLength(6);
     expect(await quotes()).not.toEqual(before);
     // ... except while held
-    expect((await control(tb, 'POST', '/bo/quotes', { market_id: id, hold: true })).body).toEqual({ ok: true, market_id: id, hold: true });
+    expect((await control(tb, 'POST', '/bo/quotes', { market_id: id, hold: true })).body).toEqual({ ok: true, market_id: id, hold: true, spread: 2 });
     const held = await quotes();
     expect(await quotes()).toEqual(held);
     await control(tb, 'POST', '/bo/quotes', { market_id: id, hold: false });
     expect(await quotes()).not.toEqual(held);
+    // a wider spread: the best ask and bid stand 10 ticks (and more) from the fair price, a gap of 20
+    for (const bad of [{ market_id: id, spread: 0 }, { market_id: id, spread: 46 }, { market_id: id, spread: 2.5 }]) expect((await control(tb, 'POST', '/bo/quotes', bad)).status, JSON.stringify(bad)).toBe(400);
+    expect((await control(tb, 'POST', '/bo/quotes', { market_id: id, spread: 10, hold: true })).body).toEqual({ ok: true, market_id: id, hold: true, spread: 10 });
+    const book = (await getJson(tb, `/api/v1/orderBookOrders?market_id=${id}&limit=250`)).body;
+    const ticks = (os: { price: string }[]) => os.map((o) => Math.round(Number(o.price) * 100));
+    const bestAsk = Math.min(...ticks(book.asks));
+    const bestBid = Math.max(...ticks(book.bids));
+    // near the ends of the price range one side is clipped; the fair price sits mid-range here
+    if (bestAsk < 99 && bestBid > 1) expect(bestAsk - bestBid).toBe(20);
+    expect(ticks(book.asks).every((p) => p >= bestAsk) && book.asks.length).toBeGreaterThan(0);
+    await control(tb, 'POST', '/reset');
   });
 
   it('answers three volume and three staking tiers, and the account fee settings control sets', async () => {
