@@ -43,6 +43,15 @@ export function useDepositPending(): boolean {
   return pendingL1 || checkoutPending;
 }
 
+/** Opens the deposit: the checkout kit when it is the chosen integration, else the deposit dialog. */
+export function useOpenDeposit(): () => void {
+  const { selectedIntegration } = useIntegrationChoice();
+  return useCallback(() => {
+    if (selectedIntegration === 'funkit') beginCheckoutDeposit();
+    else depositActions.open();
+  }, [selectedIntegration]);
+}
+
 /** The shared call to action: shown with a wallet, off pool accounts and while the geo flag is off. */
 export function DepositButton({ text, variant, onClick, className, dataTestId = 'deposit-button' }: DepositButtonProps) {
   const wallet = useAppState((s) => s.l1Address);
@@ -51,6 +60,7 @@ export function DepositButton({ text, variant, onClick, className, dataTestId = 
   const geo = useGeoFlag();
   const pending = useDepositPending();
   const { selectedIntegration } = useIntegrationChoice();
+  const openDeposit = useOpenDeposit();
   if (wallet === '' || geo || account?.account_type === AccountType.PublicPool) return null;
   const style: ButtonVariant = pending ? 'warning' : (variant ?? 'primary');
   return (
@@ -62,8 +72,7 @@ export function DepositButton({ text, variant, onClick, className, dataTestId = 
       text={text ?? tr('deposit', 'Deposit')}
       onClick={() => {
         onClick?.();
-        if (selectedIntegration === 'funkit') beginCheckoutDeposit();
-        else depositActions.open();
+        openDeposit();
         Analytics.track(Events.DEPOSIT_BUTTON_CLICKED, { integration: selectedIntegration, hasPendingDeposit: pending, isExistingUser: existence === 'Exists' });
       }}
     />

@@ -1,8 +1,10 @@
-// The trade grid's order panel: the margin-call card and the cross-margin alert, the leverage and
+// The trade grid's order panel: the margin-call card and the cross-margin alert (their "Add Funds"
+// and the place button's open the deposit), the leverage and
 // margin-mode buttons, then the order form with the place button and its confirmation, the modify
 // form of an order, or a position form (close, TP/SL) when those show in the panel. A market that
 // does not trade gets its notice instead of the forms and the leverage buttons.
 import { MarginCallCard } from '../../../app/notices/margin_call';
+import { useOpenDeposit } from '../../../wallet/deposit/DepositHost';
 import { TradableMarketGate, useIsCurrentMarketTrading } from '../../markets/InactiveMarket';
 import { CrossMarginRiskAlert } from '../../positions/CrossMarginRisk';
 import { LeverageControls } from '../../positions/LeverageDialogs';
@@ -15,12 +17,13 @@ export default function OrderFormPanel() {
   const modifying = useIsModifyOrderInPanel();
   const positionForm = usePositionPanelContent();
   const trading = useIsCurrentMarketTrading();
-  let body = positionForm ?? <OrderForm placeButton={<PlaceOrder summary={<OrderSummaryBox />} />} />;
+  const openDeposit = useOpenDeposit();
+  let body = positionForm ?? <OrderForm placeButton={<PlaceOrder onAddFunds={openDeposit} summary={<OrderSummaryBox />} />} />;
   if (modifying) body = <ModifyOrderPanel />;
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
-      <MarginCallCard />
-      <CrossMarginRiskAlert />
+      <MarginCallCard onAddFunds={openDeposit} />
+      <CrossMarginRiskAlert onAddFunds={openDeposit} />
       {trading && <LeverageControls />}
       <div className="min-h-0 flex-1">
         <TradableMarketGate>{body}</TradableMarketGate>
