@@ -102,7 +102,7 @@ function LeverageDialogBody({ marketId, onClose }: { marketId: number; onClose: 
       />
       {position && check && (
         <div className="flex flex-col gap-1 text-sm" data-testid="leverage-rows">
-          <Row label={tr('position_margin', 'Position Margin')} before={usd(check.marginBefore)} after={usd(check.marginAfter)} />
+          <Row label={tr('position_margin', 'Position Margin')} before={usd(check.positionMarginBefore)} after={usd(check.positionMarginAfter)} />
           {isolated && !hidePnl && <Row label={tr('pnl', 'PnL')} before={usd(check.pnl)} />}
           {isolated && <Row label={tr('margin_required', 'Margin Required')} before={usd(check.marginBefore)} after={usd(check.marginAfter)} />}
           <Row label={tr('available_to_trade', 'Available to Trade')} before={usd(available)} after={usd(Math.max(0, check.freeMargin - check.extraMargin))} />

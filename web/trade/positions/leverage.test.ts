@@ -65,6 +65,16 @@ describe('a leverage change against the open position', () => {
     expect(r.allowed).toBe(allowed);
   });
 
+  it.each([
+    // cross: the position's margin is its requirement, 200 at 10x and 400 at 5x
+    ['cross', cross, [200, 400, 200, 400]],
+    // isolated: the 250 allocated stays; the requirement moves from 200 to 400
+    ['isolated', isolated, [250, 250, 200, 400]],
+  ] as const)('%s: position margin and margin required before and after 10x -> 5x', (_name, position, rows) => {
+    const r = checkLeverageChange({ ...base, position, newFraction: 2000 });
+    expect([r.positionMarginBefore, r.positionMarginAfter, r.marginBefore, r.marginAfter]).toEqual(rows);
+  });
+
   it('isolated free margin counts the loss at mark: a loss of 40 leaves 10 spare', () => {
     const r = checkLeverageChange({ ...base, mark: 980, position: isolated, newFraction: 1100 });
     // before 196, after 215.6: 19.6 more; free 250 - 40 - 196 = 14

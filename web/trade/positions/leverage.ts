@@ -66,6 +66,10 @@ export interface LeverageCheck {
   extraMargin: number;
   /** what the position's margin pool has spare before the change */
   freeMargin: number;
+  /** the position's margin: cross, its requirement at the fraction; isolated, the margin allocated to it (which the change leaves as it is) */
+  positionMarginBefore: number;
+  positionMarginAfter: number;
+  /** the requirement at the old and the new fraction */
   marginBefore: number;
   marginAfter: number;
   /** isolated positions: PnL at mark */
@@ -82,7 +86,7 @@ export function checkLeverageChange(i: LeverageCheckInputs): LeverageCheck {
   const p = i.position;
   if (!p || p.size === 0) {
     const free = new Decimal(i.crossAccountValue ?? 0).minus(i.crossInitialMarginReq ?? 0).toNumber();
-    return { allowed: true, extraMargin: 0, freeMargin: free, marginBefore: 0, marginAfter: 0, pnl: 0 };
+    return { allowed: true, extraMargin: 0, freeMargin: free, positionMarginBefore: 0, positionMarginAfter: 0, marginBefore: 0, marginAfter: 0, pnl: 0 };
   }
   const before = requirement(p.size, i.mark, i.oldFraction);
   const after = requirement(p.size, i.mark, i.newFraction);
@@ -98,6 +102,8 @@ export function checkLeverageChange(i: LeverageCheckInputs): LeverageCheck {
     allowed,
     extraMargin: extra.toNumber(),
     freeMargin: free.toNumber(),
+    positionMarginBefore: p.marginMode === CROSS ? before.toNumber() : p.allocatedMargin,
+    positionMarginAfter: p.marginMode === CROSS ? after.toNumber() : p.allocatedMargin,
     marginBefore: before.toNumber(),
     marginAfter: after.toNumber(),
     pnl: pnl.toNumber(),
