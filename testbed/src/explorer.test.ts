@@ -45,6 +45,22 @@ describe('explorer service', () => {
     ]);
   });
 
+  it("a block keeps the perpetual markets' figures of its sealing, as texts in the service's scale", () => {
+    let funding = '0.0007';
+    const ex = new ExplorerService(new Clock(), () => [], {
+      list: () => [],
+      assets: () => [],
+      positions: () => [],
+      marketStats: (id) => (id === 0 ? { mark_price: '3201.50', index_price: '3200.00', current_funding_rate: funding, open_interest: '12.5000' } : undefined),
+    });
+    ex.seal();
+    funding = '-0.0003';
+    ex.seal();
+    const market0 = (n: number) => ((ex.handle(get(`/api/blocks/${n}`))!.body as any).markets as any[]).find((m) => m.market_index === 0);
+    expect(market0(1)).toEqual({ market_index: 0, market_price: '3201.50', index_price: '3200.00', last_funding_rate: '0.0007', open_interest: '12.5000' });
+    expect(market0(2).last_funding_rate).toBe('-0.0003');
+  });
+
   it('searches blocks and batches by number and logs by hash', () => {
     const ex = new ExplorerService(new Clock(), () => [tx('dd'.repeat(32), 14, {})]);
     ex.seal();

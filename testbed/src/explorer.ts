@@ -35,11 +35,13 @@ interface Log {
   block: number;
 }
 
-/** What the explorer reads of the exchange's accounts. */
+/** What the explorer reads of the exchange: its accounts and, when given, a market's live figures. */
 export interface ExplorerAccounts {
   list(): Iterable<{ index: number; l1_address: string; account_type: number }>;
   assets(index: number): Record<string, unknown>[];
   positions(index: number): Record<string, unknown>[];
+  /** a perpetual market's statistics record (mark and index price, hourly funding in percent, open interest in base units) */
+  marketStats?(marketId: number): Record<string, unknown> | undefined;
 }
 
 const NO_ACCOUNTS: ExplorerAccounts = { list: () => [], assets: () => [], positions: () => [] };
@@ -97,6 +99,8 @@ interface Block {
   number: number;
   sealedAt: number;
   logs: Log[];
+  /** the perpetual markets' figures when the block was sealed */
+  markets: Record<string, unknown>[];
 }
 
 const TX_TYPE_NAMES: Record<number, string> = {
@@ -235,9 +239,24 @@ export class ExplorerService {
       this.seen.add(l.hash);
       logs.push(l);
     }
-    const block = { number, sealedAt: now, logs };
+    const block = { number, sealedAt: now, logs, markets: this.marketFigures() };
     this.blocks.push(block);
     return block;
+  }
+
+  /** The perpetual markets' figures as the service sends them: prices, the hourly funding rate in percent and open interest in base units, as texts. */
+  private marketFigures(): Record<string, unknown>[] {
+    return MARKETS.filter((m) => m.market_type === 'perp').map((m) => {
+      const stats = this.accounts.marketStats?.(m.market_id) ?? {};
+      const text = (v: unknown, fallback: string) => (typeof v === 'string' || typeof v === 'number' ? String(v) : fallback);
+      return {
+        index_price: text(stats.index_price, String(m.base_price)),
+        last_funding_rate: text(stats.current_funding_rate, '0.0001'),
+        market_index: m.market_id,
+        market_price: text(stats.mark_price, String(m.base_price)),
+        open_interest: text(stats.open_interest, '0'),
+      };
+    });
   }
 
   pin(batch: number, status: string): void {
@@ -305,13 +324,7 @@ export class ExplorerService {
       ...(last ? { batch_status: last.batch_status, batch_status_time: last.updated_at } : {}),
       block_number: b.number,
       logs: b.logs.map((l) => this.logRecord(l)),
-      markets: MARKETS.filter((m) => m.market_type === 'perp').map((m) => ({
-        index_price: String(m.base_price),
-        last_funding_rate: '0.0001',
-        market_index: m.market_id,
-        market_price: String(m.base_price),
-        open_interest: '0',
-      })),
+      markets: b.markets,
       total_transactions: b.logs.length,
     };
   }

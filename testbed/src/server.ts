@@ -128,6 +128,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       const acc = exchange.accounts.get(i);
       return acc ? exchange.venue.positionRecords(acc) : [];
     },
+    marketStats: (id) => feed.sims.get(id)?.stats(clock.nowMs()),
   });
   feed.chainHeight = () => explorer.height;
   feed.onStep = () => {
