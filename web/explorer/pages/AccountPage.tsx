@@ -4,7 +4,9 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { AccountTradingMode, type Account } from '../../core/rest';
 import { listedAccount } from '../../core/state/account_list';
-import { formatDisplayPrice, formatUsd } from '../../core/state/calc/format';
+import { formatDisplayPrice, formatDisplaySize, formatUsd } from '../../core/state/calc/format';
+import { useAppState } from '../../core/state/app_state';
+import { selectAssetMetas } from '../../core/state/market_selectors';
 import { useAccountsEquity } from '../../core/state/equity_hooks';
 import { isProgramPayer, ReferralProgramDocsLink } from '../../social/referrals/ProgramDocsLink';
 import { PillTabs } from '../../ui/components/PillTabs';
@@ -48,7 +50,7 @@ function PositionsTable({ param }: { param: string }) {
       label: tr('side', 'Side'),
       cell: (p) => (p.side.toLowerCase() === 'short' ? <span className="uppercase text-down">{tr('short', 'Short')}</span> : <span className="uppercase text-up">{tr('long', 'Long')}</span>),
     },
-    { id: 'size', label: tr('size', 'Size'), cell: (p) => String(Math.abs(Number(p.size))) },
+    { id: 'size', label: tr('size', 'Size'), cell: (p) => formatDisplaySize(Math.abs(Number(p.size)), byId[p.market_index]) },
     { id: 'entry', label: tr('entry_price', 'Entry price'), cell: (p) => formatDisplayPrice(Number(p.entry_price), byId[p.market_index]) },
     { id: 'pnl', label: tr('pnl', 'PnL'), cell: (p) => <span className={Number(p.pnl) >= 0 ? 'text-up' : 'text-down'}>{money(Number(p.pnl))}</span> },
   ];
@@ -68,15 +70,18 @@ function AccountAssetsTable({ account }: { account: Account }) {
   const listed = useMemo(() => [listedAccount(account)], [account]);
   const equity = useAccountsEquity(listed)[account.index];
   const unified = account.account_trading_mode === AccountTradingMode.Unified;
+  const assets = useAppState(selectAssetMetas);
+  const usdc = (v: string | number) => (Number.isFinite(Number(v)) ? `${formatUsd(Number(v), { currency: false })} USDC` : '-');
+  const inAsset = (assetId: number, v: string) => (assets[assetId] ? formatDisplaySize(Number(v), assets[assetId]) : v);
   const rows: AssetRow[] = [
     {
       id: 'perps',
       label: unified ? <span className="rounded-chip bg-fill px-1.5 text-xs">{tr('unified', 'Unified')}</span> : tr('perps', 'Perps'),
-      balance: `${account.total_asset_value} USDC`,
+      balance: usdc(account.total_asset_value),
       locked: '-',
       available: '-',
     },
-    ...spotAssetRows(account.assets ?? [], unified).map((r) => ({ id: `spot-${r.assetId}`, label: r.symbol, balance: r.balance, locked: r.locked, available: r.available })),
+    ...spotAssetRows(account.assets ?? [], unified).map((r) => ({ id: `spot-${r.assetId}`, label: r.symbol, balance: inAsset(r.assetId, r.balance), locked: inAsset(r.assetId, r.locked), available: inAsset(r.assetId, r.available) })),
   ];
   if (equity?.poolEquity) rows.push({ id: 'pools', label: tr('public_pools', 'Public pools'), balance: money(equity.poolEquity), locked: '-', available: '-' });
   if (equity?.stakingAmount) rows.push({ id: 'staked', label: tr('staked', 'Staked'), balance: String(equity.stakingAmount), locked: '-', available: '-' });

@@ -4,13 +4,14 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { usePreference } from '../../core/state/preference_hooks';
 import { formatDisplayPrice } from '../../core/state/calc/format';
+import type { MarketMeta } from '../../core/state/market_selectors';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { useViewport } from '../../ui/components/hooks';
 import { StatGrid } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
 import type { ExplorerBatch, ExplorerBlock, ExplorerBlockDetail } from '../api';
-import { batchPath, batchStatusRank, blockPath, symbolRank, totalText } from './explorer_rules';
-import { ExplorerFrame, MarketName, RowsTable, StatusProgress, statusLabel, useExplorerMarkets, useTimeText, type Column } from './parts';
+import { batchPath, batchStatusRank, blockPath, fundingRateText, openInterestAmount, symbolRank, totalText } from './explorer_rules';
+import { ExplorerFrame, MarketName, openInterestText, RowsTable, StatusProgress, statusLabel, useExplorerMarkets, useTimeText, type Column } from './parts';
 import { useBlock, useRecentBatches, useRecentBlocks, useTotals } from './queries';
 
 type Sort = { id: string; desc: boolean };
@@ -95,6 +96,18 @@ export const blockRows = (blocks: readonly ExplorerBlock[]) => blocks.map((b) =>
 
 type MarketEntry = ExplorerBlockDetail['markets'][number];
 
+/** A block's funding rate with "%", coloured by its sign ("-" when it is no number). */
+export function FundingRate({ value }: { value: unknown }) {
+  const rate = fundingRateText(value);
+  if (!rate) return <>-</>;
+  return (
+    <span className={rate.up ? 'text-up' : 'text-down'} data-testid="funding-rate">
+      {rate.text}
+    </span>
+  );
+}
+FundingRate.displayName = 'FundingRate';
+
 /** The market figures of a block: sortable (kept in the preferences) and searchable on the main page. */
 export function MarketsTable({ block, searchable = false, maxRows }: { block: ExplorerBlockDetail | undefined; searchable?: boolean; maxRows?: number }) {
   const navigate = useNavigate();
@@ -116,8 +129,8 @@ export function MarketsTable({ block, searchable = false, maxRows }: { block: Ex
       name: (m) => byId[m.market_index].symbol,
       markPrice: (m) => Number(m.market_price),
       indexPrice: (m) => Number(m.index_price),
-      openInterest: (m) => Number(m.open_interest),
-      fundingRate: (m) => Number(m.last_funding_rate),
+      openInterest: (m) => openInterestAmount(m.open_interest) ?? 0,
+      fundingRate: (m) => Number(m.last_funding_rate) || 0,
     };
     const list = ranked.map((r) => r.m);
     if (!sort || !key[sort.id]) return list;
@@ -134,11 +147,11 @@ export function MarketsTable({ block, searchable = false, maxRows }: { block: Ex
     { id: 'name', label: <SortHeader id="name" label={tr('name', 'Name')} sort={sort} onSort={onSort} />, cell: (m) => <MarketName marketId={m.market_index} /> },
     { id: 'markPrice', label: <SortHeader id="markPrice" label={tr('mark_price', 'Mark price')} sort={sort} onSort={onSort} />, cell: (m) => price(m, m.market_price) },
     { id: 'indexPrice', label: <SortHeader id="indexPrice" label={tr('index_price', 'Index price')} sort={sort} onSort={onSort} />, cell: (m) => price(m, m.index_price) },
-    { id: 'openInterest', label: <SortHeader id="openInterest" label={tr('open_interest', 'Open interest')} sort={sort} onSort={onSort} />, cell: (m) => m.open_interest },
+    { id: 'openInterest', label: <SortHeader id="openInterest" label={tr('open_interest', 'Open interest')} sort={sort} onSort={onSort} />, cell: (m) => openInterestText(m.open_interest, byId[m.market_index] as MarketMeta) },
     {
       id: 'fundingRate',
       label: <SortHeader id="fundingRate" label={tr('funding_rate', 'Funding rate')} sort={sort} onSort={onSort} />,
-      cell: (m) => <span className={Number(m.last_funding_rate) >= 0 ? 'text-up' : 'text-down'}>{`${m.last_funding_rate}%`}</span>,
+      cell: (m) => <FundingRate value={m.last_funding_rate} />,
     },
   ];
   return (

@@ -11,9 +11,26 @@ import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
 import { buildSettings } from '../../app/build_settings';
-import { accountPath, batchPath, blockPath, fieldLabelKey, fieldValue, l1TxLink, lastStatus, logPath, orderedFields, pubdataMember, relativeTimeText, statusHash } from './explorer_rules';
+import {
+  accountPath,
+  batchPath,
+  blockPath,
+  fieldLabelKey,
+  fieldValue,
+  l1TxLink,
+  lastStatus,
+  logPath,
+  orderedFields,
+  poolCounterpartKey,
+  pubdataMember,
+  relativeTimeText,
+  scaledAmountText,
+  showsAccountName,
+  statusHash,
+  usdcAmountText,
+} from './explorer_rules';
 import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, MarketName, OutsideLink, RowsTable, statusLabel, useExplorerCrumb, useExplorerMarkets, useKnownLogs, useLogColumns, useOpenLog, useTimeText, pubdataTypeLongText } from './parts';
-import { useBatch, useBlock, useLog } from './queries';
+import { useAccountName, useBatch, useBlock, useLog } from './queries';
 
 const LABELS: Record<string, string> = {
   from: 'From',
@@ -29,6 +46,8 @@ const LABELS: Record<string, string> = {
   usdg_fee: 'USDG fee',
   depositor_index: 'Depositor index',
   fee_account: 'Fee account',
+  public_pool: 'Public pool',
+  staking_pool: 'Staking pool',
 };
 
 const labelText = (key: string) => tr(key, LABELS[key] ?? key.replace(/_/g, ' ').replace(/^./, (c) => c.toUpperCase()));
@@ -47,8 +66,31 @@ function AddressValue({ address }: { address: string }) {
 }
 AddressValue.displayName = 'AddressValue';
 
-/** One public-data value as the log page shows it. */
-export function FieldValueView({ name, value }: { name: string; value: unknown }) {
+/** An account index linked to its page, with the name the account goes by when it has one. */
+function AccountIndexValue({ name, text, path, txType }: { name: string; text: string; path: string | null; txType?: string }) {
+  const named = useAccountName(showsAccountName(name) ? text : null);
+  const suffix = poolCounterpartKey(txType, name);
+  const link = path ? (
+    <Link to={path} className="text-link hover:underline">
+      {text}
+    </Link>
+  ) : (
+    <>{text}</>
+  );
+  if (!named.data) return link;
+  return (
+    <span className="inline-flex flex-wrap items-center justify-end gap-1.5">
+      {link}
+      <span className="text-muted" data-testid="account-name">
+        {suffix ? `${named.data} (${labelText(suffix)})` : named.data}
+      </span>
+    </span>
+  );
+}
+AccountIndexValue.displayName = 'AccountIndexValue';
+
+/** One public-data value as the log page shows it (`txType` names the counterpart pool of pool transactions). */
+export function FieldValueView({ name, value, txType }: { name: string; value: unknown; txType?: string }) {
   const assets = useAppState(selectAssetMetas);
   const member = fieldValue(name, value);
   if (name === 'asset_amounts' && Array.isArray(value)) {
@@ -62,15 +104,9 @@ export function FieldValueView({ name, value }: { name: string; value: unknown }
       return <span data-testid="fee-collector">{tr('quarvel_fee_collector', 'Quarvel fee collector')}</span>;
     case 'account':
       if (name === 'l1_address') return <AddressValue address={member.text} />;
-      return member.path ? (
-        <Link to={member.path} className="text-link hover:underline">
-          {member.text}
-        </Link>
-      ) : (
-        <>{member.text}</>
-      );
+      return <AccountIndexValue name={name} text={member.text} path={member.path} txType={txType} />;
     case 'usdc':
-      return <>{`${member.value} ${isWendmarkEdition() ? 'USDG' : 'USDC'}`}</>;
+      return <>{`${usdcAmountText(member.value) ?? member.value} ${isWendmarkEdition() ? 'USDG' : 'USDC'}`}</>;
     case 'market':
       return <MarketName marketId={member.marketIndex} />;
     case 'asset': {
@@ -120,6 +156,7 @@ export function Log() {
   const block = useBlock(log?.block_number ?? null);
   const others = useKnownLogs(block.data?.logs.filter((l) => l.hash !== log?.hash));
   const { byId } = useExplorerMarkets();
+  const assets = useAppState(selectAssetMetas);
   const columns = useLogColumns();
   const openLog = useOpenLog();
   const time = useTimeText();
@@ -146,10 +183,17 @@ export function Log() {
       // the clipboard refused; nothing to undo
     }
   };
+  const assetOf = member ? assets[Number(member.fields.asset_index)] : undefined;
   const valueOf = (name: string, value: unknown): ReactNode => {
+    const masked = String(value).includes('***');
     if (name === 'size' && marketOf) return `${String(value)} ${marketOf.symbol}`;
-    if (name === 'price' && marketOf && !String(value).includes('***')) return formatDisplayPrice(Number(value), marketOf);
-    return <FieldValueView name={name} value={value} />;
+    if (name === 'price' && marketOf && !masked) return formatDisplayPrice(Number(value), marketOf);
+    if (name === 'accepted_amount' && assetOf && !masked) {
+      // an integer in the asset's own decimals, shown in the asset's display decimals
+      const text = scaledAmountText(value, assetOf.size_decimals, assetOf.display_size_decimals, assetOf.display_size_decimals);
+      if (text !== null) return `${text} ${assetOf.symbol}`;
+    }
+    return <FieldValueView name={name} value={value} txType={log.tx_type} />;
   };
   const labelOf = (name: string, value: unknown) => {
     if (name === 'fee_account_index' && fieldValue(name, value).kind === 'fee_collector') return labelText('fee_account');

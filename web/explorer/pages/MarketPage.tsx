@@ -4,8 +4,9 @@ import { formatDisplayPrice } from '../../core/state/calc/format';
 import { StatGrid } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
 import { useBlockNumber } from './BlockPage';
-import { blockPath } from './explorer_rules';
-import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, MarketName, RowsTable, useExplorerCrumb, useExplorerMarkets, useKnownLogs, useLogColumns, useOpenLog } from './parts';
+import { blockPath, fundingRateText } from './explorer_rules';
+import { FundingRate } from './ExplorerPage';
+import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, MarketName, openInterestText, RowsTable, useExplorerCrumb, useExplorerMarkets, useKnownLogs, useLogColumns, useOpenLog } from './parts';
 import { useBlock, useMarketLogs } from './queries';
 import { backendSymbolOf } from '../../core/state/market_selectors';
 
@@ -26,7 +27,7 @@ export default function MarketPage() {
   if (!block.data) return <ExplorerLoading testId="market-page" />;
   const entry = block.data.markets.find((m) => m.market_index === market.market_id);
   if (!entry) return <ExplorerNotFound title={title} />;
-  const rate = Number(entry.last_funding_rate);
+  const rate = fundingRateText(entry.last_funding_rate);
   return (
     <ExplorerFrame
       testId="market-page"
@@ -37,8 +38,8 @@ export default function MarketPage() {
         stats={[
           { label: tr('mark_price', 'Mark price'), value: formatDisplayPrice(Number(entry.market_price), market) },
           { label: tr('index_price', 'Index price'), value: formatDisplayPrice(Number(entry.index_price), market) },
-          { label: tr('funding_rate', 'Funding rate'), value: `${entry.last_funding_rate}%`, tone: rate >= 0 ? 'up' : 'down' },
-          { label: tr('open_interest', 'Open interest'), value: entry.open_interest },
+          { label: tr('funding_rate', 'Funding rate'), value: <FundingRate value={entry.last_funding_rate} />, tone: rate ? (rate.up ? 'up' : 'down') : undefined },
+          { label: tr('open_interest', 'Open interest'), value: openInterestText(entry.open_interest, market) },
         ]}
       />
       <RowsTable testId="market-logs-table" title={tr('logs', 'Logs')} rows={logs} columns={columns} rowKey={(l) => l.hash} onOpen={openLog} />

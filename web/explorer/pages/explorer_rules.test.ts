@@ -6,6 +6,12 @@ import {
   blockPath,
   fieldLabelKey,
   fieldValue,
+  fundingRateText,
+  openInterestAmount,
+  poolCounterpartKey,
+  scaledAmountText,
+  showsAccountName,
+  usdcAmountText,
   FILTER_TYPES,
   l1TxLink,
   logPath,
@@ -239,5 +245,65 @@ describe('markets search and the account page', () => {
       { assetId: 4, symbol: 'BAD', balance: '0', locked: '1', available: '0' },
     ]);
     expect(spotAssetRows(assets, true).map((r) => r.symbol)).toEqual(['ETH', 'BAD']);
+  });
+});
+
+describe('amounts and names on the log page', () => {
+  it.each([
+    // USDC arrives in integer units of 10^-6
+    ['12000000', '12.00'],
+    ['1234567890', '1,234.56789'],
+    ['12', '0.000012'],
+    [5_000_000, '5.00'],
+    ['-2500000', '-2.50'],
+    ['1.5', null], // not the wire's integer units: shown as it came
+    ['***', null],
+    ['', null],
+  ])('USDC %j reads %s', (value, text) => {
+    expect(usdcAmountText(value)).toBe(text);
+  });
+
+  it('an asset amount is floored to the display digits, never rounded up, and exact beyond doubles', () => {
+    expect(scaledAmountText('1999999', 6, 2, 2)).toBe('1.99');
+    expect(scaledAmountText('123456789012345678901', 18, 4, 4)).toBe('123.4567');
+    expect(scaledAmountText('5', 0, 0, 0)).toBe('5');
+  });
+
+  it.each([
+    ['0.0001', { text: '0.0001%', up: true }],
+    ['0', { text: '0.0000%', up: true }],
+    ['-0.00125', { text: '-0.0013%', up: false }],
+    ['0.012', { text: '0.0120%', up: true }],
+    ['abc', null],
+    [undefined, null],
+  ])('funding rate %j (a percentage on the wire) reads %j', (value, want) => {
+    expect(fundingRateText(value)).toEqual(want);
+  });
+
+  it('open interest is read in base units', () => {
+    expect(openInterestAmount('1234.5')).toBe(1234.5);
+    expect(openInterestAmount('n/a')).toBeNull();
+  });
+
+  it.each([
+    ['L2MintShares', 'to_account_index', 'public_pool'],
+    ['L2CreatePublicPool', 'to_account_index', 'public_pool'],
+    ['L2BurnShares', 'from_account_index', 'public_pool'],
+    ['L2ForceBurnShares', 'from_account_index', 'public_pool'],
+    ['L2CreateStakingPool', 'to_account_index', 'staking_pool'],
+    ['L2StakeAssets', 'to_account_index', 'staking_pool'],
+    ['L2UnstakeAssets', 'from_account_index', 'staking_pool'],
+    // the other side of each is the user, not the pool
+    ['L2MintShares', 'from_account_index', null],
+    ['L2BurnShares', 'to_account_index', null],
+    ['L2UnstakeAssets', 'to_account_index', null],
+    ['L2Transfer', 'to_account_index', null],
+  ])('%s: %s is the counterpart %s', (txType, field, key) => {
+    expect(poolCounterpartKey(txType, field)).toBe(key);
+  });
+
+  it('names go beside account indexes, not beside pool or sub-account indexes', () => {
+    expect(['from_account_index', 'taker_account_index', 'fee_account_index', 'depositor_index'].every(showsAccountName)).toBe(true);
+    expect(['public_pool_index', 'staking_pool_index', 'subAccount_index', 'l1_address', 'market_index'].some(showsAccountName)).toBe(false);
   });
 });

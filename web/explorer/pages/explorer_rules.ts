@@ -218,6 +218,91 @@ export function fieldValue(name: string, value: unknown): FieldValue {
   return { kind: 'raw', text };
 }
 
+/** Index fields that show the account's known name beside the index (not pool or sub-account indexes). */
+const NAMED_INDEX_FIELDS = new Set([
+  'from_account_index',
+  'to_account_index',
+  'maker_account_index',
+  'taker_account_index',
+  'account_index',
+  'depositor_index',
+  'bankrupt_account_index',
+  'deleverager_account_index',
+  'fee_account_index',
+  'integrator_maker_fee_collector_index',
+  'integrator_taker_fee_collector_index',
+]);
+
+export const showsAccountName = (name: string): boolean => NAMED_INDEX_FIELDS.has(name);
+
+/**
+ * The pool on the other side of a pool transaction, named with its kind: the pool receives on its
+ * creation and on minting and sends on burning (forced or not); the staking pool receives on its
+ * creation and on staking and sends on unstaking. Null for every other field and transaction.
+ */
+export function poolCounterpartKey(txType: string | undefined, name: string): 'public_pool' | 'staking_pool' | null {
+  if (name === 'to_account_index') {
+    if (txType === 'L2CreatePublicPool' || txType === 'L2MintShares') return 'public_pool';
+    if (txType === 'L2CreateStakingPool' || txType === 'L2StakeAssets') return 'staking_pool';
+  }
+  if (name === 'from_account_index') {
+    if (txType === 'L2BurnShares' || txType === 'L2ForceBurnShares' || txType === 'L1BurnShares') return 'public_pool';
+    if (txType === 'L2UnstakeAssets' || txType === 'L1UnstakeAssets') return 'staking_pool';
+  }
+  return null;
+}
+
+// ---- amounts and market figures --------------------------------------------------------------
+
+/** USDC travels in integer units of 10^-6. */
+export const USDC_DECIMALS = 6;
+
+const INTEGER = /^-?\d{1,40}$/;
+
+function grouped(fixed: string): string {
+  const [whole, fraction] = fixed.split('.');
+  const sign = whole.startsWith('-') ? '-' : '';
+  const digits = whole.replace('-', '').replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return `${sign}${digits}${fraction !== undefined ? `.${fraction}` : ''}`;
+}
+
+/**
+ * An integer amount in units of 10^-decimals as a grouped decimal text with `minDigits` to
+ * `maxDigits` fraction digits (floored beyond them); null when the value is no integer.
+ */
+export function scaledAmountText(value: unknown, decimals: number, minDigits: number, maxDigits: number): string | null {
+  const text = typeof value === 'number' && Number.isSafeInteger(value) ? String(value) : typeof value === 'string' ? value.trim() : '';
+  if (!INTEGER.test(text) || !Number.isInteger(decimals) || decimals < 0) return null;
+  const amount = new Decimal(text).div(new Decimal(10).pow(decimals)).toDecimalPlaces(maxDigits, Decimal.ROUND_DOWN);
+  const places = Math.max(minDigits, Math.min(maxDigits, amount.decimalPlaces()));
+  return grouped(amount.toFixed(places, Decimal.ROUND_DOWN));
+}
+
+/** A USDC amount from its integer units: 2 to 6 fraction digits. */
+export const usdcAmountText = (value: unknown): string | null => scaledAmountText(value, USDC_DECIMALS, 2, USDC_DECIMALS);
+
+const decimalOf = (value: unknown): Decimal | null => {
+  if (typeof value !== 'string' && typeof value !== 'number') return null;
+  try {
+    const d = new Decimal(value);
+    return d.isFinite() ? d : null;
+  } catch {
+    return null;
+  }
+};
+
+/**
+ * A block's funding rate, which the service sends as a percentage (the hourly rate): 4 decimals and
+ * "%", up when not below 0; null for anything that is no number.
+ */
+export function fundingRateText(value: unknown): { text: string; up: boolean } | null {
+  const d = decimalOf(value);
+  return d ? { text: `${d.toFixed(4)}%`, up: !d.isNegative() || d.isZero() } : null;
+}
+
+/** A block's open interest, which the service sends in base units; null for anything that is no number. */
+export const openInterestAmount = (value: unknown): number | null => decimalOf(value)?.toNumber() ?? null;
+
 // ---- account logs filter -------------------------------------------------------------------
 
 const V2_OF: Partial<Record<PubdataType, PubdataType>> = {

@@ -7,6 +7,7 @@ import { buildSettings } from '../../app/build_settings';
 import { openExternal } from '../../app/desktop/external';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { usePreference } from '../../core/state/preference_hooks';
+import { formatDisplaySize, marketSymbols } from '../../core/state/calc/format';
 import { useAppState } from '../../core/state/app_state';
 import { datePattern } from '../../core/state/constants/date_patterns';
 import { selectAllowedMarketIds, selectOrderBookMetas, backendSymbolOf, type MarketMeta } from '../../core/state/market_selectors';
@@ -16,7 +17,7 @@ import { Skeleton } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
 import type { ExplorerLog, ExplorerMarketLog } from '../api';
-import { batchStatusKey, knownLogs, l1TxLink, logPath, progressSteps, shortHash, statusHash, stepDelayMs, type L1Hashes, type StepState } from './explorer_rules';
+import { batchStatusKey, knownLogs, l1TxLink, logPath, openInterestAmount, progressSteps, shortHash, statusHash, stepDelayMs, type L1Hashes, type StepState } from './explorer_rules';
 import { SearchBox } from './SearchBox';
 import { MarketIcon } from '../../trade/markets/cells';
 import { selectMarketRows } from '../../trade/markets/market_rows';
@@ -330,4 +331,11 @@ export function useOpenLog(): (log: { hash: string }) => void {
     const path = logPath(log.hash);
     if (path) void navigate(path);
   };
+}
+
+/** A block's open interest in the market's size format with its base symbol ("-" when it is no number). */
+export function openInterestText(value: unknown, market: MarketMeta | undefined): string {
+  const amount = openInterestAmount(value);
+  if (amount === null || !market) return '-';
+  return `${formatDisplaySize(amount, market)} ${marketSymbols(market).base}`;
 }

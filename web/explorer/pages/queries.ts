@@ -90,3 +90,16 @@ export const useExplorerAccountByIndex = (index: number | null) =>
     enabled: index !== null,
     refetchInterval: ACCOUNT_REFRESH_MS,
   });
+
+/** The name an account goes by (its metadata name), null when it has none; read once per index. */
+export const useAccountName = (index: string | null) =>
+  useQuery({
+    queryKey: ['accountName', index],
+    queryFn: async () => {
+      const list = successful(await apiGroup('accountApi').accountMetadata({ by: 'index', value: index as string })).account_metadatas ?? [];
+      const name = list.find((m) => String(m.account_index) === index)?.name?.trim();
+      return name ? name : null;
+    },
+    enabled: index !== null && /^\d{1,18}$/.test(index),
+    ...once,
+  });
