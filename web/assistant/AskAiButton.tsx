@@ -18,7 +18,7 @@ export function AskAiButton() {
         aria-expanded={open}
         aria-label={tr('ask_quarvel_ai', 'Ask Quarvel AI')}
         title={tr('ask_quarvel_ai', 'Ask Quarvel AI')}
-        className="flex h-8 items-center gap-1.5 rounded-[32px] border border-line bg-fill px-2.5 text-sm text-ink"
+        className="flex h-9 min-w-[70px] items-center justify-center gap-1.5 rounded-[32px] border border-line bg-fill px-2.5 text-sm text-ink"
         onClick={toggleAgentDock}
         onMouseEnter={() => setLit(true)}
         onMouseLeave={() => setLit(false)}
