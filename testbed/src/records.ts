@@ -221,10 +221,48 @@ export function filterMarketNews(items: readonly MarketNewsRecord[], categories:
   });
 }
 
-export const FEE_TIERS = {
+/** the premium sub-tiers by staked (or leased) QRV: required QRV, maker and taker ticks, rate limit */
+const PREMIUM_SUB_TIERS: readonly (readonly [string, number, number, number])[] = [
+  ['1000', 19, 195, 5000],
+  ['3000', 18, 190, 6000],
+  ['10000', 17, 180, 7000],
+  ['30000', 16, 170, 8000],
+  ['100000', 15, 160, 12000],
+  ['300000', 14, 150, 24000],
+  ['500000', 12, 140, 72000],
+];
+
+export type UserTierRecord = {
+  name: string;
+  level: number;
+  maker_fee_ticks: number;
+  taker_fee_ticks: number;
+  required_qrv_stakes: string;
+  required_volume: string;
+  twap_fee_ticks: number;
+  taker_latency_ms: number;
+  send_tx_rate_limit: number;
+  max_sub_accounts: number;
+};
+
+export const FEE_TIERS: { user_tiers: UserTierRecord[]; bo_tiers: { name: string; required_volume: string; fee_rate: string }[]; staking_tiers: { name: string; required_qrv_stakes: string; fee_rate: string }[] } = {
   user_tiers: [
     { name: 'standard', level: 0, maker_fee_ticks: 0, taker_fee_ticks: 0, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 0, taker_latency_ms: 200, send_tx_rate_limit: 40, max_sub_accounts: 4 },
     { name: 'premium', level: 1, maker_fee_ticks: 20, taker_fee_ticks: 200, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 200, taker_latency_ms: 0, send_tx_rate_limit: 4000, max_sub_accounts: 64 },
+    // indexes 0 and 1 are the tiers the control sets by number; plus and the premium sub-tiers follow
+    { name: 'plus', level: 2, maker_fee_ticks: 10, taker_fee_ticks: 100, required_qrv_stakes: '0', required_volume: '0', twap_fee_ticks: 0, taker_latency_ms: 100, send_tx_rate_limit: 4000, max_sub_accounts: 16 },
+    ...PREMIUM_SUB_TIERS.map(([stake, maker, taker, rate], i) => ({
+      name: `premium_${i + 1}`,
+      level: 1,
+      maker_fee_ticks: maker,
+      taker_fee_ticks: taker,
+      required_qrv_stakes: stake,
+      required_volume: '0',
+      twap_fee_ticks: 200,
+      taker_latency_ms: 0,
+      send_tx_rate_limit: rate,
+      max_sub_accounts: 64,
+    })),
   ],
   bo_tiers: [
     { name: 'bo_1', required_volume: '0', fee_rate: '0.0200' },
@@ -330,4 +368,18 @@ export function tradeRecord(sim: { def: TradeMarket }, t: SimTrade, tradeId: big
     ask_order_version: 0,
     bid_order_version: 0,
   };
+}
+
+/**
+ * The tier an account trades at: the tier set on its ledger (by index), and for the base premium
+ * tier the highest premium sub-tier its staked plus leased QRV (hundredths) reaches.
+ */
+export function userTierOf(ledgerTier: number, effectiveQrvHundredths: bigint): UserTierRecord {
+  const set = FEE_TIERS.user_tiers[ledgerTier] ?? FEE_TIERS.user_tiers[0];
+  if (set.name !== 'premium') return set;
+  let best = set;
+  for (const t of FEE_TIERS.user_tiers) {
+    if (t.name.startsWith('premium_') && BigInt(t.required_qrv_stakes) * 100n <= effectiveQrvHundredths && BigInt(t.required_qrv_stakes) >= BigInt(best.required_qrv_stakes)) best = t;
+  }
+  return best;
 }

@@ -9,7 +9,7 @@ import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
-import { FEE_TIERS, SYSTEM_CONFIG, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
+import { FEE_TIERS, SYSTEM_CONFIG, userTierOf, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
 import { pnlAnswer, tierLastUpdate } from './pnl.ts';
 import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
@@ -358,14 +358,14 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/accountLimits': (p, ctx, req) => {
     const index = int(p, 'account_index', { required: true, min: 0 });
     const acc = ctx.exchange.account(index);
-    const tier = FEE_TIERS.user_tiers[acc.ledger.tier] ?? FEE_TIERS.user_tiers[0];
+    const tier = userTierOf(acc.ledger.tier, ctx.exchange.venue.pools?.effectiveQrv(index) ?? 0n);
     checkOptionalAuth(p, req, ctx, index);
     const tierUpdate = tierLastUpdate(acc);
     const boFees = ctx.exchange.venue.bo?.feesOf(index) ?? BO_DEFAULT_FEES;
     return ok({
       max_qlp_percentage: 0,
       max_qlp_amount: fmt(ctx.exchange.venue.pools?.maxQlpAmount(index) ?? 0n, 6),
-      user_tier: tier.name,
+      user_tier: tier.name.startsWith('premium') ? 'premium' : tier.name,
       can_create_public_pool: ctx.exchange.venue.pools?.creators.has(index) ?? false,
       user_tier_name: tier.name,
       bo_user_tier_name: boFees.tier,

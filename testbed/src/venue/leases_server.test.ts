@@ -70,6 +70,8 @@ describe('staking and leases over the exchange interface', () => {
     expect((await executed(35, head({ StakingPoolIndex: pool, ShareAmount: 100_000 }))).status).toBe(2);
     expect((await executed(36, head({ StakingPoolIndex: pool, ShareAmount: 40_000 }))).status).toBe(2);
     expect(await limits()).toMatchObject({ effective_qrv_stakes: '60.00', leased_qrv: '0.00', max_qlp_amount: '600.000000' });
+    // a standard account stays standard whatever it stakes
+    expect(await limits()).toMatchObject({ user_tier: 'standard', user_tier_name: 'standard' });
     const mine = (await getJson(tb, `/api/v1/accountTxs?by=account_index&value=${MAIN}&limit=10&types=35,36`)).body.txs as { type: number }[];
     expect(mine.map((t) => t.type)).toEqual([36, 35]);
     expect((await getJson(tb, `/api/v1/accountTxs?by=account_index&value=${MAIN}&limit=10&types=35`)).body.txs).toHaveLength(1);
@@ -80,6 +82,12 @@ describe('staking and leases over the exchange interface', () => {
     const options = (await getJson(tb, '/api/v1/leaseOptions')).body;
     expect(options).toMatchObject({ qrv_incentives_account_index: QRV_INCENTIVES_ACCOUNT_INDEX, options: expect.arrayContaining([{ duration_days: 30, annual_rate: '5' }]) });
     await control(tb, 'POST', '/leases', { fee_delay_ms: 60_000 });
+    await control(tb, 'POST', '/accounts/state', { index: MAIN, tier: 1 });
+    const tierOf = async () => {
+      const l = await limits();
+      return [l.user_tier, l.user_tier_name, l.current_taker_fee_tick];
+    };
+    expect(await tierOf()).toEqual(['premium', 'premium', 200]);
     const lease = async (fee: string, amount = '1000000') => getJson(tb, '/api/v1/qrvLease', { method: 'POST', body: form({ tx_info: fee, lease_amount: amount, duration_days: '30' }) });
     // 10,000 QRV (hundredths) for 30 days at 5 %: 41.66 QRV
     const refusals: [string, string][] = [
@@ -100,9 +108,12 @@ describe('staking and leases over the exchange interface', () => {
     await control(tb, 'POST', '/clock', { offset_ms: 61_000 });
     expect((await leases())[0].status).toBe('leased');
     expect((await limits()).leased_qrv).toBe('10000.00');
+    // leased QRV counts like staked QRV: 10,000 reaches the third premium sub-tier
+    expect(await tierOf()).toEqual(['premium', 'premium_3', 180]);
     await control(tb, 'POST', '/clock', { offset_ms: 31 * DAY });
     expect((await leases())[0].status).toBe('expired');
     expect((await limits()).leased_qrv).toBe('0.00');
+    expect(await tierOf()).toEqual(['premium', 'premium', 200]);
   });
 
   it('lists a new sub-account and shows a written name only after the delays', async () => {

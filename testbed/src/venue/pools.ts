@@ -200,6 +200,11 @@ export class Pools {
     return (this.stakedQrv.get(account) ?? 0n) * 100n + this.stakedValue(account);
   }
 
+  /** staked plus leased QRV in hundredths: what the premium sub-tier goes by */
+  effectiveQrv(account: number): bigint {
+    return this.effectiveStaked(account) + this.leases.leased(account);
+  }
+
   private requireStakingPool(index: bigint): PoolState {
     const pool = this.pools.get(SYSTEM_CONFIG.staking_pool_index);
     if (!pool || index !== BigInt(SYSTEM_CONFIG.staking_pool_index)) throw new ExchangeError(21225, 'invalid staking pool index');

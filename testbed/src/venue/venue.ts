@@ -4,7 +4,7 @@ import { ExchangeError } from '../errors.ts';
 import type { AccountState, OrderState, Publish } from '../exchange.ts';
 import { isLive, orderRecord } from '../exchange.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
-import { FEE_TIERS, tradeRecord } from '../records.ts';
+import { tradeRecord, userTierOf } from '../records.ts';
 import { hashUnit } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
 import type { BinaryOptions } from './binary_options.ts';
@@ -406,7 +406,7 @@ export class Venue {
    */
   private settle(def: MarketDef, account: number, isBuy: boolean, qty: number, price: number, quote: bigint, isMaker: boolean, type: string) {
     const acc = this.o.accounts.get(account);
-    const tier = FEE_TIERS.user_tiers[acc?.ledger.tier ?? 0] ?? FEE_TIERS.user_tiers[0];
+    const tier = userTierOf(acc?.ledger.tier ?? 0, acc && this.pools ? this.pools.effectiveQrv(account) : 0n);
     const feeTicks = type === 'trade' && !isSynthetic(account) ? (isMaker ? tier.maker_fee_ticks : tier.taker_fee_ticks) : 0;
     const out = { feeTicks, sizeBefore: '0', entryBefore: '0.000000', imfBefore: 0, signChanged: false, pnl: 0n, allocatedBefore: 0n, allocatedAfter: 0n };
     if (!acc) return out;
