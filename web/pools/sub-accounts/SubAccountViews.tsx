@@ -1,9 +1,8 @@
 // The create dialog, the colour chooser, the inline rename and the create button of sub-accounts.
 import { useEffect, useRef, useState } from 'react';
 import { showToastFromError } from '../../app/errors/error_toasts';
-import { isWendmarkEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
-import { useAccountList } from '../../core/state/data_hooks';
+import { useAccountList, useSubAccountAllowance } from '../../core/state/data_hooks';
 import { useFeatureBlock } from '../../core/state/preference_hooks';
 import { Button } from '../../ui/components/Button';
 import { InlineBanner } from '../../ui/components/controls';
@@ -30,12 +29,11 @@ export function CreateSubAccountDialog() {
   const accountIndex = useAppState((s) => s.accountIndex);
   const existence = useAppState((s) => s.accountExistence);
   const tier = useAppState((s) => s.userTier);
-  const { subAccounts, publicPoolAccounts } = useAccountList();
+  const slots = useSubAccountAllowance();
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
   if (!open || !accountIndex || existence === 'GeoBlocked') return null;
-  const wendmark = isWendmarkEdition();
-  const limit = createLimitState({ used: subAccounts.length + publicPoolAccounts.length, tier: tier ?? 'standard', wendmark });
+  const limit = createLimitState({ used: slots.used, tier: tier ?? 'standard' });
   const valid = validName(name);
   const close = () => {
     setName('');

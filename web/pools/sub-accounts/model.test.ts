@@ -23,18 +23,19 @@ describe('names', () => {
 
 describe('account limits', () => {
   it.each([
-    // used, tier, wendmark, reached, upgrade hint, downgrade warning
-    [4, 'standard', false, true, true, null],
-    [3, 'standard', false, false, false, null],
-    [4, 'plus', false, false, false, 'sub_account_downgrade_warning_standard'],
-    [16, 'plus', false, true, true, null],
-    [16, 'premium', false, false, false, 'sub_account_downgrade_warning_plus'],
-    [64, 'premium', false, true, false, null],
-    [8, 'standard', true, true, false, null],
-    [4, 'plus', true, false, false, null],
-  ] as const)('%d used at %s (wendmark %s)', (used, tier, wendmark, reached, hint, warning) => {
-    const s = createLimitState({ used, tier, wendmark });
-    expect([s.reached, s.upgradeHint, s.downgradeWarning?.key ?? null]).toEqual([reached, hint, warning]);
+    // used, tier, edition, max, reached, upgrade hint, downgrade warning
+    [4, 'standard', 'mainnet', 4, true, true, null],
+    [3, 'standard', 'mainnet', 4, false, false, null],
+    [4, 'plus', 'mainnet', 16, false, false, 'sub_account_downgrade_warning_standard'],
+    [16, 'plus', 'testnet', 16, true, true, null],
+    [16, 'premium', 'mainnet', 64, false, false, 'sub_account_downgrade_warning_plus'],
+    [64, 'premium', 'mainnet', 64, true, false, null],
+    [8, 'standard', 'wendmark-mainnet', 8, true, false, null],
+    [4, 'plus', 'wendmark-testnet', 8, false, false, null],
+    [8, 'premium', 'wendmark-mainnet', 8, true, false, null],
+  ] as const)('%d used at %s (%s)', (used, tier, env, max, reached, hint, warning) => {
+    const s = createLimitState({ used, tier, env });
+    expect([s.max, s.reached, s.upgradeHint, s.downgradeWarning?.key ?? null]).toEqual([max, reached, hint, warning]);
   });
 });
 

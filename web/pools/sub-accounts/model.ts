@@ -2,14 +2,12 @@
 // count alike) and the notes the create dialog shows, and the equity allocation of the accounts
 // page. Exact decimals for the shares.
 import Decimal from 'decimal.js';
+import { isWendmarkEdition } from '../../core/editions/edition';
+import { subAccountLimit } from '../../core/state/constants/tiers';
 import type { UserTier } from '../../core/state/types';
 
 export const SUB_ACCOUNT_NAME_MIN = 3;
 export const SUB_ACCOUNT_NAME_MAX = 25;
-/** accounts a tier may hold (sub-accounts + operated pools) */
-export const SUB_ACCOUNT_LIMITS: Readonly<Record<UserTier, number>> = { standard: 4, plus: 16, premium: 64 };
-/** the wendmark edition's limit for every tier */
-export const WENDMARK_SUB_ACCOUNT_LIMIT = 8;
 /** the allocation bar shows this many accounts */
 export const ALLOCATION_TOP = 10;
 
@@ -38,13 +36,21 @@ export interface CreateLimitState {
   downgradeWarning: { key: 'sub_account_downgrade_warning_standard' | 'sub_account_downgrade_warning_plus'; max: number } | null;
 }
 
-export function createLimitState({ used, tier, wendmark }: { used: number; tier: UserTier; wendmark: boolean }): CreateLimitState {
-  const max = wendmark ? WENDMARK_SUB_ACCOUNT_LIMIT : SUB_ACCOUNT_LIMITS[tier];
+/**
+ * The create dialog's limit state for `used` accounts (sub-accounts + operated pools): the maximum
+ * is the tier's sub-account limit (the edition's own in wendmark), and the downgrade warning names
+ * the limit of the tier below.
+ */
+export function createLimitState({ used, tier, env }: { used: number; tier: UserTier; env?: string | null }): CreateLimitState {
+  const wendmark = isWendmarkEdition(env);
+  const max = subAccountLimit(tier, env);
   const reached = used >= max;
   let downgradeWarning: CreateLimitState['downgradeWarning'] = null;
   if (!reached && !wendmark) {
-    if (tier === 'plus' && used === SUB_ACCOUNT_LIMITS.standard) downgradeWarning = { key: 'sub_account_downgrade_warning_standard', max: SUB_ACCOUNT_LIMITS.standard };
-    if (tier === 'premium' && used === SUB_ACCOUNT_LIMITS.plus) downgradeWarning = { key: 'sub_account_downgrade_warning_plus', max: SUB_ACCOUNT_LIMITS.plus };
+    const standardMax = subAccountLimit('standard', env);
+    const plusMax = subAccountLimit('plus', env);
+    if (tier === 'plus' && used === standardMax) downgradeWarning = { key: 'sub_account_downgrade_warning_standard', max: standardMax };
+    if (tier === 'premium' && used === plusMax) downgradeWarning = { key: 'sub_account_downgrade_warning_plus', max: plusMax };
   }
   return { max, reached, upgradeHint: reached && tier !== 'premium' && !wendmark, downgradeWarning };
 }
