@@ -54,6 +54,9 @@ test.describe('staking and sub-accounts', () => {
     await expect(row.getByTestId('pending-unstake-amount')).toHaveText('50.00 QRV');
     await expect(page.getByTestId('staking-your-stake-value')).toHaveText('50.00 QRV', { timeout: 30_000 });
     await shots(page, testInfo, 'pending');
+    // the account's staking transactions in QRV, newest first
+    await page.getByTestId('staking-tab-my_activity').click();
+    await expect(page.getByTestId('staking-my-activity-amount')).toHaveText(['50.00 QRV', '100.00 QRV'], { timeout: 30_000 });
 
     // 10,000 QRV for 30 days at 5 %: 41.66 QRV paid upfront
     await page.getByTestId('staking-tab-qrv_fee_credits').click();
@@ -63,6 +66,10 @@ test.describe('staking and sub-accounts', () => {
     await lease.getByTestId('lease-duration-30').click();
     await lease.getByTestId('lease-amount').fill('10000');
     await expect(lease.getByTestId('lease-fee-value')).toHaveText('41.66 QRV');
+    // 50 effective QRV stands at the first premium tier; 10,050 reaches the one at 10,000
+    await expect(lease.getByTestId('lease-tier-now-name')).toHaveText('Tier 1');
+    await expect(lease.getByTestId('lease-tier-after')).toHaveAttribute('data-tier', 'premium_3');
+    await expect(lease.getByTestId('lease-tier-after-name')).toHaveText('Tier 4');
     await shots(page, testInfo, 'lease-dialog', lease);
     await lease.getByTestId('lease-confirm').click();
     await expect(lease).toBeHidden({ timeout: 30_000 });

@@ -6,6 +6,8 @@ import { resetCommonPackageForTests } from '../core/init/init_common_package';
 import { sendBurnShares, sendCreateSubAccount, sendMintShares, sendStakeAssets, sendUnstakeAssets } from '../core/signing/pipeline/operations';
 import { systemConfigSnapshot } from '../core/state/snapshots';
 import { createdPoolIndex } from './actions';
+import { feeTierConfig } from '../core/state/calc/fees';
+import { builtInTierLimits } from '../core/state/constants/tiers';
 import { haveSignerModule, openPipelineTestbed, type PipelineTestbed } from '../core/signing/pipeline/testing/testbed_env';
 
 let env: PipelineTestbed;
@@ -38,6 +40,23 @@ describe.runIf(haveSignerModule)('staking and sub-accounts through the pipeline'
     const account = ((await read.json()) as { accounts: { pending_unlocks: { amount: string }[]; shares: { public_pool_index: number; shares_amount: string }[] }[] }).accounts[0];
     expect(account.pending_unlocks.map((u) => u.amount)).toEqual(['50.00']);
     expect(account.shares).toContainEqual(expect.objectContaining({ public_pool_index: pool, shares_amount: '50000' }));
+  }, 60_000);
+
+  it("reads the exchange's fee tiers as standard, plus and premium rows by staked QRV", async () => {
+    const read = async (path: string) => (await fetch(`${env.testbed.url}${path}`)).json();
+    const config = feeTierConfig(await read('/api/v1/feeTiers?filter=all'), builtInTierLimits('mainnet'), 'mainnet');
+    expect(config?.premium.map((r) => [r.key, r.stakedQrv])).toEqual([
+      ['premium', 0],
+      ['premium_1', 1000],
+      ['premium_2', 3000],
+      ['premium_3', 10000],
+      ['premium_4', 30000],
+      ['premium_5', 100000],
+      ['premium_6', 300000],
+      ['premium_7', 500000],
+    ]);
+    expect(config?.premium[3].discountPercent).toBe('15%');
+    expect(config?.plus.maxSubAccounts).toBe(16);
   }, 60_000);
 
   it('creates sub-accounts up to the standard limit of 4, answering each index in event_info', async () => {

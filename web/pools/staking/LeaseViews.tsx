@@ -4,7 +4,7 @@ import { useMemo, useState } from 'react';
 import Decimal from 'decimal.js';
 import { useAppState } from '../../core/state/app_state';
 import { selectFeeTierConfigs, selectTotalEffectiveQrv } from '../../core/state/fee_selectors';
-import { tierProgressByStake, type FeeTierRow } from '../../core/state/calc/fees';
+import { tierProgressByStake, type TierProgress } from '../../core/state/calc/fees';
 import { formatPercent } from '../../core/state/calc/format';
 import { showToastFromError } from '../../app/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
@@ -37,11 +37,15 @@ import { useLeaseOptions, useLeases, useQrvDecimals, type StakingView } from './
 const SYMBOL = 'QRV';
 const fromUnits = (units: bigint | string, decimals: number) => new Decimal(units.toString()).div(new Decimal(10).pow(decimals));
 
-function TierBox({ row, testId }: { row: FeeTierRow | undefined; testId: string }) {
-  if (!row) return <div className="flex-1 rounded-card border border-line p-2 text-sm">-</div>;
+/** A premium sub-tier by its place among the premium rows, counted from 1 as the fee schedule counts them. */
+function TierBox({ progress, testId }: { progress: TierProgress | null; testId: string }) {
+  if (!progress) return <div className="flex-1 rounded-card border border-line p-2 text-sm">-</div>;
+  const row = progress.currentTier;
   return (
     <div className="flex flex-1 flex-col gap-0.5 rounded-card border border-line p-2 text-xs" data-testid={testId} data-tier={row.key}>
-      <span className="text-sm font-semibold">{tr(row.key, row.key)}</span>
+      <span className="text-sm font-semibold" data-testid={`${testId}-name`}>
+        {tr('tier', 'Tier')} {progress.currentIndex + 1}
+      </span>
       <span>
         {tr('discount', 'Discount')}: {row.discountPercent}
       </span>
@@ -111,9 +115,9 @@ export function LeaseDialog({ view, open, onClose }: { view: StakingView; open: 
           />
         </div>
         <div className="flex items-stretch gap-2" data-testid="lease-tier-impact">
-          <TierBox row={now?.currentTier} testId="lease-tier-now" />
+          <TierBox progress={now} testId="lease-tier-now" />
           <span className="self-center">→</span>
-          <TierBox row={after?.currentTier} testId="lease-tier-after" />
+          <TierBox progress={after} testId="lease-tier-after" />
         </div>
         <div className="flex justify-between text-xs">
           {needed && needed.gt(0) ? (

@@ -4,7 +4,6 @@ import { useEffect, useMemo, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useAppState } from '../../core/state/app_state';
 import { PERIODS, type Period } from '../../core/state/preferences';
-import type { Transaction } from '../../core/rest';
 import { TxType } from '../../core/signing/pipeline/tx_kinds';
 import { Button } from '../../ui/components/Button';
 import { PillTabs } from '../../ui/components/PillTabs';
@@ -19,7 +18,8 @@ import { chartSeries } from '../../portfolio/model/series';
 import { PeriodPicker } from '../../portfolio/PeriodPicker';
 import type { Timeline } from '../../portfolio/model/periods';
 import type { DateRange } from '../../core/state/preferences';
-import { unlockProgress } from './model';
+import type Decimal from 'decimal.js';
+import { stakingTxQrv, unlockProgress } from './model';
 import { StakeDialog, UnstakeDialog, qrvText } from './StakeDialogs';
 import { LeaseDialog, LeaseList, RewardCards } from './LeaseViews';
 import { PENDING_REFRESH_MS, useStakingTxs, useStakingView, type StakingView } from './staking_view';
@@ -127,16 +127,7 @@ function PendingUnstakes({ view }: { view: StakingView }) {
   );
 }
 
-const txAmount = (tx: Transaction): string => {
-  try {
-    const info = JSON.parse(tx.info) as { ShareAmount?: number | string };
-    return info.ShareAmount !== undefined ? String(info.ShareAmount) : '-';
-  } catch {
-    return '-';
-  }
-};
-
-function Activity({ accountIndex, enabled, testId }: { accountIndex: number; enabled: boolean; testId: string }) {
+function Activity({ accountIndex, enabled, price, testId }: { accountIndex: number; enabled: boolean; price: Decimal | null; testId: string }) {
   const query = useStakingTxs(accountIndex, enabled);
   const txs = query.data ?? [];
   if (txs.length === 0) {
@@ -151,7 +142,7 @@ function Activity({ accountIndex, enabled, testId }: { accountIndex: number; ena
       <thead className="text-left text-xs text-dim">
         <tr>
           <th>{tr('type', 'Type')}</th>
-          <th>{tr('shares', 'Shares')}</th>
+          <th>{tr('amount', 'Amount')}</th>
           <th>{tr('account', 'Account')}</th>
           <th>{tr('time', 'Time')}</th>
         </tr>
@@ -160,7 +151,9 @@ function Activity({ accountIndex, enabled, testId }: { accountIndex: number; ena
         {txs.map((tx) => (
           <tr key={tx.hash} data-testid={`${testId}-row`}>
             <td>{tx.type === TxType.L2StakeAssets ? tr('stake', 'Stake') : tr('unstake', 'Unstake')}</td>
-            <td className="tabular-nums">{txAmount(tx)}</td>
+            <td className="tabular-nums" data-testid={`${testId}-amount`}>
+              {qrvText(stakingTxQrv(tx.info, price))}
+            </td>
             <td>#{tx.account_index}</td>
             <td>{tx.executed_at ? new Date(Number(tx.executed_at)).toLocaleString('en-US') : '-'}</td>
           </tr>
@@ -223,8 +216,8 @@ export default function StakingPage() {
               <LeaseList />
             </div>
           )}
-          {tab === 'staking_activity' && <Activity accountIndex={view.poolIndex} enabled testId="staking-pool-activity" />}
-          {tab === 'my_activity' && <Activity accountIndex={view.accountIndex} enabled={view.exists} testId="staking-my-activity" />}
+          {tab === 'staking_activity' && <Activity accountIndex={view.poolIndex} enabled price={view.price} testId="staking-pool-activity" />}
+          {tab === 'my_activity' && <Activity accountIndex={view.accountIndex} enabled={view.exists} price={view.price} testId="staking-my-activity" />}
           {tab === 'pending_unstakes' && <PendingUnstakes view={view} />}
         </div>
       </Card>

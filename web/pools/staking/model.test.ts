@@ -12,6 +12,7 @@ import {
   stakeMessage,
   stakeShares,
   stakingSharePrice,
+  stakingTxQrv,
   unlockProgress,
   unstakeMessage,
   unstakePlan,
@@ -86,6 +87,23 @@ describe('unstake', () => {
     ['2', null],
   ])('an unstake of %s shows %s', (amount, key) => {
     expect(unstakeMessage(amount, unstakePlan({ heldShares: '1000000', price, qlpPrincipal: '5000' }))?.key ?? null).toBe(key);
+  });
+});
+
+describe('staking activity', () => {
+  // 1.5 QRV per share: the pool has grown since its first stakes
+  const price = new Decimal('1.5');
+  it.each([
+    ['{"StakingPoolIndex":1,"ShareAmount":100000}', price, '150000'],
+    ['{"ShareAmount":"50000"}', price, '75000'],
+    ['{"ShareAmount":3}', new Decimal('0.333333'), '0.999999'],
+    ['{"ShareAmount":100}', null, null],
+    ['{"StakingPoolIndex":1}', price, null],
+    ['{"ShareAmount":"many"}', price, null],
+    ['not json', price, null],
+    ['null', price, null],
+  ] as const)('%s at %s QRV per share moved %s QRV', (info, p, qrv) => {
+    expect(stakingTxQrv(info, p)?.toFixed() ?? null).toBe(qrv);
   });
 });
 

@@ -99,6 +99,29 @@ export function unstakeShares(amount: Num | null, price: Decimal, plan: UnstakeP
   return Decimal.min(plan.freeShares, D(amount).div(price).toDecimalPlaces(0, Decimal.ROUND_HALF_UP));
 }
 
+// ---- activity --------------------------------------------------------------------------------------
+
+/**
+ * The QRV a stake or unstake transaction moved: its share amount at the pool's QRV per share; null
+ * when the price is unknown or the transaction names no share amount.
+ */
+export function stakingTxQrv(info: string, price: Decimal | null): Decimal | null {
+  if (!price) return null;
+  let shares: unknown;
+  try {
+    shares = (JSON.parse(info) as { ShareAmount?: unknown } | null)?.ShareAmount;
+  } catch {
+    return null;
+  }
+  if ((typeof shares !== 'number' && typeof shares !== 'string') || shares === '') return null;
+  try {
+    const d = D(shares);
+    return d.isFinite() ? d.times(price) : null;
+  } catch {
+    return null;
+  }
+}
+
 // ---- pending unlocks -------------------------------------------------------------------------------
 
 /** days left (rounded up) and the progress of the lockup in % (0..100) */
