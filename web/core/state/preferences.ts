@@ -50,6 +50,8 @@ export interface AtomicItem {
   marketId: number;
   percentage: string;
   isAsk: number;
+  /** wire size of a leg loaded from a saved basket */
+  baseAmount?: number;
 }
 
 export interface RfqBookSnapshot {
@@ -349,6 +351,7 @@ const preferencesSchema = z
             marketId: z.number(),
             percentage: z.union([z.string(), z.number().transform((v) => String(v))]),
             isAsk: z.number(),
+            baseAmount: z.number().optional(),
           }),
         ),
       })
