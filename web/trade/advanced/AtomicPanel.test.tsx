@@ -9,8 +9,9 @@ import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../app/layou
 import { OrderForm } from '../order/form/components/panel';
 import { useWebSocketState } from '../../core/stream';
 import { useAtomicPlacement } from './AtomicPanel';
+import { queryClient } from '../../core/state/query_client';
 
-const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[] }));
+const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[], saved: null as unknown[] | null }));
 vi.mock('../../core/signing/pipeline', async (original) => ({
   ...(await original<typeof import('../../core/signing/pipeline')>()),
   sendOrderBatch: vi.fn(async (accountIndex: number, requests: { params: { orderBookIndex: number } }[]) => {
@@ -21,7 +22,12 @@ vi.mock('../../core/signing/pipeline', async (original) => ({
 // saving the basket runs beside the placement; its failure is never shown
 vi.mock('../../core/state/query_client', async (original) => ({
   ...(await original<typeof import('../../core/state/query_client')>()),
-  apiGroup: () => ({ atomicOrdersList: async () => { throw new Error('offline'); } }),
+  apiGroup: () => ({
+    atomicOrdersList: async () => {
+      if (!sent.saved) throw new Error('offline');
+      return { code: 200, atomic_orders: sent.saved };
+    },
+  }),
 }));
 
 const initial = useAppState.getState();
@@ -31,6 +37,8 @@ const stats = (id: number, price: number) => ({ market_id: id, mark_price: price
 beforeEach(() => {
   initCoreForTest();
   sent.batches = [];
+  sent.saved = null;
+  queryClient.clear();
   useAppState.setState(initial, true);
   useAppState.setState({
     accountIndex: 7,
@@ -133,5 +141,60 @@ describe('atomic basket panel', () => {
     fireEvent.change(screen.getByTestId('atomic-leg-3-percentage'), { target: { value: '49.5' } });
     expect(banner().closest('[data-variant]')?.getAttribute('data-variant')).toBe('warning');
     expect((screen.getByTestId('atomic-place') as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('a saved basket replaces the current one and leaves reduce-only; the menu names each side', async () => {
+    sent.saved = [
+      { id: 4, account_index: 7, name: '1700000000000', legs: [{ market_id: 2, is_ask: false, base_amount: '1', percentage: 100 }] },
+      { id: 5, account_index: 7, name: '1700000009000', legs: [{ market_id: 3, is_ask: true, base_amount: '2500', percentage: 40 }, { market_id: 1, is_ask: false, base_amount: '250', percentage: 60 }] },
+    ];
+    useAppState.setState({ accountExistence: 'Exists' } as Partial<AppState>);
+    useAppState.getState().setPreference('atomicReduceOnly', true);
+    mount();
+    openAtomicTab();
+    expect(screen.getByTestId('atomic-saved').textContent).toBe('Select a saved order');
+    fireEvent.click(screen.getByTestId('atomic-saved'));
+    const menu = await screen.findByTestId('atomic-saved-5');
+    // newest first
+    expect(within(screen.getByTestId('atomic-saved-menu')).getAllByRole('menuitem').map((b) => b.textContent)).toEqual(['BTC vs SOL', 'ETH vs -']);
+    fireEvent.click(menu);
+    const p = useAppState.getState().preferences;
+    expect(p.atomicReduceOnly).toBe(false);
+    expect(p.currentAtomic.items).toEqual([
+      { marketId: 3, isAsk: 1, percentage: '40.00', baseAmount: 2500 },
+      { marketId: 1, isAsk: 0, percentage: '60.00', baseAmount: 250 },
+    ]);
+    expect(screen.getByTestId('atomic-saved').textContent).toBe('BTC vs SOL');
+  });
+
+  it('a leg cancelled for slippage offers a retry of its rest, confirmed first when its price fails the check', async () => {
+    // the mark has moved 10 % below the mid: a buy at mid + 1 % lies beyond the 5 % band
+    useAppState.setState({ perpsMarketsStats: { 1: { market_id: 1, mark_price: 90, mid_price: 100, index_price: 90 } } } as Partial<AppState>);
+    useAtomicPlacement.setState({ legs: [{ marketId: 1, orderId: '900', baseAmount: 250 }], sides: { 1: 0 }, isTwap: false });
+    const cancelled = order(1, false, 0, 1, { order_index: 900, status: 'canceled-too-much-slippage', filled_base_amount: 1, initial_base_amount: 2.5 });
+    useAppState.setState((s) => ({ accounts: { 7: { ...s.accounts[7], inactiveOrders: { 1: [cancelled] } } } }) as Partial<AppState>);
+    setLayoutPreferenceWith('isAtomicTabSelected', true);
+    mount();
+    expect(screen.getByTestId('atomic-status-1-fill').textContent).toBe('1.00 / 2.50');
+    expect(screen.getByTestId('atomic-status-1-info')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('atomic-retry-all'));
+    const dialog = screen.getByTestId('atomic-confirm');
+    expect(dialog.textContent).toContain('far from mark price');
+    expect(within(dialog).getByTestId('atomic-leg-order-1').textContent).toBe('BTC 1.50 @ 100.00');
+    expect(sent.batches).toHaveLength(0);
+    await act(async () => fireEvent.click(within(dialog).getByTestId('atomic-confirm-button')));
+    const requests = sent.batches[0].requests as { params: Record<string, number> }[];
+    expect(requests.map((r) => [r.params.orderBookIndex, r.params.baseAmount, r.params.isAsk, r.params.price])).toEqual([[1, 150, 0, 10100]]);
+  });
+
+  it('in TWAP mode a leg that filled something links to the TWAP table', () => {
+    useAtomicPlacement.setState({ legs: [{ marketId: 2, orderId: '901', baseAmount: 500 }], sides: { 2: 0 }, isTwap: true });
+    const twap = order(2, false, 0, 1, { order_index: 901, status: 'open', filled_base_amount: 1, initial_base_amount: 5 });
+    useAppState.setState((s) => ({ accounts: { 7: { ...s.accounts[7], activeOrders: { 2: [twap] } } } }) as Partial<AppState>);
+    setLayoutPreferenceWith('isAtomicTabSelected', true);
+    mount();
+    fireEvent.click(screen.getByTestId('atomic-status-2-see-twap'));
+    expect(new URLSearchParams(window.location.search).get('tab')).toBe('twap');
+    window.history.replaceState(null, '', '/');
   });
 });

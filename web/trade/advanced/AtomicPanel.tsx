@@ -4,7 +4,8 @@
 // then the status of the placed legs until they fill (closing 5 s later) or the panel is closed.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { create } from 'zustand';
-import { InlineBanner, Input, KitButton, Modal, toastSuccess } from '../../ui/components';
+import { useQuery } from '@tanstack/react-query';
+import { InlineBanner, Input, KitButton, Modal, Tooltip, toastSuccess } from '../../ui/components';
 import { Button } from '../../ui/components/Button';
 import { ToggleSwitch } from '../../ui/components/toggles';
 import { StatLine } from '../../ui/display/stats';
@@ -13,7 +14,10 @@ import { useAppState } from '../../core/state/app_state';
 import type { AppState } from '../../core/state/slices';
 import { sanitizeNumericInput } from '../../core/state/calc/amounts';
 import { formatDisplayPrice, formatDisplaySize, formatUsd } from '../../core/state/calc/format';
-import { isSpotMarket, selectOrderBookMetas, type MarketMeta } from '../../core/state/market_selectors';
+import { isSpotMarket, selectOrderBookMetas, selectRwaCoins, type MarketMeta } from '../../core/state/market_selectors';
+import { leverageOfFraction } from '../../core/state/calc/margin';
+import { selectMarketRows } from '../markets/market_rows';
+import { changeText, changeTone } from '../markets/cells';
 import { selectActiveOrders, selectInactiveOrders, selectRawPositions } from '../../core/state/account_selectors';
 import { sendOrderBatch } from '../../core/signing/pipeline';
 import { core } from '../../core/init/init_common_package';
@@ -22,7 +26,11 @@ import { Analytics } from '../../content/analytics';
 import { showBatchResultToasts, showToastFromError } from '../../app/errors/error_toasts';
 import { useIsStreamHealthy } from '../order/submit/PlaceOrder';
 import { TwapRuntimeFields } from './SpreadOrderFields';
+import { orderStatusPresentation } from '../order/model';
+import { selectMarket } from '../markets/select_market';
 import {
+  ATOMIC_LEGS_PAID,
+  ATOMIC_LEGS_STANDARD,
   ATOMIC_MAX_SLIPPAGE,
   atomicAmountText,
   atomicButton,
@@ -30,6 +38,7 @@ import {
   atomicNeedsConfirmation,
   atomicSliderValue,
   allLegsFilled,
+  basketNames,
   findSavedBasket,
   savedBaskets,
   legStatus,
@@ -38,11 +47,14 @@ import {
   type AtomicItem,
   type AtomicLegOrder,
   type LegStatus,
+  type FoundOrder,
   type PlacedLeg,
+  type ServerBasket,
 } from './atomic';
 import { ATOMIC_FAILED_KEY, mergeRetriedLegs, placeAtomicOrder, startCloseCountdown } from './atomic_flow';
 import { atomicBasketActions, saveBasket } from './atomic_store';
 import { selectAtomicLegContext, selectAtomicMatchInfo, selectAtomicSliderMax } from './atomic_selectors';
+import { DEFAULT_PICKER_SORT, PICKER_TABS, atomicPickerRows, choosePickerColumn, isRankedBySearch, type PickerMarket, type PickerSort, type PickerTab } from './atomic_picker';
 
 const basket = atomicBasketActions(useAppState);
 
@@ -101,10 +113,24 @@ async function place(orders: readonly AtomicLegOrder[], isRetry: boolean): Promi
   }
 }
 
+export const SAVED_BASKETS_KEY = 'atomicOrdersHistory';
+
+async function listSavedBaskets(): Promise<ServerBasket[]> {
+  const listed = successful(await apiGroup('atomicordersApi').atomicOrdersList({}));
+  return (listed.atomic_orders ?? []) as ServerBasket[];
+}
+
+/** The account's saved baskets as the exchange lists them (one retry; enabled once the account exists). */
+function useSavedBasketList() {
+  const account = useAppState((s) => s.accountIndex);
+  const exists = useAppState((s) => s.accountExistence === 'Exists');
+  return useQuery({ queryKey: [SAVED_BASKETS_KEY, account], queryFn: listSavedBaskets, enabled: exists && account !== null && account !== undefined, retry: 1 }, queryClient);
+}
+
 async function saveCurrentBasket(): Promise<void> {
   const api = apiGroup('atomicordersApi');
-  const listed = successful(await api.atomicOrdersList({}));
-  const cached = (listed.atomic_orders ?? []) as Parameters<typeof savedBaskets>[0];
+  const account = useAppState.getState().accountIndex;
+  const cached = queryClient.getQueryData<ServerBasket[]>([SAVED_BASKETS_KEY, account]) ?? (await listSavedBaskets());
   const items = useAppState.getState().preferences.currentAtomic.items;
   const metas = selectOrderBookMetas(useAppState.getState());
   const match = findSavedBasket(savedBaskets(cached, symbolOf(metas)), items);
@@ -119,8 +145,62 @@ async function saveCurrentBasket(): Promise<void> {
     String(Date.now()),
     match?.serverId,
   );
-  await queryClient.invalidateQueries({ queryKey: ['atomicOrdersHistory'] });
+  await queryClient.invalidateQueries({ queryKey: [SAVED_BASKETS_KEY] });
 }
+
+/** A basket's two sides: the longs in the buy colour, " vs ", the shorts in the sell colour. */
+function BasketName({ longs, shorts }: { longs: string; shorts: string }) {
+  return (
+    <span>
+      <span className="text-up">{longs}</span>
+      {' vs '}
+      <span className="text-down">{shorts}</span>
+    </span>
+  );
+}
+BasketName.displayName = 'BasketName';
+
+/** The saved-basket dropdown: choosing an entry switches reduce-only off and replaces the basket. */
+function SavedBasketsMenu() {
+  const [open, setOpen] = useState(false);
+  const items = useAppState((s) => s.preferences.currentAtomic.items);
+  const metas = useAppState(selectOrderBookMetas);
+  const list = useSavedBasketList();
+  const saved = useMemo(() => savedBaskets(list.data ?? [], symbolOf(metas)), [list.data, metas]);
+  const current = basketNames(items, symbolOf(metas));
+  const sideSymbols = (legs: readonly AtomicItem[], isAsk: number) => {
+    const symbols = legs.filter((l) => l.isAsk === isAsk).sort((a, b) => a.marketId - b.marketId).map((l) => symbolOf(metas)(l.marketId));
+    return symbols.length ? symbols.join(', ') : '-';
+  };
+  return (
+    <div className="relative">
+      <button type="button" className="w-full rounded-control border border-line px-2 py-1 text-left" aria-haspopup="menu" aria-expanded={open} data-testid="atomic-saved" onClick={() => setOpen(!open)}>
+        {items.length === 0 ? <span className="text-muted">{tr('select_saved_atomic_order', 'Select a saved order')}</span> : <BasketName longs={current.longsName} shorts={current.shortsName} />}
+      </button>
+      {open && (
+        <div role="menu" className="absolute left-0 right-0 top-full z-10 flex max-h-64 flex-col overflow-y-auto rounded-control bg-elevated p-1" data-testid="atomic-saved-menu">
+          {list.isSuccess && saved.length === 0 && <div className="text-secondary">{tr('no_saved_atomic_orders', 'No saved atomic orders')}</div>}
+          {saved.map((entry) => (
+            <button
+              key={entry.serverId}
+              type="button"
+              role="menuitem"
+              className="text-left"
+              data-testid={`atomic-saved-${entry.serverId}`}
+              onClick={() => {
+                setOpen(false);
+                basket.load(entry.items);
+              }}
+            >
+              <BasketName longs={sideSymbols(entry.items, 0)} shorts={sideSymbols(entry.items, 1)} />
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+SavedBasketsMenu.displayName = 'SavedBasketsMenu';
 
 // ---- the panel ---------------------------------------------------------------------------------------------
 
@@ -157,6 +237,7 @@ function AtomicHeader() {
         <ToggleSwitch isOn={p.atomicIsTwap} dataTestId="atomic-twap" onClick={() => setPref('atomicIsTwap', !p.atomicIsTwap)} />
       </label>
       {p.atomicIsTwap && <TwapRuntimeFields />}
+      <SavedBasketsMenu />
     </div>
   );
 }
@@ -259,16 +340,49 @@ LegRow.displayName = 'LegRow';
 
 // ---- picker ---------------------------------------------------------------------------------------------------
 
-type PickerTab = 'all' | 'perps' | 'spot';
+const PICKER_TAB_TEXT: Record<PickerTab, [string, string]> = {
+  ALL: ['all', 'All'],
+  FAVORITES: ['favorites', 'Favorites'],
+  PERPS: ['perps', 'Perps'],
+  SPOT: ['spot', 'Spot'],
+  RWA: ['rwa', 'RWA'],
+};
+
+/** The listed markets as the picker shows them: price from the spot mid or the perpetual mark. */
+function usePickerMarkets(): PickerMarket[] {
+  const rows = useAppState(selectMarketRows);
+  const rwa = useAppState(selectRwaCoins);
+  const perpsStats = useAppState((s) => s.perpsMarketsStats);
+  const spotStats = useAppState((s) => s.spotMarketsStats);
+  return useMemo(
+    () =>
+      rows
+        .filter((r) => !r.isUpcoming)
+        .map((r) => {
+          const stats = r.isSpot ? spotStats[r.marketId] : perpsStats[r.marketId];
+          const price = Number(r.isSpot ? stats?.mid_price : stats?.mark_price);
+          return {
+            marketId: r.marketId,
+            symbol: r.symbol,
+            isSpot: r.isSpot,
+            isFavorite: r.isFavorite,
+            isRwa: rwa.has(r.baseSymbol) || rwa.has(r.backendSymbol),
+            price: stats && Number.isFinite(price) ? price : null,
+            change: r.change,
+          };
+        }),
+    [rows, rwa, perpsStats, spotStats],
+  );
+}
 
 function MarketPicker({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [search, setSearch] = useState('');
-  const [tab, setTab] = useState<PickerTab>('all');
+  const [tab, setTab] = useState<PickerTab>('ALL');
+  const [sort, setSort] = useState<PickerSort>(DEFAULT_PICKER_SORT);
   const metas = useAppState(selectOrderBookMetas);
   const items = useAppState((s) => s.preferences.currentAtomic.items);
   const reduceOnly = useAppState((s) => s.preferences.atomicReduceOnly);
-  const perpsStats = useAppState((s) => s.perpsMarketsStats);
-  const spotStats = useAppState((s) => s.spotMarketsStats);
+  const markets = usePickerMarkets();
   const ctx = useAppState(selectAtomicLegContext);
   const tier = useAppState((s) => s.userTier);
   const limit = atomicLegLimit(tier);
@@ -276,60 +390,77 @@ function MarketPicker({ open, onClose }: { open: boolean; onClose: () => void })
   useEffect(() => {
     if (open) {
       setSearch('');
-      setTab('all');
+      setTab('ALL');
+      setSort(DEFAULT_PICKER_SORT);
     }
   }, [open]);
-  const rows = useMemo(() => {
-    const needle = search.trim().toLowerCase();
-    return Object.values(metas)
-      .filter((m) => (m as { status?: string }).status === undefined || (m as { status?: string }).status === 'active')
-      .filter((m) => (isSpotMarket(m) ? spotStats[m.market_id] : perpsStats[m.market_id]))
-      .filter((m) => (tab === 'perps' ? !isSpotMarket(m) : tab === 'spot' ? isSpotMarket(m) : true))
-      .filter((m) => !needle || m.symbol.toLowerCase().includes(needle))
-      .filter((m) => {
-        if (!reduceOnly) return true;
-        if (isSpotMarket(m)) return ctx.holding(m.market_id) >= 10 ** -m.size_decimals;
-        return (ctx.position(m.market_id)?.size ?? 0) > 0;
-      })
-      .sort((a, b) => a.symbol.localeCompare(b.symbol));
-  }, [metas, search, tab, reduceOnly, perpsStats, spotStats, ctx]);
+  const rows = useMemo(
+    () =>
+      atomicPickerRows(markets, {
+        tab,
+        query: search,
+        sort,
+        reduceOnly,
+        reducible: (id) => (isSpotMarket(metas[id]) ? ctx.holding(id) >= 10 ** -(metas[id]?.size_decimals ?? 0) : (ctx.position(id)?.size ?? 0) > 0),
+      }),
+    [markets, tab, search, sort, reduceOnly, metas, ctx],
+  );
+  const ranked = isRankedBySearch(sort, search);
   const add = (marketId: number, isAsk: 0 | 1) => basket.addOrUpdateLeg({ marketId, isAsk, percentage: '0' });
+  const column = (id: PickerSort['column'], text: string) => (
+    <button type="button" data-testid={`atomic-picker-sort-${id}`} data-sorted={!ranked && sort.column === id ? (sort.desc ? 'desc' : 'asc') : undefined} onClick={() => setSort(choosePickerColumn(sort, id, search))}>
+      {text}
+      {!ranked && sort.column === id ? (sort.desc ? ' ↓' : ' ↑') : ''}
+    </button>
+  );
   return (
     <Modal open={open} onOpenChange={(o) => !o && onClose()} title={tr('atomic_markets_modal_title', 'Add markets to atomic order')} dataTestId="atomic-picker">
       <Input value={search} placeholder={tr('search', 'Search')} data-testid="atomic-picker-search" onChange={(e) => setSearch(e.target.value)} />
       <div className="flex gap-2 text-xs">
-        {(['all', 'perps', 'spot'] as const).map((t) => (
-          <button key={t} type="button" data-selected={tab === t || undefined} data-testid={`atomic-picker-tab-${t}`} onClick={() => setTab(t)}>
-            {t === 'all' ? tr('all', 'All') : t === 'perps' ? tr('perps', 'Perps') : tr('spot', 'Spot')}
+        {PICKER_TABS.map((t) => (
+          <button key={t} type="button" data-selected={tab === t || undefined} data-testid={`atomic-picker-tab-${t.toLowerCase()}`} onClick={() => setTab(t)}>
+            {tr(PICKER_TAB_TEXT[t][0], PICKER_TAB_TEXT[t][1])}
           </button>
         ))}
       </div>
-      <div className="flex max-h-80 flex-col gap-1 overflow-y-auto text-xs">
+      <div className="flex justify-between text-xs text-secondary">
+        {column('market', tr('market', 'Market'))}
+        {column('price', tr('price', 'Price'))}
+        <span />
+      </div>
+      <div className="flex max-h-80 flex-col gap-1 overflow-y-auto text-xs" data-testid="atomic-picker-rows">
         {rows.length === 0 && <div className="text-secondary">{tr('no_markets', 'No Markets')}</div>}
-        {rows.map((m) => {
-          const spot = isSpotMarket(m);
-          const price = spot ? spotStats[m.market_id]?.mid_price : perpsStats[m.market_id]?.mark_price;
-          const inBasket = items.some((i) => i.marketId === m.market_id);
+        {rows.map((row) => {
+          const m = metas[row.marketId];
+          const spot = row.isSpot;
+          const imf = Number((m as { default_initial_margin_fraction?: unknown } | undefined)?.default_initial_margin_fraction) || 0;
+          const inBasket = items.some((i) => i.marketId === row.marketId);
           return (
-            <div key={m.market_id} className="flex items-center justify-between gap-2" data-testid={`atomic-picker-row-${m.market_id}`}>
-              <span>{m.symbol}</span>
-              <span className="text-secondary">{price ? formatDisplayPrice(price, m) : '--'}</span>
+            <div key={row.marketId} className="flex items-center justify-between gap-2" data-testid={`atomic-picker-row-${row.marketId}`}>
+              <span className="flex items-center gap-1">
+                <span>{row.symbol}</span>
+                <span className="rounded bg-elevated px-1 text-secondary">{spot ? tr('spot', 'Spot') : imf > 0 ? `${Math.floor(leverageOfFraction(imf))}x` : ''}</span>
+              </span>
+              <span className="flex flex-col items-end">
+                <span>{row.price !== null && m ? formatDisplayPrice(row.price, m) : '--'}</span>
+                <span className={changeTone(row.change)}>{changeText(row.change)}</span>
+              </span>
               <span className="flex gap-1">
                 {inBasket ? (
-                  <button type="button" data-testid={`atomic-picker-remove-${m.market_id}`} onClick={() => basket.removeLeg(m.market_id)}>
+                  <button type="button" data-testid={`atomic-picker-remove-${row.marketId}`} onClick={() => basket.removeLeg(row.marketId)}>
                     {tr('remove', 'Remove')}
                   </button>
                 ) : reduceOnly ? (
-                  <button type="button" disabled={full} data-testid={`atomic-picker-add-${m.market_id}`} onClick={() => add(m.market_id, ctx.position(m.market_id)?.isShort ? 1 : 0)}>
+                  <button type="button" disabled={full} data-testid={`atomic-picker-add-${row.marketId}`} onClick={() => add(row.marketId, ctx.position(row.marketId)?.isShort ? 1 : 0)}>
                     {tr('add', 'Add')}
                   </button>
                 ) : (
                   <>
-                    <button type="button" className="text-up" disabled={full} data-testid={`atomic-picker-long-${m.market_id}`} onClick={() => add(m.market_id, 0)}>
+                    <button type="button" className="text-up" disabled={full} data-testid={`atomic-picker-long-${row.marketId}`} onClick={() => add(row.marketId, 0)}>
                       {spot ? tr('buy', 'Buy') : tr('long', 'Long')}
                     </button>
                     {!spot && (
-                      <button type="button" className="text-down" disabled={full} data-testid={`atomic-picker-short-${m.market_id}`} onClick={() => add(m.market_id, 1)}>
+                      <button type="button" className="text-down" disabled={full} data-testid={`atomic-picker-short-${row.marketId}`} onClick={() => add(row.marketId, 1)}>
                         {tr('short', 'Short')}
                       </button>
                     )}
@@ -340,9 +471,23 @@ function MarketPicker({ open, onClose }: { open: boolean; onClose: () => void })
           );
         })}
       </div>
-      {full && limit < 40 && (
-        <div className="text-xs text-warning" data-testid="atomic-picker-limit">
-          {tr('atomic_markets_modal_max_orders_reached', 'Max {{standard}} markets to an atomic order for your current tier. Premium has max {{premium}} markets', { standard: 10, premium: 40 })}
+      {full && limit < ATOMIC_LEGS_PAID && (
+        <div className="flex flex-col gap-1 text-xs text-warning" data-testid="atomic-picker-limit">
+          {tr('atomic_markets_modal_max_orders_reached', 'Max {{standard}} markets to an atomic order for your current tier. Premium has max {{premium}} markets', {
+            standard: ATOMIC_LEGS_STANDARD,
+            premium: ATOMIC_LEGS_PAID,
+          })}
+          <button
+            type="button"
+            className="text-accent"
+            data-testid="atomic-picker-tier-switch"
+            onClick={() => {
+              Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'atomic_markets_modal' });
+              useAppState.setState({ showAccountTierSwitch: true });
+            }}
+          >
+            {tr('switch_to_plus_or_premium_account', 'Switch to Plus or Premium Account')}
+          </button>
         </div>
       )}
     </Modal>
@@ -596,8 +741,21 @@ AtomicForm.displayName = 'AtomicForm';
 
 // ---- status panel ---------------------------------------------------------------------------------------------------
 
+interface TrackedOrder extends FoundOrder {
+  order_index: number | string;
+  type: string;
+  time_in_force?: string;
+  is_ask: boolean;
+}
+
+interface StatusRow {
+  status: LegStatus;
+  /** the leg's order as the account lists it; absent while not found */
+  order?: TrackedOrder;
+}
+
 /** Each placed leg's order: the account's active orders, then its inactive ones. */
-function useLegStatuses(): LegStatus[] {
+function useLegStatuses(): StatusRow[] {
   const { legs, sides, isTwap } = useAtomicPlacement();
   const active = useAppState(selectActiveOrders);
   const inactive = useAppState(selectInactiveOrders);
@@ -606,22 +764,61 @@ function useLegStatuses(): LegStatus[] {
   return useMemo(
     () =>
       legs.map((leg) => {
-        const find = (lists: Record<number, { order_index: number | string; status: string; filled_base_amount: number; initial_base_amount: number }[]>) =>
-          (lists[leg.marketId] ?? []).find((o) => String(o.order_index) === leg.orderId);
+        const find = (lists: Record<number, TrackedOrder[]>) => (lists[leg.marketId] ?? []).find((o) => String(o.order_index) === leg.orderId);
         const order = leg.orderId === 'unknown' ? undefined : (find(active as never) ?? find(inactive as never));
-        return legStatus(leg, order, { market: ctx.market(leg.marketId), isTwap, maxSlippage: slippage, isAsk: sides[leg.marketId] ?? 0 });
+        return { status: legStatus(leg, order, { market: ctx.market(leg.marketId), isTwap, maxSlippage: slippage, isAsk: sides[leg.marketId] ?? 0 }), order };
       }),
     [legs, sides, isTwap, active, inactive, ctx, slippage],
   );
 }
 
+/** Opens the TWAP tab of the account tables through the address's `tab` parameter. */
+function openTwapTable(): void {
+  const url = new URL(window.location.href);
+  url.searchParams.set('tab', 'twap');
+  window.history.replaceState(window.history.state, '', `${url.pathname}${url.search}${url.hash}`);
+  window.dispatchEvent(new PopStateEvent('popstate', { state: window.history.state }));
+}
+
+const QUIET_STATUSES = new Set(['in-progress', 'pending', 'filled', 'open']);
+
+/** The information tip of a leg that ended without filling: why, and the retry order. */
+function LegStatusTip({ row }: { row: StatusRow }) {
+  const metas = useAppState(selectOrderBookMetas);
+  const { status, order } = row;
+  if (QUIET_STATUSES.has(status.status)) return null;
+  const presentation = order ? orderStatusPresentation(order) : null;
+  const why = presentation?.descriptionKey ?? presentation?.labelKey;
+  const retry = status.retryOrderPreview;
+  const m = metas[status.marketId];
+  const spot = isSpotMarket(m);
+  const side = retry?.isAsk === 1 ? (spot ? tr('sell', 'Sell') : tr('short', 'Short')) : spot ? tr('buy', 'Buy') : tr('long', 'Long');
+  const title = (
+    <span className="flex flex-col gap-1" data-testid={`atomic-status-${status.marketId}-tip`}>
+      {why && <span>{tr(why, why)}</span>}
+      {retry && m && <span>{`${side} ${formatDisplaySize(retry.baseAmount / 10 ** m.size_decimals, m)} @ ${formatDisplayPrice(retry.midPrice, m)}`}</span>}
+    </span>
+  );
+  return (
+    <Tooltip title={title}>
+      <span className="cursor-help text-secondary" data-testid={`atomic-status-${status.marketId}-info`} tabIndex={0}>
+        ⓘ
+      </span>
+    </Tooltip>
+  );
+}
+LegStatusTip.displayName = 'LegStatusTip';
+
 function AtomicStatusPanel() {
-  const statuses = useLegStatuses();
+  const rows = useLegStatuses();
+  const statuses = useMemo(() => rows.map((r) => r.status), [rows]);
   const isTwap = useAtomicPlacement((st) => st.isTwap);
   const placing = useAtomicPlacement((st) => st.placing);
   const healthy = useIsStreamHealthy();
   const metas = useAppState(selectOrderBookMetas);
   const [left, setLeft] = useState<number | null>(null);
+  const [previewOpen, setPreviewOpen] = useState(false);
+  const [confirming, setConfirming] = useState<LegStatus[] | null>(null);
   const done = allLegsFilled(statuses);
   const close = () => useAtomicPlacement.setState({ legs: [], sides: {} });
   useEffect(() => {
@@ -632,43 +829,76 @@ function AtomicStatusPanel() {
     return startCloseCountdown(setLeft, close);
   }, [done]);
   const retries = statuses.filter((st) => st.retryOrderPreview);
-  const retry = (list: LegStatus[]) => void place(list.map((st) => st.retryOrderPreview!), true);
+  const send = (list: readonly LegStatus[]) => void place(list.map((st) => st.retryOrderPreview!), true);
+  // a retry whose price fails the check is confirmed first
+  const retry = (list: LegStatus[]) => (list.some((st) => st.retryPriceRisk) ? setConfirming(list) : send(list));
+  const risky = (kind: LegStatus['retryPriceRisk']) => (confirming ?? []).filter((st) => st.retryPriceRisk === kind).map((st) => st.marketId);
   return (
     <div className="flex flex-col gap-2 text-xs" data-testid="atomic-status">
       <div className="font-semibold">{tr('atomic_order_statuses', 'Atomic Order Statuses')}</div>
-      {statuses.map((st) => {
+      {rows.map((row) => {
+        const st = row.status;
         const m = metas[st.marketId];
         const full = st.initialAmount > 0 && st.filledAmount === st.initialAmount;
-        const tone = full ? 'text-up' : st.filledAmount > 0 ? 'text-warning' : 'text-down';
+        const partly = st.filledAmount > 0 && !full;
+        const tone = full ? 'text-up' : partly ? 'text-warning' : 'text-down';
         return (
           <div key={`${st.marketId}-${st.orderId}`} className="flex items-center justify-between gap-2" data-testid={`atomic-status-${st.marketId}`} data-status={st.status}>
-            <span>{m?.symbol ?? st.marketId}</span>
+            <button
+              type="button"
+              className={!isTwap && partly ? 'text-warning' : ''}
+              data-testid={`atomic-status-${st.marketId}-market`}
+              onClick={() => m && selectMarket(st.marketId, m.symbol, 'atomic_status')}
+            >
+              {m?.symbol ?? st.marketId}
+            </button>
             {st.retryOrderPreview && (
               <button type="button" disabled={placing || !healthy} data-testid={`atomic-status-${st.marketId}-retry`} onClick={() => retry([st])}>
                 {tr('retry', 'Retry')}
               </button>
             )}
             {isTwap ? (
-              <span>{st.filledAmount > 0 ? tr('see_twap', 'See TWAP') : ''}</span>
+              st.filledAmount > 0 && (
+                <button type="button" className="text-accent" data-testid={`atomic-status-${st.marketId}-see-twap`} onClick={openTwapTable}>
+                  {tr('see_twap', 'See TWAP')}
+                </button>
+              )
             ) : (
-              <span className={tone} data-testid={`atomic-status-${st.marketId}-fill`}>
-                {full ? tr('filled', 'Filled') : `${m ? formatDisplaySize(st.filledAmount, m) : st.filledAmount} / ${m ? formatDisplaySize(st.initialAmount, m) : st.initialAmount}`}
+              <span className="flex items-center gap-1">
+                <span className={tone} data-testid={`atomic-status-${st.marketId}-fill`}>
+                  {full ? tr('filled', 'Filled') : `${m ? formatDisplaySize(st.filledAmount, m) : st.filledAmount} / ${m ? formatDisplaySize(st.initialAmount, m) : st.initialAmount}`}
+                </span>
+                <LegStatusTip row={row} />
               </span>
             )}
           </div>
         );
       })}
       {retries.length > 0 && (
-        <Button
-          variant="neutral"
-          text={tr('retry_failed_orders', 'Retry {{count}} failed orders', { count: retries.length })}
-          disabled={placing || !healthy}
-          dataTestId="atomic-retry-all"
-          onClick={() => retry(retries)}
-        />
+        <>
+          <StatLine size="sm" label={tr('preview', 'Preview')} value={tr('see_orders', 'See Orders')} dataTestId="atomic-status-preview" onValueClick={() => setPreviewOpen(!previewOpen)} />
+          {previewOpen && <LegOrderList orders={retries.map((st) => st.retryOrderPreview!)} />}
+          <Button
+            variant="neutral"
+            text={tr('retry_failed_orders', 'Retry {{count}} failed orders', { count: retries.length })}
+            disabled={placing || !healthy}
+            dataTestId="atomic-retry-all"
+            onClick={() => retry(retries)}
+          />
+        </>
       )}
       {left !== null && <div data-testid="atomic-status-countdown">{tr('closing_in_seconds', 'Closing in {{count}} seconds', { count: left })}</div>}
       <Button variant="neutral" text={tr('close_atomic_execution_status', 'Close atomic execution status')} disabled={placing} dataTestId="atomic-status-close" onClick={close} />
+      <ConfirmAtomicDialog
+        orders={confirming ? confirming.map((st) => st.retryOrderPreview!) : null}
+        risky={{ protection: risky('priceProtection'), fairMissing: risky('fairPriceMissing') }}
+        onClose={() => setConfirming(null)}
+        onConfirm={() => {
+          const chosen = confirming ?? [];
+          setConfirming(null);
+          send(chosen);
+        }}
+      />
     </div>
   );
 }

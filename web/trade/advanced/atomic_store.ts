@@ -27,7 +27,7 @@ export function atomicBasketActions(store: Store) {
     /** a saved basket replaces the current one and switches reduce-only off */
     load: (items: readonly AtomicItem[]) => {
       store.getState().setPreference('atomicReduceOnly', false);
-      write(store, { ...basketOf(store), items: items.map(({ marketId, isAsk, percentage }) => ({ marketId, isAsk, percentage })) });
+      write(store, { ...basketOf(store), items: items.map(({ marketId, isAsk, percentage, baseAmount }) => ({ marketId, isAsk, percentage, ...(baseAmount ? { baseAmount } : {}) })) });
     },
   };
 }
