@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Analytics } from '../../content/analytics';
 import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
@@ -9,6 +10,7 @@ import { OrderForm } from '../order/form/components/panel';
 import { leaveOrderTabs } from './order_tabs';
 import type { RfqLike } from './rfq';
 import { rfqCardKind, rfqInputsLocked } from './rfq';
+import { useRfqPlaceInstead } from './RfqPanel';
 
 const initial = useAppState.getState();
 const ACCOUNT = 7;
@@ -100,5 +102,32 @@ describe('RFQ tab', () => {
     expect(screen.getByTestId('rfq-card-est-price').textContent).toBe('100.00');
     // slippage 1.00 % -> 0.00 % on a notional of 2 x 100
     expect(screen.getByTestId('rfq-card-savings').textContent).toBe('$2.00');
+  });
+
+  it('a size that needs no quote is placed as a plain market order from the tab; a suggested size or a running request is not', () => {
+    mount();
+    const instead = renderHook(() => useRfqPlaceInstead());
+    expect(instead.result.current).toBe(false);
+    fireEvent.click(screen.getByTestId('order-type-tab-rfq'));
+    // 2 ETH at 100 fill within the book's first level
+    expect(instead.result.current).toBe(true);
+    // 600 ETH cannot be filled by a book of 10: a request is suggested
+    act(() => useAppState.setState({ pinnedValueInputValue: '600' } as Partial<AppState>));
+    expect(instead.result.current).toBe(false);
+    act(() => useAppState.setState({ pinnedValueInputValue: '2' } as Partial<AppState>));
+    request({ base_amount: '20000' });
+    expect(instead.result.current).toBe(false);
+  });
+
+  it('"How Does It Work?" explains the request and records its opening and closing', () => {
+    const track = vi.spyOn(Analytics, 'track').mockImplementation(() => {});
+    mount();
+    fireEvent.click(screen.getByTestId('order-type-tab-rfq'));
+    fireEvent.click(screen.getByTestId('rfq-info'));
+    expect(screen.getByTestId('rfq-info-dialog').textContent).toContain('market makers');
+    fireEvent.keyDown(screen.getByTestId('rfq-info-dialog'), { key: 'Escape' });
+    const names = track.mock.calls.map((c) => c[0]).filter((n) => String(n).startsWith('RFQ Info') || String(n).startsWith('RFQ_INFO'));
+    expect(names).toHaveLength(2);
+    track.mockRestore();
   });
 });

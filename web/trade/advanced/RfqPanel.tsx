@@ -1,10 +1,11 @@
 // Request for quote in the order panel (market orders): the "Request Quote" button when a request
 // is suggested or the RFQ tab is chosen, the console that follows the request (status, makers,
 // size, prices before and after), "Execute Quote" with the integrator fees, and "Cancel".
-import { useEffect, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useIsMutating } from '@tanstack/react-query';
 import { Button } from '../../ui/components/Button';
 import { toastWarning } from '../../ui/components/toasts';
+import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { useAppState } from '../../core/state/app_state';
 import { apiGroup, queryClient, successful } from '../../core/state/query_client';
@@ -93,6 +94,36 @@ function useRfqForm() {
   const suggested = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
   return { isShort, amount, intent: matched ? intent : null, typed, suggested };
 }
+
+/** On the RFQ tab without a request, a size that meets none of the conditions: the place button offers the plain market order. */
+export function useRfqPlaceInstead(): boolean {
+  const tab = useAppState(onRfqTab);
+  const { intent, suggested } = useRfqForm();
+  return tab && intent === null && !suggested;
+}
+
+/** "How Does It Work?": the request for quote explained; opening and closing are recorded. */
+export function RfqInfoButton() {
+  const [open, setOpen] = useState(false);
+  const toggle = (next: boolean) => {
+    setOpen(next);
+    Analytics.track(next ? Events.RFQ_INFO_MODAL_OPENED : Events.RFQ_INFO_MODAL_CLOSED, {});
+  };
+  return (
+    <>
+      <button type="button" className="self-start text-accent underline" data-testid="rfq-info" onClick={() => toggle(true)}>
+        {tr('rfq_info_title', 'How Does It Work?')}
+      </button>
+      <Modal open={open} onOpenChange={(next) => !next && toggle(false)} title={tr('rfq_info_title', 'How Does It Work?')} dataTestId="rfq-info-dialog">
+        <p className="whitespace-pre-line text-sm text-secondary">{tr(
+            'rfq_info_description',
+            'A request for quote asks market makers for extra liquidity for your size, without showing whether you buy or sell. Within about a minute they watch, provide liquidity or pass. Once quotes are ready, execute your market order against the improved book, or let the request expire.',
+          )}</p>
+      </Modal>
+    </>
+  );
+}
+RfqInfoButton.displayName = 'RfqInfoButton';
 
 const GUIDANCE: Partial<Record<string, [string, string]>> = {
   expired: ['rfq_expired_guidance', 'Request a fresh quote to continue.'],
@@ -196,6 +227,7 @@ export function RfqStateCard() {
           <Row label={tr('rfq_book_coverage', 'Book Coverage')} value={comparison ? formatPercent(comparison.before.fraction) : '--'} />
         </>
       )}
+      <RfqInfoButton />
     </div>
   );
 }

@@ -45,6 +45,7 @@ import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTw
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
 import { useLayoutPreference } from '../../../app/layout/layout_preferences';
 import { t } from './text';
+import { useRfqPlaceInstead } from '../../advanced/RfqPanel';
 
 export const ENABLE_TRADING_MUTATION_KEY = ['enableIsolatedTrading'] as const;
 
@@ -229,6 +230,8 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
   const open = useAppState((s) => s.showConfirmOrder);
   const bookUnavailable = useAppState(selectIsBookUnavailable);
   const typeLabel = t(orderType);
+  // on the request-for-quote tab, a size that needs no quote is placed as a plain market order
+  const placeInstead = useRfqPlaceInstead();
 
   const press = () => {
     const s = useAppState.getState();
@@ -253,6 +256,7 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
         onEnableTrading={() => enable.mutate()}
         onAddFunds={onAddFunds}
         rfqInvitation={rfqInvitation}
+        placeText={placeInstead ? t('rfq_place_market_order_instead') : undefined}
         onSwitchAccountType={() => {
           Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'strategy_limit' });
           useAppState.setState({ showAccountTierSwitch: true });

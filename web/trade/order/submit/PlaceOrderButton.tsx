@@ -18,9 +18,11 @@ export interface PlaceOrderButtonViewProps {
   rfqInvitation?: ReactNode;
   /** opens the account-type switch (offered with the standard tier's strategy limit) */
   onSwitchAccountType?: () => void;
+  /** the place button's own text in place of "Place {{type}} Order" */
+  placeText?: string;
 }
 
-export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType }: PlaceOrderButtonViewProps) {
+export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType, placeText }: PlaceOrderButtonViewProps) {
   const common = { size: 'lg' as const, className: 'w-full', dataTestId: 'place-order-button' };
   switch (state.kind) {
     case 'loading':
@@ -44,7 +46,7 @@ export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onP
             variant={isShort ? 'sellShort' : 'buyLong'}
             disabled={state.disabled || isLoading}
             isLoading={isLoading}
-            text={t('place_x_order', { type: typeLabel })}
+            text={placeText ?? t('place_x_order', { type: typeLabel })}
             onClick={onPress}
           />
           {state.reason && (
