@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
@@ -11,7 +11,7 @@ import { useWebSocketState } from '../../core/stream';
 import { useAtomicPlacement } from './AtomicPanel';
 import { queryClient } from '../../core/state/query_client';
 
-const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[], saved: null as unknown[] | null }));
+const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[], saved: null as unknown[] | null, history: [] as unknown[] }));
 vi.mock('../../core/signing/pipeline', async (original) => ({
   ...(await original<typeof import('../../core/signing/pipeline')>()),
   sendOrderBatch: vi.fn(async (accountIndex: number, requests: { params: { orderBookIndex: number } }[]) => {
@@ -27,6 +27,7 @@ vi.mock('../../core/state/query_client', async (original) => ({
       if (!sent.saved) throw new Error('offline');
       return { code: 200, atomic_orders: sent.saved };
     },
+    accountInactiveOrders: async () => ({ code: 200, orders: sent.history }),
   }),
 }));
 
@@ -38,6 +39,7 @@ beforeEach(() => {
   initCoreForTest();
   sent.batches = [];
   sent.saved = null;
+  sent.history = [];
   queryClient.clear();
   useAppState.setState(initial, true);
   useAppState.setState({
@@ -196,5 +198,14 @@ describe('atomic basket panel', () => {
     fireEvent.click(screen.getByTestId('atomic-status-2-see-twap'));
     expect(new URLSearchParams(window.location.search).get('tab')).toBe('twap');
     window.history.replaceState(null, '', '/');
+  });
+
+  it('a leg missing from the live lists is found in the order history', async () => {
+    sent.history = [{ order_index: '950', market_index: 3, status: 'filled', type: 'market', is_ask: true, filled_base_amount: '25.00', initial_base_amount: '25.00' }];
+    useAtomicPlacement.setState({ legs: [{ marketId: 3, orderId: '950', baseAmount: 2500 }], sides: { 3: 1 }, isTwap: false });
+    setLayoutPreferenceWith('isAtomicTabSelected', true);
+    mount();
+    expect(screen.getByTestId('atomic-status-3').getAttribute('data-status')).toBe('in-progress');
+    await waitFor(() => expect(screen.getByTestId('atomic-status-3-fill').textContent).toBe('Filled'));
   });
 });

@@ -27,6 +27,7 @@ import { showBatchResultToasts, showToastFromError } from '../../app/errors/erro
 import { useIsStreamHealthy } from '../order/submit/PlaceOrder';
 import { TwapRuntimeFields } from './SpreadOrderFields';
 import { orderStatusPresentation } from '../order/model';
+import { t } from '../order/submit/text';
 import { selectMarket } from '../markets/select_market';
 import {
   ATOMIC_LEGS_PAID,
@@ -754,21 +755,46 @@ interface StatusRow {
   order?: TrackedOrder;
 }
 
-/** Each placed leg's order: the account's active orders, then its inactive ones. */
+const HISTORY_PAGE_SIZE = 100;
+const HISTORY_REFRESH_MS = 5_000;
+
+/** The account's latest finished orders, read while some placed leg is in neither of the store's lists. */
+function useLegHistory(account: number | null | undefined, enabled: boolean): TrackedOrder[] {
+  const query = useQuery(
+    {
+      queryKey: ['inactiveOrders', 'atomic', account],
+      queryFn: async () =>
+        (successful(await apiGroup('orderApi').accountInactiveOrders({ account_index: account!, limit: HISTORY_PAGE_SIZE, market_type: ['all'] })).orders ?? []) as unknown as TrackedOrder[],
+      enabled: enabled && account !== null && account !== undefined,
+      refetchInterval: HISTORY_REFRESH_MS,
+      retry: 1,
+    },
+    queryClient,
+  );
+  return query.data ?? [];
+}
+
+/** Each placed leg's order: the account's active orders, then its inactive ones, then the order history. */
 function useLegStatuses(): StatusRow[] {
   const { legs, sides, isTwap } = useAtomicPlacement();
+  const account = useAppState((s) => s.accountIndex);
   const active = useAppState(selectActiveOrders);
   const inactive = useAppState(selectInactiveOrders);
   const ctx = useAppState(selectAtomicLegContext);
   const slippage = useAppState((s) => s.preferences.atomicMaxSlippage);
+  const inStore = useMemo(() => {
+    const find = (lists: Record<number, TrackedOrder[]>, leg: PlacedLeg) => (lists[leg.marketId] ?? []).find((o) => String(o.order_index) === leg.orderId);
+    return legs.map((leg) => (leg.orderId === 'unknown' ? undefined : (find(active as never, leg) ?? find(inactive as never, leg))));
+  }, [legs, active, inactive]);
+  const missing = legs.some((leg, k) => leg.orderId !== 'unknown' && !inStore[k]);
+  const history = useLegHistory(account, missing);
   return useMemo(
     () =>
-      legs.map((leg) => {
-        const find = (lists: Record<number, TrackedOrder[]>) => (lists[leg.marketId] ?? []).find((o) => String(o.order_index) === leg.orderId);
-        const order = leg.orderId === 'unknown' ? undefined : (find(active as never) ?? find(inactive as never));
+      legs.map((leg, k) => {
+        const order = inStore[k] ?? (leg.orderId === 'unknown' ? undefined : history.find((o) => String(o.order_index) === leg.orderId));
         return { status: legStatus(leg, order, { market: ctx.market(leg.marketId), isTwap, maxSlippage: slippage, isAsk: sides[leg.marketId] ?? 0 }), order };
       }),
-    [legs, sides, isTwap, active, inactive, ctx, slippage],
+    [legs, inStore, history, sides, isTwap, ctx, slippage],
   );
 }
 
@@ -795,7 +821,7 @@ function LegStatusTip({ row }: { row: StatusRow }) {
   const side = retry?.isAsk === 1 ? (spot ? tr('sell', 'Sell') : tr('short', 'Short')) : spot ? tr('buy', 'Buy') : tr('long', 'Long');
   const title = (
     <span className="flex flex-col gap-1" data-testid={`atomic-status-${status.marketId}-tip`}>
-      {why && <span>{tr(why, why)}</span>}
+      {why && <span>{t(why)}</span>}
       {retry && m && <span>{`${side} ${formatDisplaySize(retry.baseAmount / 10 ** m.size_decimals, m)} @ ${formatDisplayPrice(retry.midPrice, m)}`}</span>}
     </span>
   );
