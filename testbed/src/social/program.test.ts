@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
 import { control, getJson, start, testWallet } from '../test-support.ts';
-import { REFERRAL_PAYER, encodeCursor } from './program.ts';
+import { REFERRAL_PAYER, REFERRAL_SIGNATURE_TEXT, encodeCursor } from './program.ts';
 
 const ACCOUNT = 1001;
 const OTHER = 1002;
@@ -44,6 +44,23 @@ describe('referral program', { timeout: 20_000 }, () => {
     expect((await update('ABCDEFGHIJKLMN')).body).toMatchObject({ code: 200 });
     expect((await get(`/api/v1/referral/get?account_index=${ACCOUNT}`)).body).toMatchObject({ referral_code: 'ABCDEFGHIJKLMN', code_updated: true });
     expect((await update('AGAIN')).body.code).toBe(41002);
+  });
+
+  it("a wallet joins with another account's code once, signed over its address and the code; discount eligibility is set by control", async () => {
+    await control(tb, 'POST', '/social/referrals', { account_index: OTHER, code: 'FRIEND7' });
+    const use = (code: string, signature = Buffer.from(testWallet.address + code + REFERRAL_SIGNATURE_TEXT).toString('base64')) =>
+      post('/api/v1/referral/use', { l1_address: testWallet.address, referral_code: code, x: '', signature, source: 'x' });
+    const refused = [
+      [await use('NOSUCH'), 29404],
+      [await use('FRIEND7', Buffer.from('forged').toString('base64')), 20001],
+    ] as const;
+    for (const [answer, code] of refused) expect(answer.body.code).toBe(code);
+    expect((await use('FRIEND7')).body.code).toBe(200);
+    expect((await use('FRIEND7')).body.code).toBe(41003);
+    const read = () => get(`/api/v1/referral/userReferrals?l1_address=${testWallet.address}`);
+    expect((await read()).body).toMatchObject({ used_code: 'FRIEND7', l1_eligible: false });
+    await control(tb, 'POST', '/social/referrals', { account_index: ACCOUNT, l1_eligible: true });
+    expect((await read()).body.l1_eligible).toBe(true);
   });
 
   it('pages referred accounts with Base64 cursors and sums the totals of the whole list', async () => {

@@ -92,11 +92,16 @@ export function generatedCode(account: number, taken: (code: string) => boolean)
   }
 }
 
+/** The fixed text the referral-use signature covers (the web build's default setting). */
+export const REFERRAL_SIGNATURE_TEXT = 'quarvel-referral-v1';
+
 export class ReferralProgram {
   /** referees by the referrer's lower-cased address */
   private referees = new Map<string, Referee[]>();
   private stats = new Map<string, WeekStats[]>();
   private usedCodes = new Map<string, string>();
+  /** wallets the exchange counts as eligible for the referral discount (none unless a test says so) */
+  private discountEligible = new Set<string>();
   private metadata = new Map<string, L1MetadataOverride>();
 
   constructor(private codes: ReferralCodes) {}
@@ -105,6 +110,7 @@ export class ReferralProgram {
     this.referees.clear();
     this.stats.clear();
     this.usedCodes.clear();
+    this.discountEligible.clear();
     this.metadata.clear();
   }
 
@@ -131,6 +137,25 @@ export class ReferralProgram {
   seedStats(referrer: string, list: WeekStats[]): void {
     this.stats.set(referrer.toLowerCase(), list);
   }
+  setDiscountEligible(address: string, eligible: boolean): void {
+    if (eligible) this.discountEligible.add(address.toLowerCase());
+    else this.discountEligible.delete(address.toLowerCase());
+  }
+
+  /**
+   * A wallet joins with another account's code, once. The signature is the Base64 text of the
+   * address, the code and the exchange's fixed text.
+   */
+  use(address: string, code: string, signature: string, ownAccounts: readonly number[]): void {
+    const owner = this.codes.owner(code);
+    if (owner === undefined) throw new ExchangeError(29404, 'referral code not found');
+    if (ownAccounts.includes(owner)) throw new ExchangeError(41007, 'cannot use your own referral code');
+    if (signature !== Buffer.from(address + code + REFERRAL_SIGNATURE_TEXT, 'utf8').toString('base64')) throw new ExchangeError(20001, 'invalid param: signature');
+    const key = address.toLowerCase();
+    if (this.usedCodes.has(key)) throw new ExchangeError(41003, 'referral code already used');
+    this.usedCodes.set(key, this.codes.get(owner)!.code);
+  }
+
   setUsedCode(address: string, code: string): void {
     this.usedCodes.set(address.toLowerCase(), code);
   }
@@ -159,7 +184,7 @@ export class ReferralProgram {
       cursor: next,
       used_code: this.usedCodes.get(address.toLowerCase()) ?? '',
       used_code_eligible: true,
-      l1_eligible: true,
+      l1_eligible: this.discountEligible.has(address.toLowerCase()),
       totals,
       referrals: page.map((r) => ({ ...r, eligible: undefined })),
     };

@@ -189,6 +189,13 @@ const ROUTES: Record<string, Route> = {
     social.program.update(index, required(p, 'new_referral_code'));
     return { code: 200, message: 'ok' };
   },
+  'POST /api/v1/referral/use': (p, _req, social, exchange) => {
+    const l1 = address(p);
+    const own = exchange.accountsByAddress(l1).map((a) => a.index);
+    if (own.length === 0) throw new ExchangeError(21100, 'account not found');
+    social.program.use(l1, required(p, 'referral_code'), p.get('signature') ?? '', own);
+    return { code: 200, message: 'ok' };
+  },
   'GET /api/v1/referral/stats': (p, req, social, exchange) => {
     const l1 = address(p);
     readAuth(req, p, exchange, l1);
@@ -280,9 +287,10 @@ function readWeek(raw: unknown, i: number): WeekStats {
 
 /**
  * The control under /__testbed/social/; undefined for other paths.
- * - POST /referrals {account_index, code?, referees?, stats?, payouts?, used_code?}: the account's
- *   code, its referred accounts and weekly statistics (by its wallet), the code its wallet joined
- *   with, and payouts written as transfers from the payer ({asset_id, amount, timestamp ms}).
+ * - POST /referrals {account_index, code?, referees?, stats?, payouts?, used_code?, l1_eligible?}: the
+ *   account's code, its referred accounts and weekly statistics (by its wallet), the code its wallet
+ *   joined with, whether its wallet is eligible for the referral discount, and payouts written as
+ *   transfers from the payer ({asset_id, amount, timestamp ms}).
  * - POST /l1-metadata {l1_address, referrals_url?, referral_program_kickback?, referral_program_kickback_history?}
  * - POST /leaderboard {entries: [{l1_address, time_window?, pnl, roi, volume, account_value, streak, ...}]}: seeded traders
  * - POST /competitions {competitions?: [{competition_id, leaderboard_key, start_time?, end_time?
@@ -370,7 +378,7 @@ export function handleSocialControl(req: ParsedRequest, social: Social, exchange
     });
   }
   const { account_index, code } = body;
-  const seeds = ['referees', 'stats', 'payouts', 'used_code'].some((k) => body[k] !== undefined);
+  const seeds = ['referees', 'stats', 'payouts', 'used_code', 'l1_eligible'].some((k) => body[k] !== undefined);
   if (code !== undefined && (typeof code !== 'string' || code.trim() === '')) return { status: 400, body: { code: 20001, message: 'code must be a code' } };
   if (code === undefined && !seeds) return { status: 400, body: { code: 20001, message: 'code is required' } };
   return answer(() => {
@@ -386,10 +394,12 @@ export function handleSocialControl(req: ParsedRequest, social: Social, exchange
       return { asset_id: p.asset_id, amount: p.amount, timestamp: (p.timestamp as number | undefined) ?? now() };
     });
     if (body.used_code !== undefined && typeof body.used_code !== 'string') throw bad('used_code must be text');
+    if (body.l1_eligible !== undefined && typeof body.l1_eligible !== 'boolean') throw bad('l1_eligible must be true or false');
     const record = typeof code === 'string' ? social.referrals.set(index, code.trim()) : social.referrals.get(index);
     if (body.referees !== undefined) social.program.seedReferees(acc.l1_address, referees);
     if (body.stats !== undefined) social.program.seedStats(acc.l1_address, stats);
     if (typeof body.used_code === 'string') social.program.setUsedCode(acc.l1_address, body.used_code);
+    if (typeof body.l1_eligible === 'boolean') social.program.setDiscountEligible(acc.l1_address, body.l1_eligible);
     for (const p of payouts) social.program.pay(exchange, acc, p);
     return { account_index: index, referral_code: record?.code ?? null, code_updated: record?.updated ?? false };
   });
