@@ -1,34 +1,34 @@
 // The account prompts of the shell: the fee-tier dialog, the account type dialog, the welcome
 // dialog, the account type choice of a new account and the claimable-funds toast. Each opens from its store flag or its own rule.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { toast as host } from 'sonner';
 import { Analytics } from '../../content/analytics';
-import { isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
+import { isPartnerEdition, isWendmarkEdition, isMainNetwork } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList, useSelectedAccount } from '../../core/state/data_hooks';
-import { timestampMs } from '../../core/state/account_list';
-import { core } from '../../core/init/init_common_package';
-import { apiGroup } from '../../core/state/query_client';
 import { formatPercent } from '../../core/state/calc/format';
 import { selectFeeTierConfigs, selectFeeTiersData, selectTotalEffectiveQrv, type FeeTierDisplayRow } from '../../core/state/fee_selectors';
 import { numberFormatter } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
-import { multipart } from '../../core/signing/pipeline/services';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
-import { ToastCard, ToastFooter, ToastHeader, ToastRow, toastSuccess } from '../../ui/components/toasts';
+import { ToastCard, ToastFooter, ToastHeader, ToastRow } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { showToastFromError } from '../errors/error_toasts';
 import { useLayoutPreference } from '../layout/layout_preferences';
 import { buildSettings } from '../build_settings';
 import { useGeoFlag } from '../../wallet/account_hooks';
 import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
 import { ExternalLink } from './rich_texts';
-import { REFERRAL_CODE_KEY, REFERRAL_SOURCE_KEY } from './referral_intake';
+import { discardStoredReferral, useStoredReferral } from './referral_intake';
+import { feesConfigured } from '../../trade/advanced/fee_approval';
+import { PAID_ACTION_FEE_TEXT } from './PaidActionTerms';
+import { accountCreatedAtMs, useTierNaming, applyStoredReferral, changeAccountType, localStore, refreshAccountLimits, useDiscountEligibility, useSessionKeyNonce } from './account_prompt_hooks';
+import { InviteLandingDialog, ReferralDiscountPrompt, useAddressCleaner } from './ReferralPrompts';
 import {
   ACCOUNT_TYPES,
+  discountOffered,
   claimAmountText,
   claimToShow,
   currentFeeRow,
@@ -108,8 +108,12 @@ function FeeTiersBody() {
   const tierName = useAppState((s) => s.userTierName);
   const qrv = useAppState(selectTotalEffectiveQrv);
   const wendmark = isWendmarkEdition();
+  const naming = useTierNaming();
+  const systemConfig = useAppState((s) => s.systemConfig);
   const close = () => useAppState.setState({ showFeeTiersModal: false });
   if (!data || !config) return null;
+  // the fee of advanced order types applies to Standard accounts where the exchange collects it
+  const paidActionNote = tier === 'standard' && feesConfigured(systemConfig);
   const current = currentFeeRow(tier, tierName, data.premium.map((r) => r.key));
   const columns = feeColumns(wendmark);
   const section = (heading: ReactNode, max: number, rows: FeeTierDisplayRow[], at: number | null, id: string, firstCells?: string[]) => (
@@ -135,12 +139,20 @@ function FeeTiersBody() {
         {section(tr('standard_tier', 'Standard Account'), data.standard.maxSubAccounts, [data.standard], current?.family === 'standard' ? 0 : null, 'standard', volumeCells([data.standard]))}
         {section(tr('plus_tier', 'Plus Account'), data.plus.maxSubAccounts, [data.plus], current?.family === 'plus' ? 0 : null, 'plus', volumeCells([data.plus]))}
         {section(
-          tr('premium_tier', 'Premium Account'),
+          naming === 'advanced' ? tr('premium_tier_advanced', 'Advanced Account') : tr('premium_tier', 'Premium Account'),
           data.premium[0]?.maxSubAccounts ?? 0,
           data.premium,
           premiumIndex,
           'premium',
           wendmark ? premiumVolumeCells(config.premium.map((r) => r.minVolume)) : undefined,
+        )}
+        {paidActionNote && (
+          <p data-testid="fee-tiers-paid-action-note" className="text-xs text-muted">
+            {tr('standard_plan_paid_action_fee_note', 'Standard accounts pay a {{fee}} fee on advanced order types (RFQ, TWAP and strategies).', { fee: PAID_ACTION_FEE_TEXT })}{' '}
+            {naming === 'advanced'
+              ? tr('fee_tiers_paid_tiers_regular_fees_advanced', 'Plus and Advanced accounts pay their regular tier fees for these order types.')
+              : tr('fee_tiers_paid_tiers_regular_fees', 'Plus and Premium accounts pay their regular tier fees for these order types.')}
+          </p>
         )}
       </div>
     </Modal>
@@ -150,20 +162,6 @@ function FeeTiersBody() {
 // ---- account type ---------------------------------------------------------------------------------
 
 const TYPE_NAMES: Record<UserTier, [string, string]> = { standard: ['standard', 'Standard'], plus: ['plus', 'Plus'], premium: ['premium', 'Premium'] };
-
-/** Posts the account type change; answers whether it went through (a failure is shown). */
-export async function changeAccountType(accountIndex: number, from: UserTier | null, to: UserTier, extra: Record<string, unknown> = {}): Promise<boolean> {
-  try {
-    const answer = await multipart().changeAccountTier({ account_index: accountIndex, new_tier: to });
-    if (answer && typeof answer.code === 'number' && answer.code !== 200) throw Object.assign(new Error(answer.message ?? 'changeAccountTier failed'), { code: answer.code });
-  } catch (error) {
-    void showToastFromError(error);
-    return false;
-  }
-  Analytics.track(Events().TIER_SWITCHED, { oldTier: from, newTier: to, ...extra });
-  toastSuccess({ title: tr('tier_changed_successfully', 'Account type changed') });
-  return true;
-}
 
 export function AccountTypeDialog() {
   const open = useAppState((s) => s.showAccountTierSwitch);
@@ -272,41 +270,16 @@ WelcomeDialog.displayName = 'WelcomeDialog';
 
 // ---- account type choice of a new account --------------------------------------------------------
 
-function storedReferralCode(): string | null {
-  try {
-    return globalThis.localStorage?.getItem(REFERRAL_CODE_KEY) || null;
-  } catch {
-    return null;
-  }
-}
-
-function discardStoredReferral(): void {
-  try {
-    globalThis.localStorage?.removeItem(REFERRAL_CODE_KEY);
-    globalThis.localStorage?.removeItem(REFERRAL_SOURCE_KEY);
-  } catch {
-    // storage refused: nothing was kept
-  }
-}
-
-/** The nonce of the session's key on the account; null while unknown. */
-function useSessionKeyNonce(accountIndex: number, enabled: boolean): number | null {
-  const slot = core.getApiKeyIndex?.() ?? 0;
-  const { data } = useQuery({
-    queryKey: ['apikeys', accountIndex, slot],
-    enabled: enabled && accountIndex > 0,
-    queryFn: async () => (await apiGroup('accountApi').apikeys({ account_index: accountIndex, api_key_index: slot })).api_keys ?? [],
-  });
-  const key = data?.find((k) => k.api_key_index === slot);
-  return key ? key.nonce : null;
-}
-
 export function OnboardingChoice({ nowMs = Date.now }: { nowMs?: () => number }) {
   const account = useSelectedAccount();
   const exists = useAppState((s) => s.accountExistence === 'Exists');
+  const l1Address = useAppState((s) => s.l1Address);
+  const tier = useAppState((s) => s.userTier);
+  const invite = useStoredReferral((s) => s.code);
   const [switchClosed] = useLayoutPreference('closedAccountTierSwitch');
   const [termsAccepted] = useLayoutPreference('acceptedToS');
   const blocked = useGeoFlag();
+  const partner = isPartnerEdition();
   const candidate = exists && !!account?.isMainAccount && !switchClosed && termsAccepted && !blocked;
   const keyNonce = useSessionKeyNonce(account?.index ?? 0, candidate);
   const shown =
@@ -314,46 +287,76 @@ export function OnboardingChoice({ nowMs = Date.now }: { nowMs?: () => number })
     onboardingShows({
       isMainAccount: true,
       keyNonce,
-      createdAtMs: typeof account?.created_at === 'number' && account.created_at > 0 ? timestampMs(account.created_at) : null,
+      createdAtMs: accountCreatedAtMs(account),
       nowMs: nowMs(),
       switchClosed,
       termsAccepted,
       blocked,
     });
-  return shown && account ? <OnboardingBody accountIndex={account.index} /> : null;
+  // with an invite code the exchange is asked first whether the wallet gets the referral discount
+  const eligibility = useDiscountEligibility(l1Address, shown && invite !== null && !partner);
+  if (!shown || !account || !eligibility.settled) return null;
+  const discount = invite !== null && discountOffered({ partnerEdition: partner, tier, eligible: eligibility.data?.eligible === true });
+  return <OnboardingBody accountIndex={account.index} discount={discount} />;
 }
 OnboardingChoice.displayName = 'OnboardingChoice';
 
-function OnboardingBody({ accountIndex }: { accountIndex: number }) {
+function OnboardingBody({ accountIndex, discount }: { accountIndex: number; discount: boolean }) {
   const current = useAppState((s) => s.userTier);
+  const l1Address = useAppState((s) => s.l1Address);
   const config = useAppState(selectFeeTierConfigs);
   const [, setClosed] = useLayoutPreference('closedAccountTierSwitch');
   const client = useQueryClient();
-  const [invite] = useState(storedReferralCode);
+  const clearAddress = useAddressCleaner();
+  const [invite] = useState(() => useStoredReferral.getState());
   const [busy, setBusy] = useState(false);
   const [comparing, setComparing] = useState(false);
   useEffect(() => {
-    Analytics.track(Events().ONBOARDING_MODAL_VIEWED, { referred: invite !== null });
-  }, [invite]);
+    if (discount) Analytics.track(Events().REFERRAL_DISCOUNT_MODAL_VIEWED, { audience: 'new' });
+    else Analytics.track(Events().ONBOARDING_MODAL_VIEWED, { referred: invite.code !== null });
+  }, [invite, discount]);
   const finish = () => setClosed(true);
+  const applyInvite = () => (invite.code !== null ? applyStoredReferral(l1Address, invite.code, invite.source, client, clearAddress) : Promise.resolve(false));
   const dismiss = () => {
+    if (busy) return;
     Analytics.track(Events().TIER_SWITCH_DISMISSED);
-    if (invite !== null) discardStoredReferral();
+    if (discount) void applyInvite();
+    else if (invite.code !== null) {
+      discardStoredReferral(localStore());
+      clearAddress();
+    }
     finish();
   };
   const choose = async (type: UserTier) => {
     if (type === current) return finish();
     setBusy(true);
-    const ok = await changeAccountType(accountIndex, current, type, { onboarding: true, referralDiscount: false });
+    const ok = await changeAccountType(accountIndex, current, type, { onboarding: true, referralDiscount: discount });
     setBusy(false);
     if (!ok) return;
-    void client.invalidateQueries({ queryKey: ['account_limits'] });
+    refreshAccountLimits(client);
     finish();
+  };
+  const claim = async () => {
+    setBusy(true);
+    await applyInvite();
+    setBusy(false);
+    await choose('premium');
   };
   const rows = config ? { standard: config.standard, plus: config.plus, premium: config.premium[0] } : null;
   const fee = (v: number) => formatPercent(v, 4, 4);
   const limits = rows ? ACCOUNT_TYPES.map((t) => rows[t]?.maxSubAccounts ?? 0) : [];
   const limitsDiffer = new Set(limits).size > 1;
+  if (discount) {
+    return (
+      <Modal open preventClose={busy} onOpenChange={(o) => !o && dismiss()} title={tr('claim_your_discount', 'Claim your discount')} dataTestId="onboarding-choice">
+        <div className="flex flex-col gap-3 text-sm" data-discount>
+          <p className="text-dim">{tr('onboarding_discount_description', 'You joined with an invite code: start on a Premium account at a discount on trading fees.')}</p>
+          <Button dataTestId="onboarding-discount-start" text={tr('start_trading', 'Start trading')} isLoading={busy} disabled={busy} onClick={() => void claim()} />
+          <p className="text-xs text-muted">{tr('account_ready_switch_anytime', 'Your account is ready. You can change its type at any time.')}</p>
+        </div>
+      </Modal>
+    );
+  }
   return (
     <Modal open preventClose={busy} onOpenChange={(o) => !o && dismiss()} title={tr('choose_your_account', 'Choose your account')} dataTestId="onboarding-choice">
       <div className="flex flex-col gap-3 text-sm">
@@ -406,7 +409,7 @@ function OnboardingBody({ accountIndex }: { accountIndex: number }) {
         <Button variant="neutral" dataTestId="onboarding-standard" text={tr('continue_with_standard_account', 'Continue with a Standard account')} disabled={busy} onClick={() => void choose('standard')} />
         <p className="text-xs text-muted">
           {tr('account_ready_switch_anytime', 'Your account is ready. You can change its type at any time.')}
-          {invite !== null && <span data-testid="onboarding-invite-note"> {tr('closing_discards_invite', 'Closing this discards your invite.')}</span>}
+          {invite.code !== null && <span data-testid="onboarding-invite-note"> {tr('closing_discards_invite', 'Closing this discards your invite.')}</span>}
         </p>
       </div>
     </Modal>
@@ -480,9 +483,11 @@ export function AccountPrompts() {
   return (
     <>
       <WelcomeDialog />
+      <InviteLandingDialog />
       <FeeTiersModal />
       <AccountTypeDialog />
       <OnboardingChoice />
+      <ReferralDiscountPrompt />
       <ClaimableFundsToast />
     </>
   );

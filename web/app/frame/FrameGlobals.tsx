@@ -1,5 +1,5 @@
 // The shell's own global prompts, mounted once for all routes: the document title, the terms of
-// service, the announcement feed toast, the notification announcement dialog, the global
+// service, the fee terms of advanced order types, the account and referral prompts, the announcement feed toast, the notification announcement dialog, the global
 // announcement dialogs, the account prompts, the memory watcher and the referral intake.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
@@ -19,7 +19,8 @@ import { useDocumentTitle } from './document_title';
 import { currentFeedEntries, dismissedUpTo, FEED_QUERY_KEY, FEED_REFRESH_MS, feedLines, feedTextParts, type FeedAnnouncement } from './feed';
 import { GlobalAnnouncementDialogs } from './GlobalAnnouncementDialogs';
 import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
-import { TermsDialog } from './TermsDialog';
+import { GlobalTermsDialog } from './TermsDialog';
+import { PaidActionFeeTermsDialog } from './PaidActionTerms';
 import { AccountPrompts } from './AccountPrompts';
 import { ShareDialogsMount } from '../../portfolio/share/ShareDialogsMount';
 import { MEMORY_CHECK_MS, pageHeapBytes, startMemoryWatcher } from './memory_watcher';
@@ -231,7 +232,8 @@ export function FrameGlobals() {
   useMemoryWatcher();
   return (
     <>
-      <TermsDialog />
+      <GlobalTermsDialog />
+      <PaidActionFeeTermsDialog />
       <AccountPrompts />
       <AnnouncementFeedToast />
       <NotificationAnnouncementDialog />

@@ -17,6 +17,7 @@ import { SIMPLE, UNIFIED, switchTradingMode } from '../../trade/tables/actions/a
 import { showActionMessage } from '../../trade/tables/actions/notify';
 import { globalAnnouncementIds, globalAnnouncementView, isForThisUser, pendingGlobalAnnouncements, type AnnouncementAudience } from './global_announcements';
 import { renderAnnouncementText } from './rich_texts';
+import { useTierNaming } from './account_prompt_hooks';
 
 export interface GlobalAnnouncementDialogsProps {
   mainnetHost: boolean;
@@ -42,6 +43,7 @@ export function GlobalAnnouncementDialogs({ mainnetHost, audience = {} }: Global
   const { t } = useTranslation('settings');
   const read = settingsReader(t as never);
   const navigate = useNavigate();
+  const naming = useTierNaming();
   const [queue, setQueue] = useState<string[]>(() =>
     pendingGlobalAnnouncements(globalAnnouncementIds(read, { mainnetHost }), layoutPreferencesStore.getState().layoutPreferences.dismissedGlobalAnnouncements, read),
   );
@@ -49,7 +51,7 @@ export function GlobalAnnouncementDialogs({ mainnetHost, audience = {} }: Global
   const shown = queue.filter((id) => isForThisUser(id, fullAudience));
   const id = shown[0];
   if (id === undefined) return null;
-  const view = globalAnnouncementView(id, read);
+  const view = globalAnnouncementView(id, read, undefined, naming === 'advanced');
 
   const dismiss = () => {
     const state = layoutPreferencesStore.getState();

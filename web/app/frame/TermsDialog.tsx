@@ -1,19 +1,26 @@
-// The terms of service prompt.
+// The terms of service prompt; while the account still has to approve the fee of advanced order
+// types it asks for that signature instead, which accepts the terms too.
+import { useEffect } from 'react';
 import { Analytics } from '../../content/analytics';
+import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { buildSettings } from '../build_settings';
 import { useLayoutPreference } from '../layout/layout_preferences';
+import { PaidActionTermsText, usePaidActionSigning, type PaidActionSigning } from './PaidActionTerms';
 import { ExternalLink } from './rich_texts';
+
+const Events = () => Analytics.Constants.Events;
 
 /**
  * Shown until the terms are accepted; it cannot be closed. Only in builds that link a terms page:
- * without one there is nothing to accept.
+ * without one there is nothing to accept. With `feeTerms` it shows the fee terms and their signature.
  */
-export function TermsDialog({ termsUrl = buildSettings.outside.terms }: { termsUrl?: string }) {
+export function TermsDialog({ termsUrl = buildSettings.outside.terms, feeTerms = null }: { termsUrl?: string; feeTerms?: Pick<PaidActionSigning, 'signing' | 'sign'> | null }) {
   const [accepted, setAccepted] = useLayoutPreference('acceptedToS');
   if (accepted || termsUrl === '') return null;
+  if (feeTerms) return <FeeTermsMode feeTerms={feeTerms} accept={() => setAccepted(true)} />;
   return (
     <Modal
       open
@@ -27,7 +34,7 @@ export function TermsDialog({ termsUrl = buildSettings.outside.terms }: { termsU
           dataTestId="tos-accept"
           text={tr('tos_modal_cta', 'Accept and Continue')}
           onClick={() => {
-            Analytics.track(Analytics.Constants.Events.TOS_ACCEPTED, { method: 'click' });
+            Analytics.track(Events().TOS_ACCEPTED, { method: 'click' });
             setAccepted(true);
           }}
         />,
@@ -42,3 +49,49 @@ export function TermsDialog({ termsUrl = buildSettings.outside.terms }: { termsU
 }
 TermsDialog.displayName = 'TermsDialog';
 
+function FeeTermsMode({ feeTerms, accept }: { feeTerms: Pick<PaidActionSigning, 'signing' | 'sign'>; accept: () => void }) {
+  useEffect(() => {
+    Analytics.track(Events().PAID_ACTION_FEE_TERMS_VIEWED, { source: 'tos_modal' });
+  }, []);
+  const sign = async () => {
+    if (!(await feeTerms.sign())) return;
+    Analytics.track(Events().TOS_ACCEPTED, { method: 'fee_terms_signature' });
+    accept();
+  };
+  // closing (only while nothing is pending) leaves the fee terms for later: the plain terms follow
+  const close = () => {
+    if (feeTerms.signing) return;
+    Analytics.track(Events().PAID_ACTION_FEE_TERMS_DISMISSED, { source: 'tos_modal' });
+    useAppState.getState().setPreference('dismissedPaidActionFeeTerms', true);
+  };
+  return (
+    <Modal
+      open
+      preventClose={feeTerms.signing}
+      preventCloseByClickingOutside
+      byPassModalDisabledRoutes
+      onOpenChange={(o) => !o && close()}
+      title={tr('paid_action_fee_modal_title', 'New fees for advanced order types')}
+      dataTestId="tos-fee-terms"
+      buttons={[
+        <Button key="sign" dataTestId="tos-fee-terms-sign" text={tr('agree_and_sign', 'Agree & Sign')} isLoading={feeTerms.signing} disabled={feeTerms.signing} onClick={() => void sign()} />,
+      ]}
+    >
+      <PaidActionTermsText />
+    </Modal>
+  );
+}
+
+/** The terms dialog of the page: the fee terms first while the account must still approve the fee and has not put them off. */
+export function GlobalTermsDialog() {
+  const [accepted] = useLayoutPreference('acceptedToS');
+  if (accepted || buildSettings.outside.terms === '') return null;
+  return <TermsWithFeeTerms />;
+}
+GlobalTermsDialog.displayName = 'GlobalTermsDialog';
+
+function TermsWithFeeTerms() {
+  const signing = usePaidActionSigning();
+  const dismissed = useAppState((s) => s.preferences.dismissedPaidActionFeeTerms);
+  return <TermsDialog feeTerms={signing.requirement === 'required' && !dismissed ? signing : null} />;
+}

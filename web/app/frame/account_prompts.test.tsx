@@ -4,7 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import type { AccountLimits } from '../../core/rest';
+import { MemoryRouter } from 'react-router';
 import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layout_preferences';
+import { syncStoredReferral } from './referral_intake';
+import { configureErrorServices, resetErrorServices } from '../../core/errors/error_services';
+import { TIER_NAMING_SESSION_KEY } from '../../core/errors/tier';
 
 const hoisted = vi.hoisted(() => ({ geo: { blocked: false }, subs: { count: 0 }, changeAccountTier: vi.fn(), account: { current: undefined as object | undefined }, keyNonce: { current: 1 } }));
 
@@ -34,6 +38,7 @@ beforeEach(() => {
   hoisted.account.current = undefined;
   hoisted.keyNonce.current = 1;
   localStorage.clear();
+  syncStoredReferral(localStorage);
 });
 
 afterEach(() => {
@@ -73,6 +78,30 @@ describe('fee-tier dialog', () => {
     render(<FeeTiersModal />);
     expect(screen.queryByTestId('fee-tiers-modal')).toBeNull();
     expect(track).not.toHaveBeenCalled();
+  });
+});
+
+describe('fee-tier dialog notes', () => {
+  afterEach(() => resetErrorServices());
+
+  it('a Standard account reads the advanced-order fee note; a Premium one does not; the advanced naming renames the premium section', () => {
+    useAppState.setState({ showFeeTiersModal: true, userTier: 'standard', userTierName: 'standard' });
+    const { unmount } = render(<FeeTiersModal />);
+    expect(screen.getByTestId('fee-tiers-paid-action-note').textContent).toBe(
+      'Standard accounts pay a 0.01% fee on advanced order types (RFQ, TWAP and strategies). Plus and Premium accounts pay their regular tier fees for these order types.',
+    );
+    expect(screen.getByTestId('fee-tiers-premium').querySelector('h3')?.textContent).toBe('Premium Account');
+    unmount();
+
+    configureErrorServices({ getSessionItem: (key) => (key === TIER_NAMING_SESSION_KEY ? 'advanced' : null) });
+    const { unmount: again } = render(<FeeTiersModal />);
+    expect(screen.getByTestId('fee-tiers-premium').querySelector('h3')?.textContent).toBe('Advanced Account');
+    expect(screen.getByTestId('fee-tiers-paid-action-note').textContent).toContain('Plus and Advanced accounts pay their regular tier fees');
+    again();
+
+    useAppState.setState({ userTier: 'premium', userTierName: 'premium' });
+    render(<FeeTiersModal />);
+    expect(screen.queryByTestId('fee-tiers-paid-action-note')).toBeNull();
   });
 });
 
@@ -135,7 +164,11 @@ describe('account type dialog', () => {
 
 describe('account type choice of a new account', () => {
   const NOW = 1_800_000_000_000;
-  const withQueries = (node: React.ReactNode) => <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>;
+  const withQueries = (node: React.ReactNode) => (
+    <MemoryRouter>
+      <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>
+    </MemoryRouter>
+  );
   const freshAccount = () => {
     hoisted.account.current = { index: 9, isMainAccount: true, created_at: (NOW - 3_600_000) / 1000 };
     useAppState.setState({ accountExistence: 'Exists', accountIndex: 9, userTier: 'standard' });
@@ -147,6 +180,7 @@ describe('account type choice of a new account', () => {
     freshAccount();
     localStorage.setItem('referralCode', 'FRIEND');
     localStorage.setItem('referralSource', 'x');
+    syncStoredReferral(localStorage);
     const { unmount } = render(withQueries(<OnboardingChoice nowMs={() => NOW} />));
     await screen.findByTestId('onboarding-choice');
     expect(screen.getByTestId('onboarding-invite-note')).toBeTruthy();

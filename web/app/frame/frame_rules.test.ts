@@ -134,6 +134,8 @@ describe('global announcements', () => {
     global_announcement_guilds_title: 'Guilds',
     global_announcement_guilds_image: 'https://img.test/g.png',
     global_announcement_guilds_cta: 'Open guilds',
+    global_announcement_guilds_title_advanced: 'Guilds for Advanced accounts',
+    global_announcement_guilds_body: 'Premium accounts join first',
     global_announcement_notitle_body: 'body only',
   };
   const read = (key: string) => settings[key.replace(/^test_/, '')] ?? '';
@@ -147,6 +149,9 @@ describe('global announcements', () => {
   it('reads the dialog: only http(s) images, a button text only for ids with an action', () => {
     expect(globalAnnouncementView('b', read, 'mainnet')).toMatchObject({ title: 'B', image: null, cta: null });
     expect(globalAnnouncementView('guilds', read, 'mainnet')).toMatchObject({ image: 'https://img.test/g.png', cta: 'Open guilds' });
+    // under the advanced naming a key's "_advanced" variant stands in for it where it is set
+    expect(globalAnnouncementView('guilds', read, 'mainnet', true)).toMatchObject({ title: 'Guilds for Advanced accounts', body: 'Premium accounts join first', cta: 'Open guilds' });
+    expect(globalAnnouncementView('guilds', read, 'mainnet', false).title).toBe('Guilds');
     expect(isForThisUser('guilds', { refereesEligible: false, partnerEdition: true })).toBe(false);
     expect(isForThisUser('referrer_referees_eligible', { refereesEligible: false, partnerEdition: false })).toBe(false);
     expect(isForThisUser('anything', { refereesEligible: false, partnerEdition: true })).toBe(true);

@@ -54,9 +54,16 @@ export interface GlobalAnnouncementView {
   cta: string | null;
 }
 
-/** The dialog of one id, read from the settings. */
-export function globalAnnouncementView(id: string, read: SettingsReader, env?: string | null): GlobalAnnouncementView {
-  const text = (part: 'title' | 'image' | 'body' | 'cta') => settingText(read, globalAnnouncementKey(id, part, env));
+/**
+ * The dialog of one id, read from the settings; under the advanced naming of the premium tier each
+ * key's "_advanced" variant stands in for it where it is set.
+ */
+export function globalAnnouncementView(id: string, read: SettingsReader, env?: string | null, advancedNaming = false): GlobalAnnouncementView {
+  const text = (part: 'title' | 'image' | 'body' | 'cta') => {
+    const key = globalAnnouncementKey(id, part, env);
+    const advanced = advancedNaming ? settingText(read, `${key}_advanced`) : '';
+    return advanced !== '' ? advanced : settingText(read, key);
+  };
   const image = text('image');
   const cta = text('cta');
   return {

@@ -67,11 +67,85 @@ export interface OnboardingInput {
   blocked: boolean;
 }
 
+/** An account in its first transactions (session key nonce at most 2) created within a day; null while unknown. */
+export function isNewAccount(keyNonce: number | null, createdAtMs: number | null, nowMs: number): boolean | null {
+  if (keyNonce === null || createdAtMs === null) return null;
+  return keyNonce <= NEW_ACCOUNT_MAX_KEY_NONCE && nowMs - createdAtMs < NEW_ACCOUNT_MS;
+}
+
 /** A new main account (its first transactions, created within a day) is asked once which type it wants. */
 export function onboardingShows(i: OnboardingInput): boolean {
   if (!i.isMainAccount || i.switchClosed || !i.termsAccepted || i.blocked) return false;
-  if (i.keyNonce === null || i.createdAtMs === null) return false;
-  return i.keyNonce <= NEW_ACCOUNT_MAX_KEY_NONCE && i.nowMs - i.createdAtMs < NEW_ACCOUNT_MS;
+  return isNewAccount(i.keyNonce, i.createdAtMs, i.nowMs) === true;
+}
+
+export interface InviteReadyInput {
+  walletConnected: boolean;
+  /** the account exists with its API keys and the session's key registered */
+  signedIn: boolean;
+  isMainAccount: boolean;
+  termsAccepted: boolean;
+  /** geo-blocked or refused by the compliance check */
+  blocked: boolean;
+  switchClosed: boolean;
+  /** null while unknown */
+  newAccount: boolean | null;
+  tierKnown: boolean;
+  wendmark: boolean;
+}
+
+/** Whether a stored invite code can be applied to the account now. */
+export function inviteReady(i: InviteReadyInput): boolean {
+  if (!i.walletConnected || !i.signedIn || !i.isMainAccount || !i.termsAccepted || i.blocked) return false;
+  if (!i.switchClosed && i.newAccount !== false) return false;
+  return i.wendmark || i.tierKnown;
+}
+
+/** The referral discount (Premium at a discount) is offered to Standard and Plus accounts the exchange counts as eligible. */
+export const discountOffered = (i: { partnerEdition: boolean; tier: UserTier | null; eligible: boolean }): boolean =>
+  !i.partnerEdition && i.eligible && (i.tier === 'standard' || i.tier === 'plus');
+
+export interface DiscountPromptRecord {
+  views: number;
+  optedOut: boolean;
+  /** ms; 0 when never closed */
+  closedAt: number;
+}
+
+export interface DiscountPromptInput {
+  partnerEdition: boolean;
+  isMainAccount: boolean;
+  tier: UserTier | null;
+  /** the code the wallet joined with ('' when none) */
+  usedCode: string;
+  eligible: boolean;
+  /** a `referral` address parameter or a stored code: the invite dialogs speak instead */
+  pendingInvite: boolean;
+  record: DiscountPromptRecord | undefined;
+  /** when this page load started (ms) */
+  pageStartMs: number;
+}
+
+/** The discount prompt of an existing account that joined with a code, until opted out; once per page load after a close. */
+export function discountPromptShows(i: DiscountPromptInput): boolean {
+  if (!i.isMainAccount || i.usedCode.trim() === '' || i.pendingInvite) return false;
+  if (!discountOffered({ partnerEdition: i.partnerEdition, tier: i.tier, eligible: i.eligible })) return false;
+  if (i.record?.optedOut) return false;
+  // closedAt 0: never closed
+  return !(i.record && i.record.closedAt > 0 && i.record.closedAt >= i.pageStartMs);
+}
+
+const NO_PROMPT: DiscountPromptRecord = { views: 0, optedOut: false, closedAt: 0 };
+
+/** The prompts map with one change for the lower-cased address. */
+export function updateDiscountPrompt(
+  prompts: Readonly<Record<string, DiscountPromptRecord>>,
+  address: string,
+  change: (r: DiscountPromptRecord) => Partial<DiscountPromptRecord>,
+): Record<string, DiscountPromptRecord> {
+  const key = address.toLowerCase();
+  const current = prompts[key] ?? NO_PROMPT;
+  return { ...prompts, [key]: { ...current, ...change(current) } };
 }
 
 export interface ClaimableBalance {

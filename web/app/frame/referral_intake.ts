@@ -1,6 +1,8 @@
 // Referral codes arriving in the address: `referral` is stored as the code, `source` only when it
 // is a valid source value (otherwise the stored source is removed); applying posts the code with a
 // signature over the address, the code and the build's fixed text.
+import { create } from 'zustand';
+
 export const REFERRAL_CODE_KEY = 'referralCode';
 export const REFERRAL_SOURCE_KEY = 'referralSource';
 const SOURCE = /^[a-z0-9_-]{1,32}$/;
@@ -22,6 +24,29 @@ function safely<T>(run: () => T, fallback: T): T {
   }
 }
 
+/** The stored code and source as the page's prompts see them; re-read after every change here. */
+export const useStoredReferral = create<{ code: string | null; source: string | null }>(() => ({ code: null, source: null }));
+
+export function readStoredReferral(storage: Store | null): { code: string | null; source: string | null } {
+  return {
+    code: (storage ? safely(() => storage.getItem(REFERRAL_CODE_KEY), null) : null) || null,
+    source: storage ? validSource(safely(() => storage.getItem(REFERRAL_SOURCE_KEY), null)) : null,
+  };
+}
+
+export function syncStoredReferral(storage: Store | null): void {
+  useStoredReferral.setState(readStoredReferral(storage));
+}
+
+/** Forgets the stored code and source (an applied or discarded invite). */
+export function discardStoredReferral(storage: Store | null): void {
+  if (storage) {
+    safely(() => storage.removeItem(REFERRAL_CODE_KEY), undefined);
+    safely(() => storage.removeItem(REFERRAL_SOURCE_KEY), undefined);
+  }
+  syncStoredReferral(storage);
+}
+
 /** Takes the address parameters in; answers the code and source now stored. */
 export function intakeReferral(search: string, storage: Store | null): { code: string | null; source: string | null } {
   const params = new URLSearchParams(search);
@@ -32,10 +57,9 @@ export function intakeReferral(search: string, storage: Store | null): { code: s
     if (source) safely(() => storage.setItem(REFERRAL_SOURCE_KEY, source), undefined);
     else safely(() => storage.removeItem(REFERRAL_SOURCE_KEY), undefined);
   }
-  return {
-    code: storage ? safely(() => storage.getItem(REFERRAL_CODE_KEY), null) : null,
-    source: storage ? validSource(safely(() => storage.getItem(REFERRAL_SOURCE_KEY), null)) : null,
-  };
+  const stored = readStoredReferral(storage);
+  useStoredReferral.setState(stored);
+  return stored;
 }
 
 /** Base64 of the L1 address, the code and the fixed build text. */
@@ -58,7 +82,7 @@ export interface ApplyReferralDeps {
   storage: Store | null;
   post: (body: { l1_address: string; referral_code: string; discord: string; telegram: string; x: string; signature: string; source: string }) => Promise<unknown>;
   /** the exchange's code and message of a failure */
-  errorOf: (error: unknown) => { code?: number; message?: string } | null;
+  errorOf: (error: unknown) => { code?: number; message?: string } | null | Promise<{ code?: number; message?: string } | null>;
   /** removes `referral` and `source` from the address */
   clearAddress: () => void;
   refreshReferrals: () => void;
@@ -68,10 +92,7 @@ export interface ApplyReferralDeps {
 }
 
 function discard(deps: ApplyReferralDeps): void {
-  if (deps.storage) {
-    safely(() => deps.storage!.removeItem(REFERRAL_CODE_KEY), undefined);
-    safely(() => deps.storage!.removeItem(REFERRAL_SOURCE_KEY), undefined);
-  }
+  discardStoredReferral(deps.storage);
   deps.clearAddress();
 }
 
@@ -81,7 +102,7 @@ export async function applyReferralCode(l1Address: string, code: string, source:
     await deps.post({ l1_address: l1Address, referral_code: code, discord: '', telegram: '', x: '', signature: referralSignature(l1Address, code, deps.salt), source: source ?? '' });
   } catch (error) {
     deps.showError(error);
-    if (isFinalReferralRejection(deps.errorOf(error))) discard(deps);
+    if (isFinalReferralRejection(await deps.errorOf(error))) discard(deps);
     return false;
   }
   discard(deps);
