@@ -25,7 +25,6 @@ import { ScaleOrderFields, TwapRuntimeFields } from '../../../advanced/SpreadOrd
 import { SpotViewLink, SwapPanel, useIsSwapViewShown } from '../../../advanced/SwapPanel';
 import { RfqPanel } from '../../../advanced/RfqPanel';
 import { AdvancedTwapFields } from '../../../advanced/AdvancedTwap';
-import { AdvancedOrderFeeDialog } from '../../../advanced/AdvancedOrderFee';
 import { ChaseLimitFields, IcebergFields, chooseStrategyTab, useStrategyTab, type StrategyTab } from '../../../advanced/StrategyTabs';
 import { chooseAtomicTab, chooseRfqTab, leaveOrderTabs } from '../../../advanced/order_tabs';
 import { AtomicPanel } from '../../../advanced/AtomicPanel';
@@ -410,7 +409,6 @@ export function OrderForm({ showLock, prefillFromPosition, placeButton, isMobile
       <SlippageDialog kind="maxSlippage" />
       <SlippageDialog kind="maxSLTPSlippage" />
       <OrderTypesGuide isSpot={spot} isMobile={isMobile} />
-      <AdvancedOrderFeeDialog />
     </div>
   );
 }
