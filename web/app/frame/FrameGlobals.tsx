@@ -18,6 +18,9 @@ import { announcementContent, removeAnnouncement, splitFirstAddress, useAnnounce
 import { useDocumentTitle } from './document_title';
 import { currentFeedEntries, dismissedUpTo, FEED_QUERY_KEY, FEED_REFRESH_MS, feedLines, feedTextParts, type FeedAnnouncement } from './feed';
 import { GlobalAnnouncementDialogs } from './GlobalAnnouncementDialogs';
+import { useSelectedAccount } from '../../core/state/data_hooks';
+import { fetchReferralsPage } from '../../social/referrals/referred_query';
+import { referralUpgradeCheck } from '../../social/referrals/model';
 import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
 import { GlobalTermsDialog } from './TermsDialog';
 import { PaidActionFeeTermsDialog } from './PaidActionTerms';
@@ -225,6 +228,26 @@ function useSmartBannerLoader(): void {
   }, []);
 }
 
+/** Whether the wallet's referred accounts could still upgrade (the rule of the referrals announcement). */
+function useRefereesEligible(): boolean | 'undecided' {
+  const existence = useAppState((s) => s.accountExistence);
+  const address = useAppState((s) => s.l1Address);
+  const account = useSelectedAccount();
+  const enabled = existence === 'Exists' && account?.isMainAccount === true && address !== '';
+  const totals = useQuery({
+    queryKey: ['referralEligibleTotals', address],
+    queryFn: async () => (await fetchReferralsPage({ address, start: null, end: null, isEligible: true, linkToken: null }, '')).totals,
+    enabled,
+    retry: 1,
+  });
+  return referralUpgradeCheck({ existence, isMainAccount: account?.isMainAccount, totalsFailed: totals.isError, totals: totals.data });
+}
+
+function GlobalAnnouncementsForUser() {
+  const refereesEligible = useRefereesEligible();
+  return <GlobalAnnouncementDialogs mainnetHost={isMainnetHost()} audience={{ refereesEligible }} />;
+}
+
 export function FrameGlobals() {
   useDocumentTitle();
   useSmartBannerLoader();
@@ -237,7 +260,7 @@ export function FrameGlobals() {
       <AccountPrompts />
       <AnnouncementFeedToast />
       <NotificationAnnouncementDialog />
-      <GlobalAnnouncementDialogs mainnetHost={isMainnetHost()} />
+      <GlobalAnnouncementsForUser />
       <ShareDialogsMount />
       <GuildDuelNotice />
     </>

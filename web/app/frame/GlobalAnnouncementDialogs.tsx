@@ -48,9 +48,10 @@ export function GlobalAnnouncementDialogs({ mainnetHost, audience = {} }: Global
     pendingGlobalAnnouncements(globalAnnouncementIds(read, { mainnetHost }), layoutPreferencesStore.getState().layoutPreferences.dismissedGlobalAnnouncements, read),
   );
   const fullAudience: AnnouncementAudience = { refereesEligible: false, partnerEdition: isPartnerEdition(), ...audience };
-  const shown = queue.filter((id) => isForThisUser(id, fullAudience));
+  // an id whose rule is still being decided holds the queue rather than being skipped
+  const shown = queue.filter((id) => isForThisUser(id, fullAudience) !== false);
   const id = shown[0];
-  if (id === undefined) return null;
+  if (id === undefined || isForThisUser(id, fullAudience) === 'undecided') return null;
   const view = globalAnnouncementView(id, read, undefined, naming === 'advanced');
 
   const dismiss = () => {

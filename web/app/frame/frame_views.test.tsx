@@ -19,6 +19,9 @@ const SETTINGS = {
   global_announcement_first_body: 'Read <b>this</b>',
   global_announcement_untitled_body: 'never shown',
   global_announcement_second_title: 'Second news',
+  targeted_global_announcement_ids: 'referrer_referees_eligible,guilds',
+  global_announcement_referrer_referees_eligible_title: 'Your referees can upgrade',
+  global_announcement_guilds_title: 'Guilds',
 };
 
 beforeAll(async () => {
@@ -92,6 +95,22 @@ describe('global announcement dialogs', () => {
     fireEvent.click(screen.getByTestId('global-announcement-cta'));
     expect(screen.queryByTestId('global-announcement-second')).toBeNull();
     expect(layoutPreferencesStore.getState().layoutPreferences.dismissedGlobalAnnouncements).toEqual({ first: true, second: true });
+  });
+
+  it('the referrals announcement waits while its rule is undecided, then shows only when the referees are eligible', () => {
+    layoutPreferencesStore.setState({ layoutPreferences: { ...defaultLayoutPreferences(), dismissedGlobalAnnouncements: { first: true, second: true } } });
+    const mount = (refereesEligible: boolean | 'undecided') => (
+      <MemoryRouter>
+        <GlobalAnnouncementDialogs mainnetHost={false} audience={{ refereesEligible }} />
+      </MemoryRouter>
+    );
+    const { rerender } = render(mount('undecided'));
+    // the targeted id "referrer_referees_eligible" is held, and the later "guilds" does not jump the queue
+    expect(document.querySelector('[data-testid^="global-announcement-"]')).toBeNull();
+    rerender(mount(true));
+    expect(screen.getByTestId('global-announcement-referrer_referees_eligible').textContent).toContain('Your referees');
+    rerender(mount(false));
+    expect(screen.getByTestId('global-announcement-guilds')).toBeTruthy();
   });
 });
 

@@ -32,13 +32,13 @@ export function pendingGlobalAnnouncements(ids: readonly string[], dismissed: Re
 }
 
 export interface AnnouncementAudience {
-  /** the user's referees are eligible (unknown counts as not) */
-  refereesEligible: boolean;
+  /** the user's referees are eligible; "undecided" while that is still being read */
+  refereesEligible: boolean | 'undecided';
   partnerEdition: boolean;
 }
 
-/** Whether a rule lets the id through for this user; ids without a rule always show. */
-export function isForThisUser(id: string, audience: AnnouncementAudience): boolean {
+/** Whether a rule lets the id through for this user ("undecided": wait); ids without a rule always show. */
+export function isForThisUser(id: string, audience: AnnouncementAudience): boolean | 'undecided' {
   if (id === 'referrer_referees_eligible') return audience.refereesEligible;
   if (id === 'guilds') return !audience.partnerEdition;
   return true;
