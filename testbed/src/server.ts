@@ -212,11 +212,6 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     });
   });
 
-  // Clients keep idle connections for the server's advertised keep-alive time less a margin; with
-  // Node's 5 s a client on a loaded machine can send on a socket the server is closing that same
-  // moment ("other side closed"). A longer idle time makes that race rare.
-  server.keepAliveTimeout = 30_000;
-
   async function handle(req: http.IncomingMessage, res: http.ServerResponse): Promise<void> {
     const path = new URL(req.url ?? '/', 'http://testbed').pathname;
     if (req.method === 'OPTIONS') {
