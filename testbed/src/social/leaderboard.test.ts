@@ -44,6 +44,11 @@ describe('PnL leaderboard', { timeout: 20_000 }, () => {
     expect(found.body.entries).toEqual([expect.objectContaining({ l1_address: addr(2), guild_id: 4, guild_name: 'Deep' })]);
     expect(addresses(await board('time_window=7d&sort_by=pnl&search=WHALE'))).toEqual([addr(2)]);
     expect(addresses(await board('time_window=7d&sort_by=pnl&guild_id=4'))).toEqual([addr(2)]);
+    // a member's rank inside its guild (searched by address) next to its exchange-wide rank
+    await control(tb, 'POST', '/social/profiles', { l1_address: addr(1), guild_id: 4, guild_name: 'Deep' });
+    const inGuild = await board(`time_window=7d&sort_by=pnl&guild_id=4&search=${addr(2)}`);
+    expect(inGuild.body.entries).toEqual([expect.objectContaining({ l1_address: addr(2), rank: 2 })]);
+    expect(inGuild.body.entries[0].global_rank).toBeGreaterThan(2);
     expect(addresses(await board(`time_window=7d&sort_by=pnl&l1_addresses=${addr(1)},${addr(2)}`))).toEqual([addr(1), addr(2)]);
     const page = await getJson(tb, '/api/v1/pnlLeaderboard?limit=1&offset=1&sort_dir=desc&time_window=7d&sort_by=pnl');
     expect(page.body.entries).toEqual([expect.objectContaining({ rank: 2 })]);

@@ -92,11 +92,12 @@ export class PnlLeaderboard {
       const p = profiles.get(t.l1_address);
       return { rank: i + 1, ...t, guild_id: p?.guild_id ?? 0, guild_name: p?.guild_name ?? '' };
     });
+    // inside a guild the rank counts the guild's members only; the exchange-wide rank stays as global_rank
+    if (q.guildId !== undefined) ranked = ranked.filter((t) => t.guild_id === q.guildId).map((t, i) => ({ ...t, global_rank: t.rank, rank: i + 1 }));
     if (q.search) {
       const s = q.search.toLowerCase();
       ranked = ranked.filter((t) => t.l1_address.toLowerCase() === s || profiles.get(t.l1_address)?.username?.toLowerCase() === s);
     }
-    if (q.guildId !== undefined) ranked = ranked.filter((t) => t.guild_id === q.guildId);
     if (q.addresses) {
       const set = new Set(q.addresses.map((a) => a.toLowerCase()));
       ranked = ranked.filter((t) => set.has(t.l1_address.toLowerCase()));
