@@ -120,6 +120,21 @@ export function useGuildLadderRow(window: GuildWindow, id: number | null) {
   return useQuery({ queryKey: ['guildLadder', window, 'guild', id], queryFn: () => readLadder(window, 1, 0, '', id!), enabled: id !== null, retry: false, ...timing });
 }
 
+/** The viewer's row on its guild's board (rank inside the guild and the window's figures); null when unranked. */
+export function useMemberStanding(window: GuildWindow, guildId: number | null, address: string) {
+  return useQuery({
+    queryKey: ['guildMemberStanding', window, guildId, address],
+    queryFn: async (): Promise<BoardEntry | null> => {
+      const r = successful(await apiGroup('accountApi').pnlLeaderboard({ time_window: window, sort_by: 'pnl', sort_dir: 'desc', limit: 1, offset: 0, search: address, guild_id: guildId! }));
+      const entry = ((r as unknown as { entries?: BoardEntry[] }).entries ?? [])[0];
+      return entry && entry.l1_address.toLowerCase() === address.toLowerCase() ? entry : null;
+    },
+    enabled: guildId !== null && address !== '',
+    retry: false,
+    ...timing,
+  });
+}
+
 export function useGuildList(search: string) {
   return useQuery({
     queryKey: ['guildList', search],

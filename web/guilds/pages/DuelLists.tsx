@@ -8,7 +8,8 @@ import { METRIC_NAMES, amountText, durationText, effectiveTerms, isActive, offer
 import { useDuelList, useDuelViewer } from '../hooks/duel_queries';
 import { ChallengeDialog } from './ChallengeDialog';
 import { DuelTimeline } from './DuelTimeline';
-import { Chip, DASH, GuildMark, dateStamp } from './parts';
+import { Chip, DASH, GuildMark, RecentResults, dateStamp } from './parts';
+import { SplitFlap } from './SplitFlap';
 
 const metricName = (m: string) => tr(`guild_duel_metric_${m}`, METRIC_NAMES[m as Metric] ?? m);
 const sideName = (d: Duel, side: 'challenger' | 'challenged') => (d[side].guild_id > 0 ? d[side].name : tr('guild_duel_waiting_opponent', 'Waiting for an opponent'));
@@ -209,9 +210,16 @@ export function GuildDuelTab({ guild }: { guild: Guild }) {
   return (
     <div className="flex flex-col gap-3" data-testid="guild-duel-tab-panel">
       <div className="flex items-center gap-4 rounded-lg border border-white/10 p-3">
-        <span>{tr('guild_duel_record', 'Duel record')}</span>
-        <span data-testid="guild-duel-record">{`${String(r.wins).padStart(2, '0')} - ${String(r.losses).padStart(2, '0')} - ${String(r.ties).padStart(2, '0')}`}</span>
-        <span className="text-xs opacity-70">{r.last5.length ? r.last5.join(' ') : tr('guild_duel_no_completed_duels', 'No completed duels')}</span>
+        <span className="font-semibold">{tr('guild_duel_record', 'Duel record')}</span>
+        <span className="flex gap-3" data-testid="guild-duel-record">
+          <SplitFlap value={r.wins} label={tr('guild_duel_wins_short', 'W')} testId="guild-duel-record-wins" />
+          <SplitFlap value={r.losses} label={tr('guild_duel_losses_short', 'L')} testId="guild-duel-record-losses" />
+          <SplitFlap value={r.ties} label={tr('guild_duel_ties_short', 'T')} testId="guild-duel-record-ties" />
+        </span>
+        <span className="flex flex-col gap-1 text-xs" data-testid="guild-duel-recent">
+          <span className="opacity-70">{tr('guild_duel_recent_results', 'Recent results')}</span>
+          {r.last5.length ? <RecentResults last5={r.last5} /> : <span className="opacity-70">{tr('guild_duel_no_completed_duels', 'No completed duels')}</span>}
+        </span>
         <Link className="ml-auto text-sm underline" to="/guilds?tab=duels">
           {tr('guild_duel_all_duels', 'All duels')}
         </Link>

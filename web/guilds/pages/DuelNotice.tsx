@@ -1,6 +1,6 @@
 // The challenge notice for leaders, shown on any page: the first duel with an offer to answer or a
 // stake due that was not dismissed (dismissed keys: the last 50, in localStorage).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { matchPath, useLocation, useNavigate } from 'react-router';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { Button } from '../../ui/components/Button';
@@ -10,8 +10,8 @@ import { duelPath, guildMarkColour } from '../model/guild_rules';
 import { DISMISSED_NOTICES_KEY, METRIC_NAMES, amountText, dueNotice, durationText, effectiveTerms, payoutOf, readDismissed, readTimeMs, withDismissed, type Metric } from '../duels/duel_rules';
 import { useDuelList, useDuelViewer } from '../hooks/duel_queries';
 import { dateStamp } from './parts';
-
-const PALETTE = ['#f87171', '#fb923c', '#facc15', '#4ade80', '#22d3ee', '#818cf8', '#e879f9', '#a3a3a3'];
+import { CLASH_CELL_PX, CLASH_COLUMNS, CLASH_FRAMES, CLASH_ROWS, clashFrame } from './pixel_clash';
+import './guilds.css';
 
 function readStored(): string[] {
   try {
@@ -29,32 +29,36 @@ function store(list: string[]) {
   }
 }
 
-/** Two guild squares of 12 px cells moving towards each other. */
+/** Two guild squares of 12 px cells, each in its guild's mark colour, sliding together until they clash. */
 function Clash({ left, right }: { left: number; right: number }) {
-  const ref = useRef<HTMLCanvasElement>(null);
+  const [frame, setFrame] = useState(() => (window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ? CLASH_FRAMES - 1 : 0));
   useEffect(() => {
-    const canvas = ref.current;
-    const ctx = canvas?.getContext('2d');
-    if (!canvas || !ctx) return;
-    let frame = 0;
-    let raf = 0;
-    const draw = () => {
-      ctx.clearRect(0, 0, canvas.width, canvas.height);
-      const shift = Math.min(frame, 40) * 1.5;
-      for (let r = 0; r < 4; r++)
-        for (let c = 0; c < 4; c++) {
-          ctx.fillStyle = PALETTE[left]!;
-          ctx.fillRect(12 * c + shift, 12 * r + 12, 11, 11);
-          ctx.fillStyle = PALETTE[right]!;
-          ctx.fillRect(canvas.width - 48 + 12 * c - shift, 12 * r + 12, 11, 11);
-        }
-      frame++;
-      if (frame < 60) raf = requestAnimationFrame(draw);
-    };
-    draw();
-    return () => cancelAnimationFrame(raf);
-  }, [left, right]);
-  return <canvas ref={ref} width={240} height={72} aria-hidden />;
+    if (frame >= CLASH_FRAMES - 1) return;
+    const t = setTimeout(() => setFrame((f) => f + 1), 70);
+    return () => clearTimeout(t);
+  }, [frame]);
+  return (
+    <svg
+      width={CLASH_COLUMNS * CLASH_CELL_PX}
+      height={CLASH_ROWS * CLASH_CELL_PX}
+      viewBox={`0 0 ${CLASH_COLUMNS * CLASH_CELL_PX} ${CLASH_ROWS * CLASH_CELL_PX}`}
+      shapeRendering="crispEdges"
+      aria-hidden
+      className="self-center"
+      data-testid="guild-duel-notice-clash"
+    >
+      {clashFrame(frame).map((c) => (
+        <rect
+          key={`${c.side}-${c.spark ? 's' : 'b'}-${c.column}-${c.row}`}
+          x={c.column * CLASH_CELL_PX}
+          y={c.row * CLASH_CELL_PX}
+          width={CLASH_CELL_PX - 1}
+          height={CLASH_CELL_PX - 1}
+          className={`fill-mark-${c.side === 'left' ? left : right}${c.spark ? ' gd-clash-spark' : ''}`}
+        />
+      ))}
+    </svg>
+  );
 }
 Clash.displayName = 'Clash';
 

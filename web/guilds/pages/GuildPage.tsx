@@ -7,6 +7,8 @@ import { openExternal } from '../../app/desktop/external';
 import { isPartnerEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { formatCompactUsd, timeAgoText } from '../../core/state/calc/format';
 import { PixelMark } from '../../ui/identicon/PixelMark';
+import { useAddressName } from '../../social/profiles/hooks';
+import { normaliseProfile, xHandleLink } from '../../social/profiles/model';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { Input, Textarea } from '../../ui/components/controls';
@@ -202,6 +204,26 @@ function HeaderAction({ guild }: { guild: Guild }) {
   );
 }
 HeaderAction.displayName = 'HeaderAction';
+
+/** A join applicant: the chosen name with the short address, and the profile's X handle as a link outside the partner editions. */
+function ApplicantName({ address, profile }: { address: string; profile?: unknown }) {
+  const n = useAddressName(address);
+  const handle = (normaliseProfile(profile) ?? n.profile)?.x_handle;
+  const href = !isPartnerEdition() && handle ? xHandleLink(handle, buildSettings.social.xProfileUrl) : null;
+  return (
+    <span className="flex min-w-0 items-center gap-2" style={{ width: 260 }} data-testid="guild-request-trader">
+      <PixelMark address={address} size={20} />
+      <span className="truncate">{n.label}</span>
+      {n.label !== n.shortAddress ? <span className="font-mono text-xs opacity-60">{n.shortAddress}</span> : null}
+      {href ? (
+        <a href={href} target="_blank" rel="noopener noreferrer" className="text-xs underline" data-testid="guild-request-x">
+          @{handle}
+        </a>
+      ) : null}
+    </span>
+  );
+}
+ApplicantName.displayName = 'ApplicantName';
 
 export function OptInSwitch({ guild }: { guild: Guild }) {
   const { l1Address } = useGuildViewer();
@@ -490,7 +512,7 @@ function ManageTab({ guild, role }: { guild: Guild; role: 'leader' | 'admin' }) 
           const st = applicants.get(r.l1_address.toLowerCase());
           return (
           <div key={r.request_id} className="flex items-center gap-2 text-sm" data-testid={`guild-request-${r.l1_address.toLowerCase()}`}>
-            <span className="font-mono" style={{ width: 260 }}>{shortAddress(r.l1_address)}</span>
+            <ApplicantName address={r.l1_address} profile={r.profile} />
             <span>{r.source === 'referral_prompt' ? tr('referral', 'referral') : DASH}</span>
             <span title={tr('guild_pnl_30d', '30D PnL')} data-testid="guild-request-pnl">{st ? signedMoney(Number(st.pnl ?? 0)) : DASH}</span>
             <span title={tr('roi', 'ROI')}>{st ? applicantRoiText(st.roi) : DASH}</span>

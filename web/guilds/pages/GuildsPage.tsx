@@ -20,13 +20,14 @@ import { useL1Metadata } from '../../social/referrals/hooks';
 import { Events } from '../../content/analytics/events';
 import { ladderSource, ladderPageCount, ladderPnlShown, NAME_MAX, DESCRIPTION_MAX, checkGuildForm, clampTyped, guildPath, WINDOW_LABELS, type GuildWindow, type LadderEntry } from '../model/guild_rules';
 import { amountText, isActive } from '../duels/duel_rules';
-import { useGuildLadderRow, useGuildActions, useLadderPage, useLadderTop, useMembership, useGuildViewer } from '../hooks/guild_queries';
+import { useGuild, useGuildLadderRow, useGuildActions, useLadderPage, useLadderTop, useMemberStanding, useMembership, useGuildViewer } from '../hooks/guild_queries';
 import { useDuelList, useDuelViewer } from '../hooks/duel_queries';
 import { ChallengeDialog } from './ChallengeDialog';
 import { SplitBar } from './parts';
 import { formatCompactUsd } from '../../core/state/calc/format';
 import { DuelBoard, PendingChallenges, UpcomingAndLive } from './DuelLists';
-import { Chip, DASH, GuildMark, Stat, countdownText, signedMoney } from './parts';
+import { OptInSwitch } from './GuildPage';
+import { Chip, DASH, GuildMark, RecentResults, Stat, countdownText, signedMoney } from './parts';
 
 const WINDOWS: GuildWindow[] = ['7d', '30d', 'all'];
 
@@ -195,11 +196,7 @@ export function LadderTable({ entries, loading, directory, testId, ownGuildId, w
             {!directory && !isWendmarkEdition() ? (
               <td>
                 {e.duel_record.last5.length
-                  ? e.duel_record.last5.map((r, k) => (
-                      <Chip key={k} tone={r === 'W' ? 'up' : r === 'L' ? 'down' : 'neutral'}>
-                        {r === 'W' ? tr('guild_duel_wins_short', 'W') : r === 'L' ? tr('guild_duel_losses_short', 'L') : tr('guild_duel_ties_short', 'T')}
-                      </Chip>
-                    ))
+                  ? <RecentResults last5={e.duel_record.last5} />
                   : DASH}
               </td>
             ) : null}
@@ -217,6 +214,42 @@ export function LadderTable({ entries, loading, directory, testId, ownGuildId, w
   );
 }
 LadderTable.displayName = 'LadderTable';
+
+/** The viewer's guild: its mark and name, the duel availability switch, the guild's rank, the viewer's rank inside it and the guild's PnL. */
+function YourGuild({ guildId, name, memberCount, window }: { guildId: number; name: string; memberCount: number; window: GuildWindow }) {
+  const { l1Address } = useGuildViewer();
+  const guild = useGuild(guildId);
+  const ladder = useGuildLadderRow(window, guildId).data;
+  const row = ladder?.entries[0];
+  const standing = useMemberStanding(window, guildId, l1Address).data;
+  const pnl = row && !ladder.directory ? Number(row.pnl) : null;
+  return (
+    <div className="flex flex-wrap items-center gap-4 rounded-lg border border-white/10 p-3" data-testid="guilds-your-guild">
+      <Link to={guildPath(guildId)} className="flex items-center gap-3">
+        <GuildMark guildId={guildId} size={32} />
+        <div>
+          <div className="text-xs opacity-70">{tr('guilds_your_guild', 'Your guild')}</div>
+          <div className="font-semibold">{name}</div>
+        </div>
+      </Link>
+      {guild.data ? <OptInSwitch guild={guild.data} /> : null}
+      <div className="ml-auto flex flex-wrap gap-4 text-sm">
+        <span data-testid="guilds-your-guild-rank">
+          <span className="opacity-70">{tr('guilds_guild_rank', 'Guild rank')}</span> {row?.rank ? `#${row.rank}` : DASH}
+        </span>
+        <span data-testid="guilds-your-rank-inside">
+          <span className="opacity-70">{tr('guilds_your_rank_inside', 'Your rank in the guild')}</span> {standing?.rank ? `#${standing.rank}` : DASH}{' '}
+          <span className="opacity-50">{`/ ${guild.data?.member_count ?? memberCount}`}</span>
+        </span>
+        <span data-testid="guilds-your-guild-pnl">
+          <span className="opacity-70">{`${tr('guilds_guild_pnl', 'Guild PnL')} · ${WINDOW_LABELS[window]}`}</span>{' '}
+          <span className={pnl === null || pnl === 0 ? '' : pnl > 0 ? 'text-up' : 'text-down'}>{pnl === null ? DASH : signedMoney(pnl)}</span>
+        </span>
+      </div>
+    </div>
+  );
+}
+YourGuild.displayName = 'YourGuild';
 
 function LadderTab() {
   const membership = useMembership();
@@ -237,7 +270,6 @@ function LadderTab() {
   const paged = useLadderPage(window, page, search, source.kind === 'page');
   const data = source.kind === 'top' ? top.data : paged.data;
   const entries = source.kind === 'top' ? (top.data?.entries.slice(...source.slice) ?? []) : (paged.data?.entries ?? []);
-  const ownRow = useGuildLadderRow(window, own?.guild_id ?? null);
   const duels = useDuelList({ status: 'live', limit: 100 });
   const invites = membership.data?.pending_invites ?? [];
   const failed = (source.kind === 'top' ? top : paged).isError && !data;
@@ -257,18 +289,7 @@ function LadderTab() {
         />
         {!isWendmarkEdition() ? <Stat label={tr('guild_duel_stat_live', 'Live duels')} value={duels.data?.pages.flatMap((p) => p.duels).length ?? DASH} /> : null}
       </div>
-      {own ? (
-        <Link to={guildPath(own.guild_id)} className="flex items-center gap-3 rounded-lg border border-white/10 p-3" data-testid="guilds-your-guild">
-          <GuildMark guildId={own.guild_id} size={32} />
-          <div>
-            <div className="text-xs opacity-70">{tr('guilds_your_guild', 'Your guild')}</div>
-            <div className="font-semibold">{own.name}</div>
-          </div>
-          <div className="ml-auto text-sm">
-            {tr('guilds_guild_rank', 'Guild rank')} {ownRow.data?.entries[0]?.rank ? `#${ownRow.data.entries[0].rank}` : DASH}
-          </div>
-        </Link>
-      ) : null}
+      {own ? <YourGuild guildId={own.guild_id} name={own.name} memberCount={own.member_count} window={window} /> : null}
       {invites.map((i) => (
         <Link key={i.code} to={guildPath(i.guild_id)} className="flex items-center gap-3 rounded-lg border border-white/10 p-3" data-testid="guilds-pending-invite">
           <GuildMark guildId={i.guild_id} size={28} />

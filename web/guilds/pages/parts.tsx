@@ -161,3 +161,17 @@ export function SplitBar({ long }: { long: number | string | undefined | null })
   );
 }
 SplitBar.displayName = 'SplitBar';
+
+/** The last duel results as chips: wins up, losses down, ties muted. */
+export function RecentResults({ last5 }: { last5: readonly string[] }) {
+  return (
+    <span className="inline-flex gap-1">
+      {last5.map((r, k) => (
+        <Chip key={k} tone={r === 'W' ? 'up' : r === 'L' ? 'down' : 'neutral'}>
+          {r === 'W' ? tr('guild_duel_wins_short', 'W') : r === 'L' ? tr('guild_duel_losses_short', 'L') : tr('guild_duel_ties_short', 'T')}
+        </Chip>
+      ))}
+    </span>
+  );
+}
+RecentResults.displayName = 'RecentResults';
