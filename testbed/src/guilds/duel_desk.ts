@@ -593,6 +593,19 @@ export class DuelDesk {
 
   // ---- control ----------------------------------------------------------------------------------
 
+  /**
+   * A duel between the two leaders' guilds, challenged and accepted at once (each roster: its leader
+   * and the members needed to reach the minimum); a free duel is funded, a paid one awaits stakes.
+   */
+  controlSeed(challengerAccount: number, challengedAccount: number, t: { metric: string; stake_amount: string; min_members: number; duration_secs: number }) {
+    this.tick();
+    const start = Math.floor(this.nowMs() / HOUR) * HOUR + 2 * HOUR;
+    const challenged = this.leaderGuild(challengedAccount);
+    const d = this.challenge(challengerAccount, { ...t, start_time: start }, challenged.g.guild_id, undefined, [this.store.walletOf(challengerAccount)]);
+    const offer = d.offers[0]!;
+    return this.accept(challengedAccount, d.duel.duel_id, offer.offer_id, [challenged.l1]).duel;
+  }
+
   controlTamper(id: number, body: Record<string, unknown>) {
     const d = this.get(id);
     d.tamper = { ...(body.stake_info ? { stake_info: body.stake_info as Record<string, unknown> } : {}), ...(body.terms ? { terms: body.terms as Partial<Terms> } : {}) };

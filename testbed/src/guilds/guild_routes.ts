@@ -2,6 +2,9 @@
 // - POST /__testbed/social/guilds {ladder_unavailable?, guilds?: [{leader_account_index, name,
 //   description?, accepts_join_requests?, member_account_indexes?}]}: the ladder's 29500 switch and
 //   seeded guilds (answers their ids)
+// - POST /__testbed/social/duels {challenger_account_index, challenged_account_index, metric?,
+//   stake_amount?, min_members?, duration_secs?}: a duel between the two leaders' guilds, challenged
+//   and accepted at once, starting two whole hours ahead (answers its summary)
 // - POST /__testbed/social/duels/<id>/tamper {stake_info?, terms?}: rewrites what leaders read
 // - POST /__testbed/social/duels/<id>/scores {scores: [{l1_address, pnl?, capital?, roi?, volume?}]}
 // - POST /__testbed/social/duels/<id>/advance {to: "live" | "finished" | "settled"}
@@ -167,11 +170,25 @@ export function handleGuildRest(req: ParsedRequest, guilds: Guilds, exchange: Ex
 export function handleGuildControl(req: ParsedRequest, guilds: Guilds, exchange: Exchange): Answer | undefined {
   const path = req.path.replace(/^\/__testbed\/social/, '');
   const duel = /^\/duels\/(\d{1,9})\/(tamper|scores|advance)$/.exec(path);
-  if (req.method !== 'POST' || (path !== '/guilds' && !duel)) return undefined;
+  if (req.method !== 'POST' || (path !== '/guilds' && path !== '/duels' && !duel)) return undefined;
   const b = req.json;
   if (b === null || typeof b !== 'object' || Array.isArray(b)) return { status: 400, body: { code: 20001, message: 'the body must be a JSON object' } };
   const body = b as Record<string, unknown>;
   return run(() => {
+    if (path === '/duels') {
+      const index = (name: string) => {
+        if (typeof body[name] !== 'number' || !Number.isSafeInteger(body[name])) throw bad(`${name} must be an account index`);
+        return body[name];
+      };
+      const stake = body.stake_amount ?? '0';
+      if (typeof stake !== 'string') throw bad('stake_amount must be a text of USDC units');
+      return guilds.duels.controlSeed(index('challenger_account_index'), index('challenged_account_index'), {
+        metric: typeof body.metric === 'string' ? body.metric : 'pnl',
+        stake_amount: stake,
+        min_members: typeof body.min_members === 'number' ? body.min_members : 1,
+        duration_secs: typeof body.duration_secs === 'number' ? body.duration_secs : 86_400,
+      });
+    }
     if (duel) {
       const id = Number(duel[1]);
       if (duel[2] === 'tamper') return guilds.duels.controlTamper(id, body);

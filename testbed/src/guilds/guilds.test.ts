@@ -147,6 +147,18 @@ describe('guilds and duels on the testbed', { timeout: 30_000 }, () => {
     expect(tb.exchange.account(ESCROW_ACCOUNT_INDEX).collateral).toBe(2_020_000n);
   });
 
+  it('seeds an accepted duel between two leaders by control: free duels are funded, rosters hold the leaders', async () => {
+    await control(tb, 'POST', '/social/guilds', { guilds: [{ leader_account_index: LEAD_A, name: 'Owls', member_account_indexes: [MEMBER_A] }, { leader_account_index: LEAD_B, name: 'Hawks' }] });
+    const seeded = await control(tb, 'POST', '/social/duels', { challenger_account_index: LEAD_A, challenged_account_index: LEAD_B });
+    expect(seeded.body).toMatchObject({ status: 'funded', challenger: { name: 'Owls', roster_size: 1 }, challenged: { name: 'Hawks', roster_size: 1 }, terms: { metric: 'pnl', stake_amount: '0', min_members: 1 } });
+    expect(seeded.body.terms.start_time % HOUR).toBe(0);
+    const reply = (await get(`duel?duel_id=${seeded.body.duel_id}`)).body;
+    expect(reply.roster.map((r: { l1_address: string }) => r.l1_address)).toEqual([wallet(LEAD_A), wallet(LEAD_B)]);
+    // a second duel for a busy guild is refused as the exchange would
+    expect((await control(tb, 'POST', '/social/duels', { challenger_account_index: LEAD_B, challenged_account_index: LEAD_A })).body.code).toBe(42027);
+    expect((await control(tb, 'POST', '/social/duels', { challenger_account_index: LEAD_A })).status).toBe(400);
+  });
+
   it('a missed funding deadline voids a half-paid duel and refunds the paid side; tamper rewrites only what leaders read', async () => {
     const { duel } = await acceptedDuel(10);
     const id = duel.duel.duel_id;
