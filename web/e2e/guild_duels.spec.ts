@@ -53,8 +53,8 @@ test.describe('guild duels', () => {
     await expect(b).toHaveURL(/roster=challenger/);
     await expect(b.getByTestId('duel-roster-totals')).toContainText('Total PnL: +$10.00');
     await b.getByTestId('duel-comparison-volume').click();
-    await expect(b.getByTestId('duel-breakdown-challenged')).toContainText('2.5K');
-    await expect(b.getByTestId('duel-breakdown-challenger')).toContainText('400');
+    await expect(b.getByTestId('duel-breakdown-challenged')).toContainText('$2.50K');
+    await expect(b.getByTestId('duel-breakdown-challenger')).toContainText('$400');
     await b.keyboard.press('Escape');
     await expect(b.getByTestId('duel-breakdown-modal')).toBeHidden();
 
