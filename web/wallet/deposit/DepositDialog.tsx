@@ -2,7 +2,7 @@
 // the wallet's steps, and watch a bridge deposit arrive.
 import { useState } from 'react';
 import { Link } from 'react-router';
-import { formatUnits, type Hex } from 'viem';
+import { createPublicClient, formatUnits, http, toHex, type Hex } from 'viem';
 import Decimal from 'decimal.js';
 import { captureException } from '../../core/errors/capture_exception';
 import { isMainNetwork, isWendmarkEdition } from '../../core/editions/edition';
@@ -19,16 +19,19 @@ import { QrImage } from '../tokens/QrImage';
 import { requireWallet } from '../wallet_services';
 import * as clients from '../connect/clients';
 import { clientSources } from '../connect/page_wallet';
-import { createIntentAddressRetried, depositOnL1, INSUFFICIENT_TOKEN_BALANCE } from './deposit_flow';
+import { createIntentAddressRetried, depositOnL1, INSUFFICIENT_TOKEN_BALANCE, relayGasless } from './deposit_flow';
+import { gaslessMinimumAmount, signGasless, type GaslessOffer } from './gasless';
 import { acceptAmountInput, amountProblem, awaitingFunds, belowMinimum, bridgeStatusKey, depositLimits, intentAmount, l1Route, toBaseUnits, type BridgeRecord, type TokenEntry } from './deposit_model';
-import { connectedNetworks, externalNetworks, useBridges, useDepositNetworks, useDepositTokens, useFastBridgeLimit, useL1ChainId, useNextBridgeFast, useTokenBalance } from './deposit_hooks';
-import { followL1Deposit, pageL1DepositDeps, refreshAccounts, refreshBridges, tokenBalanceOn, waitReceipt } from './deposit_services';
+import { connectedNetworks, externalNetworks, useBridges, useDepositNetworks, useDepositTokens, useFastBridgeLimit, useGaslessOffer, useL1ChainId, useNextBridgeFast, useTokenBalance } from './deposit_hooks';
+import { followL1Deposit, pageL1DepositDeps, refreshAccounts, refreshBridges, rpcOf, sleep, tokenBalanceOn, waitReceipt } from './deposit_services';
 import { depositActions, dialogTitle, useDepositState, writeLastL1Deposit, type DepositStep } from './deposit_store';
 import { pageL1Operations } from '../l1/use_l1_contract';
 import { DepositIntegrationSwitch, useDepositSwitchShown } from './DepositCheckout';
 
 const SWITCH_WAIT_MS = 30_000;
 const SWITCH_TIMEOUT_TEXT = 'The wallet did not switch networks in time';
+const NO_SIGNING_WALLET = 'No wallet client available for signed transactions';
+const NONCES_ABI = [{ type: 'function', name: 'nonces', stateMutability: 'view', inputs: [{ name: 'owner', type: 'address' }], outputs: [{ type: 'uint256' }] }] as const;
 
 /** The wallet's current chain, as the wallet itself answers it. */
 async function walletChain(): Promise<number | null> {
@@ -92,6 +95,11 @@ async function runL1Deposit(token: TokenEntry, amount: string, setWaiting: (w: b
   };
   const route = l1Route(token.name, token.route) === 'Perps' ? 0 : 1;
   const hash = await depositOnL1({ asset: token.asset, amount: toBaseUnits(amount, token.asset.l1_decimals), route }, deps, () => depositActions.step('Tx_WaitReceipt'));
+  await followDepositOnL1(hash, l1, token, amount);
+}
+
+/** From a sent L1 deposit (the wallet's own or the relayer's) to the collateral's arrival on the exchange. */
+async function followDepositOnL1(hash: Hex, l1: number, token: TokenEntry, amount: string): Promise<void> {
   depositActions.step('Tx_WaitReceipt');
   const receipt = await waitReceipt(hash, l1).catch((error: unknown) => {
     captureException(error, { tags: { source: 'deposit.txReceipt' } });
@@ -122,6 +130,34 @@ async function runL1Deposit(token: TokenEntry, amount: string, setWaiting: (w: b
     depositActions.close();
     toastError({ title: tr('deposit_delay_error', 'Your deposit will have some delay!'), id: 'deposit-delay' });
   }
+}
+
+/** The wallet signs an authorization (or permit) and the exchange's relayer pays the deposit's gas. */
+async function runGaslessDeposit(offer: GaslessOffer, token: TokenEntry, amount: string, setWaiting: (w: boolean) => void): Promise<void> {
+  await switchWallet(offer.chainId, setWaiting);
+  const wallet = useAppState.getState().l1Address as Hex;
+  const l1 = pageL1Operations.contracts().chainId;
+  const url = rpcOf(offer.chainId, l1);
+  if (!url) throw new Error('No public client available');
+  const reads = createPublicClient({ transport: http(url) });
+  const units = toBaseUnits(amount, offer.entry.decimals);
+  depositActions.step('Tx_WaitSign');
+  const body = await signGasless(offer.entry, units, {
+    chainId: offer.chainId,
+    wallet,
+    depositor: offer.depositor,
+    token: offer.token,
+    nowSec: () => Math.floor(Date.now() / 1000),
+    randomBytes32: () => toHex(crypto.getRandomValues(new Uint8Array(32))),
+    tokenNonce: (t, owner) => reads.readContract({ address: t, abi: NONCES_ABI, functionName: 'nonces', args: [owner] }),
+    signTypedData: async (data) => {
+      const client = await clients.unifiedWalletClient(clientSources(), offer.chainId).catch(() => null);
+      if (!client?.account) throw new Error(NO_SIGNING_WALLET);
+      return client.signTypedData({ account: client.account, ...data } as never);
+    },
+  });
+  const { tx_hash } = await relayGasless(() => apiGroup('bridgeApi').gaslessDeposit({ ...body }), sleep);
+  await followDepositOnL1(tx_hash as Hex, offer.chainId, token, amount);
 }
 
 /** Sends a token on another chain to a fresh intent address. */
@@ -209,14 +245,16 @@ function FillStep() {
   const usingL1 = network?.chainId === l1;
   const balance = useTokenBalance(network?.chainId ?? null, token, all);
   const balanceText = balance.data ? formatUnits(balance.data.units, balance.data.decimals) : null;
-  const limits = depositLimits({ usingL1, token, wendmark: isWendmarkEdition(), fastBridgeLimit: useFastBridgeLimit(), amount });
+  const gasless = useGaslessOffer(network?.chainId ?? null, token);
+  const limits = depositLimits({ usingL1, token, wendmark: isWendmarkEdition(), fastBridgeLimit: useFastBridgeLimit(), gaslessMinimum: gasless ? gaslessMinimumAmount(gasless.entry) : null, amount });
   const problem = amountProblem(amount, balanceText, limits.minDepositLimit);
   const balanceBelowMin = balanceText !== null && new Decimal(balanceText).lt(limits.minDepositLimit);
   const valid = /^\d*\.?\d+$/.test(amount) && new Decimal(amount).gt(0) && problem === null && !limits.depositLimitReached;
   const submit = async () => {
     useDepositState.setState({ depositMethod: 'connected' });
     try {
-      if (usingL1) await runL1Deposit(token, amount, setWaiting);
+      if (gasless) await runGaslessDeposit(gasless, token, amount, setWaiting);
+      else if (usingL1) await runL1Deposit(token, amount, setWaiting);
       else {
         const address = network?.spotAddresses.find((s) => s.name === token.name)?.address as Hex | undefined;
         if (!address) throw new Error('No Token address provided');
@@ -264,11 +302,16 @@ function FillStep() {
           <span data-testid="deposit-min-warning">{tr('min_deposit_warning', 'Minimum deposit amount is {{amount}} {{symbol}}', { amount: limits.minDepositLimit, symbol: token.name })}</span>
         </InlineBanner>
       )}
+      {gasless && (
+        <InlineBanner variant="neutral">
+          <span data-testid="deposit-gasless-offer">{tr('deposit_gasless_offer', 'No ETH for gas? Sign once and the exchange covers the gas of this deposit.')}</span>
+        </InlineBanner>
+      )}
       {!usingL1 && <SlowBridgeWarning />}
       {!hasAccount && (
         <CheckboxSelector dataTestId="deposit-terms" isSelected={terms} onChange={setTerms} label={tr('deposit_accept_terms', 'I accept the terms of service')} />
       )}
-      <Button dataTestId="deposit-submit" text={tr('deposit', 'Deposit')} disabled={!valid || (!hasAccount && !terms)} onClick={() => void submit()} />
+      <Button dataTestId="deposit-submit" text={gasless ? tr('deposit_gasless', 'Deposit (gas covered)') : tr('deposit', 'Deposit')} disabled={!valid || (!hasAccount && !terms)} onClick={() => void submit()} />
     </div>
   );
 }

@@ -6,13 +6,12 @@ import {
   createIntentAddressRetried,
   depositOnL1,
   ExchangeAnswerError,
-  GASLESS_TABLE,
   L1_TRACK_TIMEOUT_TEXT,
   relayGasless,
-  signGasless,
   trackL1Transaction,
   type L1DepositDeps,
 } from './deposit_flow';
+import { GASLESS_TABLE, signGasless } from './gasless';
 
 /** An exchange refusal as the REST client throws it. */
 const refusal = (code: number, message = 'refused', status = 400) => new ResponseError(new Response(JSON.stringify({ code, message }), { status }));

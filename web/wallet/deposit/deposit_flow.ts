@@ -128,7 +128,6 @@ export async function depositOnL1(
 export const GASLESS_BUSY_CODE = 23000;
 export const GASLESS_RESEND_MS = 1_500;
 export const GASLESS_MAX_RESENDS = 3;
-export const GASLESS_DEADLINE_S = 1_800;
 
 /** Sends the relay; a busy relayer (23000) is asked again after 1.5 s, at most three more times. */
 export async function relayGasless<T>(send: () => Promise<T>, sleep: (ms: number) => Promise<void>): Promise<T> {
@@ -145,95 +144,6 @@ export async function relayGasless<T>(send: () => Promise<T>, sleep: (ms: number
       throw error;
     }
   }
-}
-
-export interface GaslessEntry {
-  token: 'USDC' | 'QRV' | 'USDG';
-  decimals: number;
-  method: 'authorization' | 'permit';
-  /** base units */
-  minimum: bigint;
-  domain: { name: string; version: string };
-  credits: 'margin' | 'spot';
-}
-
-/** The gasless table by wallet chain id. */
-export const GASLESS_TABLE: Readonly<Record<number, readonly GaslessEntry[]>> = {
-  1: [
-    { token: 'USDC', decimals: 6, method: 'authorization', minimum: 1_000_000n, domain: { name: 'USD Coin', version: '2' }, credits: 'margin' },
-    { token: 'QRV', decimals: 18, method: 'permit', minimum: 10n ** 18n, domain: { name: 'Quarvel', version: '1' }, credits: 'spot' },
-  ],
-  4663: [{ token: 'USDG', decimals: 6, method: 'authorization', minimum: 1_000_000n, domain: { name: 'Global Dollar', version: '1' }, credits: 'margin' }],
-};
-
-/** "Minimum gasless deposit is 1 USDC" */
-export function gaslessMinimumText(entry: GaslessEntry): string {
-  const whole = entry.minimum / 10n ** BigInt(entry.decimals);
-  return `Minimum gasless deposit is ${whole.toString()} ${entry.token}`;
-}
-
-export interface GaslessBody {
-  token: Hex;
-  from: Hex;
-  amount: string;
-  valid_after: '0';
-  valid_before?: string;
-  deadline?: string;
-  nonce: string;
-  signature: Hex;
-}
-
-export interface GaslessDeps {
-  chainId: number;
-  wallet: Hex;
-  depositor: Hex;
-  token: Hex;
-  nowSec(): number;
-  randomBytes32(): Hex;
-  tokenNonce(token: Hex, owner: Hex): Promise<bigint>;
-  signTypedData(data: { domain: Record<string, unknown>; types: Record<string, { name: string; type: string }[]>; primaryType: string; message: Record<string, unknown> }): Promise<Hex>;
-}
-
-/** Signs the authorization or permit of a gasless deposit; answers the relay's body. */
-export async function signGasless(entry: GaslessEntry, amount: bigint, deps: GaslessDeps): Promise<GaslessBody> {
-  if (amount < entry.minimum) throw new Error(gaslessMinimumText(entry));
-  const deadline = BigInt(deps.nowSec() + GASLESS_DEADLINE_S);
-  const domain = { name: entry.domain.name, version: entry.domain.version, chainId: deps.chainId, verifyingContract: deps.token };
-  if (entry.method === 'authorization') {
-    const nonce = deps.randomBytes32();
-    const signature = await deps.signTypedData({
-      domain,
-      types: {
-        ReceiveWithAuthorization: [
-          { name: 'from', type: 'address' },
-          { name: 'to', type: 'address' },
-          { name: 'value', type: 'uint256' },
-          { name: 'validAfter', type: 'uint256' },
-          { name: 'validBefore', type: 'uint256' },
-          { name: 'nonce', type: 'bytes32' },
-        ],
-      },
-      primaryType: 'ReceiveWithAuthorization',
-      message: { from: deps.wallet, to: deps.depositor, value: amount, validAfter: 0n, validBefore: deadline, nonce },
-    });
-    return { token: deps.token, from: deps.wallet, amount: amount.toString(), valid_after: '0', valid_before: deadline.toString(), nonce, signature };
-  }
-  const nonce = await deps.tokenNonce(deps.token, deps.wallet);
-  const signature = await deps.signTypedData({
-    domain,
-    types: {
-      Permit: [
-        { name: 'owner', type: 'address' },
-        { name: 'spender', type: 'address' },
-        { name: 'value', type: 'uint256' },
-        { name: 'nonce', type: 'uint256' },
-        { name: 'deadline', type: 'uint256' },
-      ],
-    },
-    primaryType: 'Permit',
-    message: { owner: deps.wallet, spender: deps.depositor, value: amount, nonce, deadline },
-  });
-  return { token: deps.token, from: deps.wallet, amount: amount.toString(), valid_after: '0', deadline: deadline.toString(), nonce: nonce.toString(), signature };
 }
 
 // ---- intent addresses ------------------------------------------------------------------------

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createPublicClient, http, type Hex } from 'viem';
-import { depositCheckoutEnabled, depositFlowSwitchShown, settingsReader } from '../../content/settings/settings';
+import { depositCheckoutEnabled, depositFlowSwitchShown, gaslessDepositEnabled, settingsReader } from '../../content/settings/settings';
 import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { apiGroup } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
@@ -13,7 +13,8 @@ import { useLayoutPreference } from '../../app/layout/layout_preferences';
 import { buildSettings } from '../../app/build_settings';
 import { TESTBED_L1_CONTRACTS } from '../../core/state/constants/testbed_l1';
 import { checkoutKit } from './checkout_kit';
-import { depositTokens, integrationChoice, normaliseBridges, type BridgeRecord, type TokenEntry } from './deposit_model';
+import { depositTokens, integrationChoice, needsSponsorship, normaliseBridges, type BridgeRecord, type TokenEntry } from './deposit_model';
+import { gaslessOffer, type GaslessOffer } from './gasless';
 import { BALANCE_OF_ABI, BRIDGE_INFO_KEY, fetchBridges, latestBridgesKey, nextBridgeFastKey, rpcOf } from './deposit_services';
 import { FUN_FLOW_KEY, useDepositState } from './deposit_store';
 
@@ -143,4 +144,30 @@ export function useIntegrationChoice() {
     }),
     switchShown: depositFlowSwitchShown(read),
   };
+}
+
+/**
+ * The gas-covered deposit offered for a token on a chain: only when the offer applies and the wallet
+ * needs the gas paid (read every 30 s and on focus; a contract wallet never does).
+ */
+export function useGaslessOffer(chainId: number | null, token: TokenEntry | null): GaslessOffer | null {
+  const { t } = useTranslation('settings');
+  const enabled = gaslessDepositEnabled(settingsReader(t as never));
+  const wallet = useAppState((s) => s.l1Address);
+  const l1 = useL1ChainId();
+  const offer = gaslessOffer({ enabled, chainId, wallet, token: token ? { isSpot: token.isSpot, l1Address: token.asset.l1_address } : null, addresses: buildSettings.gaslessDeposit });
+  const sponsorship = useQuery({
+    queryKey: ['gaslessDepositGasCheck', chainId, wallet.toLowerCase()],
+    enabled: offer !== null,
+    refetchInterval: 30_000,
+    refetchOnWindowFocus: true,
+    queryFn: async () => {
+      const url = rpcOf(chainId!, l1);
+      if (!url) throw new Error('No public client available');
+      const reads = createPublicClient({ transport: http(url) });
+      const [code, balance, gasPrice] = await Promise.all([reads.getCode({ address: wallet as Hex }), reads.getBalance({ address: wallet as Hex }), reads.getGasPrice()]);
+      return needsSponsorship({ hasCode: code !== undefined && code !== '0x', balance, gasPrice });
+    },
+  });
+  return offer !== null && sponsorship.data === true ? offer : null;
 }
