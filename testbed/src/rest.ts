@@ -17,6 +17,8 @@ import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fun
 import { hashUnit } from './rng.ts';
 import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
 import type { BridgeDesk } from './funds/bridges.ts';
+import { relayGaslessDeposit } from './funds/gasless.ts';
+import type { EvmChain } from './l1/chain.ts';
 import type { RfqDesk } from './venue/rfq.ts';
 import type { SavedAtomicOrders } from './venue/atomic_orders.ts';
 import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up-down.ts';
@@ -31,7 +33,7 @@ export interface RestContext {
   /** the chain a request reads: the partner chain answers under /partner */
   chain?: 'main' | 'partner';
   /** the testbed's chains: the L1 information names their chain id and contracts */
-  l1?: { main: { chainId: number }; contractAddresses(): { name: string; address: string }[]; mintUsdc?(address: `0x${string}`, amount: bigint): Promise<void> };
+  l1?: { main: { chainId: number } & Partial<EvmChain>; contractAddresses(): { name: string; address: string }[]; mintUsdc?(address: `0x${string}`, amount: bigint): Promise<void> };
   /** the intake of deposits (L1 deposits, bridges, the faucet) */
   funds?: DepositDesk;
   /** intent addresses and bridge records */
@@ -429,6 +431,21 @@ const ROUTES: Record<string, Handler> = {
     if (external !== undefined && external !== 'true' && external !== 'false') throw new ExchangeError(20001, 'invalid param: is_external_deposit');
     const intent = ctx.bridges.createIntentAddress({ chainId: int(p, 'chain_id', { required: true, min: 1 }), from: required(p, 'from_addr'), amount: required(p, 'amount'), external: external === 'true' });
     return ok({ intent_address: intent });
+  },
+  'POST /api/v1/gaslessDeposit': async (p, ctx) => {
+    const chain = ctx.l1?.main;
+    if (!chain || typeof chain.submitRaw !== 'function') throw new ExchangeError(29500, 'internal server error: no L1 chain');
+    const tx_hash = await relayGaslessDeposit(chain as EvmChain, {
+      token: required(p, 'token'),
+      from: required(p, 'from'),
+      amount: required(p, 'amount'),
+      signature: required(p, 'signature'),
+      valid_after: required(p, 'valid_after'),
+      valid_before: p.get('valid_before'),
+      deadline: p.get('deadline'),
+      nonce: p.get('nonce'),
+    });
+    return ok({ tx_hash });
   },
   'GET /api/v1/deposit/history': (p, ctx) => {
     const account = int(p, 'account_index', { required: true, min: 0 });

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createPublicClient, createWalletClient, http, parseEther, type Hex } from 'viem';
 import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
 import { ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
+import { GASLESS_TABLE, signGasless } from '../../../web/wallet/deposit/gasless.ts';
 import { L1_CONTRACTS } from '../l1/addresses.ts';
 import type { Testbed } from '../server.ts';
 import { control, start } from '../test-support.ts';
@@ -138,6 +139,52 @@ describe('deposits from the L1 rollup', () => {
     await control(tb, 'POST', '/funds/config', { is_next_bridge_fast: false, fast_bridge_limit: '2500' });
     expect((await get(`/api/v1/bridges/isNextBridgeFast?l1_address=${w.address}`)).body.is_next_bridge_fast).toBe(false);
     expect((await get('/api/v1/fastbridge/info')).body.fast_bridge_limit).toBe('2500');
+  });
+
+  it("a gas-covered deposit: the page's signed authorization or permit is relayed for a wallet without ETH and credited; a forged, replayed or unknown-token one is refused", async () => {
+    const account = privateKeyToAccount(generatePrivateKey());
+    const reads = createPublicClient({ transport: http(`${tb.url}/l1`) });
+    await control(tb, 'POST', '/l1/balance', { address: account.address, eth: '0', usdc: '3000000', qrv: (2n * 10n ** 18n).toString() });
+    const [usdcEntry, qrvEntry] = GASLESS_TABLE[1]!;
+    const sign = (entry: typeof usdcEntry, token: Hex, amount: bigint, signer = account) =>
+      signGasless(entry, amount, {
+        chainId: 1,
+        wallet: account.address,
+        depositor: L1_CONTRACTS.gaslessDepositor,
+        token,
+        nowSec: () => Math.floor(Date.now() / 1000),
+        randomBytes32: () => generatePrivateKey(),
+        tokenNonce: (t, owner) => reads.readContract({ address: t, abi: [{ type: 'function', name: 'nonces', stateMutability: 'view', inputs: [{ name: 'o', type: 'address' }], outputs: [{ type: 'uint256' }] }], functionName: 'nonces', args: [owner] }),
+        signTypedData: (d) => signer.signTypedData(d as never),
+      });
+    const relay = async (b: Record<string, string>) => {
+      const res = await fetch(`${tb.url}/api/v1/gaslessDeposit`, { method: 'POST', body: new URLSearchParams(b) });
+      return { status: res.status, body: (await res.json()) as any };
+    };
+    const usdcBody = await sign(usdcEntry!, L1_CONTRACTS.usdc, 2_500_000n);
+    const sent = await relay({ ...usdcBody });
+    expect(sent.status).toBe(200);
+    const receipt = await reads.waitForTransactionReceipt({ hash: sent.body.tx_hash, pollingInterval: 20 });
+    expect(receipt.status).toBe('success');
+    expect(await reads.getBalance({ address: account.address })).toBe(0n);
+    const tx = await untilCredited(sent.body.tx_hash);
+    expect(tx.event_info).toBe('{}');
+    const index = (await get(`/api/v1/accountsByL1Address?l1_address=${account.address}`)).body.sub_accounts[0].index;
+    // the same authorization again: the token has used its nonce
+    expect((await relay({ ...usdcBody })).body.code).toBe(23001);
+
+    const permit = await sign(qrvEntry!, L1_CONTRACTS.qrv, 10n ** 18n);
+    const permitted = await relay({ ...permit });
+    expect(permitted.status).toBe(200);
+    await untilCredited(permitted.body.tx_hash);
+    const state = (await control(tb, 'GET', `/accounts/state?index=${index}`)).body;
+    expect(state.collateral).toBe('2.500000');
+    expect(Number(state.assets.find((a: any) => a.asset_id === 2).balance)).toBe(1);
+
+    const stranger = privateKeyToAccount(generatePrivateKey());
+    const forged = await sign(usdcEntry!, L1_CONTRACTS.usdc, 1_000_000n, stranger);
+    expect((await relay({ ...forged })).body.code).toBe(21120);
+    expect((await relay({ ...usdcBody, token: L1_CONTRACTS.rollup })).body.code).toBe(20001);
   });
 
   it.each([
