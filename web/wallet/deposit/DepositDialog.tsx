@@ -1,6 +1,6 @@
 // The exchange's own deposit dialog: choose a token and a way, fill the amount and network, follow
 // the wallet's steps, and watch a bridge deposit arrive.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { createPublicClient, formatUnits, http, toHex, type Hex } from 'viem';
 import Decimal from 'decimal.js';
@@ -161,11 +161,12 @@ async function runGaslessDeposit(offer: GaslessOffer, token: TokenEntry, amount:
 }
 
 /** Sends a token on another chain to a fresh intent address. */
-async function runBridgeDeposit(token: TokenEntry, amount: string, chainId: number, tokenAddress: Hex, setWaiting: (w: boolean) => void): Promise<void> {
+async function runBridgeDeposit(token: TokenEntry, amount: string, chainId: number, tokenAddress: Hex, setWaiting: (w: boolean) => void, setCreatingIntent: (c: boolean) => void): Promise<void> {
   const wallet = useAppState.getState().l1Address as Hex;
+  setCreatingIntent(true);
   const { intent_address } = await createIntentAddressRetried(() =>
     apiGroup('bridgeApi').createIntentAddress({ chain_id: String(chainId), from_addr: wallet, amount: intentAmount(amount), is_external_deposit: 'false' }),
-  );
+  ).finally(() => setCreatingIntent(false));
   void refreshBridges(wallet);
   await switchWallet(chainId, setWaiting);
   const units = toBaseUnits(amount, 6);
@@ -237,8 +238,16 @@ function FillStep() {
   const hasAccount = useAppState((s) => s.accountExistence === 'Exists');
   const [terms, setTerms] = useState(false);
   const [waiting, setWaiting] = useState(false);
+  const [creatingIntent, setCreatingIntent] = useState(false);
   const l1 = useL1ChainId();
   const all = useDepositNetworks();
+  // a spot token (and anything in the wendmark edition) is deposited on the L1: the wallet goes there once
+  const movedToL1 = useRef(false);
+  useEffect(() => {
+    if (movedToL1.current || !(token.isSpot || isWendmarkEdition())) return;
+    movedToL1.current = true;
+    void switchWallet(l1, setWaiting).catch(() => {});
+  }, [token, l1]);
   const networks = connectedNetworks(all, token, l1);
   const [chainId, setChainId] = useState<number>(l1);
   const network = networks.find((n) => n.chainId === chainId) ?? networks[0];
@@ -258,7 +267,7 @@ function FillStep() {
       else {
         const address = network?.spotAddresses.find((s) => s.name === token.name)?.address as Hex | undefined;
         if (!address) throw new Error('No Token address provided');
-        await runBridgeDeposit(token, amount, network!.chainId, address, setWaiting);
+        await runBridgeDeposit(token, amount, network!.chainId, address, setWaiting, setCreatingIntent);
       }
     } catch (error) {
       captureException(error, { tags: { source: 'deposit.transfer' } });
@@ -311,7 +320,7 @@ function FillStep() {
       {!hasAccount && (
         <CheckboxSelector dataTestId="deposit-terms" isSelected={terms} onChange={setTerms} label={tr('deposit_accept_terms', 'I accept the terms of service')} />
       )}
-      <Button dataTestId="deposit-submit" text={gasless ? tr('deposit_gasless', 'Deposit (gas covered)') : tr('deposit', 'Deposit')} disabled={!valid || (!hasAccount && !terms)} onClick={() => void submit()} />
+      <Button dataTestId="deposit-submit" text={creatingIntent ? tr('please_wait_intent_address', 'Creating your deposit address…') : gasless ? tr('deposit_gasless', 'Deposit (gas covered)') : tr('deposit', 'Deposit')} disabled={!valid || (!hasAccount && !terms)} onClick={() => void submit()} />
     </div>
   );
 }
