@@ -59,9 +59,10 @@ export interface PendingBalance {
 
 /**
  * Pending L1 balances of the wallet above 0, by asset; read through one multicall. Every reader
- * shares the one query; it refreshes at the shortest interval its readers ask for.
+ * shares the one query; it refreshes at the shortest interval its readers ask for. A reader that
+ * passes `wanted` false reads nothing until it wants the balances.
  */
-export function usePendingBalances(refetchInterval = PENDING_REFRESH_MS) {
+export function usePendingBalances(refetchInterval = PENDING_REFRESH_MS, wanted = true) {
   const wallet = useAppState((s) => s.l1Address);
   const assets = useAppState((s) => s.assetMetas);
   const hasL1 = useAppState((s) => (s.l1Info?.contract_addresses?.length ?? 0) > 0);
@@ -76,7 +77,7 @@ export function usePendingBalances(refetchInterval = PENDING_REFRESH_MS) {
         .map((id) => ({ assetId: id, amount: texts[id] ?? '0', base: parseUnits(texts[id] ?? '0', assets[id]!.size_decimals) }))
         .filter((p) => p.base > 0n);
     },
-    enabled: wallet !== '' && hasL1 && Object.keys(assets).length > 0,
+    enabled: wanted && wallet !== '' && hasL1 && Object.keys(assets).length > 0,
     refetchInterval,
   });
 }
