@@ -13,6 +13,7 @@ import {
 import { selectLeasedQrv } from '../core/state/fee_selectors';
 import { formatLeverage, formatUsd } from '../core/state/calc/format';
 import { isPartnerEdition, isPexaEdition } from '../core/editions/edition';
+import { core } from '../core/init/init_common_package';
 import { Analytics } from '../content/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Icon } from '../ui/icons/Icon';
@@ -56,6 +57,10 @@ function OverviewTab() {
     { id: 'total_equity', label: tr('total_equity', 'Total equity'), value: valueText(equity.totalEquity), info: tr('total_equity_explanation', 'Everything the account holds, at current prices') },
     { id: 'perps_equity', label: tr('perps_equity', 'Perps equity'), value: valueText(equity.perpsEquity), info: tr('perps_equity_explanation', 'Collateral and unrealized PnL of perpetual positions') },
     { id: 'spot_equity', label: tr('spot_equity', 'Spot equity'), value: valueText(equity.spotEquity), info: tr('spot_equity_explanation', 'Spot balances at index prices') },
+    // Up or Down shares exist only where the build trades them
+    ...(core.websocketConfig.boEnabled
+      ? [{ id: 'binary_options_equity', label: tr('binary_options_equity', 'Up or Down equity'), value: valueText(equity.boEquity), info: tr('binary_options_equity_explanation', 'Open Up or Down shares at current prices') }]
+      : []),
     ...(isPoolAccount
       ? []
       : [

@@ -1,7 +1,11 @@
 // The badges in the portfolio title: the tier chip (opens the account tier switch) and, for an
 // eligible main account, the team-access badge with its dialog.
 import { useRef, useState, type CSSProperties, type PointerEvent } from 'react';
+import { Link } from 'react-router';
 import { useAppState } from '../core/state/app_state';
+import { currentTierNaming } from '../app/errors/error_toasts';
+import { usePublicProfile } from '../social/profiles/hooks';
+import { profilePath } from '../ui/display/people';
 import { Analytics } from '../content/analytics';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
@@ -47,10 +51,25 @@ export function TierChip({ tier, size = 'title', onClick }: { tier: TierChipKind
 }
 TierChip.displayName = 'TierChip';
 
-/** The session's chip kind. */
+/** The session's chip kind: the premium tier reads "advanced" under that naming of the tier. */
 export function useTierChipKind(): TierChipKind {
   const tier = useAppState((s) => s.userTier);
-  return tier === 'premium' || tier === 'plus' ? tier : 'standard';
+  // the naming follows the wallet address
+  useAppState((s) => s.l1Address);
+  if (tier === 'premium') return currentTierNaming() === 'advanced' ? 'advanced' : 'premium';
+  return tier === 'plus' ? tier : 'standard';
+}
+
+/** The wallet's public profile, linked once the profile service knows one. */
+function ProfileLink() {
+  const address = useAppState((s) => s.l1Address);
+  const profile = usePublicProfile(address);
+  if (!profile.data) return null;
+  return (
+    <Link to={profilePath(address)} data-testid="portfolio-profile-link" className="text-sm text-muted underline hover:text-ink">
+      {tr('profile_view_profile', 'View profile')}
+    </Link>
+  );
 }
 
 export function TeamAccessBadge({ coreHolder }: { coreHolder: boolean }) {
@@ -108,6 +127,7 @@ export function TitleBadges() {
         }}
       />
       {isMainAccount && team.eligible && <TeamAccessBadge coreHolder={team.coreHolder} />}
+      <ProfileLink />
     </div>
   );
 }

@@ -9,7 +9,7 @@ import type { Account } from '../core/rest';
 import { StatsPanel } from './StatsPanel';
 import { ChartsPanel } from './ChartsPanel';
 import { PnlCalendarDialog } from './CalendarDialog';
-import { TierChip, TitleBadges } from './TitleBadges';
+import { TierChip, TitleBadges, useTierChipKind } from './TitleBadges';
 import { useQueryRange } from './hooks';
 import { setSupportChatOpener, setSharableCard, useShareCardStore } from './ports';
 
@@ -45,7 +45,7 @@ function accountRecord(index: number, account_type: number): Account {
 
 let accounts: Account[] = [];
 
-function initCore() {
+function initCore(boEnabled = false) {
   initCommonPackage({
     setItem: () => undefined,
     getItem: () => null,
@@ -57,7 +57,7 @@ function initCore() {
         publicPoolsMetadata: async () => ({ code: 200, public_pools: [] }),
       } as never,
     },
-    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
+    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50, boEnabled },
     captureException: () => 'id',
     showToastFromError: () => undefined,
     signers: null,
@@ -301,7 +301,34 @@ describe('title badges', () => {
   });
 });
 
+describe('overview', () => {
+  it.each([
+    [false, false],
+    [true, true],
+  ])('with Up or Down trading %s the Up or Down equity row shows: %s', (boEnabled, shown) => {
+    initCore(boEnabled);
+    renderWith(<StatsPanel />);
+    expect(screen.queryByTestId('balance-binary_options_equity') !== null).toBe(shown);
+    expect(screen.getByTestId('balance-spot_equity')).toBeTruthy();
+  });
+});
+
 describe('tier chip', () => {
+  it.each([
+    ['premium', null, 'premium'],
+    ['premium', 'advanced', 'advanced'],
+    ['plus', 'advanced', 'plus'],
+    ['standard', null, 'standard'],
+  ] as const)('a %s session under the naming %s shows the %s chip', (tier, naming, kind) => {
+    if (naming) sessionStorage.setItem('tier_naming', naming);
+    useAppState.setState({ userTier: tier });
+    try {
+      expect(renderHook(() => useTierChipKind()).result.current).toBe(kind);
+    } finally {
+      sessionStorage.removeItem('tier_naming');
+    }
+  });
+
   it.each(['standard', 'plus', 'premium'] as const)('the %s chip is labelled and clicks through', (tier) => {
     const onClick = vi.fn();
     render(<TierChip tier={tier} onClick={onClick} />);

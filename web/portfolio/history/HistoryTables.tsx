@@ -1,6 +1,8 @@
 // The portfolio's own history tables: deposits, withdrawals, liquidations and pool holdings.
-import { useMemo } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { Popover } from 'radix-ui';
+import type Decimal from 'decimal.js';
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { createColumnHelper, useTable, type ColumnDef, type RowData } from '@tanstack/react-table';
 import { apiGroup, selectAssetMetas, selectOrderBookMetas, successful, useAppState, formatUsd, type IdMap } from '../../core/state';
@@ -15,6 +17,7 @@ import type { DepositRecord, WithdrawalRecord } from '../../core/rest';
 import {
   HISTORY_REFRESH_MS,
   LIQUIDATION_PAGE_SIZE,
+  PENDING_BALANCE_REFRESH_MS,
   POOL_PAGE_SIZE,
   POOL_REFRESH_MS,
   STATUS_TEXT,
@@ -30,12 +33,14 @@ import {
   txLink,
   type DisplayStatus,
   type LinkBases,
+  type LiquidatedAsset,
+  type LiquidatedPosition,
   type LiquidationRecord,
   type LiquidationRow,
   type PoolHoldingRow,
   type TxLink,
 } from './model';
-import { usePendingL1Balances } from './ports';
+import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
 
 interface Props {
@@ -148,11 +153,12 @@ function HistoryTable<Row extends RowData>({
 
 /** Deposit or withdrawal records as rows: known assets only, each with its display status and link. */
 function useFundsRows<R extends DepositRecord | WithdrawalRecord>(records: R[], settled: 'refunded' | 'completed', typeKeyOf?: (record: R) => string | undefined): FundsRow[] {
-  const address = useAppState((s) => s.l1Address);
   const assets = useAppState((s) => selectAssetMetas(s)) as IdMap<unknown>;
   const bases = useLinkBases();
   const anyClaimable = records.some((r) => r.status === 'claimable');
-  const pending = usePendingL1Balances(address, anyClaimable);
+  // the wallet's pending L1 balances by asset (assets at 0 are not listed); unknown until read
+  const { data: balances } = usePendingBalances(PENDING_BALANCE_REFRESH_MS, anyClaimable);
+  const pending = useMemo(() => (balances ? Object.fromEntries(balances.map((b) => [b.assetId, b.amount])) : null), [balances]);
   return useMemo(() => {
     const withAsset = records.map((r) => ({ ...r, asset_id: r.asset_id || USDC_ASSET })).filter((r) => assets[r.asset_id] !== undefined);
     const statuses = displayStatuses(withAsset, pending, settled);
@@ -205,6 +211,110 @@ function openSecureWithdrawal() {
 }
 
 // ---- liquidations ---------------------------------------------------------------------------
+
+/** A count that opens its details on click; the click stays out of the row. */
+function CountPopover({ count, testId, children }: { count: number; testId: string; children: ReactNode }) {
+  const [open, setOpen] = useState(false);
+  if (count === 0) return <>-</>;
+  return (
+    <Popover.Root open={open} onOpenChange={setOpen}>
+      <Popover.Trigger asChild>
+        <button type="button" data-testid={testId} className="underline decoration-dotted hover:text-ink" onClick={(e) => e.stopPropagation()}>
+          {count}
+        </button>
+      </Popover.Trigger>
+      <Popover.Portal>
+        <Popover.Content
+          side="bottom"
+          align="start"
+          sideOffset={4}
+          data-testid={`${testId}-details`}
+          className="z-50 max-h-[320px] max-w-[min(640px,calc(100vw-16px))] overflow-auto rounded-card border-[0.5px] border-line bg-overlay p-3 text-xs shadow-sm"
+          onClick={(e) => e.stopPropagation()}
+        >
+          {children}
+        </Popover.Content>
+      </Popover.Portal>
+    </Popover.Root>
+  );
+}
+
+const usd = (v: Decimal | null, digits = 2) => (v === null ? '-' : formatUsd(v.toNumber(), { digits }));
+
+function DetailTable({ head, rows, foot }: { head: string[]; rows: ReactNode[][]; foot?: ReactNode }) {
+  return (
+    <>
+      <table className="w-full border-collapse whitespace-nowrap">
+        <thead>
+          <tr className="text-muted">
+            {head.map((h, i) => (
+              <th key={i} className={`px-1.5 pb-1 font-normal ${i === 0 ? 'text-left' : 'text-right'}`}>
+                {h}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((cells, r) => (
+            <tr key={r}>
+              {cells.map((c, i) => (
+                <td key={i} className={`px-1.5 py-0.5 ${i === 0 ? 'text-left' : 'text-right'}`}>
+                  {c}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {foot}
+    </>
+  );
+}
+
+/** The positions at the liquidation, at its mark prices, with the account value and requirement before it. */
+function PositionsDetails({ positions, before, decimalsOf }: { positions: LiquidatedPosition[]; before: LiquidationRow['before']; decimalsOf: (marketId: number) => number }) {
+  const { t } = useTranslation();
+  const price = (p: LiquidatedPosition, v: Decimal | null) => (v === null ? '-' : v.toFixed(decimalsOf(p.marketId)));
+  return (
+    <DetailTable
+      head={[t('market'), t('size'), t('entry_price'), t('mark_price'), t('position_value'), t('unrealized_pnl'), t('margin')]}
+      rows={positions.map((p) => [
+        <span key="m" className={p.isLong ? 'text-up' : 'text-down'}>
+          {p.symbol || `#${p.marketId}`}
+        </span>,
+        `${p.isLong ? '' : '-'}${p.size.toString()}`,
+        price(p, p.entryPrice),
+        price(p, p.markPrice),
+        usd(p.value),
+        <span key="u" className={p.unrealizedPnl?.isPositive() && !p.unrealizedPnl.isZero() ? 'text-up' : p.unrealizedPnl?.isNegative() ? 'text-down' : undefined}>
+          {usd(p.unrealizedPnl)}
+        </span>,
+        p.allocatedMargin === null ? t('cross') : `${t('isolated')} ${usd(p.allocatedMargin)}`,
+      ])}
+      foot={
+        <div className="mt-2 flex gap-4 border-t border-line pt-2 text-muted">
+          <span>
+            TAV {t('before_liquidation')}: <span className="text-ink">{formatUsd(Number(before.total_account_value))}</span>
+          </span>
+          <span>
+            MMR {t('before_liquidation')}: <span className="text-ink">{formatUsd(Number(before.maintenance_margin_req))}</span>
+          </span>
+        </div>
+      }
+    />
+  );
+}
+
+/** The margin assets at the liquidation, at its index prices. */
+function AssetsDetails({ assets }: { assets: LiquidatedAsset[] }) {
+  const { t } = useTranslation();
+  return (
+    <DetailTable
+      head={[t('asset'), t('balance'), t('index_price'), t('value')]}
+      rows={assets.map((a) => [a.symbol || `#${a.assetId}`, a.balance.toString(), a.indexPrice === null ? '-' : a.indexPrice.toString(), usd(a.value)])}
+    />
+  );
+}
 
 const liqHelper = createColumnHelper<typeof kitTableFeatures, LiquidationRow>();
 
@@ -270,8 +380,26 @@ export function LiquidationsTable({ accountIndex }: Props) {
       riskCell('collateral', 'Collateral'),
       riskCell('initial_margin_req', 'IMR'),
       riskCell('maintenance_margin_req', 'MMR'),
-      liqHelper.accessor('positionCount', { id: 'positions', header: t('positions'), meta: { label: 'positions' } }),
-      liqHelper.accessor('assetCount', { id: 'assets', header: t('assets'), meta: { label: 'assets' }, cell: (c) => c.getValue() || '-' }),
+      liqHelper.display({
+        id: 'positions',
+        header: t('positions'),
+        meta: { label: 'positions' },
+        cell: (c) => (
+          <CountPopover count={c.row.original.positionCount} testId="liquidation-positions">
+            <PositionsDetails positions={c.row.original.positions} before={c.row.original.before} decimalsOf={(id) => markets[id]?.price_decimals ?? 2} />
+          </CountPopover>
+        ),
+      }),
+      liqHelper.display({
+        id: 'assets',
+        header: t('assets'),
+        meta: { label: 'assets' },
+        cell: (c) => (
+          <CountPopover count={c.row.original.assetCount} testId="liquidation-assets">
+            <AssetsDetails assets={c.row.original.assets} />
+          </CountPopover>
+        ),
+      }),
       liqHelper.display({ id: 'trade_value', header: t('trade_value'), meta: { label: 'trade_value' }, cell: (c) => formatUsd(c.row.original.value.toNumber()) }),
       liqHelper.accessor('size', { id: 'trade_size', header: t('trade_size'), meta: { label: 'trade_size' } }),
       liqHelper.display({

@@ -99,6 +99,37 @@ describe('liquidation rows', () => {
   it('drops a zero trade size', () => {
     expect(liquidationRow(liquidation({ size: '0.000' }), false)).toBeNull();
   });
+
+  it('values the pop-overs at the liquidation\'s own prices: a short gains below its entry, a position without a mark price has no value', () => {
+    const base = liquidation({ isolated: true });
+    const l: LiquidationRecord = {
+      ...base,
+      info: {
+        ...base.info,
+        positions: [
+          { market_id: 0, position: '-2', sign: -1, symbol: 'ETH', avg_entry_price: '2100' },
+          { market_id: 2, position: '3', sign: 1, symbol: 'SOL', avg_entry_price: '100' },
+        ],
+        mark_prices: { '0': '2000.5' },
+        assets: [
+          { asset_id: 3, symbol: 'USDC', margin_balance: '10' },
+          { asset_id: 1, symbol: 'ETH', margin_balance: '0.5' },
+          { asset_id: 2, symbol: 'QRV', margin_balance: '0' },
+        ],
+        asset_index_prices: { '3': '1.000000', '1': '2001' },
+      },
+    };
+    const row = liquidationRow(l, false)!;
+    const text = (d: { toString(): string } | null) => (d === null ? null : d.toString());
+    expect(row.positions.map((p) => [p.symbol, p.isLong, text(p.size), text(p.value), text(p.unrealizedPnl), text(p.allocatedMargin)])).toEqual([
+      ['ETH', false, '2', '4001', '199', '50'],
+      ['SOL', true, '3', null, null, null],
+    ]);
+    expect(row.assets.map((a) => [a.symbol, text(a.balance), text(a.value)])).toEqual([
+      ['USDC', '10', '10'],
+      ['ETH', '0.5', '1000.5'],
+    ]);
+  });
 });
 
 describe('pool holdings', () => {

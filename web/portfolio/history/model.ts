@@ -147,10 +147,14 @@ export interface LiquidationRecord {
   type: string;
   trade: { price: string; size: string; taker_fee: string };
   info: {
-    positions: { market_id: number; position: string; sign: number }[];
+    positions: { market_id: number; position: string; sign: number; symbol?: string; avg_entry_price?: string }[];
     risk_info_before: { cross_risk_parameters: RiskParams; isolated_risk_parameters: RiskParams[] };
     risk_info_after: { cross_risk_parameters: RiskParams; isolated_risk_parameters: RiskParams[] };
-    assets?: { margin_balance?: string }[];
+    /** mark price text by market id, at the liquidation */
+    mark_prices?: Readonly<Record<string, string>> | null;
+    assets?: { asset_id?: number; symbol?: string; margin_balance?: string }[];
+    /** index price text by asset id, at the liquidation */
+    asset_index_prices?: Readonly<Record<string, string>> | null;
   };
   executed_at: number;
 }
@@ -170,10 +174,76 @@ export interface LiquidationRow {
   typeKey: 'full_liquidation_title' | 'partial_liquidation_title';
   positionCount: number;
   assetCount: number;
+  /** every open position at the liquidation, valued at its mark prices */
+  positions: LiquidatedPosition[];
+  /** the margin assets at the liquidation, valued at its index prices */
+  assets: LiquidatedAsset[];
   executedAt: number;
 }
 
+export interface LiquidatedPosition {
+  marketId: number;
+  symbol: string;
+  isLong: boolean;
+  size: Decimal;
+  entryPrice: Decimal;
+  /** null when the liquidation carries no mark price of the market */
+  markPrice: Decimal | null;
+  value: Decimal | null;
+  unrealizedPnl: Decimal | null;
+  /** isolated: the margin allocated to it; cross: null */
+  allocatedMargin: Decimal | null;
+}
+
+export interface LiquidatedAsset {
+  assetId: number;
+  symbol: string;
+  balance: Decimal;
+  indexPrice: Decimal | null;
+  value: Decimal | null;
+}
+
 const isolatedOf = (list: readonly RiskParams[], market: number) => list.find((p) => p.market_id === market && p.initial_margin_req !== '0.000000');
+
+const priceIn = (prices: Readonly<Record<string, string>> | null | undefined, id: number): Decimal | null => {
+  const text = prices?.[String(id)];
+  return text === undefined || text === '' ? null : dec(text);
+};
+
+/** The liquidation's open positions at its mark prices, each isolated when its market held isolated margin before. */
+export function liquidatedPositions(l: LiquidationRecord): LiquidatedPosition[] {
+  return l.info.positions
+    .filter((p) => !dec(p.position).isZero())
+    .map((p) => {
+      const size = dec(p.position).abs();
+      const isLong = p.sign > 0;
+      const entryPrice = dec(p.avg_entry_price);
+      const markPrice = priceIn(l.info.mark_prices, p.market_id);
+      const isolated = isolatedOf(l.info.risk_info_before.isolated_risk_parameters, p.market_id);
+      return {
+        marketId: p.market_id,
+        symbol: p.symbol ?? '',
+        isLong,
+        size,
+        entryPrice,
+        markPrice,
+        value: markPrice && markPrice.times(size),
+        unrealizedPnl: markPrice && markPrice.minus(entryPrice).times(size).times(isLong ? 1 : -1),
+        allocatedMargin: isolated ? dec(isolated.collateral) : null,
+      };
+    });
+}
+
+/** The liquidation's assets with a margin balance, at its asset index prices. */
+export function liquidatedAssets(l: LiquidationRecord): LiquidatedAsset[] {
+  return (l.info.assets ?? [])
+    .filter((a) => !dec(a.margin_balance).isZero())
+    .map((a) => {
+      const balance = dec(a.margin_balance);
+      const indexPrice = a.asset_id === undefined ? null : priceIn(l.info.asset_index_prices, a.asset_id);
+      return { assetId: a.asset_id ?? -1, symbol: a.symbol ?? '', balance, indexPrice, value: indexPrice && indexPrice.times(balance) };
+    });
+}
 
 /** One liquidation as its row; null for a zero trade size. */
 export function liquidationRow(l: LiquidationRecord, isSpot: boolean): LiquidationRow | null {
@@ -203,6 +273,8 @@ export function liquidationRow(l: LiquidationRecord, isSpot: boolean): Liquidati
     typeKey: l.type === 'deleverage' ? 'full_liquidation_title' : 'partial_liquidation_title',
     positionCount: positions.length,
     assetCount: (l.info.assets ?? []).filter((a) => !dec(a.margin_balance).isZero()).length,
+    positions: liquidatedPositions(l),
+    assets: liquidatedAssets(l),
     executedAt: l.executed_at,
   };
 }
