@@ -79,11 +79,24 @@ export interface CheckoutWithdrawal {
   beforeSign(): Promise<void>;
 }
 
+/** A transfer the kit lists among the visitor's recent ones (what the withdrawal history reads). */
+export interface CheckoutTransfer {
+  isWithdrawal: boolean;
+  state: string;
+  /** executed directly on the destination chain */
+  directExecution: boolean;
+  /** transaction hashes in order, the source one first and the destination one last */
+  txHashes: string[];
+  destinationChainId: unknown;
+}
+
 export interface CheckoutKit {
   beginDeposit(config: CheckoutConfig, item: CheckoutItem, callbacks: CheckoutCallbacks): Promise<void>;
   beginWithdrawal(config: CheckoutConfig, withdrawal: CheckoutWithdrawal, callbacks: CheckoutCallbacks): Promise<void>;
   /** the newest deposits and withdrawals of the visitor, at most `limit` */
   recentDeposits(limit: number): Promise<CheckoutDeposit[]>;
+  /** the visitor's transfers updated since `sinceMs` (ms), newest first, `limit` from `offset` */
+  recentTransfers?(o: { sinceMs: number; limit: number; offset: number }): Promise<CheckoutTransfer[]>;
   close(): void;
 }
 
