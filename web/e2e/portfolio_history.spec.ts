@@ -19,6 +19,12 @@ test('the portfolio history tabs list liquidations, pool holdings and withdrawal
   await page.getByTestId('tab-liquidations').click();
   await expect(page.getByTestId('liquidations-table').getByTestId('row-0')).toBeVisible({ timeout: 15_000 });
   await expect(page.getByTestId('liquidation-side').first()).toHaveText(/^Close (Long|Short)$/);
+  // the positions count opens the positions at the liquidation's mark prices
+  await page.getByTestId('liquidation-positions').first().click();
+  await expect(page.getByTestId('liquidation-positions-details')).toContainText('Mark Price');
+  await expect(page.getByTestId('liquidation-positions-details')).toContainText('TAV');
+  await page.keyboard.press('Escape');
+  await expect(page.getByTestId('liquidation-positions-details')).toHaveCount(0);
   await page.getByTestId('user-orders-table').screenshot({ path: '../reports/portfolio-tab-liquidations.png' });
 
   await page.getByTestId('tab-public_pools').click();

@@ -3,7 +3,7 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Popover } from 'radix-ui';
 import type Decimal from 'decimal.js';
-import { useInfiniteQuery } from '@tanstack/react-query';
+import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
 import { createColumnHelper, useTable, type ColumnDef, type RowData } from '@tanstack/react-table';
 import { apiGroup, selectAssetMetas, selectOrderBookMetas, successful, useAppState, formatUsd, type IdMap } from '../../core/state';
 import { depositNetworks } from '../../core/state/constants/chains';
@@ -18,6 +18,11 @@ import {
   HISTORY_REFRESH_MS,
   LIQUIDATION_PAGE_SIZE,
   PENDING_BALANCE_REFRESH_MS,
+  CHECKOUT_TRANSFERS_PAGE,
+  CHECKOUT_TRANSFERS_SPAN_MS,
+  checkoutDestinationOf,
+  checkoutDestinations,
+  isCheckoutId,
   POOL_PAGE_SIZE,
   POOL_REFRESH_MS,
   STATUS_TEXT,
@@ -42,6 +47,9 @@ import {
 } from './model';
 import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
+import { checkoutKit } from '../../wallet/deposit/checkout_kit';
+import { buildSettings } from '../../app/build_settings';
+import { isMainNetwork, isPexaEdition } from '../../core/editions/edition';
 
 interface Props {
   accountIndex: number;
@@ -152,7 +160,12 @@ function HistoryTable<Row extends RowData>({
 }
 
 /** Deposit or withdrawal records as rows: known assets only, each with its display status and link. */
-function useFundsRows<R extends DepositRecord | WithdrawalRecord>(records: R[], settled: 'refunded' | 'completed', typeKeyOf?: (record: R) => string | undefined): FundsRow[] {
+function useFundsRows<R extends DepositRecord | WithdrawalRecord>(
+  records: R[],
+  settled: 'refunded' | 'completed',
+  typeKeyOf?: (record: R) => string | undefined,
+  destinations: ReadonlyMap<string, { chainId: number; txHash: string }> = NO_DESTINATIONS,
+): FundsRow[] {
   const assets = useAppState((s) => selectAssetMetas(s)) as IdMap<unknown>;
   const bases = useLinkBases();
   const anyClaimable = records.some((r) => r.status === 'claimable');
@@ -163,9 +176,38 @@ function useFundsRows<R extends DepositRecord | WithdrawalRecord>(records: R[], 
     const withAsset = records.map((r) => ({ ...r, asset_id: r.asset_id || USDC_ASSET })).filter((r) => assets[r.asset_id] !== undefined);
     const statuses = displayStatuses(withAsset, pending, settled);
     return withAsset.map(
-      (r, i): FundsRow => ({ id: `${r.id}-${i}`, timestamp: r.timestamp, amount: r.amount, assetId: r.asset_id, status: statuses[i], typeKey: typeKeyOf?.(r), link: txLink(r, null, bases) }),
+      (r, i): FundsRow => ({ id: `${r.id}-${i}`, timestamp: r.timestamp, amount: r.amount, assetId: r.asset_id, status: statuses[i], typeKey: typeKeyOf?.(r), link: txLink(r, checkoutDestinationOf(r, destinations), bases) }),
     );
-  }, [records, pending, assets, bases, settled, typeKeyOf]);
+  }, [records, pending, assets, bases, settled, typeKeyOf, destinations]);
+}
+
+const NO_DESTINATIONS: ReadonlyMap<string, { chainId: number; txHash: string }> = new Map();
+const MAX_CHECKOUT_PAGES = 50;
+
+/**
+ * Where the checkout kit runs and a listed withdrawal went through it: the destination transactions
+ * of the kit's withdrawals of the last 30 days, read 20 at a time.
+ */
+function useCheckoutDestinations(records: readonly WithdrawalRecord[]) {
+  const kit = checkoutKit();
+  const wanted =
+    buildSettings.checkoutKitKey !== '' && kit?.recentTransfers !== undefined && isMainNetwork() && !isPexaEdition() && records.some((r) => isCheckoutId(String(r.id)));
+  const query = useQuery({
+    queryKey: ['checkoutTransfers'],
+    queryFn: async () => {
+      const sinceMs = Date.now() - CHECKOUT_TRANSFERS_SPAN_MS;
+      const all = [];
+      for (let page = 0; page < MAX_CHECKOUT_PAGES; page++) {
+        const list = await kit!.recentTransfers!({ sinceMs, limit: CHECKOUT_TRANSFERS_PAGE, offset: page * CHECKOUT_TRANSFERS_PAGE });
+        all.push(...list);
+        if (list.length < CHECKOUT_TRANSFERS_PAGE) break;
+      }
+      return checkoutDestinations(all);
+    },
+    enabled: wanted,
+    refetchInterval: HISTORY_REFRESH_MS,
+  });
+  return query.data ?? NO_DESTINATIONS;
 }
 
 const fundsRowId = (r: FundsRow) => r.id;
@@ -199,7 +241,8 @@ export function WithdrawalsTable({ accountIndex }: Props) {
     enabled: accountIndex > 0,
   });
   const records = useMemo(() => (query.data?.pages ?? []).flatMap((p) => p.withdraws as WithdrawalRecord[]), [query.data]);
-  const rows = useFundsRows(records, 'completed', withdrawalTypeKey);
+  const destinations = useCheckoutDestinations(records);
+  const rows = useFundsRows(records, 'completed', withdrawalTypeKey, destinations);
   const columns = useFundsColumns(true, openSecureWithdrawal);
   return <HistoryTable tableId="withdrawals" rows={rows} columns={columns} rowId={fundsRowId} query={query} zeroText="no_withdrawals" ignoreFilters />;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayStatuses, equityTone, liquidationRow, nextCursor, poolHoldingRow, shortHash, txLink, type LiquidationRecord, type RiskParams } from './model';
+import { checkoutDestinationOf, checkoutDestinations, displayStatuses, equityTone, liquidationRow, nextCursor, poolHoldingRow, shortHash, txLink, type LiquidationRecord, type RiskParams } from './model';
 
 const claim = (amount: string, asset_id = 3) => ({ status: 'claimable', amount, asset_id });
 
@@ -48,6 +48,26 @@ describe('transaction links', () => {
     ['not a hex hash: text only', { l1_tx_hash: 'javascript:alert(1)//' + 'a'.repeat(10) }, null, { text: 'javasc...aaaa', href: null }],
   ])('%s', (_name, record, destination, link) => {
     expect(txLink(record, destination, bases)).toEqual(link);
+  });
+
+  it('a checkout withdrawal takes the destination of its completed, directly executed transfer by its first hash', () => {
+    const first = '0x' + 'AB'.repeat(32);
+    const last = '0x' + 'cd'.repeat(32);
+    const transfer = { isWithdrawal: true, state: 'COMPLETED', directExecution: true, txHashes: [first, '0x01', last], destinationChainId: 8453 };
+    const map = checkoutDestinations([
+      transfer,
+      { ...transfer, txHashes: ['0x' + '11'.repeat(32), '0x' + '11'.repeat(32)] }, // no second transaction
+      { ...transfer, txHashes: ['0x' + '22'.repeat(32), last], state: 'PENDING' },
+      { ...transfer, txHashes: ['0x' + '33'.repeat(32), last], directExecution: false },
+      { ...transfer, txHashes: ['0x' + '44'.repeat(32), last], destinationChainId: '8453' },
+      { ...transfer, txHashes: ['0x' + '55'.repeat(32), last], isWithdrawal: false },
+    ]);
+    expect([...map.keys()]).toEqual(['ab'.repeat(32)]);
+    const destination = checkoutDestinationOf({ id: 'fun-7', l1_tx_hash: '0x' + 'ab'.repeat(32) }, map);
+    expect(destination).toEqual({ chainId: 8453, txHash: last });
+    expect(txLink({ id: 'fun-7', l1_tx_hash: first }, destination, bases)).toEqual({ text: '0xcdcd...cdcd', href: `https://base.scan/tx/${last}` });
+    // an own withdrawal with the same hash takes nothing
+    expect(checkoutDestinationOf({ id: 12, l1_tx_hash: first }, map)).toBeNull();
   });
 
   it('no configured explorer: the shortened hash alone', () => {

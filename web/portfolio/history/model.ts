@@ -129,6 +129,49 @@ export function txLink(
 
 export const isCheckoutId = (id: string) => id.endsWith('-fun') || id.startsWith('fun');
 
+/** How far back the checkout's transfers are read, and how many at a time. */
+export const CHECKOUT_TRANSFERS_SPAN_MS = 2_592_000_000;
+export const CHECKOUT_TRANSFERS_PAGE = 20;
+
+/** A transfer as the checkout kit lists it (the fields the histories read). */
+export interface CheckoutTransferRecord {
+  isWithdrawal: boolean;
+  state: string;
+  /** executed directly on the destination chain */
+  directExecution: boolean;
+  /** transaction hashes in order: the source transaction first, the destination one last */
+  txHashes: readonly string[];
+  destinationChainId: unknown;
+}
+
+const hashKey = (hash: string) => hash.toLowerCase().replace(/^0x/, '');
+
+/**
+ * The destination transaction of each completed, directly executed checkout withdrawal whose first
+ * and last hashes exist and differ, keyed by its first hash (lower case, without "0x").
+ */
+export function checkoutDestinations(transfers: readonly CheckoutTransferRecord[]): ReadonlyMap<string, { chainId: number; txHash: string }> {
+  const out = new Map<string, { chainId: number; txHash: string }>();
+  for (const t of transfers) {
+    if (!t.isWithdrawal || t.state !== 'COMPLETED' || !t.directExecution) continue;
+    const first = t.txHashes[0];
+    const last = t.txHashes[t.txHashes.length - 1];
+    if (!first || !last || first === last) continue;
+    if (typeof t.destinationChainId !== 'number' || !Number.isInteger(t.destinationChainId)) continue;
+    out.set(hashKey(first), { chainId: t.destinationChainId, txHash: last });
+  }
+  return out;
+}
+
+/** The destination transaction of a checkout withdrawal row, by its L1 hash. */
+export function checkoutDestinationOf(
+  record: { id?: number | string; l1_tx_hash?: string },
+  destinations: ReadonlyMap<string, { chainId: number; txHash: string }>,
+): { chainId: number; txHash: string } | null {
+  if (!isCheckoutId(String(record.id ?? '')) || !record.l1_tx_hash) return null;
+  return destinations.get(hashKey(record.l1_tx_hash)) ?? null;
+}
+
 export const WITHDRAW_TYPE_LABEL: Readonly<Record<string, string>> = { fast: 'fast_no_withdrawal', secure: 'secure_no_withdrawal' };
 
 // ---- liquidations ---------------------------------------------------------------------------
