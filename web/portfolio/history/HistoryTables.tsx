@@ -10,6 +10,7 @@ import { depositNetworks } from '../../core/state/constants/chains';
 import { useAccountList } from '../../core/state/data_hooks';
 import { kitTableFeatures } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
+import { useViewport } from '../../ui/components/hooks';
 import { TableState, dateTimeText } from '../../trade/tables/TableChrome';
 import { useTableColumns } from '../../trade/tables/hooks';
 import { marketPath, navigateTo } from '../../trade/tables/ports';
@@ -363,6 +364,7 @@ const liqHelper = createColumnHelper<typeof kitTableFeatures, LiquidationRow>();
 
 export function LiquidationsTable({ accountIndex }: Props) {
   const { t } = useTranslation();
+  const { isMobile } = useViewport();
   const marketId = useAppState((s) => s.tableFilters.marketId);
   const markets = useAppState((s) => selectOrderBookMetas(s)) as IdMap<{ symbol: string; market_type?: string; price_decimals?: number }>;
   const marketKnown = marketId === undefined || markets[marketId] !== undefined;
@@ -383,15 +385,19 @@ export function LiquidationsTable({ accountIndex }: Props) {
         .filter((l) => markets[l.market_id] !== undefined)
         .map((l) => liquidationRow(l, markets[l.market_id].market_type === 'spot'))
         .filter((r): r is LiquidationRow => r !== null)
-        .map((r) => ({
-          ...r,
-          // a row of another market than the trade page's opens that market
-          onRowClick: () => {
-            const m = markets[r.marketId];
-            if (m && r.marketId !== useAppState.getState().currentMarketId) navigateTo(marketPath(m.symbol));
-          },
-        })),
-    [query.data, markets],
+        .map((r) =>
+          isMobile
+            ? r
+            : {
+                ...r,
+                // on a desktop a row of another market than the trade page's opens that market
+                onRowClick: () => {
+                  const m = markets[r.marketId];
+                  if (m && r.marketId !== useAppState.getState().currentMarketId) navigateTo(marketPath(m.symbol));
+                },
+              },
+        ),
+    [query.data, markets, isMobile],
   );
   const columns = useMemo(() => {
     const riskCell = (key: 'total_account_value' | 'collateral' | 'initial_margin_req' | 'maintenance_margin_req', label: string) =>
@@ -465,6 +471,7 @@ const poolHelper = createColumnHelper<typeof kitTableFeatures, PoolHoldingRow>()
 
 export function PoolHoldingsTable({ accountIndex }: Props) {
   const { t } = useTranslation();
+  const { isMobile } = useViewport();
   const exists = useAppState((s) => s.accountExistence === 'Exists');
   const system = useAppState((s) => s.systemConfig);
   const { accountsByIndex } = useAccountList();
@@ -491,7 +498,7 @@ export function PoolHoldingsTable({ accountIndex }: Props) {
   const columns = useMemo(() => {
     const money = (row: PoolHoldingRow, v: PoolHoldingRow['deposit']) => (v === null ? '-' : row.isStaking ? `${v.toFixed(2)} QRV` : formatUsd(v.toNumber()));
     return [
-      poolHelper.display({ id: 'public_pool', header: t('public_pool'), meta: { label: 'public_pool' }, cell: (c) => (c.row.original.nameKey ? t(c.row.original.nameKey) : c.row.original.name) }),
+      poolHelper.display({ id: 'public_pool', header: isMobile ? '' : t('public_pool'), meta: { label: 'public_pool' }, cell: (c) => (c.row.original.nameKey ? t(c.row.original.nameKey) : c.row.original.name) }),
       poolHelper.display({ id: 'your_deposit', header: t('your_deposit'), meta: { label: 'your_deposit' }, cell: (c) => money(c.row.original, c.row.original.deposit) }),
       poolHelper.display({
         id: 'your_equity',
@@ -506,7 +513,7 @@ export function PoolHoldingsTable({ accountIndex }: Props) {
         ? [poolHelper.display({ id: 'pending_unstakes', header: t('pending_unstakes'), meta: { label: 'pending_unstakes' }, cell: (c) => (c.row.original.isStaking ? `${unlockTotal.toFixed(2)} QRV` : '-') })]
         : []),
     ] as AnyColumns<PoolHoldingRow>;
-  }, [t, unlockTotal.toString()]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [t, isMobile, unlockTotal.toString()]); // eslint-disable-line react-hooks/exhaustive-deps
   if (query.isError) {
     return (
       <div data-testid="public-pools-error" className="flex flex-1 items-center justify-center p-6 text-sm text-down">
