@@ -412,6 +412,18 @@ export function LiquidationsTable({ accountIndex }: Props) {
           );
         },
       });
+    // a count whose details open over the table
+    const countColumn = (id: 'positions' | 'assets', count: (r: LiquidationRow) => number, details: (r: LiquidationRow) => ReactNode) =>
+      liqHelper.display({
+        id,
+        header: t(id),
+        meta: { label: id },
+        cell: (c) => (
+          <CountPopover count={count(c.row.original)} testId={`liquidation-${id}`}>
+            {details(c.row.original)}
+          </CountPopover>
+        ),
+      });
     return [
       liqHelper.display({ id: 'market', header: t('market'), meta: { label: 'market' }, cell: (c) => markets[c.row.original.marketId]?.symbol ?? '-' }),
       liqHelper.display({
@@ -429,26 +441,10 @@ export function LiquidationsTable({ accountIndex }: Props) {
       riskCell('collateral', 'Collateral'),
       riskCell('initial_margin_req', 'IMR'),
       riskCell('maintenance_margin_req', 'MMR'),
-      liqHelper.display({
-        id: 'positions',
-        header: t('positions'),
-        meta: { label: 'positions' },
-        cell: (c) => (
-          <CountPopover count={c.row.original.positionCount} testId="liquidation-positions">
-            <PositionsDetails positions={c.row.original.positions} before={c.row.original.before} decimalsOf={(id) => markets[id]?.price_decimals ?? 2} />
-          </CountPopover>
-        ),
-      }),
-      liqHelper.display({
-        id: 'assets',
-        header: t('assets'),
-        meta: { label: 'assets' },
-        cell: (c) => (
-          <CountPopover count={c.row.original.assetCount} testId="liquidation-assets">
-            <AssetsDetails assets={c.row.original.assets} />
-          </CountPopover>
-        ),
-      }),
+      countColumn('positions', (r) => r.positionCount, (r) => (
+        <PositionsDetails positions={r.positions} before={r.before} decimalsOf={(id) => markets[id]?.price_decimals ?? 2} />
+      )),
+      countColumn('assets', (r) => r.assetCount, (r) => <AssetsDetails assets={r.assets} />),
       liqHelper.display({ id: 'trade_value', header: t('trade_value'), meta: { label: 'trade_value' }, cell: (c) => formatUsd(c.row.original.value.toNumber()) }),
       liqHelper.accessor('size', { id: 'trade_size', header: t('trade_size'), meta: { label: 'trade_size' } }),
       liqHelper.display({
