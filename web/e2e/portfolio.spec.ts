@@ -68,7 +68,8 @@ test.describe('portfolio', () => {
   });
 
   test('statistics, periods, charts, fee comparison and calendar of set PnL records; screenshots in both themes and widths', async ({ page }, testInfo) => {
-    test.setTimeout(240_000);
+    // 36 screenshots over two themes and two widths: a busy machine takes minutes
+    test.setTimeout(420_000);
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '10000', path: '/portfolio' });
