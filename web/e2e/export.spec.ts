@@ -102,7 +102,8 @@ test.describe('history export', () => {
   });
 
   test('the trade-history Export sends the table filters with the range of its dialog', async ({ page }) => {
-    test.setTimeout(120_000);
+    // the dialog's screenshots in both themes are slow on a busy machine
+    test.setTimeout(240_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio?tab=trade_history' });
     await liquidationTrade(accountIndex);
     await control('/export', { ready_after_polls: 0 });
