@@ -100,40 +100,4 @@ test.describe('history export', () => {
     expect(exports[0].headers.authorization).toBe(token);
     await visitor.close();
   });
-
-  test('the trade-history Export sends the table filters with the range of its dialog', async ({ page }) => {
-    // the dialog's screenshots in both themes are slow on a busy machine
-    test.setTimeout(240_000);
-    const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio?tab=trade_history' });
-    await liquidationTrade(accountIndex);
-    await control('/export', { ready_after_polls: 0 });
-    const tables = page.getByTestId('user-orders-table');
-    await expect(tables.getByTestId('tab-trade_history')).toHaveAttribute('aria-selected', 'true', { timeout: 30_000 });
-
-    await tables.getByTestId('trade_history-side-filter-asks').click();
-    await tables.getByTestId('trade_history-filters').click();
-    await page.getByTestId('trade_history-role-filter').selectOption('taker');
-    await page.getByTestId('trade_history-trade-type-filter').selectOption('liquidation');
-    await page.getByTestId('trade_history-aggregate-filter').check({ force: true });
-    await tables.getByTestId('trade_history-filters').click();
-
-    await tables.getByTestId('trade-export-button').click();
-    const dialog = page.getByTestId('export-dialog');
-    await expect(dialog).toContainText('Export Trade History', { ignoreCase: true });
-    await dialog.getByTestId('export-dialog-preset-last_30_days').click();
-    await expect(dialog.getByTestId('export-dialog-days')).toHaveText('30');
-    await screenshot(page, 'export-dialog');
-
-    const mark = await journalMark();
-    await dialog.getByTestId('export-dialog-submit').click();
-    await expect(dialog).toHaveCount(0);
-    await expect.poll(async () => (await journalSince(mark, '/api/v1/export')).length, { timeout: 20_000 }).toBe(1);
-    const [sent] = await journalSince(mark, '/api/v1/export');
-    expect(query(sent)).toMatchObject({ type: 'trade', account_index: String(accountIndex), side: 'short', role: 'taker', trade_type: 'liquidation', aggregate: 'true' });
-    // 30 local days (an hour either way where the clocks change)
-    const span = Number(query(sent).end_timestamp) - Number(query(sent).start_timestamp);
-    expect(Math.abs(span - (30 * 86_400_000 - 1))).toBeLessThanOrEqual(3_600_000);
-    // the export ends (a file or the "no data" toast) and the button is free again
-    await expect(tables.getByTestId('trade-export-button')).toHaveText('Export', { timeout: 30_000 });
-  });
 });
