@@ -1,12 +1,12 @@
 // The block explorer on the built page against the testbed: a signed market order and a transfer
 // become logs of the account; logs put in by control (a masked sender, the fee collector, an
-// unknown market, a referral payer's transfer with its docs link); the log and block pages; a batch
-// that advances with the testbed clock; next disabled on the newest batch; the indexing and
-// not-found block pages; searches by block number, by a ".eth" name set on the testbed chain and by
-// an unknown name; account pages by index and by address; screenshots of the main page in both
-// themes. The sealing of blocks is stopped while the checks run so that the chain stands still.
-// The explorer is read on the end-to-end build, which names an L1 explorer, a docs host and the
-// referral payer.
+// unknown market, a referral payer's transfer with its docs link, a mint into a named pool); the
+// log and block pages with account names, USDC amounts and the funding rate; a batch that advances
+// with the testbed clock; next disabled on the newest batch; the indexing and not-found block
+// pages; searches by block number, by a ".eth" name set on the testbed chain and by an unknown
+// name; account pages by index and by address; screenshots of the main page in both themes. The
+// sealing of blocks is stopped while the checks run so that the chain stands still. The explorer
+// is read on the end-to-end build, which names an L1 explorer, a docs host and the referral payer.
 import type { Page } from '@playwright/test';
 import { getAddress } from 'viem';
 import { expect, test } from './fixtures';
@@ -64,6 +64,10 @@ test.describe('block explorer', () => {
     const masked = `0x${hex(64)}`;
     const payer = `0x${hex(64)}`;
     const unknown = `0x${hex(64)}`;
+    // and a mint of shares into a named pool: the pool receives 1 USDC (10^6 units) from the other account
+    const mint = `0x${hex(64)}`;
+    const poolName = `Pool ${hex(6)}`;
+    const pool = (await control('/pools', { operator: accountIndex, name: poolName })).index as number;
     const now = Date.now();
     await control('/explorer/logs', {
       logs: [
@@ -77,6 +81,7 @@ test.describe('block explorer', () => {
           pubdata: { l2_transfer_pubdata_v2: { from_account_index: 3, to_account_index: accountIndex, asset_index: 2, amount: '1.5', usdc_fee: '0', fee_account_index: 675395, from_route_type: 1, to_route_type: 1 } },
         },
         { hash: unknown, account_index: accountIndex, tx_type: 'L2CreateOrder', pubdata_type: 'Trade', time: now, pubdata: { trade_pubdata: { market_index: 9999, price: '1', size: '1', taker_account_index: accountIndex } } },
+        { hash: mint, account_index: other, tx_type: 'L2MintShares', pubdata_type: 'L2Transfer', time: now, pubdata: { l2_transfer_pubdata: { from_account_index: other, to_account_index: pool, usdc_amount: '1000000' } } },
       ],
     });
     const block = (await control('/explorer/seal', {})).height as number;
@@ -107,12 +112,20 @@ test.describe('block explorer', () => {
     await page.goto(`${E2E}/explorer/logs/${payer}`);
     await expect(page.getByTestId('log-field-fee_account_index')).toContainText('Fee account');
     await expect(page.getByTestId('log-field-fee_account_index')).toContainText('Quarvel fee collector');
+    // the mint: the pool is named with its kind, the sender has no name, the amount reads in USDC
+    await page.goto(`${E2E}/explorer/logs/${mint}`);
+    await expect(page.getByTestId('log-field-to_account_index').getByTestId('account-name')).toHaveText(`${poolName} (Public pool)`, { timeout: 30_000 });
+    await expect(page.getByTestId('log-field-to_account_index').locator('a')).toHaveAttribute('href', `/explorer/accounts/${pool}`);
+    await expect(page.getByTestId('log-field-usdc_amount')).toHaveText(/1\.00 USDC$/);
+    await expect(page.getByTestId('log-field-from_account_index').getByTestId('account-name')).toHaveCount(0);
+    await page.goto(`${E2E}/explorer/logs/${payer}`);
+    await expect(page.getByTestId('log-details-card')).toBeVisible({ timeout: 30_000 });
 
     // the block of the logs, from the log page's link
     await page.getByTestId('log-details-card').getByRole('link', { name: `#${block}` }).click();
     await expect(page).toHaveURL(new RegExp(`/explorer/blocks/${block}$`));
     await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Trade' })).toHaveCount(1, { timeout: 30_000 });
-    await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Transfer' })).toHaveCount(3);
+    await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Transfer' })).toHaveCount(4);
 
     // a block number that names only that block (not a batch, not an account): straight to it
     let height = block;
@@ -156,6 +169,8 @@ test.describe('block explorer', () => {
     await expect(page.getByTestId('blocks-table').locator('tbody tr').first()).toContainText(`#${height}`);
     await expect(page.getByTestId('markets-table')).toContainText(`#${height}`);
     await expect(page.getByTestId('markets-table').locator('tbody tr').first()).toBeVisible();
+    // the funding rate is the service's hourly percentage, shown with 4 decimals
+    await expect(page.getByTestId('markets-table').getByTestId('funding-rate').first()).toHaveText(/^-?\d+\.\d{4}%$/);
     await shot(page, 'explorer-main');
   });
 });
