@@ -4,6 +4,7 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { AccountTradingMode, type Account } from '../../core/rest';
 import { listedAccount } from '../../core/state/account_list';
+import { QRV_ASSET_ID } from '../../core/state/calc/equity';
 import { formatDisplayPrice, formatDisplaySize, formatUsd } from '../../core/state/calc/format';
 import { useAppState } from '../../core/state/app_state';
 import { selectAssetMetas } from '../../core/state/market_selectors';
@@ -84,8 +85,10 @@ function AccountAssetsTable({ account }: { account: Account }) {
     ...spotAssetRows(account.assets ?? [], unified).map((r) => ({ id: `spot-${r.assetId}`, label: r.symbol, balance: inAsset(r.assetId, r.balance), locked: inAsset(r.assetId, r.locked), available: inAsset(r.assetId, r.available) })),
   ];
   if (equity?.poolEquity) rows.push({ id: 'pools', label: tr('public_pools', 'Public pools'), balance: money(equity.poolEquity), locked: '-', available: '-' });
-  if (equity?.stakingAmount) rows.push({ id: 'staked', label: tr('staked', 'Staked'), balance: String(equity.stakingAmount), locked: '-', available: '-' });
-  if (equity?.pendingUnstakedAmount) rows.push({ id: 'unstaking', label: tr('pending_unstaked', 'Pending unstaked'), balance: String(equity.pendingUnstakedAmount), locked: '-', available: '-' });
+  // staked and unstaking QRV in the staking asset's format, with its symbol
+  const qrv = (v: number) => `${inAsset(QRV_ASSET_ID, String(v))} ${assets[QRV_ASSET_ID]?.symbol ?? 'QRV'}`;
+  if (equity?.stakingAmount) rows.push({ id: 'staked', label: tr('staked', 'Staked'), balance: qrv(equity.stakingAmount), locked: '-', available: '-' });
+  if (equity?.pendingUnstakedAmount) rows.push({ id: 'unstaking', label: tr('pending_unstaked', 'Pending unstaked'), balance: qrv(equity.pendingUnstakedAmount), locked: '-', available: '-' });
   const columns: Column<AssetRow>[] = [
     { id: 'asset', label: tr('asset', 'Asset'), cell: (r) => r.label },
     { id: 'balance', label: tr('balance', 'Balance'), cell: (r) => r.balance },
