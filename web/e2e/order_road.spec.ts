@@ -60,6 +60,11 @@ async function placeLimitBidFromBook(page: Page): Promise<void> {
   await expect(page.getByTestId('trade-row-0')).toBeVisible({ timeout: 30_000 });
   await page.getByTestId('tab-order_book').click();
   await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
+  // ten-dollar buckets: the shown bids reach past 1 % below the mid, and the order's level stays
+  // among them while the testbed's price walks
+  await page.getByTestId('ob-group').click();
+  await page.getByTestId('ob-group-option-1000').click();
+  await expect(page.getByTestId('ob-bid-price-0')).toHaveText(/^[\d,]+0$/);
   await page.getByTestId('order-type-tab-limit').click();
   const bid = await bidNearOnePercentBelowMid(page);
   await page.getByTestId(`ob-bid-price-${bid.index}`).click();
