@@ -326,6 +326,16 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       }
       return { ok: true };
     }
+    case 'POST /tokens': {
+      // a read-only token of an account, made without the holder's signature (for checks that
+      // open the export page as a visitor)
+      const b = body(req);
+      const index = reqInt(b, 'account_index', 0, 281474976710654);
+      ctx.exchange.account(index);
+      const days = optInt(b, 'days', 1, 3650) ?? 1;
+      const nowSec = ctx.clock.nowSec();
+      return ctx.exchange.readOnlyTokens.create({ account: index, name: optString(b, 'name') ?? 'check', expiry: nowSec + days * 86_400, subAccountAccess: false, scopes: 'read.*', nowSec });
+    }
     case 'POST /withdrawals': {
       const b = body(req);
       const record = {

@@ -95,4 +95,15 @@ describe('history export', () => {
     const other = `${Math.floor(Date.now() / 1000) + 600}:7:4:${'f'.repeat(160)}`;
     expect((await exportOf({ type: 'trade', ...range() }, { authorization: other })).body).toMatchObject({ code: 20013 });
   });
+
+  it('takes a read-only token made through control, for this account only', async () => {
+    await control(tb, 'POST', '/trades', { account_index: ACCOUNT, market_id: 0, type: 'liquidation', side: 'sell', size: 100 });
+    const { body: made } = await control(tb, 'POST', '/tokens', { account_index: ACCOUNT, days: 2 });
+    expect(made.api_token).toMatch(new RegExp(`^ro:${ACCOUNT}:single:\\d+:[0-9a-f]{64}$`));
+    expect((await exportOf({ type: 'trade', ...range() }, { authorization: made.api_token })).body.code).toBe(200);
+    await control(tb, 'POST', '/accounts', { l1_address: testWallet.address, index: ACCOUNT + 1 });
+    const other = await getJson(tb, `/api/v1/export?${new URLSearchParams({ account_index: String(ACCOUNT + 1), type: 'trade', ...range() })}`, { headers: { authorization: made.api_token } });
+    expect(other.body.code).not.toBe(200);
+    expect((await control(tb, 'POST', '/tokens', { account_index: 999_999 })).status).toBeGreaterThanOrEqual(400);
+  });
 });
