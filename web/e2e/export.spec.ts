@@ -100,4 +100,50 @@ test.describe('history export', () => {
     expect(exports[0].headers.authorization).toBe(token);
     await visitor.close();
   });
+
+  test('the trade-history Export sends the table filters with the range of its dialog', async ({ page }) => {
+    test.setTimeout(240_000);
+    const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio?tab=trade_history' });
+    await liquidationTrade(accountIndex);
+    await control('/export', { ready_after_polls: 0 });
+    const tables = page.getByTestId('user-orders-table');
+    await expect(tables.getByTestId('tab-trade_history')).toHaveAttribute('aria-selected', 'true', { timeout: 30_000 });
+
+    await tables.getByTestId('trade_history-side-filter-asks').click();
+    await tables.getByTestId('trade_history-filters').click();
+    const role = page.getByTestId('trade_history-role-filter');
+    const tradeType = page.getByTestId('trade_history-trade-type-filter');
+    const aggregate = page.getByTestId('trade_history-aggregate-filter');
+    await role.selectOption('taker');
+    await tradeType.selectOption('liquidation');
+    await aggregate.check();
+    await expect(role).toHaveValue('taker');
+    await expect(tradeType).toHaveValue('liquidation');
+    await expect(aggregate).toBeChecked();
+    await tables.getByTestId('trade_history-filters').click();
+    await expect(page.getByTestId('trade_history-filters-panel')).toHaveCount(0);
+
+    await tables.getByTestId('trade-export-button').click();
+    const dialog = page.getByTestId('export-dialog');
+    await expect(dialog).toContainText('Export Trade History', { ignoreCase: true, timeout: 20_000 });
+    await dialog.getByTestId('export-dialog-preset-last_30_days').click();
+    await expect(dialog.getByTestId('export-dialog-days')).toHaveText('30');
+    mkdirSync('../reports', { recursive: true });
+    for (const theme of ['light', 'dark'] as const) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await dialog.screenshot({ path: `../reports/export-dialog-${theme}.png` });
+    }
+
+    const mark = await journalMark();
+    await dialog.getByTestId('export-dialog-submit').click();
+    await expect(dialog).toHaveCount(0);
+    await expect.poll(async () => (await journalSince(mark, '/api/v1/export')).length, { timeout: 30_000 }).toBe(1);
+    const [sent] = await journalSince(mark, '/api/v1/export');
+    expect(query(sent)).toMatchObject({ type: 'trade', account_index: String(accountIndex), side: 'short', role: 'taker', trade_type: 'liquidation', aggregate: 'true' });
+    // 30 local days (an hour either way where the clocks change)
+    const span = Number(query(sent).end_timestamp) - Number(query(sent).start_timestamp);
+    expect(Math.abs(span - (30 * 86_400_000 - 1))).toBeLessThanOrEqual(3_600_000);
+    // the export ends (a file or the "no data" toast) and the button is free again
+    await expect(tables.getByTestId('trade-export-button')).toHaveText('Export', { timeout: 30_000 });
+  });
 });
