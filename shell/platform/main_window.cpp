@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "desktop_app.h"
+#include "downloads.h"
 #include "shell_constants.h"
 
 namespace quarvel::shell::platform {
@@ -106,6 +107,9 @@ std::optional<std::string> create_main_window(DesktopApp& app) {
       webkit_website_data_manager_get_cookie_manager(
           webkit_web_context_get_website_data_manager(web_context)),
       (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  // Downloads the page starts (exports, saved pictures) land in the user's download folder.
+  attach_downloads(web_context);
 
   // The command bridge: the ipc scheme on the context, the message handler and the injected
   // scripts on the content manager, all before the web view exists.

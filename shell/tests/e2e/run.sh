@@ -1013,6 +1013,87 @@ if want desktop && [ -x "$road" ]; then
   fi
 fi
 
+# ---- 13. an export in the product's page lands in the download folder (hooked variant, probe ----
+# script export_probe.js): a visitor opens /export with a read-only token of an account with one
+# trade, the trade file is ready after two reads and the funding history is empty; the desktop's
+# download folder (user-dirs.dirs, missing until then) then holds exactly the trade file, under
+# the page's name, with the testbed's bytes.
+if want export && [ -x "$road" ]; then
+  testbed_port=${QUARVEL_E2E_TESTBED_PORT:-8790}   # the port the embedded web build talks to
+  testbed_url=http://127.0.0.1:$testbed_port
+  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "export: port $testbed_port is free for the testbed"
+  else
+    (cd "$root/testbed" && TESTBED_PORT=$testbed_port exec node --import tsx src/main.ts) >"$work/export-testbed.log" 2>&1 &
+    tpid=$!
+    pids+=("$tpid")
+    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+    post() { curl -s --max-time 10 -H 'content-type: application/json' -d "$2" "$testbed_url/__testbed$1"; }
+    field() { python3 -c 'import json, sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1" 2>/dev/null; }
+    acct=$(post /accounts '{"l1_address":"0x00000000000000000000000000000000000e4907","collateral":"1000"}' |
+      python3 -c 'import json, sys; print(json.load(sys.stdin)["account"]["index"])' 2>/dev/null)
+    token=
+    if [ -n "$acct" ]; then
+      post /trades "{\"account_index\":$acct,\"market_id\":0,\"type\":\"liquidation\",\"side\":\"sell\",\"size\":100}" >/dev/null
+      post /export '{"ready_after_polls":2}' >/dev/null
+      token=$(post /tokens "{\"account_index\":$acct}" | field api_token)
+    fi
+    if [ -z "$token" ]; then
+      not_ok "export: the testbed makes an account with a trade and a read-only token" "$(tail -3 "$work/export-testbed.log")"
+    else
+      dl=$work/export/downloads
+      mkdir -p "$work/export/config"
+      printf 'XDG_DOWNLOAD_DIR="%s"\n' "$dl" >"$work/export/config/user-dirs.dirs"
+      probe=$work/export-probe.js
+      { printf "window.__QUARVEL_EXPORT_TOKEN__ = '%s';\n" "$token"; cat "$here/export_probe.js"; } >"$probe"
+      curl -s -X DELETE "$testbed_url/__testbed/journal" >/dev/null
+      XDG_CONFIG_HOME=$work/export/config QUARVEL_E2E_PROBE_SCRIPT=$probe start_app "$road" export
+      epid=$APP_PID
+      out=$work/export/stdout
+      for _ in $(seq 900); do   # 3 minutes at most on a loaded machine
+        grep -qE '^e2e-log .*"step":"(done|stuck)"' "$out" 2>/dev/null && break
+        kill -0 "$epid" 2>/dev/null || break
+        sleep 0.2
+      done
+      why=$(grep -E '^e2e-log .*"step":"stuck"' "$out" | head -1 | cut -c1-300)
+      line=$(grep '^e2e-log ' "$out" | grep -F '"step":"verified"' | head -1)
+      check "export: the token is verified for account #$acct" grep -qF "Token verified for account #$acct" <<<"$line"
+      line=$(grep '^e2e-log ' "$out" | grep -F '"step":"result"' | head -1)
+      if grep -qF 'CSV download started.' <<<"$line" && grep -qF 'No funding history in this range.' <<<"$line"; then
+        ok "export: the page reports the trade download and the empty funding history"
+      else
+        not_ok "export: the page reports the trade download and the empty funding history" "${line:-$why}"
+      fi
+      # the file the testbed served, once the page has read it
+      served=$work/export/served.csv
+      file_path=$(curl -s "$testbed_url/__testbed/journal" | python3 -c '
+import json, sys
+paths = [e["path"] for e in json.load(sys.stdin)["entries"] if e["path"].startswith("/__testbed/files/")]
+print(paths[-1] if paths else "")')
+      [ -n "$file_path" ] && curl -s -o "$served" "$testbed_url$file_path"
+      # the download is written after the page's click returns: wait for the whole file
+      saved=
+      for _ in $(seq 150); do
+        saved=$(find "$dl" -maxdepth 1 -type f -name 'quarvel-trade-export-*-UTC.csv' 2>/dev/null | head -1)
+        [ -n "$saved" ] && [ -s "$served" ] && cmp -s "$saved" "$served" && break
+        sleep 0.2
+      done
+      check "export: the download folder holds the trade file under the page's name" \
+        bash -c '[[ "$(basename "$1")" =~ ^quarvel-trade-export-[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}[:_][0-9]{2}[:_][0-9]{2}\.[0-9]{3}Z-UTC\.csv$ ]]' _ "$saved"
+      check "export: the saved file has the testbed's bytes" bash -c '[ -s "$2" ] && cmp -s "$1" "$2"' _ "$saved" "$served"
+      check "export: nothing else is written there (no funding file, no partial file)" \
+        test "$(find "$dl" -mindepth 1 2>/dev/null | wc -l)" = 1
+      close_main_window
+      wait_exit "$epid" 15
+      stop_app "$epid"
+    fi
+    kill "$tpid" 2>/dev/null
+    wait "$tpid" 2>/dev/null
+    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+  fi
+fi
+
 # The services' own probes (dialogs, notifications and the restart path without the bridge); each
 # prints "ok - ..." / "not ok - ..." lines.
 if want probes; then

@@ -1,0 +1,72 @@
+#include "download_target.h"
+
+#include <cstddef>
+
+namespace quarvel::shell {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+
+// Cuts `s` to at most `max` bytes without splitting a UTF-8 sequence.
+std::string cut_utf8(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+// Splits "name.ext" into {"name", ".ext"}; a name without a dot (or only a leading one) has no
+// extension.
+std::pair<std::string, std::string> split_extension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+  const std::size_t slash = suggested.find_last_of("/\\");
+  if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+  std::string name;
+  for (char c : suggested) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    if (name.empty() && (c == '.' || c == ' ')) continue;
+    name.push_back(c);
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return "download";
+  if (name.size() <= kMaxNameBytes) return name;
+  auto [stem, ext] = split_extension(name);
+  // an extension that is itself too long is no extension worth keeping
+  if (ext.size() > 32) return cut_utf8(name, kMaxNameBytes);
+  return cut_utf8(stem, kMaxNameBytes - ext.size()) + ext;
+}
+
+std::optional<std::string> free_download_path(const std::string& folder, const std::string& name,
+                                              const std::function<bool(const std::string&)>& exists,
+                                              int limit) {
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base.push_back('/');
+  if (!exists(base + name)) return base + name;
+  auto [stem, ext] = split_extension(name);
+  for (int i = 1; i < limit; ++i) {
+    const std::string suffix = " (" + std::to_string(i) + ")";
+    std::string candidate = cut_utf8(stem, kMaxNameBytes - ext.size() - suffix.size()) + suffix + ext;
+    if (!exists(base + candidate)) return base + candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> download_folder(const char* xdg_download, const char* home) {
+  if (xdg_download && xdg_download[0] == '/') return std::string(xdg_download);
+  if (home && home[0] == '/') {
+    std::string h(home);
+    if (h.back() != '/') h.push_back('/');
+    return h + "Downloads";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvel::shell
