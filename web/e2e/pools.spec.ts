@@ -1,7 +1,7 @@
 // Public pools in Chromium over the testbed: an operator creates a pool whose page opens with its
-// name, cannot raise the fee and freezes it; another account deposits and withdraws; the liquidity
-// pool holds a deposit to the staking allowance and a withdrawal to its cooldown; screenshots of
-// the lists, both pool pages and both dialogs in both themes.
+// name, cannot raise the fee and freezes it; another account deposits, withdraws and shares its
+// holding as a card; the liquidity pool holds a deposit to the staking allowance and a withdrawal
+// to its cooldown; screenshots of the lists, both pool pages and both dialogs in both themes.
 import type { Page, TestInfo } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { control, createAccountAndSignIn } from './test_wallet';
@@ -96,6 +96,12 @@ test.describe('public pools', () => {
     await withdraw.getByTestId('pool-withdraw-submit').click();
     await expect(withdraw).toBeHidden({ timeout: 20_000 });
     await expect(page.getByTestId('pool-your-equity-value')).toHaveText('$60.00', { timeout: 20_000 });
+    // the holding shared as a picture card
+    await page.getByTestId('pool-share').click();
+    const card = page.getByTestId('share-card-dialog');
+    await expect(card.getByTestId('share-card-image')).toHaveAttribute('src', /^data:image\/png;base64,/, { timeout: 30_000 });
+    await page.keyboard.press('Escape');
+    await expect(card).toBeHidden();
 
     // the liquidity pool (reached inside the app, still signed in): nothing staked, nothing to deposit
     await page.getByTestId('navbar-links').getByRole('link', { name: 'Public pools' }).click();
