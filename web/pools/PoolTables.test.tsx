@@ -3,7 +3,8 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { initCommonPackage, resetCommonPackageForTests } from '../core/init/init_common_package';
+import { resetCommonPackageForTests } from '../core/init/init_common_package';
+import { initCoreForTest } from '../core/state/testing/core_services';
 import { defaultTableFilters, useAppState } from '../core/state';
 import { order, perpsMarket, position } from '../core/state/testing/fixtures';
 import { useWebSocketState } from '../core/stream';
@@ -59,21 +60,7 @@ function renderTables() {
 }
 
 beforeEach(() => {
-  initCommonPackage({
-    setItem: () => undefined,
-    getItem: () => null,
-    env: 'mainnet',
-    sha256: { digest: () => Promise.reject(new Error('unused')) },
-    apiClients: {},
-    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
-    captureException: () => 'id',
-    showToastFromError: () => undefined,
-    signers: null,
-    getApiKeyIndex: () => 0,
-    getPlatform: () => 0,
-    isRegistered: () => false,
-    rpcToken: null,
-  } as never);
+  initCoreForTest();
 });
 
 afterEach(() => {
