@@ -18,10 +18,10 @@ import { tr } from '../../ui/i18n';
 import { QrImage } from '../tokens/QrImage';
 import { requireWallet } from '../wallet_services';
 import * as clients from '../connect/clients';
-import { clientSources } from '../connect/page_wallet';
+import { clientSources, useNetwork } from '../connect/page_wallet';
 import { createIntentAddressRetried, depositOnL1, INSUFFICIENT_TOKEN_BALANCE, relayGasless } from './deposit_flow';
 import { gaslessMinimumAmount, signGasless, type GaslessOffer } from './gasless';
-import { acceptAmountInput, amountProblem, awaitingFunds, belowMinimum, bridgeStatusKey, depositLimits, intentAmount, l1Route, toBaseUnits, type BridgeRecord, type TokenEntry } from './deposit_model';
+import { acceptAmountInput, amountProblem, awaitingFunds, belowMinimum, bridgeStatusKey, connectedNetworkChoice, depositLimits, intentAmount, l1Route, toBaseUnits, type BridgeRecord, type TokenEntry } from './deposit_model';
 import { connectedNetworks, externalNetworks, useBridges, useDepositNetworks, useDepositTokens, useFastBridgeLimit, useGaslessOffer, useL1ChainId, useNextBridgeFast, useTokenBalance } from './deposit_hooks';
 import { followL1Deposit, pageL1DepositDeps, refreshAccounts, refreshBridges, rpcOf, sleep, tokenBalanceOn, waitReceipt } from './deposit_services';
 import { depositActions, dialogTitle, useDepositState, writeLastL1Deposit, type DepositStep } from './deposit_store';
@@ -249,8 +249,10 @@ function FillStep() {
     void switchWallet(l1, setWaiting).catch(() => {});
   }, [token, l1]);
   const networks = connectedNetworks(all, token, l1);
-  const [chainId, setChainId] = useState<number>(l1);
-  const network = networks.find((n) => n.chainId === chainId) ?? networks[0];
+  // the menu shows where the wallet is; a chain just chosen shows while the wallet is asked to move there
+  const walletChain = useNetwork().network;
+  const [asked, setAsked] = useState<number | null>(null);
+  const network = connectedNetworkChoice(networks, { walletChain, asked, l1 });
   const usingL1 = network?.chainId === l1;
   const balance = useTokenBalance(network?.chainId ?? null, token, all);
   const balanceText = balance.data ? formatUnits(balance.data.units, balance.data.decimals) : null;
@@ -284,8 +286,10 @@ function FillStep() {
         selectedOption={network ? String(network.chainId) : null}
         onChange={(key) => {
           const id = Number(key);
-          setChainId(id);
-          void switchWallet(id, setWaiting).catch(() => {});
+          setAsked(id);
+          void switchWallet(id, setWaiting)
+            .catch(() => {})
+            .finally(() => setAsked(null));
         }}
       />
       {waiting && <InlineBanner variant="warning">{tr('wallet_approval_wait', 'Waiting for approval in your wallet…')}</InlineBanner>}
@@ -368,13 +372,22 @@ function FillExternalStep() {
         shape="modal"
         options={networks.map((n) => ({ key: String(n.chainId), text: n.name, dataTestId: `deposit-external-network-${n.chainId}` }))}
         selectedOption={chain !== null ? String(chain) : null}
-        onChange={(key) => useDepositState.setState({ depositChain: Number(key) })}
+        onChange={(key) => {
+          // a tick given for one network's terms does not carry over to another's
+          setConfirmed(false);
+          useDepositState.setState({ depositChain: Number(key) });
+        }}
       />
       <div className="text-sm text-dim">
         {token.name} · {wallet}
       </div>
       <div className="text-sm text-dim">{tr('min_deposit_warning', 'Minimum deposit amount is {{amount}} {{symbol}}', { amount: min, symbol: token.name })}</div>
       <InlineBanner variant="warning">{tr('symbol_accepted_warning', 'Only {{symbol}} sent on the chosen network is accepted.', { symbol: token.name })}</InlineBanner>
+      {hyper && (
+        <InlineBanner variant="warning">
+          <span data-testid="deposit-hyper-evm-note">{tr('deposit_hyper_evm_note', 'Send {{symbol}} from HyperEVM only: a transfer from HyperCore to this address does not arrive.', { symbol: token.name })}</span>
+        </InlineBanner>
+      )}
       <SlowBridgeWarning />
       <CheckboxSelector
         dataTestId="deposit-confirm-symbol"

@@ -69,6 +69,8 @@ export function useTokenBalance(chainId: number | null, token: TokenEntry | null
     queryKey: ['tokenBalance', chainId, token?.label ?? null, wallet],
     enabled: chainId !== null && token !== null && /^0x[0-9a-fA-F]{40}$/.test(wallet),
     refetchOnWindowFocus: true,
+    // a deposit sent from the last fill step spent some of it: a new fill step reads it again
+    refetchOnMount: true,
     // a chain that answered slowly once must not leave the balance (and so the amount check) blank
     retry: 2,
     queryFn: async (): Promise<{ units: bigint; decimals: number }> => {

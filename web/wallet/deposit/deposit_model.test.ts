@@ -5,6 +5,7 @@ import {
   arrivalNotice,
   awaitingFunds,
   checkoutItem,
+  connectedNetworkChoice,
   depositLimits,
   depositTokens,
   integrationChoice,
@@ -57,6 +58,21 @@ describe('token menu', () => {
   });
   it('the wendmark edition lists its funds', () => {
     expect(depositTokens(ASSETS, { unified: true, wendmark: true }).map((t) => t.name)).toContain('SPY');
+  });
+});
+
+describe('network of a connected-wallet deposit', () => {
+  const menu = [{ chainId: 1 }, { chainId: 42161 }, { chainId: 8453 }];
+  it.each([
+    ['the wallet already on another listed chain', { walletChain: 8453, asked: null }, 8453],
+    ['a switch under way wins over the chain it leaves', { walletChain: 8453, asked: 42161 }, 42161],
+    ['a wallet on a chain the menu leaves out (spot token, Solana)', { walletChain: 999, asked: null }, 1],
+    ['no chain known yet', { walletChain: null, asked: null }, 1],
+  ])('%s', (_n, o, chainId) => {
+    expect(connectedNetworkChoice(menu, { ...o, l1: 1 })?.chainId).toBe(chainId);
+  });
+  it('a menu without the L1 falls back to its first entry', () => {
+    expect(connectedNetworkChoice([{ chainId: 42161 }], { walletChain: 5, asked: null, l1: 1 })?.chainId).toBe(42161);
   });
 });
 

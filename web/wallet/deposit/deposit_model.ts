@@ -97,6 +97,18 @@ export function l1Route(symbol: string, given?: DepositRoute): DepositRoute {
   return given ?? (symbol === 'USDC' || symbol === 'USDG' ? 'Perps' : 'Spot');
 }
 
+// ---- networks --------------------------------------------------------------------------------
+
+/**
+ * The network a connected-wallet deposit goes from: the one the person just asked the wallet to move
+ * to while that switch is under way, else the wallet's current chain; a chain the menu does not list
+ * (or no wallet chain yet) falls back to the exchange's L1, then to the menu's first entry.
+ */
+export function connectedNetworkChoice<N extends { chainId: number }>(networks: readonly N[], o: { walletChain: number | null; asked: number | null; l1: number }): N | undefined {
+  const on = (id: number | null) => (id === null ? undefined : networks.find((n) => n.chainId === id));
+  return on(o.asked) ?? on(o.walletChain) ?? on(o.l1) ?? networks[0];
+}
+
 // ---- limits and amounts ----------------------------------------------------------------------
 
 export const DEFAULT_MIN_DEPOSIT = '5';
