@@ -1,6 +1,7 @@
 import type { Clock } from './clock.ts';
 import { MARKETS, MarketSim, ASSETS } from './markets.ts';
 import { tradeRecord } from './records.ts';
+import { fmt } from './decimal.ts';
 import type { Publish } from './exchange.ts';
 import type { Venue } from './venue/venue.ts';
 
@@ -166,7 +167,8 @@ export class MarketFeed {
     for (const a of ASSETS) {
       const sim = [...this.sims.values()].find((s) => s.def.base_asset_id === a.asset_id && s.def.market_type === 'perp');
       const price = sim ? Number(sim.priceText(sim.mid)) : a.index_price;
-      out[String(a.asset_id)] = { asset_id: a.asset_id, symbol: a.symbol, index_price: price.toFixed(a.price_decimals), total_supplied: '0.000000' };
+      const supplied = a.asset_id === 3 ? 0n : (this.venue?.totalSupplied(a.asset_id) ?? 0n);
+      out[String(a.asset_id)] = { asset_id: a.asset_id, symbol: a.symbol, index_price: price.toFixed(a.price_decimals), total_supplied: fmt(supplied, a.decimals) };
     }
     return out;
   }

@@ -2,6 +2,7 @@ import { ASSETS, MARKETS, type MarketDef, type MarketSim, type SimTrade } from '
 import { fmt } from './decimal.ts';
 import { marketOverride } from './market_stats.ts';
 import { L1_CONTRACTS } from './l1/addresses.ts';
+import { ASSET_MARGIN } from './venue/ledger.ts';
 
 /** Exchange records, field for field in wire order: decimals as text, indexes and counts as numbers. */
 
@@ -130,12 +131,12 @@ export function assetDetail(assetId: number): Record<string, unknown> | undefine
     price_decimals: a.price_decimals,
     // the testbed's L1 tokens; ETH is native; the others have no token on the testbed's L1
     l1_address: a.asset_id === 3 ? L1_CONTRACTS.usdc : a.asset_id === 2 ? L1_CONTRACTS.qrv : a.asset_id === 1 ? `0x${'00'.repeat(20)}` : '0x' + a.asset_id.toString(16).padStart(40, '0'),
-    loan_to_value: a.symbol === 'USDC' ? '1.0000' : '0.8000',
-    liquidation_threshold: a.symbol === 'USDC' ? '1.0000' : '0.8500',
+    loan_to_value: a.symbol === 'USDC' ? '1.0000' : fmt(BigInt(ASSET_MARGIN.ltvBps), 4),
+    liquidation_threshold: a.symbol === 'USDC' ? '1.0000' : fmt(BigInt(ASSET_MARGIN.liquidationThresholdBps), 4),
     liquidation_factor: '0.0500',
     liquidation_fee: '0.0100',
-    global_supply_cap: '1000000000.000000',
-    user_supply_cap: '10000000.000000',
+    global_supply_cap: `${ASSET_MARGIN.globalSupplyCap}.000000`,
+    user_supply_cap: `${ASSET_MARGIN.userSupplyCap}.000000`,
     total_supplied: '0.000000',
     multiplier: '1',
   };

@@ -70,6 +70,8 @@ export interface Ledger {
   tier: number;
   tradingMode: number;
   assetMarginModes: Map<number, 0 | 1>;
+  /** margin balances of assets other than USDC (the asset's smallest unit); USDC's is the collateral */
+  assetMargin: Map<number, bigint>;
 }
 
 export function emptyLedger(): Ledger {
@@ -85,10 +87,17 @@ export function emptyLedger(): Ledger {
     tier: 0,
     tradingMode: 0,
     assetMarginModes: new Map(),
+    assetMargin: new Map(),
   };
 }
 
 export const USDC = 3;
+
+/**
+ * What an asset's margin balance counts for and how much of it the exchange takes: the loan-to-value
+ * (1/10,000) of every asset other than USDC, and the supply caps in whole units of the asset.
+ */
+export const ASSET_MARGIN = { ltvBps: 8000, liquidationThresholdBps: 8500, userSupplyCap: 10_000_000n, globalSupplyCap: 1_000_000_000n } as const;
 
 /** micro-USDC of `lots` at `price` ticks */
 export function quoteOf(def: MarketDef, price: number | bigint, lots: number | bigint): bigint {

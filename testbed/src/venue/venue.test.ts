@@ -339,7 +339,7 @@ describe('account transactions', () => {
     ['more than the collateral', 0, 1, 3, 20_000_000_000n, 0n, 21119],
     ['more than the spot balance', 1, 0, 3, 1n, 0n, 21119],
     ['a fee beyond what is left', 0, 1, 3, 10_000_000_000n, 1n, 21119],
-    ['an asset other than USDC on the perps route', 0, 1, 1, 1n, 0n, 21148],
+    ['an asset other than USDC out of margin in the simple mode', 0, 1, 1, 1n, 0n, 21802],
     ['the same route to itself', 0, 0, 3, 1n, 0n, 21148],
   ] as const)('refuses a transfer of %s and keeps the balances', (_name, fromRoute, toRoute, asset, amount, fee, code) => {
     const { f, a } = setup();
@@ -366,4 +366,69 @@ describe('account transactions', () => {
     f.venue.updateAssetConfig(d, 1, 1);
     expect([d.account_trading_mode, f.venue.assetRecord(d, 1).margin_mode]).toEqual([1, 'enabled']);
   });
+  // ETH at 3200.00 with a loan-to-value of 0.8: one margined ETH backs 2560 USDC
+  describe('asset margin (unified mode, collateral on)', () => {
+    function margined(collateral: string) {
+      const { f, a, d } = setup();
+      f.venue.setState(d, { collateral: BigInt(collateral) * 1_000_000n, assets: new Map([[1, 20_000n]]) });
+      f.venue.updateAccountConfig(d, 1);
+      return { f, a, d };
+    }
+
+    it('moves ETH from spot into margin and back, counting it at the loan-to-value', () => {
+      const { f, d } = margined('1000');
+      const before = f.venue.accountValue(d);
+      f.venue.transfer(d, transfer(4, 1, 1, 0, 15_000n), 'h1'); // 1.5 ETH into margin
+      expect(f.venue.assetRecord(d, 1)).toMatchObject({ balance: '0.5000', margin_balance: '1.5000', margin_mode: 'enabled' });
+      expect([f.venue.accountValue(d) - before, d.collateral, f.venue.totalSupplied(1)]).toEqual([3_840_000_000n, 1_000_000_000n, 15_000n]);
+      f.venue.transfer(d, transfer(4, 1, 0, 1, 5_000n), 'h2'); // 0.5 ETH back
+      expect(f.venue.assetRecord(d, 1)).toMatchObject({ balance: '1.0000', margin_balance: '1.0000' });
+      expect(d.ledger.transfers.map((t) => [t.record.type, t.record.from_route, t.record.to_route, t.record.amount])).toEqual([
+        ['L2SelfTransfer', 'spot', 'perps', '1.5000'],
+        ['L2SelfTransfer', 'perps', 'spot', '0.5000'],
+      ]);
+      // turning collateral off returns the margin balance to spot
+      f.venue.updateAssetConfig(d, 1, 0);
+      expect(f.venue.assetRecord(d, 1)).toMatchObject({ balance: '2.0000', margin_balance: '0.0000' });
+      expect(f.venue.accountValue(d)).toBe(before);
+    });
+
+    it.each([
+      ['to another account', (f: Fixture, d: Acc) => f.venue.transfer(d, transfer(1, 1, 1, 0, 1n), 'h'), 21148],
+      ['with a fee', (f: Fixture, d: Acc) => f.venue.transfer(d, transfer(4, 1, 1, 0, 1n, 1n), 'h'), 21148],
+      ['beyond the free spot balance', (f: Fixture, d: Acc) => f.venue.transfer(d, transfer(4, 1, 1, 0, 20_001n), 'h'), 21119],
+      ['while collateral is off', (f: Fixture, d: Acc) => (f.venue.updateAssetConfig(d, 1, 0), f.venue.transfer(d, transfer(4, 1, 1, 0, 1n), 'h')), 21802],
+      ['an asset that is never collateral', (f: Fixture, d: Acc) => (f.venue.setState(d, { assets: new Map([[2, 100n]]) }), f.venue.transfer(d, transfer(4, 2, 1, 0, 1n), 'h')), 21802],
+      ['more than the margin balance out', (f: Fixture, d: Acc) => f.venue.transfer(d, transfer(4, 1, 0, 1, 1n), 'h'), 21119],
+    ] as const)('refuses a move %s', (_name, run, code) => {
+      const { f, d } = margined('1000');
+      expect(() => run(f, d)).toThrow(expect.objectContaining({ code }) as ExchangeError);
+      expect([f.venue.assetRecord(d, 1).balance, f.venue.assetRecord(d, 1).margin_balance]).toEqual(['2.0000', '0.0000']);
+    });
+
+    it('keeps in margin what backs the positions: out, collateral off and the simple mode are refused beyond it', () => {
+      // no USDC; 10 ETH long needs 1600 USDC at 5 %; 1.5 margined ETH back 3840
+      const { f, d } = margined('0');
+      f.venue.transfer(d, transfer(4, 1, 1, 0, 15_000n), 'h');
+      f.venue.setState(d, { positions: [{ market: 0, size: 100_000n, entryQuote: 32_000_000_000n }] });
+      const refused = [
+        () => f.venue.transfer(d, transfer(4, 1, 0, 1, 10_000n), 'h'), // 1 ETH out would leave 1280 against 1600
+        () => f.venue.updateAssetConfig(d, 1, 0),
+        () => f.venue.updateAccountConfig(d, 0),
+      ].map((run) => {
+        try {
+          run();
+          return 0;
+        } catch (e) {
+          return (e as ExchangeError).code;
+        }
+      });
+      expect(refused).toEqual([21119, 21508, 21802]);
+      f.venue.transfer(d, transfer(4, 1, 0, 1, 5_000n), 'h'); // 0.5 ETH out leaves 2560
+      expect(f.venue.assetRecord(d, 1)).toMatchObject({ balance: '1.0000', margin_balance: '1.0000', margin_mode: 'enabled' });
+    });
+  });
 });
+
+type Fixture = ReturnType<typeof venueFixture>;
+type Acc = ReturnType<Fixture['account']>;

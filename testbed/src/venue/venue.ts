@@ -13,7 +13,7 @@ import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
-import { USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
+import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
 /**
  * The matching venue: one price-time book per market holding the users' orders and the generator's
@@ -490,14 +490,42 @@ export class Venue {
 
   // ---- margin and balance ------------------------------------------------------------------------
 
-  /** cross account value: collateral + unrealised PnL of cross positions at the mark */
+  /** cross account value: collateral (USDC and the margined assets) + unrealised PnL of cross positions at the mark */
   accountValue(acc: AccountState): bigint {
     // binary-options shares count at their cost
-    let v = acc.collateral + (this.bo?.entryQuotes(acc.index) ?? 0n);
+    let v = acc.collateral + this.marginCollateral(acc) + (this.bo?.entryQuotes(acc.index) ?? 0n);
     for (const p of acc.ledger.positions.values()) {
       if (p.size === 0n || p.marginMode === 1) continue;
       v += this.unrealized(p);
     }
+    return v;
+  }
+
+  /** micro-USDC of one whole unit of an asset: the mark of its perpetual market, else its listed index price */
+  assetPrice(assetId: number): bigint {
+    const def = MARKETS.find((m) => m.market_type === 'perp' && m.base_asset_id === assetId);
+    const ticks = def ? this.mark(def.market_id) : 0;
+    if (def && ticks > 0) return quoteOf(def, ticks, 10n ** BigInt(def.size_decimals));
+    const a = ASSETS.find((x) => x.asset_id === assetId);
+    return BigInt(Math.round((a?.index_price ?? 0) * 1_000_000));
+  }
+
+  /** what `units` of an asset's margin balance back: value at the index price x loan-to-value, micro-USDC */
+  marginValue(assetId: number, units: bigint): bigint {
+    return (units * this.assetPrice(assetId) * BigInt(ASSET_MARGIN.ltvBps)) / (10n ** BigInt(assetDecimals(assetId)) * 10_000n);
+  }
+
+  /** the cross collateral of the account's margined assets other than USDC */
+  marginCollateral(acc: AccountState): bigint {
+    let v = 0n;
+    for (const [assetId, units] of acc.ledger.assetMargin) if (units > 0n) v += this.marginValue(assetId, units);
+    return v;
+  }
+
+  /** the margin balances of an asset over every account (smallest units) */
+  totalSupplied(assetId: number): bigint {
+    let v = 0n;
+    for (const acc of this.o.accounts.values()) v += acc.ledger.assetMargin.get(assetId) ?? 0n;
     return v;
   }
 
@@ -546,7 +574,8 @@ export class Venue {
     const need = (quoteOf(def, price, qty) * BigInt(imf)) / 10_000n;
     // unrealised gains do not back new exposure: only what the account would keep if they vanished
     const value = this.accountValue(acc);
-    const backing = value < acc.collateral ? value : acc.collateral;
+    const held = acc.collateral + this.marginCollateral(acc);
+    const backing = value < held ? value : held;
     return backing - this.initialRequirement(acc, self) >= need;
   }
 
@@ -1024,22 +1053,26 @@ export class Venue {
     const amount = n(info.Amount);
     const fee = n(info.USDCFee);
     if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid internal transfer params');
-    // route 0 = perps (USDC collateral only), 1 = spot
-    if ((fromRoute === 0 || toRoute === 0) && asset !== USDC) throw new ExchangeError(21148, 'invalid internal transfer params');
     if (from.index === to.index && fromRoute === toRoute) throw new ExchangeError(21148, 'invalid internal transfer params');
-    const take = (acc: AccountState, route: number, a: number, v: bigint) => this.take(acc, route, a, v);
-    const give = (acc: AccountState, route: number, a: number, v: bigint) => this.give(acc, route, a, v);
-    take(from, fromRoute, asset, amount);
-    if (fee > 0n) {
-      try {
-        take(from, fromRoute === 0 || asset === USDC ? fromRoute : 0, USDC, fee);
-      } catch (e) {
-        give(from, fromRoute, asset, amount);
-        throw e;
+    // route 0 = perps: USDC collateral, or for another asset its margin balance, which only the
+    // account itself moves to and from its spot balance, without a fee
+    const marginMove = asset !== USDC && (fromRoute === 0 || toRoute === 0);
+    if (marginMove) {
+      if (from.index !== to.index || fee !== 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
+      this.moveAssetMargin(from, asset, toRoute === 0, amount);
+    } else {
+      this.take(from, fromRoute, asset, amount);
+      if (fee > 0n) {
+        try {
+          this.take(from, fromRoute === 0 || asset === USDC ? fromRoute : 0, USDC, fee);
+        } catch (e) {
+          this.give(from, fromRoute, asset, amount);
+          throw e;
+        }
+        this.addFee(USDC, fee);
       }
-      this.addFee(USDC, fee);
+      this.give(to, toRoute, asset, amount);
     }
-    give(to, toRoute, asset, amount);
     this.dirtyAssets.add(from.index);
     this.dirtyAssets.add(to.index);
     const route = (r: number) => (r === 0 ? 'perps' : 'spot');
@@ -1066,6 +1099,31 @@ export class Venue {
       to.ledger.transfers.push(record('L2TransferInflow'));
     }
     this.flush();
+  }
+
+  /**
+   * Moves an asset other than USDC between the account's spot balance and its margin balance (unified
+   * mode, collateral on). Into margin: from the free spot balance, within the account's and the
+   * exchange's supply caps. Out of margin: only what the account's free margin still backs.
+   */
+  moveAssetMargin(acc: AccountState, asset: number, toMargin: boolean, amount: bigint): void {
+    if (amount <= 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
+    if (acc.ledger.tradingMode !== TRADING_MODE_UNIFIED || !this.marginEnabled(acc, asset)) throw new ExchangeError(21802, 'invalid asset margin mode');
+    const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
+    const whole = 10n ** BigInt(assetDecimals(asset));
+    if (toMargin) {
+      const b = spot(acc.ledger, asset);
+      if (b.balance - b.locked < amount) throw new ExchangeError(21119, 'transfer amount is too high');
+      if (margin + amount > ASSET_MARGIN.userSupplyCap * whole) throw new ExchangeError(21308, 'asset margin balance exceeds limit');
+      if (this.totalSupplied(asset) + amount > ASSET_MARGIN.globalSupplyCap * whole) throw new ExchangeError(21813, 'asset supply cap exceeded');
+      b.balance -= amount;
+      acc.ledger.assetMargin.set(asset, margin + amount);
+    } else {
+      if (margin < amount || this.accountValue(acc) - this.initialRequirement(acc) < this.marginValue(asset, amount)) throw new ExchangeError(21119, 'transfer amount is too high');
+      acc.ledger.assetMargin.set(asset, margin - amount);
+      spot(acc.ledger, asset).balance += amount;
+    }
+    this.dirtyAssets.add(acc.index);
   }
 
   /** An id for a transfer record written outside the venue (payouts of the exchange's programs). */
@@ -1111,6 +1169,8 @@ export class Venue {
   }
 
   updateAccountConfig(acc: AccountState, mode: number): void {
+    // the simple mode keeps spot apart from margin: margined assets have to come back first
+    if (mode !== TRADING_MODE_UNIFIED && [...acc.ledger.assetMargin.values()].some((v) => v > 0n)) throw new ExchangeError(21802, 'invalid asset margin mode');
     acc.account_trading_mode = mode;
     acc.ledger.tradingMode = mode;
     this.dirtyAssets.add(acc.index);
@@ -1119,6 +1179,13 @@ export class Venue {
 
   updateAssetConfig(acc: AccountState, asset: number, mode: number): void {
     if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid asset');
+    // turning collateral off returns the margin balance to spot, when the rest still backs the account
+    const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
+    if (mode === 0 && margin > 0n) {
+      if (this.accountValue(acc) - this.marginValue(asset, margin) < this.initialRequirement(acc)) throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
+      acc.ledger.assetMargin.delete(asset);
+      spot(acc.ledger, asset).balance += margin;
+    }
     acc.ledger.assetMarginModes.set(asset, mode as 0 | 1);
     this.dirtyAssets.add(acc.index);
     this.flush();
@@ -1282,13 +1349,13 @@ export class Venue {
       locked_balance: fmt(b.locked, a.decimals),
       // margin modes of assets count in the unified mode only; in the simple mode spot stays apart from margin
       margin_mode: acc.ledger.tradingMode !== TRADING_MODE_UNIFIED ? 'disabled' : mode === undefined ? a.margin_mode : mode === 1 ? 'enabled' : 'disabled',
-      margin_balance: assetId === USDC ? usd(acc.collateral) : fmt(0, a.decimals),
+      margin_balance: assetId === USDC ? usd(acc.collateral) : fmt(acc.ledger.assetMargin.get(assetId) ?? 0n, a.decimals),
       multiplier: '1',
     };
   }
 
   assetRecords(acc: AccountState): Record<string, unknown>[] {
-    const ids = new Set<number>([USDC, ...acc.ledger.assets.keys()]);
+    const ids = new Set<number>([USDC, ...acc.ledger.assets.keys(), ...acc.ledger.assetMargin.keys()]);
     return [...ids].sort((a, b) => a - b).map((id) => this.assetRecord(acc, id));
   }
 
