@@ -239,22 +239,26 @@ export function upcomingEarnings(nowSec: number) {
   return { upcoming_earnings: [{ market_id: 2, date: day(3), timing: 'amc', eps_estimated: '1.20', revenue_estimated: '1000000000', currency: 'USD' }] };
 }
 
-export function priceOracleInfo(nowMs: number) {
-  const side = (cap: number) => ({
-    source: 'median',
-    using_median: true,
-    using_internal_price: false,
-    median_sources: ['a', 'b', 'c'],
-    underlying: null,
-    price_cap_bps: String(cap),
-    price_cap_reference_price: '0',
-    last_accepted_at_ms: nowMs,
-    awaiting_sources: [],
-    awaiting_verification: false,
-    stale: false,
-  });
+/** The oracle's records; a market with a price cap reports its reference price (`reference`, decimal text). */
+export function priceOracleInfo(nowMs: number, reference: (marketId: number) => string = () => '0') {
+  const side = (marketId: number) => {
+    const cap = marketOverride(marketId).price_cap_bps ?? 0;
+    return {
+      source: 'median',
+      using_median: true,
+      using_internal_price: false,
+      median_sources: ['a', 'b', 'c'],
+      underlying: null,
+      price_cap_bps: String(cap),
+      price_cap_reference_price: cap > 0 ? reference(marketId) : '0',
+      last_accepted_at_ms: nowMs,
+      awaiting_sources: [],
+      awaiting_verification: false,
+      stale: false,
+    };
+  };
   return {
     computed_at_ms: nowMs,
-    markets: MARKETS.filter((m) => m.market_type === 'perp').map((m) => ({ symbol: m.symbol, pre_market: false, index: side(marketOverride(m.market_id).price_cap_bps ?? 0), mark: side(marketOverride(m.market_id).price_cap_bps ?? 0) })),
+    markets: MARKETS.filter((m) => m.market_type === 'perp').map((m) => ({ symbol: m.symbol, pre_market: false, index: side(m.market_id), mark: side(m.market_id) })),
   };
 }

@@ -314,7 +314,8 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/boExecuteStats': (_p, ctx) => boExecuteStats(ctx.clock.nowSec()),
   'GET /api/v1/funding-rates': (_p, ctx) => ok(fundingRates(ctx.clock.nowSec())),
   'GET /api/v1/upcomingEarnings': (_p, ctx) => ok(upcomingEarnings(ctx.clock.nowSec())),
-  'GET /api/v1/priceOracleInfo': (_p, ctx) => ok(priceOracleInfo(ctx.clock.nowMs())),
+  'GET /api/v1/priceOracleInfo': (_p, ctx) =>
+    ok(priceOracleInfo(ctx.clock.nowMs(), (id) => fmt(ctx.exchange.venue.mark(id), marketById(id)?.price_decimals ?? 0))),
   'GET /api/v1/assetDetails': (p) => {
     const id = p.get('asset_id');
     if (id === undefined || id === '') return ok({ asset_details: ASSETS.map((a) => assetDetail(a.asset_id)) });
