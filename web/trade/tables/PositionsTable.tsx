@@ -29,12 +29,12 @@ import {
 import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
-import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
-import { useAccountChannelState, useStoredSorting, useTableColumns } from './hooks';
-import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow, type PriceCap } from './model/positions';
+import { useAccountChannelState, usePositionPriceCaps, useStoredSorting, useTableColumns } from './hooks';
+import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow } from './model/positions';
 import { useTableSelectionState } from './model/selection';
 import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
-import { ShareButton, TableState, Tone, masked, signTone } from './TableChrome';
+import { AccountTableView, ShareButton, TableState, Tone, masked, signTone, useMobileColumns } from './TableChrome';
+import { MOBILE_SUMMARY } from './model/mobile';
 import { positionCard, spotBalanceCard } from './model/share_cards';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
 import { showCloseAllPositionsModal } from './actions/CloseAllPositionsModal';
@@ -45,8 +45,6 @@ import { selectAssetMetas } from '../../core/state';
 type PositionRowView = PositionRow & KitRowFields;
 type BalanceRowView = AssetBalanceRow & KitRowFields & { id: string };
 
-/** Price caps by market: reference price and cap in basis points (from the price-oracle records when known). */
-export const usePriceCaps = create<{ caps: Readonly<Record<number, PriceCap>> }>()(() => ({ caps: {} }));
 
 const helper = createColumnHelper<typeof kitTableFeatures, PositionRowView>();
 
@@ -74,7 +72,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   const hideSize = useAppState((s) => s.preferences.hidePositionSize) && !isPool;
   const showBadge = useAppState((s) => s.preferences.showDirectionBadge) && !isPool;
   const exists = useAppState((s) => s.accountExistence === 'Exists');
-  const caps = usePriceCaps((s) => s.caps);
+  const caps = usePositionPriceCaps(positions !== undefined && Object.keys(positions).length > 0);
   const actions = usePositionTableActions((s) => s.actions);
   const channel = useAccountChannelState('account_all_positions_fe', accountIndex);
 
@@ -121,7 +119,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
           cell: (c) => {
             const row = c.row.original;
             if (row.liquidationPrice === null) return t('n_a');
-            const band = liqPriceWithinCap(row.liquidationPrice, caps[row.market.market_id]);
+            const band = liqPriceWithinCap(row.liquidationPrice, caps[row.market.symbol]);
             const text = formatDisplayPrice(row.liquidationPrice, row.market);
             if (!band) return text;
             return (
@@ -263,7 +261,8 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
       })),
     [rows, isMobile, selected],
   );
-  const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.positions);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       {allowActions && !isPool && (
@@ -278,7 +277,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
       )}
       <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_open_positions" illustration="positions" ignoreFilters={isPool}>
         <SelectionIdsContext.Provider value={ids}>
-          <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" height="100%" containerClassName="flex-1" />
+          <AccountTableView table={table} isLoading={loading || channel === 'loading'} dataTestId="positions-table" />
         </SelectionIdsContext.Provider>
       </TableState>
     </div>
@@ -383,10 +382,11 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
       }),
     [rows, isMobile, allowActions, unified, currentMarketId],
   );
-  const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.assets);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
     <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_balances" ignoreFilters>
-      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} dataTestId="assets-table" height="100%" containerClassName="flex-1" />
+      <AccountTableView table={table} isLoading={loading || channel === 'loading'} dataTestId="assets-table" />
     </TableState>
   );
 }

@@ -1,14 +1,32 @@
 // Hooks the account tables share: channel state, throttled values, the column choice, the stored
 // sorting and a ticking clock.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { useQuery } from '@tanstack/react-query';
 import type { SortingState } from '@tanstack/react-table';
 import { MAX_SUBSCRIBE_SENDS, channelKey, useWebSocketState } from '../../core/stream';
-import { usePreference, type PreferenceKey, type SortingEntry } from '../../core/state';
+import { apiGroup, successful, usePreference, type PreferenceKey, type SortingEntry } from '../../core/state';
 import { useSafeSorting } from '../../ui/table/use_safe_sorting';
 import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
 import { combinedVisibility, listableColumns, visibilityOf, withRebuiltTable, type ListableColumnDef, type TableColumnChoices } from './model/columns';
 
+import { priceCapsFromOracle, type PriceCap } from './model/positions';
+
 export type ChannelState = 'ok' | 'loading' | 'failed';
+
+const NO_CAPS: Readonly<Record<string, PriceCap>> = {};
+
+/** Symbol -> the oracle's price cap, asked while the table shows positions and refreshed every minute. */
+export function usePositionPriceCaps(enabled: boolean): Readonly<Record<string, PriceCap>> {
+  const { data } = useQuery({
+    enabled,
+    queryKey: ['priceOracleInfo', 'positionPriceCaps'],
+    queryFn: async () => priceCapsFromOracle(successful(await apiGroup('infoApi').priceOracleInfo({})).markets ?? []),
+    staleTime: 60_000,
+    refetchInterval: 60_000,
+    retry: false,
+  });
+  return data ?? NO_CAPS;
+}
 
 /** The state of an account channel: failed once its retry timer runs after the last allowed send; loading while (re)subscribing. */
 export function channelStateOf(entry: { retries: number; timeout: unknown } | undefined): ChannelState {

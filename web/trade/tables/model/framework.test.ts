@@ -7,7 +7,7 @@ import { activeFilterCount, nextSide, orderFilterMarkets, withMarket, withMarket
 import { createTableSelectionStore, isSelecting, pruneSelection, selectionFilters } from './selection';
 import { MAKER_TAKER_V2_CUTOFF_MS, completion, makerTakerShares } from './strategies';
 import { initialTab, visibleTabs } from './tabs';
-import { liqPriceWithinCap, positionRows, tpSlColumnWidth, type PositionInputs } from './positions';
+import { liqPriceWithinCap, positionRows, priceCapsFromOracle, tpSlColumnWidth, type PositionInputs } from './positions';
 import { NO_NAMED_SENDERS, transferRows, type AccountNaming } from './transfers';
 
 describe('tabs', () => {
@@ -206,6 +206,19 @@ describe('position rows', () => {
     { liq: 100, cap: null, band: null },
   ])('liquidation price $liq within cap $cap', ({ liq, cap, band }) => {
     expect(liqPriceWithinCap(liq, cap)).toEqual(band);
+  });
+
+  it('reads the caps from the price-oracle records: the mark side first, only positive caps with a reference', () => {
+    const side = (bps: string, ref: string) => ({ price_cap_bps: bps, price_cap_reference_price: ref });
+    expect(
+      priceCapsFromOracle([
+        { symbol: 'ETH', index: side('100', '3000'), mark: side('50', '3100.5') },
+        { symbol: 'BTC', index: side('200', '60000'), mark: side('0', '0') },
+        { symbol: 'SOL', index: side('0', '150'), mark: side('0', '150') },
+        { symbol: 'XAU', index: side('300', '0'), mark: null },
+        { symbol: 'NEW', index: null, mark: { price_cap_bps: 'x', price_cap_reference_price: '1' } },
+      ]),
+    ).toEqual({ ETH: { referencePrice: 3100.5, capBps: 50 }, BTC: { referencePrice: 60000, capBps: 200 } });
   });
 });
 

@@ -130,6 +130,29 @@ export interface PriceCap {
   capBps: number;
 }
 
+interface OracleSide {
+  price_cap_bps?: string | number | null;
+  price_cap_reference_price?: string | number | null;
+}
+
+/**
+ * Symbol -> price cap from the price-oracle records: the mark's cap (the price the positions are
+ * valued at), else the index's; markets without a positive cap and reference price are left out.
+ */
+export function priceCapsFromOracle(markets: readonly { symbol: string; index?: OracleSide | null; mark?: OracleSide | null }[]): Record<string, PriceCap> {
+  const out: Record<string, PriceCap> = {};
+  const capOf = (side: OracleSide | null | undefined): PriceCap | null => {
+    const capBps = Number(side?.price_cap_bps ?? 0);
+    const referencePrice = Number(side?.price_cap_reference_price ?? 0);
+    return capBps > 0 && referencePrice > 0 && Number.isFinite(capBps) && Number.isFinite(referencePrice) ? { referencePrice, capBps } : null;
+  };
+  for (const m of markets) {
+    const cap = capOf(m.mark) ?? capOf(m.index);
+    if (cap) out[m.symbol] = cap;
+  }
+  return out;
+}
+
 /** The band [max(0, ref - ref x bps / 10000), ref + ref x bps / 10000] when the liquidation price lies inside it. */
 export function liqPriceWithinCap(liquidationPrice: number | null, cap: PriceCap | null | undefined): { lower: number; upper: number } | null {
   if (liquidationPrice === null || !cap || !(cap.capBps > 0) || !(cap.referencePrice > 0)) return null;
