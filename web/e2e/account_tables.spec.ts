@@ -114,5 +114,20 @@ test.describe('account tables on the testbed', () => {
       sides.push(await page.evaluate(() => (window as unknown as { tablesHarness: { filters(): { side: string } } }).tablesHarness.filters().side));
     }
     expect(sides).toEqual(['bids', 'asks', 'all']);
+
+    // each position is a collapsible row: market, value and PnL in its summary, the rest inside
+    const rows = page.getByTestId('positions-table').getByTestId('mobile-expandable-list').locator('[data-index]');
+    await expect(rows).toHaveCount(2, { timeout: 20_000 });
+    const eth = rows.filter({ hasText: 'ETH' });
+    const btc = rows.filter({ hasText: 'BTC' });
+    await expect(eth.locator('[data-side]')).toHaveAttribute('data-side', 'long');
+    await expect(btc.locator('[data-side]')).toHaveAttribute('data-side', 'short');
+    await expect(eth).toContainText('unrealized_pnl_title');
+    await expect(eth).not.toContainText('funding');
+    await eth.locator('[aria-expanded]').click();
+    await expect(eth.locator('[aria-expanded]')).toHaveAttribute('aria-expanded', 'true');
+    await expect(eth).toContainText('funding');
+    await expect(eth).toContainText('entry_price');
+    await expect(btc).not.toContainText('funding');
   });
 });

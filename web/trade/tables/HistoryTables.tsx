@@ -32,7 +32,6 @@ import {
 import { useWebSocketState } from '../../core/stream';
 import { Icon } from '../../ui/icons/Icon';
 import { kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
-import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useAccountChannelState, useTableColumns } from './hooks';
 import { FUNDING_PAGE_SIZE, MARKET_SEARCH_DEBOUNCE_MS, fundingMarketIds, fundingRows, fundingSideParam, type FundingRow } from './model/funding';
 import { useDebouncedValue } from '../../ui/components/hooks';
@@ -41,7 +40,8 @@ import { explorerPath, storedOrderOf, storedTradeOf } from './model/records';
 import { TRADE_PAGE_SIZE, feeText, nextTradePage, tradeRows, type TradeRow } from './model/trade_history';
 import { twapSchedule } from './model/orders';
 import type { AccountTableProps } from './OpenOrdersTable';
-import { ShareButton, TableState, Tone, dateTimeText, masked } from './TableChrome';
+import { AccountTableView, ShareButton, TableState, Tone, dateTimeText, masked, useMobileColumns } from './TableChrome';
+import { MOBILE_SUMMARY } from './model/mobile';
 import { closedTradeCard } from './model/share_cards';
 import { useClearSpotMarketFilter } from './TableFilters';
 import { marketPath, navigateTo } from './ports';
@@ -206,11 +206,12 @@ export function OrderHistoryTable({ accountIndex, allowActions, unfiltered = fal
     [t, allowActions],
   );
   const { visibility } = useTableColumns('order_history', columns, { repeat: allowActions });
-  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.order_history);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
   const loading = liveLoading || query.isLoading;
   return (
     <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_order_history" illustration="history" ignoreFilters={unfiltered}>
-      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="order-history-table" height="100%" containerClassName="flex-1" />
+      <AccountTableView table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="order-history-table" />
     </TableState>
   );
 }
@@ -326,11 +327,12 @@ export function TradeHistoryTable({ accountIndex, allowActions, unfiltered = fal
     [t, hidePnl, allowActions],
   );
   const { visibility } = useTableColumns('trade_history', columns, {});
-  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.trade_history);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
   const loading = liveLoading || query.isLoading;
   return (
     <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_trade_history" illustration="history" ignoreFilters={unfiltered}>
-      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="trade-history-table" height="100%" containerClassName="flex-1" />
+      <AccountTableView table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="trade-history-table" />
     </TableState>
   );
 }
@@ -387,11 +389,12 @@ export function FundingHistoryTable({ accountIndex, unfiltered = false, marketId
     [t],
   );
   const { visibility } = useTableColumns('funding_history', columns, {});
-  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.funding_history);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
   const loading = query.isLoading;
   return (
     <TableState channel={channel} loading={loading} empty={rows.length === 0} zeroText="no_funding_history" illustration="history" ignoreFilters={unfiltered}>
-      <VirtualizedTable table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="funding-history-table" height="100%" containerClassName="flex-1" />
+      <AccountTableView table={table} isLoading={loading || channel === 'loading'} infiniteScrollQueryResult={query} dataTestId="funding-history-table" />
     </TableState>
   );
 }
@@ -518,10 +521,11 @@ export function TransferHistoryTable({ accountIndex, unfiltered = false, poolVie
     [t, poolView],
   );
   const { visibility } = useTableColumns('transfer_history', columns, {});
-  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.transfers);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data: rows, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
   return (
     <TableState channel="ok" loading={query.isLoading} empty={rows.length === 0} zeroText="no_transfer_history" illustration="history" ignoreFilters={unfiltered}>
-      <VirtualizedTable table={table} isLoading={query.isLoading} infiniteScrollQueryResult={query} dataTestId="transfer-history-table" height="100%" containerClassName="flex-1" />
+      <AccountTableView table={table} isLoading={query.isLoading} infiniteScrollQueryResult={query} dataTestId="transfer-history-table" />
     </TableState>
   );
 }

@@ -23,13 +23,13 @@ import { CANCEL_ORDERS_MUTATION_KEY } from '../order/actions/cancel';
 import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
-import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useAccountChannelState, useNow, useStoredSorting, useTableColumns } from './hooks';
 import { OpenOrderRowCache, anyAttachedTpSl, twapRows, type OpenOrderInputs, type OpenOrderRow, type TwapRow } from './model/open_orders';
 import { isSelecting, pruneSelection, selectionFilters, useTableSelectionState } from './model/selection';
 import { withMarket } from './model/filters';
 import { applyFilters } from './TableFilters';
-import { TableState, dateTimeText } from './TableChrome';
+import { AccountTableView, TableState, dateTimeText, useMobileColumns } from './TableChrome';
+import { MOBILE_SUMMARY } from './model/mobile';
 import { managedOrderIds, marketPath, navigateTo, useOrderTableActions, useStrategyPort } from './ports';
 import { hasActiveFilters } from './model/filters';
 import { requestCancel } from './actions/CancelOrdersDialog';
@@ -405,9 +405,10 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
       }),
     [rows, isMobile, selected],
   );
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.open_orders);
   const table = useTable({
     features: kitTableFeatures,
-    columns,
+    columns: shown,
     data,
     getRowId: (r) => r.id,
     state: { sorting, columnVisibility: visibility },
@@ -429,7 +430,7 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
       )}
       <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_open_orders">
         <SelectionIdsContext.Provider value={ids}>
-          <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="open-orders-table" height="100%" containerClassName="flex-1" />
+          <AccountTableView table={table} isLoading={input.loading || channel === 'loading'} dataTestId="open-orders-table" />
         </SelectionIdsContext.Provider>
       </TableState>
     </div>
@@ -474,7 +475,8 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
   );
   const { visibility } = useTableColumns('twap', columns, { showCancel: allowActions });
   const { sorting, onSortingChange } = useStoredSorting('tableSortingTwapOrdersPortfolio', columns);
-  const table = useTable({ features: kitTableFeatures, columns, data: rows, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
+  const shown = useMobileColumns(columns, MOBILE_SUMMARY.twap);
+  const table = useTable({ features: kitTableFeatures, columns: shown, data: rows, getRowId: (r) => r.id, state: { sorting, columnVisibility: visibility }, onSortingChange, enableSortingRemoval: false });
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       {allowActions && (
@@ -483,7 +485,7 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
         </div>
       )}
       <TableState channel={channel} loading={input.loading} empty={rows.length === 0} zeroText="no_twap_orders">
-        <VirtualizedTable table={table} isLoading={input.loading || channel === 'loading'} dataTestId="twap-orders-table" height="100%" containerClassName="flex-1" />
+        <AccountTableView table={table} isLoading={input.loading || channel === 'loading'} dataTestId="twap-orders-table" />
       </TableState>
     </div>
   );

@@ -1,5 +1,6 @@
 // The pieces around a table: the column menu, the states shown instead of rows and small cells.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { RowData, TableFeatures } from '@tanstack/react-table';
 import { useTranslation } from 'react-i18next';
 import { Analytics } from '../../content/analytics';
 import { useAppState, defaultTableFilters } from '../../core/state';
@@ -7,6 +8,11 @@ import { Icon } from '../../ui/icons/Icon';
 import { EmptyIllustration, type IllustrationVariant } from '../../ui/display/EmptyIllustration';
 import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
 import { hasActiveFilters } from './model/filters';
+import { mobileColumns } from './model/mobile';
+import { useViewport } from '../../ui/components/hooks';
+import { MobileExpandableList } from '../../ui/table/MobileLists';
+import { VirtualizedTable, type TableInput } from '../../ui/table/VirtualizedTable';
+import type { InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { withColumnVisible } from './model/columns';
 import { useTableSelectionState } from './model/selection';
 import type { ChannelState } from './hooks';
@@ -145,3 +151,32 @@ export function ShareButton({ card, event, properties }: { card: SharableCard; e
   );
 }
 ShareButton.displayName = 'ShareButton';
+
+/** The table's columns, laid out for the mobile list on mobile (summary and expanded part). */
+export function useMobileColumns<C extends { id?: string; size?: number }>(columns: C[], summary: readonly string[]): C[] {
+  const { isMobile } = useViewport();
+  return useMemo(() => (isMobile ? mobileColumns(columns as never[], summary) : columns), [isMobile, columns, summary]) as C[];
+}
+
+/** A table's rows: the virtualised table on desktop, the collapsible mobile list on mobile. */
+export function AccountTableView<TFeatures extends TableFeatures, TData extends RowData>({
+  table,
+  isLoading,
+  infiniteScrollQueryResult,
+  dataTestId,
+}: {
+  table: TableInput<TFeatures, TData>;
+  isLoading?: boolean;
+  infiniteScrollQueryResult?: InfiniteScrollQueryResult;
+  dataTestId: string;
+}) {
+  const { isMobile } = useViewport();
+  if (isMobile) {
+    return (
+      <div data-testid={dataTestId} className="flex min-h-0 flex-1 flex-col">
+        <MobileExpandableList table={table} isLoading={isLoading} infiniteScrollQueryResult={infiniteScrollQueryResult} height="100%" className="flex-1" />
+      </div>
+    );
+  }
+  return <VirtualizedTable table={table} isLoading={isLoading} infiniteScrollQueryResult={infiniteScrollQueryResult} dataTestId={dataTestId} height="100%" containerClassName="flex-1" />;
+}
