@@ -12,7 +12,9 @@ import { apiGroup, queryClient, successful } from '../../core/state/query_client
 import type { IntegratorFees } from '../../core/signing/signer_facade';
 import { core } from '../../core/init/init_common_package';
 import { formatDisplayPrice } from '../../core/state/calc/format';
-import { selectCurrentMarket, selectCurrentMarketMarkPrice } from '../../core/state/market_selectors';
+import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectCurrentMarketOpenInterest, selectOpenInterestLimit } from '../../core/state/market_selectors';
+import { selectCurrentMarketPosition } from '../../core/state/account_selectors';
+import { InlineBanner } from '../../ui/components/controls';
 import { Analytics } from '../../content/analytics';
 import { EntryPoints, Events, type EventKey } from '../../content/analytics/events';
 import { showToastFromError } from '../../app/errors/error_toasts';
@@ -29,6 +31,7 @@ import {
   fillableFraction,
   intentMatchesForm,
   rfqCardKind,
+  rfqExceedsOpenInterest,
   rfqInputsLocked,
   rfqNotional,
   shouldSuggestRfq,
@@ -255,6 +258,18 @@ function RfqConsole() {
   const placing = useIsMutating({ mutationKey: PLACE_ORDER_MUTATION_KEY }, queryClient) > 0;
   const fee = useAdvancedOrderFee();
   useApprovalReread(fee.requirement);
+  // a request is pointless while the trade would pass the market's open-interest limit
+  const oiExceeded = useAppState((s) => {
+    const position = selectCurrentMarketPosition(s);
+    return rfqExceedsOpenInterest({
+      openInterest: selectCurrentMarketOpenInterest(s),
+      limit: selectOpenInterestLimit(s),
+      position: position ? Number(position.position) * (position.sign === -1 ? -1 : 1) : 0,
+      size: selectBaseAmount(s),
+      isShort,
+      markPrice: selectCurrentMarketMarkPrice(s),
+    });
+  });
 
   useEffect(() => {
     if (status === 'expired' || status === 'noOffers') pageRfqFlow().watchEnded();
@@ -266,7 +281,7 @@ function RfqConsole() {
   if (!matched && !isRfqTab && !(showSuggestions && suggested)) return null;
 
   const ended = status === 'expired' || status === 'noOffers';
-  const blocked = fee.requirement === 'requiredElsewhere' || (fee.requirement === 'deciding' && useAppState.getState().preferences.mobileLoginL1Address !== null);
+  const blocked = oiExceeded || fee.requirement === 'requiredElsewhere' || (fee.requirement === 'deciding' && useAppState.getState().preferences.mobileLoginL1Address !== null);
   const request = async () => {
     if (fee.requirement === 'required') {
       useFeeApprovalStore.getState().openDialog('rfq');
@@ -312,6 +327,11 @@ function RfqConsole() {
         </>
       ) : (
         <Button variant="neutral" text={tr('rfq_cta_title', 'Request Quote')} disabled={placing || blocked || !typed} dataTestId="rfq-request" onClick={() => void request()} />
+      )}
+      {oiExceeded && (
+        <InlineBanner variant="danger">
+          <span data-testid="rfq-oi-limit-banner">{tr('rfq_oi_limit_exceeded_banner', 'Market OI would be exceeded with current trade.')}</span>
+        </InlineBanner>
       )}
     </div>
   );

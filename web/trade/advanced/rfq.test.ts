@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   compareRfqBooks,
   fillableFraction,
+  rfqExceedsOpenInterest,
   intentMatchesForm,
   rfqFormStatus,
   rfqIntentOf,
@@ -179,5 +180,24 @@ describe('fee approval', () => {
     expect(shouldOfferPlusUpsell(0, now - 29 * day, now)).toBe(false);
     expect(shouldOfferPlusUpsell(0, now - 30 * day, now)).toBe(true);
     expect(shouldOfferPlusUpsell(100, null, now)).toBe(false);
+  });
+});
+
+describe('open-interest limit of a request', () => {
+  it.each([
+    // (OI + growth x mark) x 2 against the limit
+    ['a new long that stays under', { position: 0, size: 10, isShort: false }, 1_000, 2_500, false],
+    ['a new long that passes it', { position: 0, size: 30, isShort: false }, 1_000, 2_500, true],
+    ['exactly at the limit is allowed', { position: 0, size: 25, isShort: false }, 1_000, 2_500, false],
+    ['reducing a long adds nothing', { position: 40, size: 30, isShort: true }, 1_200, 2_500, false],
+    ['flipping a long of 10 into a short of 20 grows by 10', { position: 10, size: 30, isShort: true }, 1_000, 2_199, true],
+  ] as const)('%s', (_name, trade, openInterest, limit, exceeded) => {
+    expect(rfqExceedsOpenInterest({ ...trade, openInterest, limit, markPrice: 10 })).toBe(exceeded);
+  });
+
+  it('unknown open interest, limit or mark never blocks', () => {
+    expect(rfqExceedsOpenInterest({ openInterest: null, limit: 1, position: 0, size: 1e9, isShort: false, markPrice: 10 })).toBe(false);
+    expect(rfqExceedsOpenInterest({ openInterest: 1e9, limit: null, position: 0, size: 1e9, isShort: false, markPrice: 10 })).toBe(false);
+    expect(rfqExceedsOpenInterest({ openInterest: 1e9, limit: 1, position: 0, size: 1e9, isShort: false, markPrice: null })).toBe(false);
   });
 });

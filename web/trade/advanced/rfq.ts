@@ -166,3 +166,15 @@ export function rfqCardKind(i: { status: RfqFormStatus | null; suggested: boolea
   const quotes = i.status === 'ready' || i.status === 'partialLiquidity';
   return quotes && i.hasEstimate ? 'quotes' : 'waiting';
 }
+
+/**
+ * Whether the trade would push the market past its open-interest limit:
+ * (open interest + growth of the absolute position x mark price) x 2 > limit. Unknown figures never block.
+ */
+export function rfqExceedsOpenInterest(i: { openInterest: number | null; limit: number | null; position: number; size: number; isShort: boolean; markPrice: number | null }): boolean {
+  if (i.openInterest === null || i.limit === null || !i.markPrice) return false;
+  const before = D(i.position);
+  const after = before.plus(i.isShort ? -i.size : i.size);
+  const growth = Decimal.max(0, after.abs().minus(before.abs()));
+  return D(i.openInterest).plus(growth.times(i.markPrice)).times(2).greaterThan(i.limit);
+}
