@@ -1,6 +1,12 @@
 import { Rng, hashUnit } from './rng.ts';
 import { fixed, fmt } from './decimal.ts';
 
+/**
+ * A perpetual market's open-interest limit as the exchange sends it: an integer in millionths of a
+ * dollar (100,000,000 dollars here), far above what any test trades.
+ */
+export const OPEN_INTEREST_LIMIT = '100000000000000';
+
 export interface MarketDef {
   market_id: number;
   symbol: string;
@@ -298,7 +304,7 @@ export class MarketSim {
       Object.assign(common, {
         mark_price: fmt(this.markOverride ?? this.mid, pd),
         open_interest: fmt(this.openInterest, this.def.size_decimals),
-        open_interest_limit: '100000000.000000',
+        open_interest_limit: OPEN_INTEREST_LIMIT,
         current_funding_rate: fixed((hashUnit(this.def.market_id, hour) - 0.5) * 0.002, 4),
         funding_rate: fixed((hashUnit(this.def.market_id, hour - 1) - 0.5) * 0.002, 4),
         funding_timestamp: (hour + 1) * 3600000,

@@ -1,4 +1,4 @@
-import { ASSETS, MARKETS, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
+import { ASSETS, MARKETS, OPEN_INTEREST_LIMIT, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
 import { fmt } from './decimal.ts';
 import { marketOverride } from './market_stats.ts';
 import { L1_CONTRACTS } from './l1/addresses.ts';
@@ -67,7 +67,7 @@ export function orderBookDetail(sim: MarketSim, nowMs: number): Record<string, u
     start_timestamp: 0,
     end_timestamp: 0,
     open_interest: stats.open_interest ?? '0',
-    open_interest_limit: '100000000.000000',
+    open_interest_limit: OPEN_INTEREST_LIMIT,
     open_interest_usd: '0',
     outcome: 0,
     operator_account_index: 0,
