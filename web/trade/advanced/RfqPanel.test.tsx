@@ -131,3 +131,59 @@ describe('RFQ tab', () => {
     track.mockRestore();
   });
 });
+
+describe('RFQ invitation outside the tab', () => {
+  const marketOrder = (size: string) =>
+    act(() => {
+      useAppState.setState({ pinnedValueInputValue: size } as Partial<AppState>);
+      useAppState.getState().setPreference('orderType', 'market');
+    });
+  const text = (id: string) => screen.getByTestId(id).textContent;
+
+  it('a size the book cannot fill is invited to a request, and stays invited while that form is unchanged', () => {
+    mount();
+    marketOrder('2');
+    expect(screen.queryByTestId('rfq-panel')).toBeNull();
+    // 600 ETH against a book of 10
+    marketOrder('600');
+    expect(screen.getByTestId('rfq-panel').dataset.suggested).toBe('true');
+    expect((screen.getByTestId('rfq-request') as HTMLButtonElement).disabled).toBe(false);
+    // the book fills up: the same form keeps its invitation
+    act(() => useAppState.setState({ orderBook: { asks: [{ price: 100, size: 1000 }], bids: [{ price: 99, size: 1000 }] } } as Partial<AppState>));
+    expect(screen.getByTestId('rfq-panel')).toBeTruthy();
+    // another size lets it go
+    marketOrder('60');
+    expect(screen.queryByTestId('rfq-panel')).toBeNull();
+    // the setting turns invitations off
+    act(() => useAppState.setState({ orderBook: { asks: [{ price: 100, size: 10 }], bids: [] } } as Partial<AppState>));
+    act(() => useAppState.getState().setPreference('showRfqSuggestions', false));
+    marketOrder('600');
+    expect(screen.queryByTestId('rfq-panel')).toBeNull();
+  });
+
+  it('the compact console: "--" while fetching; then fills before and after when the old book fell short', () => {
+    mount();
+    marketOrder('600');
+    act(() => useAppState.getState().setPreference('rfqOrderBookSnapshots', { [ACCOUNT]: { 1: { asks: [{ price: 100, size: 10 }], bids: [] } } }));
+    request({ base_amount: '6000000' });
+    expect(text('rfq-status')).toContain('Fetching Quotes');
+    expect([text('rfq-console-size'), text('rfq-console-fills'), text('rfq-console-est-price')]).toEqual(['600 ETH', '--', '--']);
+    act(() => useAppState.setState({ orderBook: { asks: [{ price: 100, size: 1000 }], bids: [] } } as Partial<AppState>));
+    request({ base_amount: '6000000', responses: [{ status: 'acknowledged' }, { status: 'liquidity_provided' }] });
+    expect(text('rfq-status')).toContain('Quotes Ready');
+    expect([text('rfq-console-fills'), text('rfq-console-est-price')]).toEqual(['1.66% → 100%', '100.00']);
+    expect(screen.getByTestId('rfq-execute')).toBeTruthy();
+  });
+
+  it('the compact console in price mode: price and slippage before and after, and the savings; all "--" once ended', () => {
+    mount();
+    marketOrder('2');
+    // at request time 2 ETH walked 1 @ 100 and 1 @ 102; now 10 rest at 100
+    act(() => useAppState.getState().setPreference('rfqOrderBookSnapshots', { [ACCOUNT]: { 1: { asks: [{ price: 100, size: 1 }, { price: 102, size: 5 }], bids: [] } } }));
+    request({ responses: [{ status: 'liquidity_provided' }] });
+    expect([text('rfq-console-est-price'), text('rfq-console-slippage'), text('rfq-console-savings')]).toEqual(['101.00 → 100.00', '1.00% → 0.00%', '$2.00']);
+    request({ status: 'closed', responses: [{ status: 'liquidity_provided' }] });
+    expect(text('rfq-status')).toBe('Expired');
+    expect([text('rfq-console-est-price'), text('rfq-console-slippage'), text('rfq-console-savings')]).toEqual(['--', '--', '--']);
+  });
+});

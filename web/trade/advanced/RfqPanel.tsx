@@ -2,6 +2,7 @@
 // is suggested or the RFQ tab is chosen, the console that follows the request (status, makers,
 // size, prices before and after), "Execute Quote" with the integrator fees, and "Cancel".
 import { useEffect, useState, type ReactNode } from 'react';
+import { create } from 'zustand';
 import { useIsMutating } from '@tanstack/react-query';
 import { Button } from '../../ui/components/Button';
 import { toastWarning } from '../../ui/components/toasts';
@@ -29,6 +30,7 @@ import {
   RFQ_SLIPPAGE_MIN_NOTIONAL,
   RFQ_SLIPPAGE_THRESHOLD_PERCENT,
   fillableFraction,
+  holdSuggestion,
   intentMatchesForm,
   rfqCardKind,
   rfqExceedsOpenInterest,
@@ -38,7 +40,7 @@ import {
   type RfqAmount,
   type RfqIntent,
 } from './rfq';
-import { RfqFlow, comparisonFigures, rfqComparisonOf, selectRfqActiveIntent, selectRfqStatus } from './rfq_flow';
+import { RfqFlow, comparisonFigures, rfqAnalytics, rfqComparisonOf, selectRfqActiveIntent, selectRfqStatus } from './rfq_flow';
 import { useAdvancedOrderFee, useApprovalReread } from './AdvancedOrderFee';
 import { useFeeApprovalStore } from './fee_approval_flow';
 
@@ -82,6 +84,14 @@ export function useRfqInputsLocked(): boolean {
   return useAppState((s) => rfqInputsLocked(onRfqTab(s), selectRfqStatus(s)));
 }
 
+/** The suggestion held for the form it applied to (see `holdSuggestion`). */
+const useHeldSuggestion = create<{ key: string | null }>()(() => ({ key: null }));
+
+/** What the suggestion is held for: market, order type, side and the typed size text. */
+function suggestionKey(s: AppState): string {
+  return JSON.stringify([s.currentMarketId, selectOrderType(s), selectPositionAwareIsShort(s), s.preferences.pinnedInput, s.pinnedValueInputValue]);
+}
+
 /** The form's request amount, whether the intent follows the form, and whether a request is suggested. */
 function useRfqForm() {
   const isShort = useAppState(selectPositionAwareIsShort);
@@ -91,11 +101,17 @@ function useRfqForm() {
   const mark = useAppState(selectCurrentMarketMarkPrice);
   const bookLive = useAppState((s) => !!s.orderBook && !s.orderBookStale);
   const bookCanFill = useAppState((s) => fillableFraction(formAmount(s), (isShort ? s.orderBook?.bids : s.orderBook?.asks) ?? []) >= 1);
+  const key = useAppState(suggestionKey);
+  const held = useHeldSuggestion((h) => h.key);
   const amount = JSON.parse(amountKey) as RfqAmount;
   const matched = intent !== null && intentMatchesForm(intent, { isShort, ...amount });
   const typed = (amount.baseAmount ?? amount.quoteAmount ?? 0) > 0;
-  const suggested = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
-  return { isShort, amount, intent: matched ? intent : null, typed, suggested };
+  const suggestedNow = typed && shouldSuggestRfq({ notional: rfqNotional(amount, mark, null), slippagePercent: slippage, bookLive, bookCanFill });
+  const hold = holdSuggestion(held, key, suggestedNow);
+  useEffect(() => {
+    if (useHeldSuggestion.getState().key !== hold.held) useHeldSuggestion.setState({ key: hold.held });
+  }, [hold.held]);
+  return { isShort, amount, intent: matched ? intent : null, typed, suggested: typed && hold.show };
 }
 
 /** On the RFQ tab without a request, a size that meets none of the conditions: the place button offers the plain market order. */
@@ -236,25 +252,63 @@ export function RfqStateCard() {
 }
 RfqStateCard.displayName = 'RfqStateCard';
 
-/** Shown for market orders when a request is suggested, the RFQ tab is chosen or a request follows the form. */
-export function RfqPanel() {
+/**
+ * The request-for-quote invitation for market orders: in the order form when a request is
+ * suggested, the RFQ tab is chosen or a request follows the form; on the close form (`closeForm`)
+ * above the close button, which then executes the quote itself.
+ */
+export function RfqPanel({ closeForm = false }: { closeForm?: boolean }) {
   const type = useAppState(selectOrderType);
+  const tab = useAppState(onRfqTab);
   const { intent, suggested } = useRfqForm();
-  const isRfqTab = useAppState((s) => s.preferences.isRfqTabSelected);
   const showSuggestions = useAppState((s) => s.preferences.showRfqSuggestions);
   if (type !== 'market') return null;
-  if (!intent && !isRfqTab && !(showSuggestions && suggested)) return null;
-  return <RfqConsole />;
+  if (!intent && !tab && !(showSuggestions && suggested)) return null;
+  return <RfqConsole closeForm={closeForm} />;
 }
 RfqPanel.displayName = 'RfqPanel';
 
-function RfqConsole() {
-  const type = useAppState(selectOrderType);
-  const market = useAppState(selectCurrentMarket);
-  const { isShort, amount, intent: matchedIntent, typed, suggested } = useRfqForm();
+/** Whether the quote can be executed now: a request that follows the form has quotes ready. */
+export function useRfqQuoteReady(): boolean {
+  const { intent } = useRfqForm();
   const status = useAppState(selectRfqStatus);
-  const isRfqTab = useAppState((s) => s.preferences.isRfqTabSelected);
-  const showSuggestions = useAppState((s) => s.preferences.showRfqSuggestions);
+  return intent !== null && status === 'ready';
+}
+
+/** The request's figures, each "--" while quotes are awaited or after the request ended. */
+function ConsoleFigures({ intent, status, market }: { intent: RfqIntent; status: string; market: NonNullable<ReturnType<typeof selectCurrentMarket>> }) {
+  // the comparison follows the current book and the stored snapshot
+  useAppState((s) => s.orderBook);
+  useAppState((s) => s.preferences.rfqOrderBookSnapshots);
+  const comparison = rfqComparisonOf(useAppState.getState(), intent);
+  const quiet = status === 'loading' || status === 'expired' || status === 'noOffers' || !comparison;
+  const shown = (text: () => string) => (quiet ? '--' : text());
+  const price = (p: number) => (p > 0 ? formatDisplayPrice(p, market) : '--');
+  const size = intent.quoteAmount !== undefined ? formatUsd(intent.quoteAmount) : `${intent.baseAmount} ${market.symbol.split('/')[0]}`;
+  const rows: [string, string, string][] = [['size', tr('size', 'Size'), size]];
+  if (comparison?.mode === 'liquidity') {
+    rows.push(['fills', tr('fills', 'Fills'), shown(() => `${formatPercent(comparison.before.fraction)} → ${formatPercent(comparison.after.fraction)}`)]);
+    rows.push(['est-price', tr('est_price', 'Est. Price'), shown(() => price(comparison.after.estPrice))]);
+  } else {
+    rows.push(['est-price', tr('est_price', 'Est. Price'), shown(() => `${price(comparison!.before.estPrice)} → ${price(comparison!.after.estPrice)}`)]);
+    rows.push(['slippage', tr('estimated_slippage', 'Est. Slippage'), shown(() => `${pct(comparison!.before.slippage)} → ${pct(comparison!.after.slippage)}`)]);
+    rows.push(['savings', tr('est_savings', 'Est. Savings'), shown(() => formatUsd(comparison!.savings))]);
+  }
+  return (
+    <>
+      {rows.map(([id, label, value]) => (
+        <Row key={id} label={label} value={value} testId={`rfq-console-${id}`} />
+      ))}
+    </>
+  );
+}
+ConsoleFigures.displayName = 'RfqConsoleFigures';
+
+function RfqConsole({ closeForm }: { closeForm: boolean }) {
+  const market = useAppState(selectCurrentMarket);
+  const { isShort, amount, intent, typed, suggested } = useRfqForm();
+  const status = useAppState(selectRfqStatus);
+  const tab = useAppState(onRfqTab);
   const placing = useIsMutating({ mutationKey: PLACE_ORDER_MUTATION_KEY }, queryClient) > 0;
   const fee = useAdvancedOrderFee();
   useApprovalReread(fee.requirement);
@@ -275,13 +329,9 @@ function RfqConsole() {
     if (status === 'expired' || status === 'noOffers') pageRfqFlow().watchEnded();
   }, [status]);
 
-  if (type !== 'market' || !market) return null;
-  const intent = matchedIntent;
-  const matched = intent !== null;
-  if (!matched && !isRfqTab && !(showSuggestions && suggested)) return null;
-
+  if (!market) return null;
   const ended = status === 'expired' || status === 'noOffers';
-  const blocked = oiExceeded || fee.requirement === 'requiredElsewhere' || (fee.requirement === 'deciding' && useAppState.getState().preferences.mobileLoginL1Address !== null);
+  const blocked = oiExceeded || fee.requirement === 'requiredElsewhere' || (fee.requirement === 'deciding' && !!useAppState.getState().preferences.mobileLoginL1Address);
   const request = async () => {
     if (fee.requirement === 'required') {
       useFeeApprovalStore.getState().openDialog('rfq');
@@ -294,31 +344,21 @@ function RfqConsole() {
       else void showToastFromError(error);
     }
   };
-  const comparison = matched && intent ? rfqComparisonOf(useAppState.getState(), intent) : null;
-  const quiet = !status || status === 'loading' || ended;
-  const price = (p: number | undefined) => (quiet || !p ? '--' : formatDisplayPrice(p, market));
   return (
-    <div className="flex flex-col gap-1 rounded-control border border-line p-2 text-xs" data-testid="rfq-panel" data-suggested={suggested || undefined}>
-      {matched && intent && status ? (
+    <div className="flex flex-col gap-1 rounded-control border border-line p-2 text-xs" data-testid={closeForm ? 'close-rfq-panel' : 'rfq-panel'} data-suggested={suggested || undefined}>
+      {intent && status ? (
         <>
-          {!isRfqTab && (
-          <>
-          <div className="font-semibold" data-testid="rfq-status">
-            {tr(STATUS_TEXT[status][0], STATUS_TEXT[status][1])}
-            {!ended && <span className="animate-pulse">▍</span>}
-          </div>
-          <div className="flex gap-3" data-testid="rfq-tallies">
-            <span title={tr('rfq_tally_acknowledged_tooltip', 'Market makers watching')}>{`👁 ${intent.acknowledged}`}</span>
-            <span className={intent.approved > 0 ? 'text-up' : ''} title={tr('rfq_tally_provided_tooltip', 'Market makers that provided liquidity')}>{`✓ ${intent.approved}`}</span>
-            <span title={tr('rfq_tally_declined_tooltip', 'Market makers that passed')}>{`✕ ${intent.declined}`}</span>
-          </div>
-          <div>{`${tr('size', 'Size')}: ${intent.quoteAmount !== undefined ? `$${intent.quoteAmount}` : `${intent.baseAmount} ${market.symbol.split('/')[0]}`}`}</div>
-          {comparison && (
-            <div data-testid="rfq-prices">{`${tr('est_price', 'Est. Price')}: ${price(comparison.before.estPrice)} → ${price(comparison.after.estPrice)}`}</div>
+          {!tab && (
+            <>
+              <div className="font-semibold" data-testid="rfq-status">
+                {tr(STATUS_TEXT[status][0], STATUS_TEXT[status][1])}
+                {!ended && <span className="animate-pulse">▍</span>}
+              </div>
+              <Tallies intent={intent} />
+              <ConsoleFigures intent={intent} status={status} market={market} />
+            </>
           )}
-          </>
-          )}
-          {status === 'ready' && <ExecuteQuoteButton isShort={isShort} integratorFees={fee.integratorFees} />}
+          {status === 'ready' && !closeForm && <ExecuteQuoteButton isShort={isShort} integratorFees={fee.integratorFees} />}
           {ended ? (
             <Button variant="neutral" text={tr('rfq_request_again', 'Request Again')} disabled={placing || blocked} dataTestId="rfq-request" onClick={() => void request()} />
           ) : (
@@ -338,24 +378,37 @@ function RfqConsole() {
 }
 RfqConsole.displayName = 'RfqConsole';
 
+/**
+ * After a market order filled against the quote: `RFQ_ORDER_EXECUTED` with the book before and
+ * after, and the request marked order_created. `figures` were read before the order went out.
+ */
+export function recordRfqExecution(intent: RfqIntent, figures: Record<string, unknown>): void {
+  Analytics.track(Events.RFQ_ORDER_EXECUTED, {
+    ...rfqAnalytics(intent),
+    ...figures,
+    mmAcknowledged: intent.acknowledged,
+    mmApproved: intent.approved,
+    mmDeclined: intent.declined,
+  });
+  void pageRfqFlow().markOrderCreated();
+}
+
+/** The current request and its book figures, read just before its market order goes out. */
+export function readRfqExecution(): { intent: RfqIntent; figures: Record<string, unknown> } | null {
+  const s = useAppState.getState();
+  const intent = selectRfqActiveIntent(s);
+  if (!intent || selectRfqStatus(s) !== 'ready') return null;
+  return { intent, figures: comparisonFigures(rfqComparisonOf(s, intent)) };
+}
+
 /** "Execute Quote": the form's market order with the integrator fees; then the request is marked order_created. */
 function ExecuteQuoteButton({ isShort, integratorFees }: { isShort: boolean; integratorFees: IntegratorFees | undefined }) {
   const place = usePlaceStandardOrder();
   const execute = () => {
-    const s = useAppState.getState();
-    const intent = selectRfqActiveIntent(s);
-    const args = readPlaceOrderArgs(s, EntryPoints.ORDER_PANEL);
-    if (!args || !intent) return;
-    const figures = comparisonFigures(rfqComparisonOf(s, intent));
-    place.mutate(
-      { ...args, integratorFees: integratorFees ?? null },
-      {
-        onSuccess: () => {
-          Analytics.track(Events.RFQ_ORDER_EXECUTED, { ...figures, mmAcknowledged: intent.acknowledged, mmApproved: intent.approved, mmDeclined: intent.declined, rfqId: intent.rfqId });
-          void pageRfqFlow().markOrderCreated();
-        },
-      },
-    );
+    const args = readPlaceOrderArgs(useAppState.getState(), EntryPoints.ORDER_PANEL);
+    const rfq = readRfqExecution();
+    if (!args || !rfq) return;
+    place.mutate({ ...args, integratorFees: integratorFees ?? null }, { onSuccess: () => recordRfqExecution(rfq.intent, rfq.figures) });
   };
   return <Button variant={isShort ? 'sellShort' : 'buyLong'} text={tr('rfq_execute_quote', 'Execute Quote')} isLoading={place.isPending} dataTestId="rfq-execute" onClick={execute} />;
 }

@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   compareRfqBooks,
   fillableFraction,
+  holdSuggestion,
   rfqExceedsOpenInterest,
+  worstPriceOnBook,
   intentMatchesForm,
   rfqFormStatus,
   rfqIntentOf,
@@ -106,6 +108,28 @@ describe('request for quote', () => {
     expect([short.before.fraction, short.after.fraction]).toEqual([0.5, 1]);
     // a worse book never gives negative savings
     expect(compareRfqBooks(after, before, { baseAmount: 2 }, { size: 4, price: 2 }).savings).toBe(0);
+  });
+
+  it.each([
+    ['base: 2 reaches the second level', { baseAmount: 2 }, 102],
+    ['base: exactly the first level', { baseAmount: 1 }, 100],
+    ['quote: 150 reaches past the first level worth 100', { quoteAmount: 150 }, 102],
+    ['more than the book: its last level', { baseAmount: 50 }, 104],
+    ['nothing asked', { baseAmount: 0 }, 0],
+  ] as const)('worst price reached: %s', (_name, amount, worst) => {
+    expect(worstPriceOnBook([{ price: 100, size: 1 }, { price: 102, size: 1 }, { price: 104, size: 1 }], amount)).toBe(worst);
+  });
+
+  it('a suggestion holds while the form it applied to is unchanged, and lets go on any change', () => {
+    let hold = holdSuggestion(null, 'ETH|market|buy|600', true);
+    expect(hold).toEqual({ show: true, held: 'ETH|market|buy|600' });
+    // the book refilled: same form, still shown
+    hold = holdSuggestion(hold.held, 'ETH|market|buy|600', false);
+    expect(hold.show).toBe(true);
+    // the size text changed: gone, and it does not come back for the old text
+    hold = holdSuggestion(hold.held, 'ETH|market|buy|60', false);
+    expect(hold).toEqual({ show: false, held: null });
+    expect(holdSuggestion(hold.held, 'ETH|market|buy|600', false).show).toBe(false);
   });
 
   it('wire amounts: base in size units, quote in the quote decimals, floored', () => {

@@ -115,6 +115,20 @@ export interface BookEstimate {
   estPrice: number;
   slippage: number;
   fraction: number;
+  /** the price of the last level the amount reaches; 0 on an empty side */
+  worstPrice: number;
+}
+
+/** The price of the last level (best first) the request's amount reaches. */
+export function worstPriceOnBook(side: readonly Level[], amount: RfqAmount): number {
+  let remaining = D(amount.quoteAmount ?? amount.baseAmount ?? 0);
+  let worst = 0;
+  for (const level of side) {
+    if (!remaining.greaterThan(0)) break;
+    worst = level.price;
+    remaining = remaining.minus(amount.quoteAmount !== undefined ? D(level.size).times(level.price) : level.size);
+  }
+  return worst;
 }
 
 /** Walks one side (best first) with the request's amount. */
@@ -122,7 +136,7 @@ export function estimateOnBook(side: readonly Level[], amount: RfqAmount, decima
   const best = side[0]?.price ?? 0;
   const estPrice =
     amount.quoteAmount !== undefined ? walkQuoteToBase(side, amount.quoteAmount, decimals.size).estPrice : walkBaseToQuote(side, amount.baseAmount ?? 0, decimals.price).estPrice;
-  return { estPrice, slippage: slippagePercent(estPrice, best), fraction: fillableFraction(amount, side) };
+  return { estPrice, slippage: slippagePercent(estPrice, best), fraction: fillableFraction(amount, side), worstPrice: worstPriceOnBook(side, amount) };
 }
 
 export interface RfqComparison {
@@ -177,4 +191,13 @@ export function rfqExceedsOpenInterest(i: { openInterest: number | null; limit: 
   const after = before.plus(i.isShort ? -i.size : i.size);
   const growth = Decimal.max(0, after.abs().minus(before.abs()));
   return D(i.openInterest).plus(growth.times(i.markPrice)).times(2).greaterThan(i.limit);
+}
+
+/**
+ * The suggestion, once it applied, stays on while the form it applied to stays the same (market,
+ * order type, side and the typed size text: the `key`). Returns whether it shows and the key to hold.
+ */
+export function holdSuggestion(held: string | null, key: string, suggestedNow: boolean): { show: boolean; held: string | null } {
+  if (suggestedNow) return { show: true, held: key };
+  return held === key ? { show: true, held } : { show: false, held: null };
 }

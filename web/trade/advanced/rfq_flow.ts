@@ -80,7 +80,7 @@ export function rfqComparisonOf(s: AppState, intent: RfqIntent) {
   return compareRfqBooks(before, fillingSide(s, intent.isShort), intent, { size: market.size_decimals, price: market.price_decimals });
 }
 
-function analytics(intent: RfqIntent | null, extra: Record<string, unknown> = {}): Record<string, unknown> {
+export function rfqAnalytics(intent: RfqIntent | null, extra: Record<string, unknown> = {}): Record<string, unknown> {
   return {
     acknowledged: intent?.acknowledged ?? 0,
     approved: intent?.approved ?? 0,
@@ -157,7 +157,7 @@ export class RfqFlow {
     const key = `${account}:${market.market_id}`;
     this.abandoned.delete(key);
     const before = selectRfqActiveIntent(this.store.getState());
-    this.deps.track('RFQ_INTENT_REQUESTED', analytics(before));
+    this.deps.track('RFQ_INTENT_REQUESTED', rfqAnalytics(before));
     let created: RfqLike;
     try {
       created = await this.deps.api.rfqCreate({
@@ -170,7 +170,7 @@ export class RfqFlow {
       if (!this.abandoned.delete(key)) this.setCurrentId(account, market.market_id, null);
       this.deps.report(error, { source: 'rfq.declareIntent' });
       this.deps.showError(error);
-      this.deps.track('RFQ_INTENT_CREATE_FAILED', analytics(before));
+      this.deps.track('RFQ_INTENT_CREATE_FAILED', rfqAnalytics(before));
       return;
     }
     if (this.abandoned.delete(key)) {
@@ -180,7 +180,7 @@ export class RfqFlow {
     }
     this.setRecord(account, market.market_id, created, OPTIMISTIC_RFQ_ID);
     this.setCurrentId(account, market.market_id, created.id);
-    this.deps.track('RFQ_INTENT_CREATED', analytics(selectRfqActiveIntent(this.store.getState())));
+    this.deps.track('RFQ_INTENT_CREATED', rfqAnalytics(selectRfqActiveIntent(this.store.getState())));
   }
 
   /** "Cancel": closes the request with the exchange (unless already closed or optimistic) and dismisses it. */
@@ -190,7 +190,7 @@ export class RfqFlow {
     const account = s.accountIndex;
     if (!intent || account === null || account === undefined) return;
     const comparison = rfqComparisonOf(s, intent);
-    this.deps.track('RFQ_INTENT_CANCELLED', analytics(intent, { quoteStatus: selectRfqStatus(s), ...comparisonFigures(comparison) }));
+    this.deps.track('RFQ_INTENT_CANCELLED', rfqAnalytics(intent, { quoteStatus: selectRfqStatus(s), ...comparisonFigures(comparison) }));
     this.dismiss(account, intent.marketId, intent);
     if (intent.rfqId === undefined) {
       this.abandoned.add(`${account}:${intent.marketId}`);
@@ -250,5 +250,7 @@ export function comparisonFigures(c: ReturnType<typeof rfqComparisonOf>): Record
     afterEstPrice: c.after.estPrice,
     beforeSlippage: c.before.slippage,
     afterSlippage: c.after.slippage,
+    beforeWorstPrice: c.before.worstPrice,
+    afterWorstPrice: c.after.worstPrice,
   };
 }
