@@ -30,6 +30,8 @@ import { orderIdFromEventInfo } from '../order/submit/event_info';
 import { readPlaceOrderArgs, usePlaceStandardOrder } from '../order/submit/placement';
 import { cleanUpAfterClosing, pageCleanupDeps } from '../tables/actions';
 import { managedOrderIds, useStrategyPort } from '../tables/ports';
+import { RfqPanel, readRfqExecution, recordRfqExecution, useRfqQuoteReady } from '../advanced/RfqPanel';
+import { useAdvancedOrderFee } from '../advanced/AdvancedOrderFee';
 import { alsoCancelDefault, alsoCancelText, closeCancelCandidates, closeCleanup, closeText } from './close';
 
 /** The person's also-cancel choice per market, for this page's life. */
@@ -96,6 +98,9 @@ export function ClosePositionForm() {
   const bookUnavailable = useAppState(isBookUnavailable);
   const limitMissing = useAppState((s) => s.preferences.closePositionOrderType === 'limit' && !selectLimitPrice(s));
   const place = usePlaceStandardOrder();
+  // a request for quote that follows this close: the close button executes it with the integrator fees
+  const quoteReady = useRfqQuoteReady() && orderType === 'market';
+  const fee = useAdvancedOrderFee();
   const [confirming, setConfirming] = useState<string[] | null>(null);
   const sending = useRef(false);
 
@@ -126,6 +131,7 @@ export function ClosePositionForm() {
   const partial = baseAmount > 0 && baseAmount < positionSize;
 
   let buttonText = alsoCancel ? tr('close_positions_and_cancel_orders', 'Close & cancel orders') : tr('close_position', 'Close Position');
+  if (quoteReady) buttonText = tr('rfq_execute_quote', 'Execute Quote');
   if (baseAmount <= 0) buttonText = tr('enter_amount', 'Enter Amount');
   else if (limitMissing) buttonText = tr('enter_limit_price', 'Enter Limit Price');
   const disabled = bookUnavailable || baseAmount <= 0 || limitMissing || sizeInvalid || reduceOnlyInvalid || place.isPending;
@@ -136,11 +142,20 @@ export function ClosePositionForm() {
     const s = useAppState.getState();
     const args = readPlaceOrderArgs(s, EntryPoints.CLOSE_POSITION, { orderType });
     const chosenOrders = alsoCancel ? candidates.orders : [];
+    const rfq = quoteReady ? readRfqExecution() : null;
     Analytics.track(Events.CLOSE_POSITION_BUTTON_CLICKED, { marketId, positionSize, positionSide: position.sign === 1 ? 'long' : 'short', cancelOrders: alsoCancel });
     try {
       if (!args) return;
-      const tx = await place.mutateAsync({ ...args, reduceOnly: true, takeProfitInfo: null, stopLossInfo: null, postOnly: false });
+      const tx = await place.mutateAsync({
+        ...args,
+        reduceOnly: true,
+        takeProfitInfo: null,
+        stopLossInfo: null,
+        postOnly: false,
+        ...(rfq ? { integratorFees: fee.integratorFees ?? null } : {}),
+      });
       if (!tx) return;
+      if (rfq) recordRfqExecution(rfq.intent, rfq.figures);
       playSound('closePosition');
       const closeOrderId = orderType === 'limit' ? orderIdFromEventInfo(tx.event_info) : null;
       orderFormActions.resetToOrderForm();
@@ -195,6 +210,7 @@ export function ClosePositionForm() {
           )}
         </div>
       )}
+      <RfqPanel closeForm />
       <KitButton data-testid="close-position-submit" disabled={disabled} onClick={press}>
         {bookUnavailable ? tr('loading', 'Loading…') : buttonText}
       </KitButton>

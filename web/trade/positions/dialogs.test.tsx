@@ -202,6 +202,54 @@ describe('close form', () => {
   });
 });
 
+describe('close form with a request for quote', () => {
+  // a long of 2 closes with a sell of 2: the request follows the close when it is a sell of 2 ETH
+  const requestFor = (base: string, responses: { status: string }[]) =>
+    act(() => {
+      const s = useAppState.getState();
+      const record = { id: 42, market_index: M, direction: 0, base_amount: base, quote_amount: '0', status: 'opened', responses, created_at: 1 };
+      useAppState.setState({ accounts: { 5: { ...s.accounts[5], rfqs: { [M]: { 42: record } } } } } as never);
+      s.setPreference('currentRfqIds', { 5: { [M]: 42 } });
+    });
+
+  it('quotes ready for the close: the close button executes them with the integrator fees and the request is closed as order_created', async () => {
+    setup(position(M, 2, 100));
+    useAppState.setState({
+      displayedForm: { type: 'closePosition', marketId: M },
+      userTier: 'standard',
+      systemConfig: { ...useAppState.getState().systemConfig, fee_collector_account_index: 9, max_integrator_perps_taker_fee: 500, max_integrator_perps_maker_fee: 40 },
+    } as never);
+    show(<ClosePositionForm />);
+    expect(screen.queryByTestId('close-rfq-panel')).toBeNull();
+    // a request for another size stays out of the close form
+    requestFor('10000', [{ status: 'liquidity_provided' }]);
+    expect(screen.queryByTestId('close-rfq-panel')).toBeNull();
+    requestFor('20000', [{ status: 'acknowledged' }]);
+    expect(screen.getByTestId('rfq-status').textContent).toContain('Fetching Quotes');
+    expect(screen.getByTestId('rfq-console-est-price').textContent).toBe('--');
+    expect(button('close-position-submit').textContent).toBe('Close Position');
+    requestFor('20000', [{ status: 'acknowledged' }, { status: 'liquidity_provided' }]);
+    expect(screen.getByTestId('rfq-status').textContent).toContain('Quotes Ready');
+    // the close form has no button of its own in the console: its close button executes
+    expect(screen.queryByTestId('rfq-execute')).toBeNull();
+    expect(button('close-position-submit').textContent).toBe('Execute Quote');
+    fireEvent.click(button('close-position-submit'));
+    await waitFor(() => expect(sent.orders).toHaveLength(1));
+    expect(sent.orders[0]).toMatchObject({ baseAmount: 20000, isAsk: 1, reduceOnly: 1, integratorFees: { accountIndex: 9, takerFee: 100, makerFee: 40 } });
+    await waitFor(() => expect(useAppState.getState().preferences.currentRfqIds?.['5']?.[String(M)]).toBeUndefined());
+  });
+
+  it('a limit close neither shows the request nor executes it', async () => {
+    setup(position(M, 2, 100));
+    useAppState.setState({ displayedForm: { type: 'closePosition', marketId: M } } as never);
+    useAppState.getState().setPreference('closePositionOrderType', 'limit');
+    show(<ClosePositionForm />);
+    requestFor('20000', [{ status: 'liquidity_provided' }]);
+    expect(screen.queryByTestId('close-rfq-panel')).toBeNull();
+    expect(button('close-position-submit').textContent).not.toBe('Execute Quote');
+  });
+});
+
 describe('position TP/SL form', () => {
   it('a new TP and a new SL on the entire position go as one grouped transaction of two tied orders', async () => {
     setup(position(M, 2, 100));
