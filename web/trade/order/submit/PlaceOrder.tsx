@@ -257,6 +257,7 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
         onAddFunds={onAddFunds}
         rfqInvitation={rfqInvitation}
         placeText={placeInstead ? t('rfq_place_market_order_instead') : undefined}
+        regularTwapNote={client.isClientTwap}
         onSwitchAccountType={() => {
           Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'strategy_limit' });
           useAppState.setState({ showAccountTierSwitch: true });

@@ -20,9 +20,11 @@ export interface PlaceOrderButtonViewProps {
   onSwitchAccountType?: () => void;
   /** the place button's own text in place of "Place {{type}} Order" */
   placeText?: string;
+  /** the client TWAP strategy: the standard tier's running limit adds that exchange TWAP orders still work */
+  regularTwapNote?: boolean;
 }
 
-export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType, placeText }: PlaceOrderButtonViewProps) {
+export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType, placeText, regularTwapNote }: PlaceOrderButtonViewProps) {
   const common = { size: 'lg' as const, className: 'w-full', dataTestId: 'place-order-button' };
   switch (state.kind) {
     case 'loading':
@@ -56,6 +58,11 @@ export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onP
                 <button type="button" className="ml-1 text-accent" data-testid="place-order-tier-switch" onClick={onSwitchAccountType}>
                   {t('switch_to_plus_or_premium_account')}
                 </button>
+              )}
+              {regularTwapNote && state.reason.textKey === 'strategy_max_running_free_tier' && (
+                <span className="block" data-testid="place-order-twap-note">
+                  {t('strategy_max_running_free_tier_twap_note')}
+                </span>
               )}
             </p>
           )}

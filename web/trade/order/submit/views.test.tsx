@@ -42,6 +42,11 @@ describe('PlaceOrderButtonView', () => {
     expect(screen.getByTestId('place-order-reason').textContent).toContain('You can run at most 3 strategies on Standard Account.');
     fireEvent.click(screen.getByTestId('place-order-tier-switch'));
     expect(onSwitch).toHaveBeenCalledOnce();
+    // only the client TWAP strategy adds that exchange TWAP orders still go
+    expect(screen.queryByTestId('place-order-twap-note')).toBeNull();
+    cleanup();
+    render(<PlaceOrderButtonView state={{ kind: 'place', disabled: true, addFunds: false, reason: limit }} typeLabel="TWAP" isShort={false} onPress={vi.fn()} onEnableTrading={vi.fn()} regularTwapNote />);
+    expect(screen.getByTestId('place-order-twap-note').textContent).toBe('You can still place regular TWAP orders.');
     cleanup();
     render(<PlaceOrderButtonView state={{ kind: 'place', disabled: true, addFunds: false, reason: { textKey: 'strategies_require_remember_me' } }} typeLabel="TWAP" isShort={false} onPress={vi.fn()} onEnableTrading={vi.fn()} onSwitchAccountType={onSwitch} />);
     expect(screen.getByTestId('place-order-reason').textContent).toBe('Strategies need Remember Me. Reconnect your wallet with Remember Me on to run strategies.');
