@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { setMarketNavigator } from '../markets/select_market';
 import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
@@ -49,5 +50,25 @@ describe('swap panel', () => {
     expect(useAppState.getState().preferences.pinnedInput).toBe('base');
     fireEvent.click(screen.getByTestId('spot-view-link'));
     expect(screen.queryByTestId('swap-panel')).toBeNull();
+  });
+
+  it('the base chip lists the active spot markets by base symbol, the current one marked; choosing one selects its market', () => {
+    const btc = spotMarket(5, 'BTC/USDC', 4, 3, { size_decimals: 5, display_size_decimals: 5, price_decimals: 1, display_price_decimals: 1 });
+    const halted = spotMarket(6, 'OLD/USDC', 6, 3, { status: 'inactive' });
+    act(() => useAppState.setState({ spotOrderBookMetas: { 2: market, 5: btc, 6: halted } } as Partial<AppState>));
+    const paths: string[] = [];
+    setMarketNavigator((p) => paths.push(p));
+    mount();
+    // a buy pays USDC: a plain chip on From, the base chip on To
+    expect(screen.getByTestId('swap-asset-quote').textContent).toBe('USDC');
+    fireEvent.keyDown(screen.getByTestId('swap-asset-base'), { key: 'Enter' });
+    expect(screen.getByTestId('swap-asset-option-2').textContent).toContain('ETH');
+    expect(screen.getByTestId('swap-asset-option-2').getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByTestId('swap-asset-option-5').getAttribute('aria-checked')).toBe('false');
+    expect(screen.queryByTestId('swap-asset-option-6')).toBeNull();
+    fireEvent.click(screen.getByTestId('swap-asset-option-5'));
+    expect(useAppState.getState().currentMarketId).toBe(5);
+    expect(paths).toEqual(['/trade/BTC_USDC']);
+    setMarketNavigator(null);
   });
 });

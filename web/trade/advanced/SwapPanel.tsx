@@ -23,6 +23,10 @@ import { readWarningFlags } from '../order/submit/PlaceOrder';
 import { shouldConfirmOrder } from '../order/submit/confirmation';
 import { isSwapViewShown, swapMaxText, swapMinReceived, swapRate, swapSymbols, swapUnits } from './swap';
 import { useLayoutPreference } from '../../app/layout/layout_preferences';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../ui/menus/menus';
+import { MarketIcon } from '../markets/cells';
+import { selectMarketRows } from '../markets/market_rows';
+import { selectMarket } from '../markets/select_market';
 
 /** Whether the order panel shows the swap in place of the market form. */
 export function useIsSwapViewShown(): boolean {
@@ -58,6 +62,42 @@ export function SpotViewLink() {
   );
 }
 SpotViewLink.displayName = 'SpotViewLink';
+
+/**
+ * The asset chip of a swap field. On the base side it lists every active spot market by its base
+ * symbol and icon, the current one marked; choosing one selects that market. The quote side is a
+ * plain chip.
+ */
+export function SpotAssetSelect({ unit, symbol }: { unit: 'base' | 'quote'; symbol: string }) {
+  const currentId = useAppState((s) => s.currentMarketId);
+  const rows = useAppState(selectMarketRows);
+  if (unit === 'quote') {
+    return (
+      <span className="rounded-pill bg-fill px-2 text-sm" data-testid="swap-asset-quote">
+        {symbol}
+      </span>
+    );
+  }
+  const spot = rows.filter((r) => r.isSpot && !r.isUpcoming);
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger shape="chip" size="sm" text={symbol} dataTestId="swap-asset-base" />
+      <DropdownMenuContent>
+        {spot.map((r) => (
+          <DropdownMenuItem
+            key={r.marketId}
+            text={r.baseSymbol}
+            startIcon={<MarketIcon logo={r.logo} symbol={r.baseSymbol} size={16} />}
+            selected={r.marketId === currentId}
+            dataTestId={`swap-asset-option-${r.marketId}`}
+            onSelect={() => selectMarket(r.marketId, r.symbol, 'spot_swap')}
+          />
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+SpotAssetSelect.displayName = 'SpotAssetSelect';
 
 export function SwapPanel() {
   const market = useAppState(selectCurrentMarket);
@@ -145,7 +185,7 @@ export function SwapPanel() {
                   {tr('max', 'Max')}
                 </button>
               )}
-              <span>{symbolOf(unit)}</span>
+              <SpotAssetSelect unit={unit} symbol={symbolOf(unit)} />
             </span>
           }
           testId={`swap-${role}-input`}
