@@ -345,7 +345,7 @@ function RfqConsole({ closeForm }: { closeForm: boolean }) {
     }
   };
   return (
-    <div className="flex flex-col gap-1 rounded-control border border-line p-2 text-xs" data-testid={closeForm ? 'close-rfq-panel' : 'rfq-panel'} data-suggested={suggested || undefined}>
+    <div className="flex flex-col gap-1 rounded-control border border-line p-2 text-xs" data-testid={closeForm ? 'close-rfq-panel' : 'rfq-panel'} data-suggested={suggested || undefined} data-fee-requirement={fee.requirement}>
       {intent && status ? (
         <>
           {!tab && (
