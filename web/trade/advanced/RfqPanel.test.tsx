@@ -10,7 +10,7 @@ import { OrderForm } from '../order/form/components/panel';
 import { leaveOrderTabs } from './order_tabs';
 import type { RfqLike } from './rfq';
 import { rfqCardKind, rfqInputsLocked } from './rfq';
-import { useRfqPlaceInstead } from './RfqPanel';
+import { rfqApprovalBlocks, useRfqPlaceInstead } from './RfqPanel';
 
 const initial = useAppState.getState();
 const ACCOUNT = 7;
@@ -185,5 +185,17 @@ describe('RFQ invitation outside the tab', () => {
     request({ status: 'closed', responses: [{ status: 'liquidity_provided' }] });
     expect(text('rfq-status')).toBe('Expired');
     expect([text('rfq-console-est-price'), text('rfq-console-slippage'), text('rfq-console-savings')]).toEqual(['--', '--', '--']);
+  });
+});
+
+describe('fee approval holding a request back', () => {
+  it.each([
+    ['required here', 'required', false, true],
+    ['required on the wallet device', 'requiredElsewhere', true, true],
+    ['still deciding in a QR-login session', 'deciding', true, true],
+    ['still deciding with the wallet here', 'deciding', false, false],
+    ['approved or not needed', 'notRequired', false, false],
+  ] as const)('%s', (_name, requirement, qr, blocked) => {
+    expect(rfqApprovalBlocks(requirement, qr)).toBe(blocked);
   });
 });

@@ -275,6 +275,19 @@ export function useRfqQuoteReady(): boolean {
   return intent !== null && status === 'ready';
 }
 
+/** Whether the advanced-order fee holds a request's approval back (required here or elsewhere, or undecided in a QR-login session). */
+export function rfqApprovalBlocks(requirement: string, isQrSession: boolean): boolean {
+  return requirement === 'required' || requirement === 'requiredElsewhere' || (requirement === 'deciding' && isQrSession);
+}
+
+/** A request follows the form while its fee approval is still missing: the placement waits for the approval. */
+export function useRfqApprovalBlocked(): boolean {
+  const { intent } = useRfqForm();
+  const fee = useAdvancedOrderFee();
+  const isQrSession = useAppState((s) => !!s.preferences.mobileLoginL1Address);
+  return intent !== null && rfqApprovalBlocks(fee.requirement, isQrSession);
+}
+
 /** The request's figures, each "--" while quotes are awaited or after the request ended. */
 function ConsoleFigures({ intent, status, market }: { intent: RfqIntent; status: string; market: NonNullable<ReturnType<typeof selectCurrentMarket>> }) {
   // the comparison follows the current book and the stored snapshot
@@ -331,7 +344,7 @@ function RfqConsole({ closeForm }: { closeForm: boolean }) {
 
   if (!market) return null;
   const ended = status === 'expired' || status === 'noOffers';
-  const blocked = oiExceeded || fee.requirement === 'requiredElsewhere' || (fee.requirement === 'deciding' && !!useAppState.getState().preferences.mobileLoginL1Address);
+  const blocked = oiExceeded || (fee.requirement !== 'required' && rfqApprovalBlocks(fee.requirement, !!useAppState.getState().preferences.mobileLoginL1Address));
   const request = async () => {
     if (fee.requirement === 'required') {
       useFeeApprovalStore.getState().openDialog('rfq');

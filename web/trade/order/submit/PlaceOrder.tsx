@@ -45,7 +45,7 @@ import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTw
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
 import { useLayoutPreference } from '../../../app/layout/layout_preferences';
 import { t } from './text';
-import { useRfqPlaceInstead } from '../../advanced/RfqPanel';
+import { useRfqApprovalBlocked, useRfqPlaceInstead } from '../../advanced/RfqPanel';
 
 export const ENABLE_TRADING_MUTATION_KEY = ['enableIsolatedTrading'] as const;
 
@@ -179,7 +179,9 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
   const pool = useIsSelectedAccountPool();
   const frozen = useIsSelectedPoolFrozen();
   const healthy = useIsStreamHealthy();
-  const { placeOrder: placeExchangeOrder, isLoading: placing, isRfqApprovalBlocked } = usePlaceOrder();
+  const { placeOrder: placeExchangeOrder, isLoading: placing } = usePlaceOrder();
+  // a request for quote that follows the form waits for its fee approval
+  const isRfqApprovalBlocked = useRfqApprovalBlocked();
   const gate = useStrategyLaunchGate();
   const launch = useLaunchStrategy();
   const [advancedTwap] = useLayoutPreference('advancedTwapEnabled');

@@ -158,8 +158,8 @@ export function usePlaceScaleOrder() {
 
 /**
  * The order placement of the form: `placeOrder` reads the whole form and sends it (scale orders as
- * one batch). `isRfqApprovalBlocked` stays false: this build has no request-for-quote flow whose
- * approval could be pending.
+ * one batch). The request-for-quote approval that can hold the place button back is read by the
+ * button itself (`useRfqApprovalBlocked`), so this module stays free of the request flow.
  */
 export function usePlaceOrder() {
   const standard = usePlaceStandardOrder();
@@ -175,7 +175,7 @@ export function usePlaceOrder() {
     if (args) standard.mutate(args);
   }, [scale, standard]);
   const isLoading = (standard.isPending && !standard.isError) || (scale.isPending && !scale.isError);
-  return { placeOrder, isLoading, isRfqApprovalBlocked: false };
+  return { placeOrder, isLoading };
 }
 
 /** True while any placement runs. */
