@@ -11,7 +11,7 @@ import { Params, type ParsedRequest } from './http.ts';
 import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, userTierOf, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
-import { pnlAnswer, tierLastUpdate } from './pnl.ts';
+import { pnlAnswer, setTierLastUpdate, tierLastUpdate } from './pnl.ts';
 import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
 import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo, upcomingEarnings } from './market_stats.ts';
 import { hashUnit } from './rng.ts';
@@ -247,6 +247,36 @@ function accountMetadata(p: Params, ctx: RestContext) {
   });
 }
 
+/** The account types a user may choose and their fee tier levels. */
+const CHOOSABLE_TIERS: Record<string, number> = Object.fromEntries(
+  ['standard', 'plus', 'premium'].map((name) => [name, FEE_TIERS.user_tiers.findIndex((t) => t.name === name)]),
+);
+const TIER_CHANGE_INTERVAL_SEC = 86_400;
+
+/**
+ * The account type change: the account's own auth token; a known type (62002) other than the
+ * current one (62003), at most once every 24 hours (62006), and only to a type whose sub-account
+ * limit covers the wallet's sub-accounts and pools (62010). Pool accounts keep their type.
+ */
+function changeAccountTier(p: Params, ctx: RestContext, req: ParsedRequest) {
+  const index = int(p, 'account_index', { required: true, min: 0 });
+  const acc = ctx.exchange.account(index);
+  requireWriteAuth(p, req, ctx, index);
+  const wanted = required(p, 'new_tier');
+  const level = CHOOSABLE_TIERS[wanted];
+  if (level === undefined || level < 0 || acc.account_type === 2) throw new ExchangeError(62002, 'invalid tier change');
+  const current = userTierOf(acc.ledger.tier, 0n).name;
+  if (current === wanted || (wanted === 'premium' && current.startsWith('premium'))) throw new ExchangeError(62003, 'already on this tier');
+  const last = tierLastUpdate(acc);
+  const now = ctx.clock.nowSec();
+  if (last !== undefined && now - last < TIER_CHANGE_INTERVAL_SEC) throw new ExchangeError(62006, 'tier can be changed once every 24 hours');
+  const used = ctx.exchange.accountsByAddress(acc.l1_address).filter((a) => a.account_type === 1 || a.account_type === 2).length;
+  if (used > FEE_TIERS.user_tiers[level]!.max_sub_accounts) throw new ExchangeError(62010, 'too many sub accounts for this tier');
+  acc.ledger.tier = level;
+  setTierLastUpdate(acc, now);
+  return { code: 200, message: 'ok' };
+}
+
 function accountByParam(p: Params, ctx: RestContext) {
   const by = required(p, 'by');
   const value = required(p, 'value');
@@ -384,6 +414,7 @@ const ROUTES: Record<string, Handler> = {
       volume_quota_purchase_cap: 0,
     });
   },
+  'POST /api/v1/changeAccountTier': (p, ctx, req) => changeAccountTier(p, ctx, req),
   'GET /api/v1/apikeys': (p, ctx) => {
     const acc = ctx.exchange.account(int(p, 'account_index', { required: true, min: 0 }));
     const which = p.get('api_key_index');

@@ -106,6 +106,7 @@ const ROUTES: Record<string, Route> = {
     const guild = int(p, 'guild_id', { optional: true, min: 1 });
     return g.store.leaderboard({ window: required(p, 'time_window'), guildId: Number.isNaN(guild) ? undefined : guild, search: p.get('search'), limit: int(p, 'limit', { min: 1, max: 100 }), offset: int(p, 'offset') });
   },
+  'GET /api/v1/guild/byReferralCode': (p, _r, g) => g.store.byReferralCode(required(p, 'code'), inDuel(g)),
   'GET /api/v1/guild/membership': (p, r, g, x) => g.store.membership(account(p, r, x)),
   'GET /api/v1/guild/requests': (p, r, g, x) => g.store.guildRequests(account(p, r, x)),
   'GET /api/v1/guild/inviteCodes': (p, r, g, x) => g.store.inviteCodes(account(p, r, x)),

@@ -162,6 +162,19 @@ export class GuildStore {
     return { code: 200, status: pending_invites.length ? 'invited' : pending_requests.length ? 'requested' : 'none', pending_requests, pending_invites };
   }
 
+  /**
+   * The guild of the wallet that holds a referral code (any role): what an invite link tells about
+   * its inviter. An unknown code is 29404; a code whose holder is in no guild answers no guild.
+   */
+  byReferralCode(code: string, inDuel: (id: number) => boolean) {
+    const owner = this.social.referrals.owner(code.trim());
+    if (owner === undefined) throw err(29404, 'referral code not found');
+    const g = this.guildOf(this.walletOf(owner));
+    if (!g) return { code: 200 };
+    const { guild_id, name, accepts_join_requests, max_members, duel_record } = g;
+    return { code: 200, guild: { guild_id, name, accepts_join_requests, max_members, member_count: g.members.size, duel_record, in_duel: inDuel(g.guild_id) } };
+  }
+
   guildRecord(id: number, withPositions: boolean, inDuel: boolean) {
     const g = this.live(id);
     const figures = this.figures(g, '30d');
