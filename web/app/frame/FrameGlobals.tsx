@@ -23,7 +23,7 @@ import { fetchReferralsPage } from '../../social/referrals/referred_query';
 import { referralUpgradeCheck } from '../../social/referrals/model';
 import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
 import { GlobalTermsDialog } from './TermsDialog';
-import { PaidActionFeeTermsDialog } from './PaidActionTerms';
+import { PaidActionFeeTermsDialog, PaidActionTermsAutoOpen } from './PaidActionTerms';
 import { AccountPrompts } from './AccountPrompts';
 import { ShareDialogsMount } from '../../portfolio/share/ShareDialogsMount';
 import { MEMORY_CHECK_MS, pageHeapBytes, startMemoryWatcher } from './memory_watcher';
@@ -257,6 +257,7 @@ export function FrameGlobals() {
     <>
       <GlobalTermsDialog />
       <PaidActionFeeTermsDialog />
+      <PaidActionTermsAutoOpen />
       <AccountPrompts />
       <AnnouncementFeedToast />
       <NotificationAnnouncementDialog />

@@ -1,7 +1,9 @@
 // The fee terms of advanced order types on Standard accounts: the dialog that features open through
-// the approval store (RFQ, strategies), and the terms text it shares with the terms-of-service
-// dialog, which asks for the same signature when the account still has to approve the fee.
+// the approval store (RFQ, strategies) and that opens by itself for accounts a few days old, the
+// terms text it shares with the terms-of-service dialog (which asks for the same signature when
+// the account still has to approve the fee), and the Plus offer after an approval.
 import { useEffect, useState } from 'react';
+import { toast as host } from 'sonner';
 import { Analytics } from '../../content/analytics';
 import { core } from '../../core/init/init_common_package';
 import { sendApproveIntegrator } from '../../core/signing/pipeline/operations';
@@ -9,15 +11,19 @@ import { useAppState } from '../../core/state/app_state';
 import { formatPercent } from '../../core/state/calc/format';
 import { selectFeeTierConfigs } from '../../core/state/fee_selectors';
 import { queryClient } from '../../core/state/query_client';
-import { ADVANCED_ORDER_FEE_TICKS, type FeeSystemConfig } from '../../trade/advanced/fee_approval';
+import { ADVANCED_ORDER_FEE_TICKS, shouldAutoOpenTerms, shouldOfferPlusUpsell, type FeeSystemConfig } from '../../trade/advanced/fee_approval';
 import { approveAdvancedOrderFee, useFeeApprovalStore } from '../../trade/advanced/fee_approval_flow';
 import { useAdvancedOrderFee, useApprovalReread } from '../../trade/advanced/AdvancedOrderFee';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
+import { ToastCard, ToastFooter, ToastHeader } from '../../ui/components/toasts';
+import { useAccountList } from '../../core/state/data_hooks';
 import { tr } from '../../ui/i18n';
 import { requireWallet } from '../../wallet/wallet_services';
 import { buildSettings } from '../build_settings';
 import { showToastFromError } from '../errors/error_toasts';
+import { useLayoutPreference } from '../layout/layout_preferences';
+import { accountCreatedAtMs } from './account_prompt_hooks';
 import { ExternalLink } from './rich_texts';
 
 const Events = () => Analytics.Constants.Events;
@@ -48,7 +54,9 @@ export function usePaidActionSigning() {
   const sign = async () => {
     setSigning(true);
     try {
-      return await approveWithWallet(accountIndex, config);
+      const approved = await approveWithWallet(accountIndex, config);
+      if (approved) offerPlusUpsell();
+      return approved;
     } finally {
       setSigning(false);
     }
@@ -130,6 +138,8 @@ function PaidActionFeeTermsBody() {
   const cancel = () => {
     if (signing) return;
     Analytics.track(Events().PAID_ACTION_FEE_TERMS_DISMISSED, { source });
+    // the terms that opened by themselves stay closed once put off
+    if (source === AUTO_OPEN_SOURCE) useAppState.getState().setPreference('dismissedPaidActionFeeTerms', true);
     closeDialog();
   };
   const agree = async () => {
@@ -155,3 +165,75 @@ function PaidActionFeeTermsBody() {
     </Modal>
   );
 }
+
+/** The source of the terms when they open by themselves. */
+export const AUTO_OPEN_SOURCE = 'terms';
+
+/**
+ * The fee terms open by themselves for a signed-in account that must still approve the fee and whose
+ * main account is at least 3 days old, until they are put off. Not while the terms of service are
+ * still to be accepted: that dialog asks for the same signature.
+ */
+export function usePaidActionTermsAutoOpen(now: () => number = Date.now): void {
+  const signedIn = useAppState((s) => s.accountExistence === 'Exists');
+  const dismissed = useAppState((s) => s.preferences.dismissedPaidActionFeeTerms);
+  const [termsAccepted] = useLayoutPreference('acceptedToS');
+  const termsPending = !termsAccepted && buildSettings.outside.terms !== '';
+  const { requirement, accountIndex } = useAdvancedOrderFee();
+  const { mainAccount } = useAccountList();
+  const due = signedIn && !termsPending && shouldAutoOpenTerms(accountCreatedAtMs(mainAccount), dismissed, requirement, now());
+  useEffect(() => {
+    const store = useFeeApprovalStore.getState();
+    if (due && !store.dialogOpen) store.openDialog(AUTO_OPEN_SOURCE);
+  }, [due, accountIndex]);
+}
+
+export const PLUS_UPSELL_TOAST_ID = 'paid-action-plus-upsell';
+
+/**
+ * After an approval: the Plus account type when its taker fee is below the fee of advanced order
+ * types, at most once per 30 days. Answers whether it was offered.
+ */
+export function offerPlusUpsell(now: number = Date.now()): boolean {
+  const state = useAppState.getState();
+  const plusTaker = selectFeeTierConfigs(state)?.plus.taker;
+  if (plusTaker === undefined) return false;
+  if (!shouldOfferPlusUpsell(Math.round(plusTaker * 1_000_000), state.preferences.paidActionPlusUpsellPromptedAt, now)) return false;
+  state.setPreference('paidActionPlusUpsellPromptedAt', now);
+  const close = () => {
+    Analytics.track(Events().PAID_ACTION_PLUS_UPSELL_DISMISSED);
+    host.dismiss(PLUS_UPSELL_TOAST_ID);
+  };
+  host.custom(
+    (id) => (
+      <ToastCard id={id}>
+        <div data-testid="toast-plus-upsell">
+          <ToastHeader title={tr('plus_tier', 'Plus Account')} onClose={close} />
+          <p className="text-sm text-dim">
+            {tr('paid_action_plus_upsell', 'Plus accounts pay {{plusFee}} on advanced order types instead of the {{fee}} fee.', { plusFee: formatPercent(plusTaker, 0, 4), fee: PAID_ACTION_FEE_TEXT })}
+          </p>
+          <ToastFooter>
+            <Button
+              size="sm"
+              dataTestId="plus-upsell-switch"
+              text={tr('switch_tier', 'Switch tier')}
+              onClick={() => {
+                Analytics.track(Events().TIER_SWITCH_BUTTON_CLICKED, { source: 'paid_action_plus_upsell' });
+                host.dismiss(PLUS_UPSELL_TOAST_ID);
+                useAppState.setState({ showAccountTierSwitch: true });
+              }}
+            />
+          </ToastFooter>
+        </div>
+      </ToastCard>
+    ),
+    { id: PLUS_UPSELL_TOAST_ID, duration: Infinity },
+  );
+  return true;
+}
+
+export function PaidActionTermsAutoOpen({ now }: { now?: () => number }) {
+  usePaidActionTermsAutoOpen(now);
+  return null;
+}
+PaidActionTermsAutoOpen.displayName = 'PaidActionTermsAutoOpen';

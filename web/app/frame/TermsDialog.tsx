@@ -1,12 +1,15 @@
 // The terms of service prompt; while the account still has to approve the fee of advanced order
-// types it asks for that signature instead, which accepts the terms too.
-import { useEffect } from 'react';
+// types it asks for that signature instead, which accepts the terms too. Running strategies are
+// stopped before that signature, so that none signs with the key at the same time.
+import { useEffect, useState } from 'react';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
+import { guardedAction } from '../../wallet/strategies';
 import { buildSettings } from '../build_settings';
+import { showToastFromError } from '../errors/error_toasts';
 import { useLayoutPreference } from '../layout/layout_preferences';
 import { PaidActionTermsText, usePaidActionSigning, type PaidActionSigning } from './PaidActionTerms';
 import { ExternalLink } from './rich_texts';
@@ -53,28 +56,42 @@ function FeeTermsMode({ feeTerms, accept }: { feeTerms: Pick<PaidActionSigning, 
   useEffect(() => {
     Analytics.track(Events().PAID_ACTION_FEE_TERMS_VIEWED, { source: 'tos_modal' });
   }, []);
+  // from the press until the signature settles, including the stop of running strategies
+  const [busy, setBusy] = useState(false);
+  const pending = busy || feeTerms.signing;
   const sign = async () => {
-    if (!(await feeTerms.sign())) return;
+    if (pending) return;
+    setBusy(true);
+    let signed = false;
+    try {
+      signed = await guardedAction(() => feeTerms.sign());
+    } catch (error) {
+      // the running strategies could not be stopped: nothing was signed
+      void showToastFromError(error);
+    } finally {
+      setBusy(false);
+    }
+    if (!signed) return;
     Analytics.track(Events().TOS_ACCEPTED, { method: 'fee_terms_signature' });
     accept();
   };
   // closing (only while nothing is pending) leaves the fee terms for later: the plain terms follow
   const close = () => {
-    if (feeTerms.signing) return;
+    if (pending) return;
     Analytics.track(Events().PAID_ACTION_FEE_TERMS_DISMISSED, { source: 'tos_modal' });
     useAppState.getState().setPreference('dismissedPaidActionFeeTerms', true);
   };
   return (
     <Modal
       open
-      preventClose={feeTerms.signing}
+      preventClose={pending}
       preventCloseByClickingOutside
       byPassModalDisabledRoutes
       onOpenChange={(o) => !o && close()}
       title={tr('paid_action_fee_modal_title', 'New fees for advanced order types')}
       dataTestId="tos-fee-terms"
       buttons={[
-        <Button key="sign" dataTestId="tos-fee-terms-sign" text={tr('agree_and_sign', 'Agree & Sign')} isLoading={feeTerms.signing} disabled={feeTerms.signing} onClick={() => void sign()} />,
+        <Button key="sign" dataTestId="tos-fee-terms-sign" text={tr('agree_and_sign', 'Agree & Sign')} isLoading={pending} disabled={pending} onClick={() => void sign()} />,
       ]}
     >
       <PaidActionTermsText />
