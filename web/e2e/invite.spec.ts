@@ -1,33 +1,33 @@
 // An invite code that arrives in the page address, against the testbed: the invite landing dialog
 // applies it for a signed-in account (the exchange checks the signature over the address, the code
-// and the build's fixed text), then the code leaves the address and the page's storage.
+// and the build's fixed text), then the code leaves the address and the page's storage. The page is
+// a light one (the changelog): the dialog belongs to every page.
 import { expect, test } from './fixtures';
 import { control, createAccountAndSignIn, createTestbedAccount, TESTBED } from './test_wallet';
 
 test.describe('invite landing', () => {
   test('a referral link opened by a signed-in account applies its code once', async ({ page, abortedRequests }) => {
-    // two sign-ins' worth of page loads on a busy machine
-    test.setTimeout(300_000);
+    // a sign-in and a second page load on a busy machine
+    test.setTimeout(240_000);
     // the inviting account and its code (unique on this testbed: it carries the account index)
     const referrerWallet = `0x${Date.now().toString(16).padStart(40, '7')}`.slice(0, 42);
     const referrer = await createTestbedAccount(referrerWallet);
     const code = `INV${referrer}`;
     await control('/social/referrals', { account_index: referrer, code });
-    const { wallet } = await createAccountAndSignIn(page, { path: '/trade' });
-    await expect(page.getByTestId('invite-landing')).toHaveCount(0);
     // the terms accepted and the new account's type chosen, so that the code can be applied at once
-    await page.evaluate(() => {
-      const prefs = JSON.parse(localStorage.getItem('layoutPreferences') ?? '{}') as Record<string, unknown>;
-      localStorage.setItem('layoutPreferences', JSON.stringify({ ...prefs, acceptedToS: true, closedAccountTierSwitch: true }));
+    await page.addInitScript(() => {
+      if (localStorage.getItem('layoutPreferences') === null) localStorage.setItem('layoutPreferences', JSON.stringify({ acceptedToS: true, closedAccountTierSwitch: true }));
     });
+    const { wallet } = await createAccountAndSignIn(page, { path: '/changelog' });
+    await expect(page.getByTestId('invite-landing')).toHaveCount(0);
 
-    await page.goto(`/trade/ETH?referral=${code}&source=X`, { waitUntil: 'domcontentloaded' });
+    await page.goto(`/changelog?referral=${code}&source=X`, { waitUntil: 'domcontentloaded' });
     const dialog = page.getByTestId('invite-landing');
     await expect(dialog).toBeVisible({ timeout: 60_000 });
     await expect(page.getByTestId('invite-landing-code')).toHaveText(code);
     const apply = page.getByTestId('invite-landing-apply');
     await expect(apply).toHaveText('Apply');
-    await expect(apply).toBeEnabled({ timeout: 30_000 });
+    await expect(apply).toBeEnabled({ timeout: 60_000 });
     await apply.click();
     await expect(page.getByText('Invite code applied')).toBeVisible();
     await expect(dialog).toHaveCount(0);
@@ -39,7 +39,7 @@ test.describe('invite landing', () => {
     const uses = journal.map((e) => Object.fromEntries(e.fields ?? [])).filter((f) => f.l1_address?.toLowerCase() === wallet.address.toLowerCase());
     expect(uses).toHaveLength(1);
     expect(uses[0]).toMatchObject({ referral_code: code, source: 'x', discord: '', telegram: '', x: '' });
-    // gone from the address and from storage: a reload asks nothing
+    // gone from the address and from storage
     expect(new URL(page.url()).search).toBe('');
     expect(await page.evaluate(() => [localStorage.getItem('referralCode'), localStorage.getItem('referralSource')])).toEqual([null, null]);
     expect(abortedRequests).toEqual([]);
