@@ -7,6 +7,7 @@ import { apiGroup } from '../../core/state/query_client';
 import { core } from '../../core/init/init_common_package';
 import { refundsToShow, stopLossWarningPlan, type WithdrawalRecord } from '../../core/stream/notices';
 import { toastError } from '../../ui/components/toasts';
+import { tr } from '../../ui/i18n';
 import { showPinnedToast } from './notices';
 
 /** Mounted once with whether some stop loss triggers worse than its market's liquidation price. */
@@ -37,7 +38,7 @@ export function showRefunds(withdrawals: readonly WithdrawalRecord[], now = Date
   const state = useAppState.getState();
   const fresh = refundsToShow(withdrawals, state.preferences.closedRefundsNotifs, now);
   if (fresh.length === 0) return;
-  for (const w of fresh) toastError({ title: `A withdrawal for ${String(w.amount)} has been refunded.`, id: `refund:${String(w.id)}` });
+  for (const w of fresh) toastError({ title: tr('withdrawal_refunded', 'A withdrawal for {{withdrawAmount}} has been refunded.', { withdrawAmount: String(w.amount) }), id: `refund:${String(w.id)}` });
   state.setPreference('closedRefundsNotifs', [...state.preferences.closedRefundsNotifs, ...fresh.map((w) => String(w.id))]);
 }
 
