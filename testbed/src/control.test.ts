@@ -92,6 +92,24 @@ describe('control API', () => {
     expect(await control(tb, 'POST', '/accounts/orders', { index, orders: [{ market_id: 0, side: 'up', price: 1, size: 1 }] })).toMatchObject({ status: 400 });
   });
 
+  it('runs the exchange clock at a rate from one anchor, shown by info, until a reset', async () => {
+    expect(await control(tb, 'POST', '/clock', { rate: 0.5 })).toMatchObject({ status: 400 });
+    await control(tb, 'POST', '/clock', { offset_ms: 60_000, rate: 20 });
+    const info = (await getJson(tb, '/__testbed/info')).body;
+    expect(info.clock).toMatchObject({ rate: 20 });
+    expect(info.clock.anchor_exchange_ms - info.clock.anchor_ms).toBe(60_000);
+    await new Promise((r) => setTimeout(r, 200));
+    // 200 ms of machine time are 4 s of exchange time, on top of the offset
+    const ahead = tb.clock.nowMs() - Date.now();
+    expect(ahead).toBeGreaterThan(60_000 + 3_500);
+    expect(ahead).toBeLessThan(60_000 + 19 * 2_000);
+    // an offset alone re-anchors and keeps the rate
+    await control(tb, 'POST', '/clock', { offset_ms: 0 });
+    expect((await getJson(tb, '/__testbed/info')).body.clock.rate).toBe(20);
+    await control(tb, 'POST', '/reset');
+    expect((await getJson(tb, '/__testbed/info')).body.clock).toMatchObject({ rate: 1, offset_ms: 0 });
+  });
+
   it('shifts the exchange clock by the offset', async () => {
     await control(tb, 'POST', '/clock', { offset_ms: -120_000 });
     const { body } = await getJson(tb, '/');

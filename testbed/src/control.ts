@@ -118,7 +118,8 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         chain_id: ctx.chainId,
         seed: ctx.feed.seed,
         tick_ms: ctx.tickMs,
-        clock_offset_ms: ctx.clock.offsetMs,
+        clock_offset_ms: ctx.clock.nowMs() - Date.now(),
+        clock: ctx.clock.info(),
         verification: ctx.exchange.verifier.available ? { available: true } : { available: false, reason: ctx.exchange.verifier.reason },
         stream: ctx.stream.settings,
         memory: (({ rss, heapUsed, external }) => ({ rss, heap_used: heapUsed, external }))(process.memoryUsage()),
@@ -282,11 +283,13 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
     case 'POST /clock': {
       const b = body(req);
       const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
-      if (offset === undefined) throw new BadRequest('offset_ms is required');
-      ctx.clock.offsetMs = offset;
+      const rate = b.rate;
+      if (rate !== undefined && (typeof rate !== 'number' || !Number.isFinite(rate) || rate < 1 || rate > 1000)) throw new BadRequest('rate must be a number from 1 to 1000');
+      if (offset === undefined && rate === undefined) throw new BadRequest('offset_ms or rate is required');
+      ctx.clock.set({ offsetMs: offset, rate: rate as number | undefined });
       // expiries, TWAP slices and funding due at the new time happen now
       ctx.exchange.venue.sweep();
-      return { offset_ms: offset };
+      return { offset_ms: ctx.clock.nowMs() - Date.now(), clock: ctx.clock.info() };
     }
     case 'POST /market/step': {
       const b = body(req);

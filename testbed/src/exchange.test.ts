@@ -206,6 +206,23 @@ describe('accounts, keys, nonces and transactions', () => {
     });
   });
 
+  it('never executes a transaction held past its ExpiredAt: the held one fails, a shorter hold executes', async () => {
+    await register();
+    // at rate 100 the 5 s holds take 50 ms of machine time
+    await control(tb, 'POST', '/clock', { rate: 100 });
+    try {
+      await control(tb, 'POST', '/tx-outcomes', { kind: 'pending_then_executed', delay_ms: 5_000, times: 2 });
+      const expiring = (ms: number, nonce: number) => ({ ...head(nonce, order(nonce)), ExpiredAt: tb.clock.nowMs() + ms });
+      const late = (await sendTx(tb, 14, expiring(3_000, 1))).body.tx_hash;
+      const inTime = (await sendTx(tb, 14, expiring(60_000, 2))).body.tx_hash;
+      const failed = await waitTx(tb, late, 0);
+      expect(JSON.parse(failed.event_info).code).toBe(20011);
+      expect((await waitTx(tb, inTime, 2)).type).toBe(14);
+    } finally {
+      await control(tb, 'POST', '/reset');
+    }
+  });
+
   describe('answers that fail after the exchange acted', () => {
     it.each([
       ['delayed', { delay_ms: 300 }, 200, /"tx_hash"/],

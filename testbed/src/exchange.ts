@@ -564,7 +564,7 @@ export class Exchange {
   }
 
   private later(ms: number, f: () => void): void {
-    const t = setTimeout(() => {
+    const t = this.o.clock.setTimeout(() => {
       this.timers.delete(t);
       f();
     }, ms);
@@ -587,6 +587,8 @@ export class Exchange {
       tx.executed_at = now;
       tx.committed_at = now;
       try {
+        // a transaction is never executed after its ExpiredAt: held past it, it fails
+        if (c.expiredAt > 0 && now > c.expiredAt) throw new ExchangeError(20011, 'invalid expired time: the transaction expired before it was executed');
         this.apply(txType, info, c, tx);
       } catch (e) {
         const err = e instanceof ExchangeError ? e : new ExchangeError(29500, (e as Error).message);

@@ -198,7 +198,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       faults.clear();
       translations.clear();
       location.country = null;
-      clock.offsetMs = 0;
+      clock.reset();
       streamServer.configure({ ignoreSubscribes: false, answerPings: true, separator: ':', pingIntervalMs: 30_000 });
       streamServer.closeAll();
       feed.run(tickMs);
@@ -331,7 +331,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
 
   /** Delays, then drops or answers for the fault; true when the request has been answered. */
   async function applyFault(fault: Fault, req: http.IncomingMessage, res: http.ServerResponse): Promise<boolean> {
-    if (fault.delay_ms) await new Promise((r) => setTimeout(r, fault.delay_ms));
+    if (fault.delay_ms) await clock.sleep(fault.delay_ms);
     if (fault.drop) {
       req.socket.destroy();
       return true;
@@ -377,7 +377,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       }
       streamServer.upgrade(req, socket, head, url.searchParams);
     };
-    if (fault?.delay_ms) setTimeout(go, fault.delay_ms);
+    if (fault?.delay_ms) clock.setTimeout(go, fault.delay_ms);
     else go();
   });
 
