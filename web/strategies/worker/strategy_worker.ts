@@ -2,7 +2,6 @@
 // instance, REST client, global store, stream connection and strategy store, and the host that
 // answers the page. The client order index slot lives in the strategy database, so a replaced
 // worker never draws an index an earlier one already used.
-import { CLIENT_ORDER_INDEX_SLOT_KEY } from '../../core/signing/pipeline';
 import { createWorkerCoreOptions, type WorkerAccount } from '../../core/init/worker_core_options';
 import { initCommonPackage } from '../../core/init/init_common_package';
 import { buildApiClients } from '../../core/rest/setup/registry';
@@ -19,6 +18,7 @@ import { createStrategyStoreStorage } from '../storage';
 import { STRATEGY_STORE_CHANNEL, createStrategyStore } from '../store';
 import { errorText } from './errors';
 import { StrategyWorkerHost } from './host';
+import { indexSlotStorage } from './index_slot';
 import type { Clock } from './order_client';
 import { createStrategyMarketData, orderOperationsFactory, routeOrderUpdates, FEED_PONG_LIMIT_MS } from './services';
 
@@ -47,9 +47,6 @@ export function workerConfig(address: string, build: { env: string; restApiBase:
     wsPongTimeoutMs: 12_000,
   };
 }
-
-/** Parses a stored slot "seconds:counter"; absent or damaged is null. */
-const validSlot = (text: unknown): string | null => (typeof text === 'string' && /^\d+(:\d+)?$/.test(text) ? text : null);
 
 export interface WorkerScope {
   location: { href: string };
@@ -108,10 +105,7 @@ export function startStrategyWorker(scope: WorkerScope, build: { env: string; re
   initCommonPackage({
     ...options,
     // only the client order index slot, kept with the strategy records
-    getItem: (key) => (key === CLIENT_ORDER_INDEX_SLOT_KEY ? validSlot(store.getState().clientOrderIndexSlot) : null),
-    setItem: (key, value) => {
-      if (key === CLIENT_ORDER_INDEX_SLOT_KEY) store.setClientOrderIndexSlot(value);
-    },
+    ...indexSlotStorage(store),
   });
 
   // the worker's own global store and stream

@@ -2,8 +2,9 @@
 // The worker host in-process against the testbed exchange with the real signer and pipeline: a
 // fixed-slices strategy from start to completion, its fills matching the exchange's.
 import { IDBFactory } from 'fake-indexeddb';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { resetClientOrderIndexForTests } from '../../core/signing/pipeline/client_order_index';
 import { haveSignerModule, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
 import type { WorkerToPage } from '../protocol';
 import { newStrategyRecord, type StrategyConfig } from '../records';
@@ -11,6 +12,7 @@ import { createStrategyStoreStorage } from '../storage';
 import { createStrategyStore, type StrategyStore } from '../store';
 import '../testing/fixed_slices';
 import { openTestbedHost } from '../testing/testbed_host';
+import { indexSlotStorage } from './index_slot';
 
 let env: PipelineTestbed;
 
@@ -58,14 +60,19 @@ interface Run {
 }
 
 /** Runs one fixed-slices strategy on a fresh host until the host is idle. */
-async function run(config: Partial<StrategyConfig>, options: { storage?: typeof unwritable } = {}): Promise<Run> {
+async function run(config: Partial<StrategyConfig>, options: { storage?: typeof unwritable; indexedDB?: IDBFactory } = {}): Promise<Run> {
   await env.control('POST', '/market/step', { count: 5 });
   const mark = env.journalMark();
+  const database = options.indexedDB ?? new IDBFactory();
   const store = createStrategyStore({
-    storage: options.storage ?? createStrategyStoreStorage({ indexedDB: () => new IDBFactory() }),
+    storage: options.storage ?? createStrategyStoreStorage({ indexedDB: () => database }),
     capture: () => '',
     sizeDecimals: () => 4,
   });
+  // the index slot lives in this host's strategy database, as in the worker
+  const slot = indexSlotStorage(store);
+  vi.spyOn(env.storage, 'getItem').mockImplementation(slot.getItem);
+  vi.spyOn(env.storage, 'setItem').mockImplementation(slot.setItem);
   const posted: WorkerToPage[] = [];
   const { host, stop } = openHost(store, posted);
   host.handle({ kind: 'authenticate', signer: { seed: 'a5'.repeat(32), accountIndex: env.account, apiKeyIndex: KEY, chainId: env.testbed.chainId }, isPoolAccount: false });
@@ -127,6 +134,27 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(abortReason(r)).toMatch(/^Order price [\d.]+ is more than 10% below the index price [\d.]+$/);
     expect(r.indexes).toEqual([]);
   }, 90_000);
+
+  it('a second host on the same database never repeats an index, even at the second of the first host\'s first order', async () => {
+    const database = new IDBFactory();
+    const first = await run({}, { indexedDB: database });
+    expect(first.indexes.length).toBeGreaterThan(0);
+    // a replaced worker: nothing of the slot in memory, and the machine clock reads the second of
+    // the first host's first order again
+    resetClientOrderIndexForTests();
+    const firstSecond = Math.min(...first.indexes.map((i) => i % 2 ** 32));
+    const machineNow = Date.now.bind(Date);
+    const back = machineNow() - firstSecond * 1000;
+    vi.spyOn(Date, 'now').mockImplementation(() => machineNow() - back);
+    try {
+      const second = await run({}, { indexedDB: database });
+      expect(second.store.getState().strategies.s1.progress.status).toBe('completed');
+      expect(second.indexes.length).toBeGreaterThan(0);
+      expect(second.indexes.filter((i) => first.indexes.includes(i))).toEqual([]);
+    } finally {
+      vi.mocked(Date.now).mockRestore();
+    }
+  }, 120_000);
 
   it('a store that cannot be written sends nothing', async () => {
     const r = await run({}, { storage: unwritable });
