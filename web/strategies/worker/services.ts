@@ -172,3 +172,69 @@ export function routeOrderUpdates(app: AppStore, engines: () => ReadonlyMap<stri
     }
   });
 }
+
+export interface OrdersSnapshotSource {
+  /** the stream's state: `ws` is the present connection (a new one means fresh account snapshots) */
+  getState(): { ws: unknown };
+  subscribe(listener: (state: { ws: unknown }, previous: { ws: unknown }) => void): () => void;
+}
+
+export interface ReconcileDeps {
+  app: AppStore;
+  stream: OrdersSnapshotSource;
+  engines: () => ReadonlyMap<string, StrategyEngine>;
+  accountIndex: () => number | null;
+  findOrderByClientOrderIndex(query: { accountIndex: number; clientOrderIndex: number }): Promise<Order | null>;
+  capture(error: unknown, tags: Record<string, string>): void;
+}
+
+export const RECONCILE_FEATURE = 'strategy-worker-order-reconciliation';
+
+/**
+ * After each new connection, the account's orders snapshot replaces the orders in the store. A
+ * working order of an engine that is missing from it (it ended while the stream was away, beyond
+ * the snapshot's reach) is looked up by its client order index and handed to the engine, so its
+ * fills are counted and the engine moves on.
+ */
+export function reconcileOnOrdersSnapshot(deps: ReconcileDeps): () => void {
+  const { app } = deps;
+  /** the account's order maps when the connection was made; their replacement is the snapshot */
+  let awaiting: { accountIndex: number; active: unknown; inactive: unknown } | null = null;
+  const ordersOf = (accountIndex: number) => {
+    const entry = app.getState().accounts[accountIndex];
+    return { active: entry?.activeOrders, inactive: entry?.inactiveOrders };
+  };
+  const stopStream = deps.stream.subscribe((s, p) => {
+    if (s.ws === p.ws || !s.ws) return;
+    const accountIndex = deps.accountIndex();
+    awaiting = accountIndex === null ? null : { accountIndex, ...ordersOf(accountIndex) };
+  });
+  const reconcile = async (accountIndex: number) => {
+    for (const [id, engine] of deps.engines()) {
+      for (const [orderId, working] of Object.entries(engine.getWorkingOrders())) {
+        if (accountOrders(app, accountIndex, working.market_index).some((o) => o.order_id === orderId)) continue;
+        try {
+          const found = await deps.findOrderByClientOrderIndex({ accountIndex, clientOrderIndex: Number(working.client_order_index) });
+          if (!found) throw new Error(`Order ${orderId} not found`);
+          // the engine may have settled it meanwhile
+          const still = engine.getWorkingOrders()[orderId];
+          if (still && orderChanged(found, still)) engine.onFillUpdate({ restingOrder: found });
+        } catch (error) {
+          deps.capture(new Error(`Strategy ${id} could not reconcile its working order ${orderId}`, { cause: error }), { feature: RECONCILE_FEATURE, strategy: id });
+        }
+      }
+    }
+  };
+  const stopApp = app.subscribe(() => {
+    if (!awaiting) return;
+    const now = ordersOf(awaiting.accountIndex);
+    if (now.active === awaiting.active && now.inactive === awaiting.inactive) return;
+    const accountIndex = awaiting.accountIndex;
+    awaiting = null;
+    void reconcile(accountIndex);
+  });
+  return () => {
+    stopStream();
+    stopApp();
+  };
+}

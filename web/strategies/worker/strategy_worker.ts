@@ -6,6 +6,7 @@ import { createWorkerCoreOptions, type WorkerAccount } from '../../core/init/wor
 import { initCommonPackage } from '../../core/init/init_common_package';
 import { buildApiClients } from '../../core/rest/setup/registry';
 import { AuthTokenProvider } from '../../core/rest/setup/auth_tokens';
+import { findOrderByClientOrderIndex } from '../../core/signing/pipeline';
 import { createSigners, type Signers } from '../../core/signing/signer_facade';
 import { createWorkerSignerLoader, importSignerRuntime, workerSignerHooks } from '../../core/signing/signer_loader';
 import { normalizeOrderBookDetails } from '../../core/state/reference_data';
@@ -20,7 +21,7 @@ import { errorText } from './errors';
 import { StrategyWorkerHost } from './host';
 import { indexSlotStorage } from './index_slot';
 import type { Clock } from './order_client';
-import { createStrategyMarketData, orderOperationsFactory, routeOrderUpdates, FEED_PONG_LIMIT_MS } from './services';
+import { createStrategyMarketData, orderOperationsFactory, reconcileOnOrdersSnapshot, routeOrderUpdates, FEED_PONG_LIMIT_MS } from './services';
 
 export const JANITOR_MS = 5_000;
 
@@ -198,6 +199,14 @@ export function startStrategyWorker(scope: WorkerScope, build: { env: string; re
     capture: (e, tags) => void report(e, tags),
   });
   routeOrderUpdates(app, () => host.liveEngines(), () => account?.accountIndex ?? null);
+  reconcileOnOrdersSnapshot({
+    app,
+    stream,
+    engines: () => host.liveEngines(),
+    accountIndex: () => account?.accountIndex ?? null,
+    findOrderByClientOrderIndex,
+    capture: (e, tags) => void report(e, tags),
+  });
 
   scope.onmessage = (event: MessageEvent) => host.handle(event.data as PageToWorker);
   return host;
