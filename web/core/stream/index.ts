@@ -1,7 +1,8 @@
 // The exchange stream client: one connection, its subscriptions and the handlers that fold the
 // channels into the global store.
 import { useAppState } from '../state/app_state';
-import { useStreamKeepAliveOn, type KeepAliveOptions } from './keep_alive';
+import type { KeepAliveOptions } from './keep_alive';
+import { useStreamKeepAliveOn } from './keep_alive_hook';
 import { useWebSocketState } from './page_store';
 
 export * from './app_store';
@@ -9,6 +10,7 @@ export * from './channels';
 export * from './connection';
 export * from './handlers';
 export * from './keep_alive';
+export * from './keep_alive_hook';
 export * from './normalise';
 export * from './order_book';
 export * from './records';

@@ -1,7 +1,6 @@
 // Keeps the stream open for the selected account: opens it (and reopens it within 2.5 s of a loss),
 // switches the account channels when the account or the connection changes, pings every 2.5 s and
 // closes a connection whose pongs stopped for more than 12 s.
-import { useEffect, useRef } from 'react';
 import type { StreamEncoding } from './connection';
 import type { NotificationHandler } from './handlers';
 import type { GetAuthToken, WaitForWasm, WebSocketStore } from './store';
@@ -82,26 +81,4 @@ export function startKeepAlive(store: WebSocketStore, options: KeepAliveOptions,
       initTimer = pingTimer = null;
     },
   };
-}
-
-/**
- * Keeps `store`'s connection for the given account and whether it exists. The callbacks of `options`
- * are expected to keep their identity; a new one restarts the keep-alive.
- */
-export function useStreamKeepAliveOn(store: WebSocketStore, options: KeepAliveOptions, accountIndex: number, accountExists: boolean): void {
-  const keepAlive = useRef<KeepAlive | null>(null);
-  const latest = useRef({ accountIndex, accountExists });
-  latest.current = { accountIndex, accountExists };
-  const { url, encoding, customServer, onNotification, getAuthToken, waitForWasm } = options;
-  useEffect(() => {
-    const k = startKeepAlive(store, { url, encoding, customServer, onNotification, getAuthToken, waitForWasm }, latest.current.accountIndex, latest.current.accountExists);
-    keepAlive.current = k;
-    return () => {
-      k.stop();
-      keepAlive.current = null;
-    };
-  }, [store, url, encoding, customServer, onNotification, getAuthToken, waitForWasm]);
-  useEffect(() => {
-    keepAlive.current?.setAccount(accountIndex, accountExists);
-  }, [accountIndex, accountExists]);
 }

@@ -1,6 +1,7 @@
 import { renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useStreamKeepAliveOn, type KeepAliveOptions } from './keep_alive';
+import type { KeepAliveOptions } from './keep_alive';
+import { useStreamKeepAliveOn } from './keep_alive_hook';
 import { streamHarness, type StreamHarness } from './testing/fakes';
 
 let h: StreamHarness;

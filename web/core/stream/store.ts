@@ -1,6 +1,6 @@
 // The stream store: the one connection, its subscription table with the resubscription schedule,
 // the shared (reference-counted) candle and up/down channels, and the account channels.
-import { create, type StoreApi as ZustandStoreApi, type UseBoundStore } from 'zustand';
+import { createStore, type StoreApi as ZustandStoreApi } from 'zustand/vanilla';
 import type { AppStoreApi } from './app_store';
 import { failExchange, newExchangeId, updatePending, appendExchange } from './agent_threads';
 import { channelKey, streamMessages, upDownChannel, type SubscribeMessage, type UnsubscribeMessage } from './channels';
@@ -112,7 +112,8 @@ export interface StreamStoreDeps {
   newId?: () => string;
 }
 
-export type WebSocketStore = UseBoundStore<ZustandStoreApi<WebSocketState>> & { handlers: ChannelHandlers; watchApp(): void; dispose(): void };
+/** The stream store without React (the strategy worker runs it); the page binds it to a hook. */
+export type WebSocketStore = ZustandStoreApi<WebSocketState> & { handlers: ChannelHandlers; watchApp(): void; dispose(): void };
 
 const initialFields = () => ({
   marketId: null,
@@ -164,7 +165,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
   let switchGeneration = 0;
   let switchRetry: ReturnType<typeof setTimeout> | null = null;
 
-  const useStore = create<WebSocketState>()((set, get) => {
+  const useStore = createStore<WebSocketState>()((set, get) => {
     const clearSwitchRetry = () => {
       if (switchRetry) clearTimeout(switchRetry);
       switchRetry = null;
