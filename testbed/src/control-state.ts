@@ -57,6 +57,10 @@ export interface Fault {
   after?: boolean;
   /** how many requests it still applies to; Infinity when unlimited */
   remaining: number;
+  /** applies to every n-th matching request only (the others pass untouched); 1 by default */
+  every?: number;
+  /** matching requests seen so far (for `every`) */
+  seen?: number;
 }
 
 export class Faults {
@@ -73,6 +77,10 @@ export class Faults {
       (x) => (x.method === '*' || x.method.toUpperCase() === method.toUpperCase()) && (x.path.endsWith('*') ? path.startsWith(x.path.slice(0, -1)) : x.path === path),
     );
     if (!f) return undefined;
+    if (f.every && f.every > 1) {
+      f.seen = (f.seen ?? 0) + 1;
+      if (f.seen % f.every !== 0) return undefined;
+    }
     f.remaining -= 1;
     if (f.remaining <= 0) this.list.splice(this.list.indexOf(f), 1);
     return f;

@@ -52,6 +52,13 @@ describe('control API', () => {
     expect((await control(tb, 'GET', '/journal?path=/api/v1/systemConfig')).body.entries).toHaveLength(3);
   });
 
+  it('applies a fault with `every` to every n-th matching request only', async () => {
+    await control(tb, 'POST', '/faults', { method: 'GET', path: '/api/v1/systemConfig', status: 503, every: 3, count: 2 });
+    const statuses: number[] = [];
+    for (let k = 0; k < 7; k++) statuses.push((await getJson(tb, '/api/v1/systemConfig')).status);
+    expect(statuses).toEqual([200, 200, 503, 200, 200, 503, 200]);
+  });
+
   it('matches path prefixes and methods, drops connections and delays answers', async () => {
     await control(tb, 'POST', '/faults', { method: 'POST', path: '/api/v1/send*', drop: true });
     expect((await getJson(tb, '/api/v1/systemConfig')).status).toBe(200);

@@ -161,6 +161,7 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const drop = optBool(b, 'drop') ?? false;
       const delay = optInt(b, 'delay_ms', 0, 120_000);
       const count = optInt(b, 'count', 0, 1_000_000) ?? 1;
+      const every = optInt(b, 'every', 1, 1_000);
       if (status === undefined && !drop && delay === undefined) throw new BadRequest('a fault needs status, drop or delay_ms');
       const fault = ctx.faults.add({
         method: (optString(b, 'method') ?? '*').toUpperCase(),
@@ -170,6 +171,7 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
         drop,
         ...(delay !== undefined ? { delay_ms: delay } : {}),
         ...(optBool(b, 'after') ? { after: true } : {}),
+        ...(every !== undefined && every > 1 ? { every } : {}),
         remaining: count === 0 ? Infinity : count,
       });
       return { fault: { ...fault, remaining: count === 0 ? null : count } };
