@@ -106,6 +106,11 @@ export class StrategyWorkerHost {
     return this.engines;
   }
 
+  /** Whether a strategy exists: an engine, or a start still preparing (it waits on the stream's prices). */
+  hasStrategies(): boolean {
+    return this.engines.size > 0 || this.starting.size > 0;
+  }
+
   handle(message: PageToWorker): void {
     switch (message.kind) {
       case 'authenticate':

@@ -158,9 +158,10 @@ export function startStrategyWorker(scope: WorkerScope, build: { env: string; re
       true,
     );
   };
-  // without strategies the stream is closed and its prices forgotten
+  // without strategies the stream is closed and its prices forgotten; a start still waiting for its
+  // market's price counts as a strategy (closing under it would leave its engine without prices)
   setInterval(() => {
-    if (!keepAlive || host.liveEngines().size > 0) return;
+    if (!keepAlive || host.hasStrategies()) return;
     keepAlive.stop();
     keepAlive = null;
     stream.getState().forceClose();
