@@ -1,8 +1,11 @@
 // Read-only tokens and the sign-in hand-off against the testbed: a token shown once reads, cannot
 // write and is gone after revocation; "Link Mobile Device" registers a fresh wallet-verified key at
-// slot 1 and a second browser redeems the link into a QR-login session.
-import { mkdirSync } from 'node:fs';
+// slot 1 and a second browser redeems the link into a QR-login session; the support chat lends the
+// bot a 360 s read-only token (end-to-end build only: the default build has no bot address).
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { expect, test } from './fixtures';
+import { E2E } from './ports';
 import { accountState, createAccountAndSignIn, TESTBED } from './test_wallet';
 
 const api = (path: string, init?: RequestInit) => fetch(`${TESTBED}${path}`, init).then(async (r) => ({ status: r.status, body: await r.json() }));
@@ -121,5 +124,43 @@ test.describe('read-only tokens and sign-in hand-off', () => {
     await other.close();
     await late.close();
     expect(abortedRequests).toEqual([]);
+  });
+
+  test('the support chat opens the bot with a 360 s read-only token that reads the account', async ({ page, abortedRequests }) => {
+    test.setTimeout(180_000);
+    // the testbed's clock reads the token's expiry: held at the wall clock for this case
+    await api('/__testbed/clock', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ offset_ms: 0 }) });
+    await api('/__testbed/support-bot/starts', { method: 'DELETE' });
+    const { accountIndex } = await createAccountAndSignIn(page, { path: `${E2E}/public-pools` });
+    await page.getByTestId('create-pool').click();
+    await expect(page.getByTestId('create-pool-access')).toBeVisible({ timeout: 30_000 });
+    const asked = Math.floor(Date.now() / 1000);
+    const [bot] = await Promise.all([page.context().waitForEvent('page'), page.getByTestId('create-pool-support').click()]);
+    await expect(bot.getByTestId('support-bot')).toContainText(`topic pool, account ${accountIndex}, token valid until`, { timeout: 30_000 });
+    const starts = (await api('/__testbed/support-bot/starts')).body.starts as { topic: string; account_index: number; expiry: number; token: string }[];
+    expect(starts).toHaveLength(1);
+    const [start] = starts;
+    expect(start.expiry - asked).toBeGreaterThanOrEqual(359);
+    expect(start.expiry - asked).toBeLessThanOrEqual(361 + Math.ceil((Date.now() / 1000) - asked));
+    // the token the bot rebuilt is the account's own, named for support, and it reads the account
+    const read = await api(`/api/v1/tokens?account_index=${accountIndex}`, { headers: { authorization: start.token } });
+    expect(read.status).toBe(200);
+    expect(read.body.api_tokens).toEqual([expect.objectContaining({ name: 'telegram-support', expiry: start.expiry, sub_account_access: false, revoked: false })]);
+    expect(abortedRequests).toEqual([]);
+  });
+
+  test('the default build holds none of the end-to-end build settings', () => {
+    const web = fileURLToPath(new URL('..', import.meta.url));
+    const values = readFileSync(`${web}/.env.e2e`, 'utf8')
+      .split('\n')
+      .map((line) => /^QUARVEL_[A-Z0-9_]+=(.+)$/.exec(line.trim())?.[1])
+      .flatMap((value) => (value ? value.split(',') : []))
+      // the testbed's own address is the default build's REST address; the settings are what follows it
+      .map((value) => value.replace(/^http:\/\/127\.0\.0\.1:8790$/, ''))
+      .filter((value) => value.length > 6);
+    expect(values).toContain('http://127.0.0.1:8790/__testbed/support-bot');
+    const assets = readdirSync(`${web}/dist/assets`).filter((name) => /\.(js|html|css)$/.test(name));
+    const bundle = [readFileSync(`${web}/dist/index.html`, 'utf8'), ...assets.map((name) => readFileSync(`${web}/dist/assets/${name}`, 'utf8'))].join('\n');
+    expect(values.filter((value) => bundle.includes(value))).toEqual([]);
   });
 });
