@@ -15,6 +15,7 @@ import { apiGroup, formatUsd, successful } from '../core/state';
 import { createExplorerClients } from '../explorer/api';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
+import { CostComparison } from './CostComparison';
 import { tr } from '../ui/i18n';
 import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
@@ -34,6 +35,8 @@ import {
   shortHash,
   shouldLoadMore,
   tokenAmountText,
+  openInterestUsd,
+  topOpenInterest,
   tpsAxis,
   volumeByMarket,
   type BuybackRow,
@@ -204,35 +207,65 @@ function TpsChart() {
   );
 }
 
+interface MarketDetail {
+  symbol: string;
+  isActive: boolean;
+  isPerp: boolean;
+  volume: { main: number; partner: number };
+  openInterest: { main: number; partner: number };
+}
+
+/** Both chains' market details merged by symbol (a chain that fails to read adds nothing). */
+async function readMarketDetails(): Promise<MarketDetail[]> {
+  type Detail = { symbol: string; status: string; daily_quote_token_volume: unknown; open_interest?: unknown; last_trade_price?: unknown };
+  const read = async (api: { orderBookDetails: (r: object) => Promise<{ order_book_details?: unknown[]; spot_order_book_details?: unknown[] }> } | null) => {
+    if (!api) return { perps: [] as Detail[], spot: [] as Detail[] };
+    try {
+      const a = await api.orderBookDetails({});
+      return { perps: (a.order_book_details ?? []) as Detail[], spot: (a.spot_order_book_details ?? []) as Detail[] };
+    } catch {
+      return { perps: [], spot: [] };
+    }
+  };
+  const [main, partner] = await Promise.all([read(apiGroup('orderApi') as never), read(partnerOrderApi as never)]);
+  const bySymbol = new Map<string, MarketDetail>();
+  const add = (list: Detail[], chain: Chain, isPerp: boolean) => {
+    for (const d of list) {
+      const entry = bySymbol.get(d.symbol) ?? { symbol: d.symbol, isActive: false, isPerp, volume: { main: 0, partner: 0 }, openInterest: { main: 0, partner: 0 } };
+      entry.isActive ||= d.status === 'active';
+      const v = Number(d.daily_quote_token_volume);
+      entry.volume[chain] += Number.isFinite(v) ? v : 0;
+      if (isPerp) entry.openInterest[chain] += openInterestUsd(d.open_interest, d.last_trade_price);
+      bySymbol.set(d.symbol, entry);
+    }
+  };
+  for (const [details, chain] of [[main, 'main'], [partner, 'partner']] as const) {
+    add(details.perps, chain, true);
+    add(details.spot, chain, false);
+  }
+  return [...bySymbol.values()];
+}
+
+function TopOpenInterest() {
+  const palette = statisticsPalette(useDocumentTheme());
+  const query = useQuery({ queryKey: ['orderBookDetails', 'openInterest'], queryFn: async () => topOpenInterest((await readMarketDetails()).filter((m) => m.isPerp)) });
+  return (
+    <Card title={tr('top_markets_by_open_interest', 'Top Markets by Open Interest')} dataTestId="stats-top-open-interest">
+      <ul className="flex flex-col gap-1 text-sm tabular-nums">
+        {(query.data ?? []).map((m) => (
+          <li key={m.symbol} data-testid={`stats-top-oi-${m.symbol}`} className="grid grid-cols-[6rem_1fr_4rem] items-center gap-2">
+            <span>{m.symbol}</span>
+            <span className="h-3 rounded-sm" style={{ width: `${m.width * 100}%`, background: palette.accent }} />
+            <span className="text-right text-muted">{compactAxis(m.value)}</span>
+          </li>
+        ))}
+      </ul>
+    </Card>
+  );
+}
+
 function VolumeByMarket() {
-  const query = useQuery({
-    queryKey: ['orderBookDetails', 'volume'],
-    queryFn: async () => {
-      const read = async (api: { orderBookDetails: (r: object) => Promise<{ order_book_details?: unknown[]; spot_order_book_details?: unknown[] }> } | null) => {
-        if (!api) return [];
-        try {
-          const a = await api.orderBookDetails({});
-          return [...(a.order_book_details ?? []), ...(a.spot_order_book_details ?? [])] as { symbol: string; status: string; daily_quote_token_volume: unknown }[];
-        } catch {
-          return [];
-        }
-      };
-      const [main, partner] = await Promise.all([read(apiGroup('orderApi') as never), read(partnerOrderApi as never)]);
-      const bySymbol = new Map<string, { symbol: string; isActive: boolean; volume: { main: number; partner: number } }>();
-      const add = (list: typeof main, chain: Chain) => {
-        for (const d of list) {
-          const entry = bySymbol.get(d.symbol) ?? { symbol: d.symbol, isActive: false, volume: { main: 0, partner: 0 } };
-          entry.isActive ||= d.status === 'active';
-          const v = Number(d.daily_quote_token_volume);
-          entry.volume[chain] += Number.isFinite(v) ? v : 0;
-          bySymbol.set(d.symbol, entry);
-        }
-      };
-      add(main, 'main');
-      add(partner, 'partner');
-      return volumeByMarket([...bySymbol.values()]);
-    },
-  });
+  const query = useQuery({ queryKey: ['orderBookDetails', 'volume'], queryFn: async () => volumeByMarket(await readMarketDetails()) });
   return (
     <Card title={tr('volume_by_market', 'Volume by Market')} dataTestId="stats-volume-by-market">
       <ul className="flex flex-col gap-1 text-sm">
@@ -350,6 +383,8 @@ export default function StatsPage() {
         <>
           <Totals />
           <div className="grid grid-cols-1 gap-3 lg:grid-cols-2">
+            <CostComparison />
+            <TopOpenInterest />
             <ChainChart id="revenue" title={tr('revenue', 'Revenue')} kinds={REVENUE_CHART_KINDS} />
             <ChainChart id="volume" title={tr('trade_volume', 'Trade Volume')} kinds={['volume']} />
             <ChainChart id="open_interest" title={tr('open_interest', 'Open Interest')} kinds={['open_interest']} cumulativeLine={false} />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatUsd } from '../core/state/calc/format';
-import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
 
 describe('chain series', () => {
   it('halves partner fees but not partner volume; a failed partner read is no data', () => {
@@ -80,5 +80,19 @@ describe('buybacks', () => {
     expect(last24hBought([row(1, 5), row(30, 7)], false, now)).toBe(5);
     expect(tokenAmountText(1_234_567)).toBe('1.23M QRV');
     expect(tokenAmountText(12_999.999, true)).toBe('12.99K QRV');
+  });
+});
+
+describe('top markets by open interest', () => {
+  it('counts both sides at the last price over both chains, keeps ten and scales to the largest', () => {
+    expect([openInterestUsd('1.5', '100'), openInterestUsd('x', '100'), openInterestUsd(undefined, '5')]).toEqual([300, 0, 0]);
+    const markets = Array.from({ length: 12 }, (_, i) => ({ symbol: `M${i}`, openInterest: { main: i * 10, partner: i === 3 ? 200 : 0 } }));
+    const top = topOpenInterest(markets);
+    expect(top).toHaveLength(10);
+    expect(top[0]).toEqual({ symbol: 'M3', value: 230, width: 1 });
+    expect(top.map((m) => m.symbol).slice(1, 3)).toEqual(['M11', 'M10']);
+    expect(top[1].width).toBeCloseTo(110 / 230, 10);
+    // a market without open interest takes no place
+    expect(topOpenInterest([{ symbol: 'A', openInterest: { main: 0, partner: 0 } }])).toEqual([]);
   });
 });

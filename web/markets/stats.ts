@@ -111,6 +111,26 @@ export function volumeByMarket(markets: readonly MarketVolume[]): VolumeShare[] 
   return rest > 0 || active.length > 11 ? [...top, { symbol: 'other', volume: rest, share: share(rest) }] : top;
 }
 
+/** A market's open interest in USD: both sides (x 2) at the last trade price; 0 when either does not read. */
+export function openInterestUsd(openInterest: unknown, lastTradePrice: unknown): number {
+  const v = Number(openInterest) * Number(lastTradePrice) * 2;
+  return Number.isFinite(v) ? v : 0;
+}
+
+export interface MarketOpenInterest {
+  symbol: string;
+  openInterest: { main: number; partner: number };
+}
+
+/** The ten perpetual markets with the most open interest over both chains, each bar as a share of the largest. */
+export function topOpenInterest(markets: readonly MarketOpenInterest[], n = 10): { symbol: string; value: number; width: number }[] {
+  const totals = markets.map((m) => ({ symbol: m.symbol, value: m.openInterest.main + m.openInterest.partner })).filter((m) => m.value > 0);
+  totals.sort((a, b) => b.value - a.value || a.symbol.localeCompare(b.symbol));
+  const top = totals.slice(0, n);
+  const largest = top[0]?.value ?? 0;
+  return top.map((m) => ({ ...m, width: largest > 0 ? m.value / largest : 0 }));
+}
+
 // ---- buybacks ------------------------------------------------------------------------------
 
 export const BUYBACK_ACCOUNT = '0';
