@@ -7,7 +7,7 @@ import * as echarts from 'echarts/core';
 import { SVGRenderer } from 'echarts/renderers';
 import ReactEChartsCore from 'echarts-for-react/esm/core';
 import { useMemo, useState } from 'react';
-import { useSearchParams } from 'react-router';
+import { Link, useSearchParams } from 'react-router';
 import { buildSettings } from '../app/build_settings';
 import { partnerOrderApi } from '../app/rest/page_registry';
 import { Analytics, Events } from '../content/analytics';
@@ -34,6 +34,9 @@ import {
   sumChainSeries,
   shortHash,
   shouldLoadMore,
+  boughtSoFar,
+  previousPeriods,
+  sumBetween,
   tokenAmountText,
   openInterestUsd,
   topOpenInterest,
@@ -282,6 +285,10 @@ function VolumeByMarket() {
   );
 }
 
+/** The buyback account's address, and the tokens burned so far. */
+const BUYBACK_ADDRESS = '0x0000000000000000000000000000000000000000';
+const BURNED_QRV = 18_090_719;
+
 const explorer = createExplorerClients(buildSettings.explorerBaseUrl);
 
 async function buybackPage(offset: number): Promise<Record<string, unknown>[]> {
@@ -316,28 +323,40 @@ function useBuybackActivity() {
 function Buybacks() {
   const activity = useBuybackActivity();
   const bought = useChainSeries('buyback', 'all');
+  const spent = useChainSeries('buyback_usdc', 'all');
   const rows = activity.data?.rows ?? [];
-  const last24 = activity.data ? last24hBought(rows, activity.data.stopped, Date.now()) : null;
-  const today = Math.floor(Date.now() / 86_400_000) * 86_400;
-  const before = (bought.data ?? []).filter((p) => p.timestamp < today).reduce((s, p) => s + p.main, 0);
-  const todayRows = rows.filter((r) => r.timeMs >= today * 1000).reduce((s, r) => s + r.size, 0);
-  const total = before + todayRows;
+  const now = Date.now();
+  const last24 = activity.data ? last24hBought(rows, activity.data.stopped, now) : null;
+  const total = boughtSoFar(bought.data ?? [], rows, now, 'size');
+  const value = boughtSoFar(spent.data ?? [], rows, now, 'usdValue');
+  const periods = previousPeriods(now);
+  const card = (id: string, title: string, text: string) => (
+    <Card title={title} dataTestId={id}>
+      <span className="text-xl tabular-nums" data-testid={`${id}-value`}>
+        {text}
+      </span>
+    </Card>
+  );
   return (
     <div className="flex flex-col gap-3" data-testid="stats-buybacks">
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
-        <Card title={tr('last_24h_buybacks', 'Last 24h Buybacks')} dataTestId="buybacks-last24">
-          <span className="text-xl tabular-nums">{last24 === null ? '-' : tokenAmountText(last24)}</span>
-        </Card>
-        <Card title={tr('total_bought', 'Total Bought')} dataTestId="buybacks-total">
-          <span className="text-xl tabular-nums">{tokenAmountText(total, true)}</span>
-        </Card>
-        <Card title={tr('percent_of_supply', '% of Supply')}>
-          <span className="text-xl tabular-nums">{((total / 1_000_000_000) * 100).toFixed(2)}%</span>
-        </Card>
-        <Card title={tr('percent_of_circulating_supply', '% of Circulating Supply Bought')}>
-          <span className="text-xl tabular-nums">{((total / 250_000_000) * 100).toFixed(2)}%</span>
-        </Card>
+        {card('buybacks-last24', tr('last_24h_buybacks', 'Last 24h Buybacks'), last24 === null ? '-' : tokenAmountText(last24))}
+        {card('buybacks-total', tr('total_bought', 'Total Bought'), tokenAmountText(total, true))}
+        {card('buybacks-value', tr('buybacks_total_value', 'Total Value'), formatUsd(value))}
+        {card('buybacks-supply', tr('percent_of_supply', '% of Supply'), `${((total / 1_000_000_000) * 100).toFixed(2)}%`)}
+        {card('buybacks-circulating', tr('percent_of_circulating_supply', '% of Circulating Supply Bought'), `${((total / 250_000_000) * 100).toFixed(2)}%`)}
+        {card('buybacks-burned', tr('buybacks_burned', 'Burned'), tokenAmountText(BURNED_QRV, true))}
+        {card('buybacks-last-month', tr('buybacks_last_month', 'Last Month'), bought.data ? tokenAmountText(sumBetween(bought.data, periods.month), true) : '-')}
+        {card('buybacks-last-quarter', tr('buybacks_last_quarter', 'Last Quarter'), bought.data ? tokenAmountText(sumBetween(bought.data, periods.quarter), true) : '-')}
       </div>
+      <Card title={tr('buyback_address', 'Buyback Address')} dataTestId="buybacks-address">
+        <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
+          <span className="font-mono">{BUYBACK_ADDRESS}</span>
+          <Link to={`/explorer/accounts/${BUYBACK_ACCOUNT}`} className="text-accent" data-testid="buybacks-explorer-link">
+            {tr('buybacks_view_on_explorer', 'View on Explorer')}
+          </Link>
+        </div>
+      </Card>
       <Card title={tr('buybacks_protocol_activity', 'Protocol Activity')} dataTestId="buybacks-activity">
         {rows.length === 0 ? (
           <div className="p-4 text-sm text-muted">{tr('buybacks_no_trades_found', 'No trades found')}</div>

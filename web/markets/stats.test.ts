@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatUsd } from '../core/state/calc/format';
-import { accountsAxis, buybackRows, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+import { accountsAxis, boughtSoFar, buybackRows, previousPeriods, sumBetween, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
 
 describe('chain series', () => {
   it('halves partner fees but not partner volume; a failed partner read is no data', () => {
@@ -94,5 +94,37 @@ describe('top markets by open interest', () => {
     expect(top[1].width).toBeCloseTo(110 / 230, 10);
     // a market without open interest takes no place
     expect(topOpenInterest([{ symbol: 'A', openInterest: { main: 0, partner: 0 } }])).toEqual([]);
+  });
+});
+
+describe('buyback totals', () => {
+  const day = (iso: string) => Date.parse(iso) / 1000;
+
+  it.each([
+    ['2026-12-15T10:00:00Z', ['2026-11-01', '2026-12-01'], ['2026-07-01', '2026-10-01']],
+    // January: December and the last quarter of the year before
+    ['2027-01-01T00:00:00Z', ['2026-12-01', '2027-01-01'], ['2026-10-01', '2027-01-01']],
+    ['2026-04-30T23:59:59Z', ['2026-03-01', '2026-04-01'], ['2026-01-01', '2026-04-01']],
+  ])('at %s the last month is %j and the last quarter %j', (now, month, quarter) => {
+    const p = previousPeriods(Date.parse(now));
+    expect(p.month).toEqual(month.map((d) => day(`${d}T00:00:00Z`)));
+    expect(p.quarter).toEqual(quarter.map((d) => day(`${d}T00:00:00Z`)));
+  });
+
+  it('adds the days before today to today\'s rows; the window ends before its last second', () => {
+    const now = Date.parse('2026-12-15T10:00:00Z');
+    const daily = [
+      { timestamp: day('2026-11-30T00:00:00Z'), main: 5, partner: 0 },
+      { timestamp: day('2026-12-14T00:00:00Z'), main: 7, partner: 0 },
+      // today's daily figure is partial: the rows stand for it
+      { timestamp: day('2026-12-15T00:00:00Z'), main: 100, partner: 0 },
+    ];
+    const rows = [
+      { hash: '0x1', timeMs: Date.parse('2026-12-15T09:00:00Z'), price: 2, size: 3, usdValue: 6 },
+      { hash: '0x2', timeMs: Date.parse('2026-12-14T23:00:00Z'), price: 2, size: 50, usdValue: 100 },
+    ];
+    expect(boughtSoFar(daily, rows, now, 'size')).toBe(15);
+    expect(boughtSoFar(daily, rows, now, 'usdValue')).toBe(18);
+    expect(sumBetween(daily, previousPeriods(now).month)).toBe(5);
   });
 });

@@ -205,3 +205,25 @@ export function tokenAmountText(v: number, floor = false): string {
 /** "3a9f…c21b" of a hex hash; other text is not a link and stays as it is. */
 export const isHexHash = (hash: string) => /^0x[0-9a-fA-F]+$/.test(hash);
 export const shortHash = (hash: string) => (hash.length > 12 ? `${hash.slice(0, 6)}…${hash.slice(-4)}` : hash);
+
+/** The previous calendar month and the previous calendar quarter (UTC), as [from, to) in unix seconds. */
+export function previousPeriods(nowMs: number): { month: [number, number]; quarter: [number, number] } {
+  const now = new Date(nowMs);
+  const y = now.getUTCFullYear();
+  const m = now.getUTCMonth();
+  const at = (year: number, month: number) => Date.UTC(year, month, 1) / 1000;
+  const q = m - (m % 3);
+  return { month: [at(y, m - 1), at(y, m)], quarter: [at(y, q - 3), at(y, q)] };
+}
+
+/** The daily points inside [from, to) (main chain only: buybacks happen there). */
+export function sumBetween(points: readonly ChainPoint[], [from, to]: [number, number]): number {
+  return points.filter((p) => p.timestamp >= from && p.timestamp < to).reduce((s, p) => s + p.main, 0);
+}
+
+/** Bought so far: the daily figures before today's 00:00 UTC plus today's trade rows (tokens or USD). */
+export function boughtSoFar(daily: readonly ChainPoint[], rows: readonly BuybackRow[], nowMs: number, of: 'size' | 'usdValue'): number {
+  const today = Math.floor(nowMs / DAY_MS) * 86_400;
+  const before = daily.filter((p) => p.timestamp < today).reduce((s, p) => s + p.main, 0);
+  return before + rows.filter((r) => r.timeMs >= today * 1000).reduce((s, r) => s + r[of], 0);
+}
