@@ -38,9 +38,12 @@ test.describe('read-only tokens and sign-in hand-off', () => {
     expect(write.body.code).toBe(20013);
 
     await page.getByTestId('read-only-token-done').click();
-    await expect(page.getByTestId('read-only-token-row-1')).toContainText('reporting');
+    // token ids run over the whole testbed: the row is found by its name
+    const row = page.locator('[data-testid^="read-only-token-row-"]', { hasText: 'reporting' });
+    await expect(row).toHaveCount(1, { timeout: 15_000 });
+    const tokenId = (await row.getAttribute('data-testid'))!.replace('read-only-token-row-', '');
     await expect(page.getByTestId('read-only-token-text')).toHaveCount(0);
-    await page.getByTestId('revoke-read-only-token-1').click();
+    await page.getByTestId(`revoke-read-only-token-${tokenId}`).click();
     await page.getByTestId('revoke-read-only-token-confirm').click();
     await expect(page.getByTestId('read-only-tokens-empty')).toBeVisible({ timeout: 15_000 });
     expect((await read()).body.code).toBe(20013);
