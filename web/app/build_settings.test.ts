@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { loadEnv } from 'vite';
-import { readBuildSettings, TESTBED_DEFAULT_ORIGIN } from './build_settings';
+import { readBuildSettings, TESTBED_DEFAULT_ORIGIN, TESTBED_INTEGRATORS } from './build_settings';
 
 describe('readBuildSettings', () => {
   it('reads the named transfer senders as address lists, none by default, and refuses anything else', () => {
@@ -76,6 +76,11 @@ describe('readBuildSettings', () => {
     for (const blank of [undefined, '', '  ']) {
       expect(readBuildSettings({ QUARVEL_REST_URL: rest + '/', QUARVEL_PARTNER_REST_URL: blank }).partnerRestBaseUrl).toBe('');
     }
+  });
+
+  it('lists the testbed integrator only in a build for the local testbed', () => {
+    expect(readBuildSettings({}).integrators).toEqual(TESTBED_INTEGRATORS);
+    expect(readBuildSettings({ QUARVEL_REST_URL: 'https://exchange.example' }).integrators).toEqual([]);
   });
 
   it('takes explicit addresses as given', () => {

@@ -27,6 +27,11 @@ export interface BuildSettings {
   partnerRestBaseUrl: string;
   /** The exchange's escrow account of guild duel stakes; null: not set, no stake is offered. */
   duelEscrowAccount: number | null;
+  /**
+   * The integrators shown on the statistics page (outside parties' accounts, so configured, never
+   * derived): a build on the local testbed lists one group of testbed accounts, any other none.
+   */
+  integrators: readonly IntegratorGroup[];
   /** Outside services; an empty string means the service is off. */
   translationServiceUrl: string;
   analyticsToken: string;
@@ -258,6 +263,17 @@ function publicId(env: Env, key: string, pattern: RegExp, shape: string): string
 /** The testbed exchange's escrow account of duel stakes. */
 export const TESTBED_DUEL_ESCROW_ACCOUNT = 900;
 
+export interface IntegratorGroup {
+  key: string;
+  name: string;
+  accounts: readonly { chain: 'main' | 'partner'; accountIndex: number }[];
+}
+
+/** The testbed's integrator: one account on each chain (the testbed makes up their statistics). */
+export const TESTBED_INTEGRATORS: readonly IntegratorGroup[] = [
+  { key: 'testbed', name: 'Testbed Integrator', accounts: [{ chain: 'main', accountIndex: 7 }, { chain: 'partner', accountIndex: 7 }] },
+];
+
 function escrowAccount(raw: string): number | null {
   if (raw.trim() === '') return null;
   if (!/^\d{1,15}$/.test(raw.trim())) throw new Error('QUARVEL_DUEL_ESCROW_ACCOUNT must be an account index');
@@ -272,6 +288,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     explorerBaseUrl: text(env, 'QUARVEL_EXPLORER_URL', restBaseUrl).replace(/\/+$/, ''),
     l1ExplorerBase: optionalHost(env, 'QUARVEL_L1_EXPLORER_URL').replace(/\/+$/, ''),
     partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/partner` : '').replace(/\/+$/, ''),
+    integrators: text(env, 'QUARVEL_REST_URL', '') === '' ? TESTBED_INTEGRATORS : [],
     duelEscrowAccount: escrowAccount(text(env, 'QUARVEL_DUEL_ESCROW_ACCOUNT', text(env, 'QUARVEL_REST_URL', '') === '' ? String(TESTBED_DUEL_ESCROW_ACCOUNT) : '')),
     translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
