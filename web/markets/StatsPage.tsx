@@ -16,6 +16,7 @@ import { createExplorerClients } from '../explorer/api';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
 import { CostComparison } from './CostComparison';
+import { PartnersTab } from './PartnersTab';
 import { tr } from '../ui/i18n';
 import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
@@ -50,7 +51,7 @@ import {
 
 echarts.use([LineChart, BarChart, GridComponent, TooltipComponent, SVGRenderer]);
 
-type StatsTab = 'exchange' | 'buybacks';
+type StatsTab = 'exchange' | 'buybacks' | 'partners';
 /** Daily revenue: trade, withdraw and transfer fees. */
 const REVENUE_CHART_KINDS = ['maker_fee', 'taker_fee', 'withdraw_fee', 'transfer_fee'] as const;
 const PERIODS = { '1W': 'w', '1M': 'm', '3M': 'q', '1Y': 'y', ALL: 'all' } as const;
@@ -386,14 +387,17 @@ function Buybacks() {
 
 export default function StatsPage() {
   const [params, setParams] = useSearchParams();
-  const tab: StatsTab = params.get('tab') === 'buybacks' ? 'buybacks' : 'exchange';
+  const asked = params.get('tab');
+  const tab: StatsTab = asked === 'buybacks' || asked === 'partners' ? asked : 'exchange';
+  const title = { exchange: tr('exchange_stats', 'Stats'), buybacks: tr('buybacks_stats', '$QRV Buybacks'), partners: tr('partner_stats', 'Partner Stats') }[tab];
   return (
     <main data-testid="stats-page" className="mx-auto flex w-full max-w-[1400px] flex-col gap-4 p-4">
-      <h1 className="text-xl font-semibold text-ink">{tab === 'buybacks' ? tr('buybacks_stats', '$QRV Buybacks') : tr('exchange_stats', 'Stats')}</h1>
+      <h1 className="text-xl font-semibold text-ink">{title}</h1>
       <PillTabs
         items={[
           { id: 'exchange', label: tr('exchange_stats', 'Stats'), dataTestId: 'stats-tab-exchange' },
           { id: 'buybacks', label: tr('buybacks_stats', '$QRV Buybacks'), dataTestId: 'stats-tab-buybacks' },
+          { id: 'partners', label: tr('partner_stats', 'Partner Stats'), dataTestId: 'stats-tab-partners' },
         ]}
         value={tab}
         onChange={(t) => setParams(new URLSearchParams({ tab: t }), { replace: true })}
@@ -414,8 +418,10 @@ export default function StatsPage() {
             <VolumeByMarket />
           </div>
         </>
-      ) : (
+      ) : tab === 'buybacks' ? (
         <Buybacks />
+      ) : (
+        <PartnersTab />
       )}
     </main>
   );
