@@ -1,6 +1,7 @@
 // The exchange statistics page in Chromium over the testbed: totals equal the seeded sums of both
 // chains (partner fees halved), hiding the partner chain changes the cumulative line, buybacks
-// list injected trades, and screenshots in both themes and widths.
+// list injected trades, the partners tab sums the integrator's accounts on both chains, and
+// screenshots in both themes and widths.
 import Decimal from 'decimal.js';
 import { expect, test } from './fixtures';
 import { TESTBED } from './test_wallet';
@@ -56,4 +57,12 @@ test('exchange totals, the partner legend and buybacks', async ({ page }, testIn
   await expect(page.getByTestId('buyback-row')).toHaveCount(2, { timeout: 20_000 });
   await expect(page.getByTestId('buybacks-last24')).toContainText('2.00K QRV');
   await page.screenshot({ path: testInfo.outputPath('stats-buybacks-1440.png'), fullPage: true });
+
+  // the partners tab: the testbed integrator's account on both chains, summed
+  const partner = async (chain: '' | '/partner') => (await fetch(`${TESTBED}${chain}/api/v1/partnerStats?account_index=7`)).json();
+  const [main, other] = await Promise.all([partner(''), partner('/partner')]);
+  await page.getByTestId('stats-tab-partners').click();
+  await expect(page.getByTestId('partners-total-trades-value')).toHaveText(String(main.total_trades + other.total_trades), { timeout: 20_000 });
+  await expect(page.getByTestId('partners-total-volume-value')).toHaveText(usd(new Decimal(main.total_volume).plus(other.total_volume).toNumber()));
+  await page.screenshot({ path: testInfo.outputPath('stats-partners-1440.png'), fullPage: true });
 });

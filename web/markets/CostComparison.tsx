@@ -23,6 +23,7 @@ import {
   perpCostRows,
   type CostTone,
 } from './cost_comparison';
+import { toggled } from './stats';
 
 /** GET /api/v1/executeStats on the main chain's REST host (a plain read). */
 async function executeStats(): Promise<unknown> {
@@ -88,12 +89,7 @@ function PerpCosts() {
   const rows = perpCostRows(latestSlippage(query.data), asset, size);
   const shown = rows.filter((r) => !hidden.has(r.venue));
   const largest = Math.max(0, ...shown.map((r) => r.usd));
-  const toggle = (venue: string) => {
-    const next = new Set(hidden);
-    if (next.has(venue)) next.delete(venue);
-    else next.add(venue);
-    setHidden(next);
-  };
+  const toggle = (venue: string) => setHidden(toggled(hidden, venue));
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2">

@@ -15,7 +15,8 @@ import { tr } from '../ui/i18n';
 import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
 import { partnerSeries, partnerTotals, type PartnerDailyWire, type PartnerMetric, type PartnerTotalsWire } from './partners';
-import { compactAxis } from './stats';
+import { FigureCard } from './FigureCard';
+import { compactAxis, toggled } from './stats';
 
 echarts.use([LineChart, BarChart, GridComponent, TooltipComponent, SVGRenderer]);
 
@@ -41,13 +42,7 @@ export function PartnersTab({ groups = buildSettings.integrators }: { groups?: r
   });
   const sum = partnerTotals(totals.flatMap((q) => (q.data ? [q.data] : [])));
   const dailyGroups = groups.map((g) => ({ key: g.key, accounts: accounts.flatMap((a, i) => (a.group === g.key ? [daily[i].data?.daily_stats ?? []] : [])) }));
-  const item = (id: string, label: string, value: string) => (
-    <Card key={id} title={label} dataTestId={`partners-total-${id}`}>
-      <span className="text-xl tabular-nums text-ink" data-testid={`partners-total-${id}-value`}>
-        {value}
-      </span>
-    </Card>
-  );
+  const item = (id: string, label: string, value: string) => <FigureCard key={id} id={`partners-total-${id}`} title={label} value={value} />;
   return (
     <div className="flex flex-col gap-3" data-testid="stats-partners">
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
@@ -91,12 +86,7 @@ function PartnerChart({ id, title, metric, groups, daily }: { id: string; title:
         : { name: tr('cumulative', 'Cumulative'), type: 'line', yAxisIndex: 1, showSymbol: false, data: data.line, lineStyle: { color: palette.cumulative } },
     ],
   };
-  const toggle = (key: string) => {
-    const next = new Set(hidden);
-    if (next.has(key)) next.delete(key);
-    else next.add(key);
-    setHidden(next);
-  };
+  const toggle = (key: string) => setHidden(toggled(hidden, key));
   return (
     <Card title={title} dataTestId={`partners-chart-${id}`} trailing={<PillTabs items={(Object.keys(RANGES) as (keyof typeof RANGES)[]).map((r) => ({ id: r, label: r }))} value={range} onChange={setRange} />}>
       <div className="grid grid-cols-2 gap-1 text-xs sm:grid-cols-4">

@@ -16,6 +16,7 @@ import { createExplorerClients } from '../explorer/api';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
 import { CostComparison } from './CostComparison';
+import { FigureCard } from './FigureCard';
 import { PartnersTab } from './PartnersTab';
 import { tr } from '../ui/i18n';
 import { statisticsPalette } from '../ui/tokens/palettes';
@@ -39,6 +40,7 @@ import {
   previousPeriods,
   sumBetween,
   tokenAmountText,
+  toggled,
   openInterestUsd,
   topOpenInterest,
   tpsAxis,
@@ -107,12 +109,7 @@ function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; t
       ...(cumulativeLine ? [{ name: tr('cumulative', 'Cumulative'), type: 'line', yAxisIndex: 1, showSymbol: false, data: cum, lineStyle: { color: palette.cumulative } }] : []),
     ],
   };
-  const toggle = (chain: Chain) => {
-    const next = new Set(hidden);
-    if (next.has(chain)) next.delete(chain);
-    else next.add(chain);
-    setHidden(next);
-  };
+  const toggle = (chain: Chain) => setHidden(toggled(hidden, chain));
   return (
     <Card
       title={title}
@@ -169,13 +166,7 @@ function Totals() {
   const accounts = useChainSeries('account_count', 'all');
   const volume = useChainSeries('volume', 'all');
   const liquidations = useChainSeries('liquidation_volume', 'all');
-  const item = (id: string, label: string, value: string) => (
-    <Card key={id} title={label} dataTestId={`stats-total-${id}`}>
-      <span className="text-xl tabular-nums text-ink" data-testid={`stats-total-${id}-value`}>
-        {value}
-      </span>
-    </Card>
-  );
+  const item = (id: string, label: string, value: string) => <FigureCard key={id} id={`stats-total-${id}`} title={label} value={value} />;
   return (
     <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
       {item('revenue', tr('total_revenue', 'Total Revenue'), formatUsd(revenue.data ? seriesTotal(revenue.data) : 0))}
@@ -331,13 +322,7 @@ function Buybacks() {
   const total = boughtSoFar(bought.data ?? [], rows, now, 'size');
   const value = boughtSoFar(spent.data ?? [], rows, now, 'usdValue');
   const periods = previousPeriods(now);
-  const card = (id: string, title: string, text: string) => (
-    <Card title={title} dataTestId={id}>
-      <span className="text-xl tabular-nums" data-testid={`${id}-value`}>
-        {text}
-      </span>
-    </Card>
-  );
+  const card = (id: string, title: string, text: string) => <FigureCard id={id} title={title} value={text} />;
   return (
     <div className="flex flex-col gap-3" data-testid="stats-buybacks">
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">

@@ -227,3 +227,11 @@ export function boughtSoFar(daily: readonly ChainPoint[], rows: readonly Buyback
   const before = daily.filter((p) => p.timestamp < today).reduce((s, p) => s + p.main, 0);
   return before + rows.filter((r) => r.timeMs >= today * 1000).reduce((s, r) => s + r[of], 0);
 }
+
+/** The set with the key added when it was missing, removed when it was there (legend toggles). */
+export function toggled<T>(set: ReadonlySet<T>, key: T): Set<T> {
+  const next = new Set(set);
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
+}
