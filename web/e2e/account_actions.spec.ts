@@ -1,7 +1,8 @@
 // The account tables' bulk actions on the built page against the testbed: a signed-in account with
 // positions and resting orders set through the control API cancels all its orders (which then show
-// once each in the order history), closes all its positions, and extends an order's expiry. The
-// testbed's journal shows what the page sent; its state shows the effect.
+// once each in the order history), closes all its positions, extends an order's expiry, and switches
+// to the unified trading mode to turn an asset's collateral role off and on and move it into margin.
+// The testbed's journal shows what the page sent; its state shows the effect.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
@@ -112,5 +113,70 @@ test.describe('account table actions on the testbed', () => {
     expect(open).toHaveLength(1);
     expect(open[0].order_id).not.toBe(orderId);
     expect(open[0].order_expiry).toBeGreaterThan(Date.now() + 27 * 86_400_000);
+  });
+
+  test('trading mode both ways, collateral off and on, and ETH moved into margin', async ({ page }) => {
+    // five transactions after the sign-in, each confirmed by the testbed: a busy machine needs the time
+    test.setTimeout(480_000);
+    const { accountIndex } = await createAccountAndSignIn(page, { collateral: '10000' });
+    // a new account's first key switches it to the unified mode on its own: wait for that first
+    await expect.poll(async () => (await state(accountIndex)).trading_mode, { timeout: 60_000 }).toBe(1);
+    await control('/accounts/state', { index: accountIndex, assets: { '1': '2' } });
+    const eth = async () => (await state(accountIndex)).assets.find((a: any) => a.asset_id === 1);
+    await openTrade(page);
+
+    const modeButton = page.getByTestId('account-trading-mode-button');
+    await expect(modeButton).toHaveText('Unified', { timeout: 30_000 });
+    await modeButton.click();
+    const modal = page.getByTestId('account-trading-mode-modal');
+    const toSimple = modal.getByTestId('use-simple-trading-button');
+    const toggle = modal.getByTestId('collateral-toggle-ETH');
+    const confirm = page.getByTestId('asset-collateral-confirm');
+    const collateral = async (text: string, mode: string) => {
+      await expect(toggle).toHaveText(text, { timeout: 20_000 });
+      const mark = await journalMark();
+      await toggle.click();
+      await confirm.click();
+      await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([42]);
+      await expect.poll(async () => (await eth()).margin_mode, { timeout: 20_000 }).toBe(mode);
+      await expect(confirm).toBeHidden({ timeout: 20_000 });
+    };
+
+    // ETH is collateral in the unified mode, which keeps the simple mode out of reach until it is off
+    await expect(toggle).toHaveText('Disable', { timeout: 20_000 });
+    await expect(toSimple).toBeDisabled();
+    await collateral('Disable', 'disabled');
+    let mark = await journalMark();
+    await toSimple.click();
+    await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([41]);
+    await expect.poll(async () => (await state(accountIndex)).trading_mode, { timeout: 20_000 }).toBe(0);
+    await expect(modal).toBeHidden({ timeout: 20_000 });
+    await expect(modeButton).toHaveText('Simple');
+
+    // and back to unified, where ETH is turned on again and 1.5 ETH of it moved into margin
+    mark = await journalMark();
+    await modeButton.click();
+    await modal.getByTestId('use-unified-trading-button').click();
+    await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([41]);
+    await expect(modeButton).toHaveText('Unified', { timeout: 20_000 });
+    await collateral('Enable', 'enabled');
+
+    // a transfer to the account itself, from the spot route to the perps route
+    mark = await journalMark();
+    await modal.getByTestId('edit-margin-ETH').click();
+    const margin = page.getByTestId('asset-margin-modal');
+    await margin.getByTestId('asset-margin-input').fill('1.5');
+    await margin.getByTestId('asset-margin-confirm').click();
+    await expect.poll(() => sentTypes(mark), { timeout: 30_000 }).toEqual([12]);
+    await expect
+      .poll(
+        async () => {
+          const e = await eth();
+          return [e.balance, e.margin_balance];
+        },
+        { timeout: 20_000 },
+      )
+      .toEqual(['0.5000', '1.5000']);
+    await expect(margin).toBeHidden({ timeout: 20_000 });
   });
 });
