@@ -478,7 +478,7 @@ export function ClaimableFundsToast() {
 }
 ClaimableFundsToast.displayName = 'ClaimableFundsToast';
 
-/** The account prompts in their mount order. */
+/** The account prompts in their mount order (the claimable-funds toast mounts later, after the announcements). */
 export function AccountPrompts() {
   return (
     <>
@@ -488,7 +488,6 @@ export function AccountPrompts() {
       <AccountTypeDialog />
       <OnboardingChoice />
       <ReferralDiscountPrompt />
-      <ClaimableFundsToast />
     </>
   );
 }

@@ -1,6 +1,8 @@
-// The shell's own global prompts, mounted once for all routes: the document title, the terms of
-// service, the fee terms of advanced order types, the account and referral prompts, the announcement feed toast, the notification announcement dialog, the global
-// announcement dialogs, the account prompts, the memory watcher and the referral intake.
+// The shell's own global prompts, mounted once for all routes and in this order: the document title,
+// the terms of service, the fee terms of advanced order types, the account and referral prompts, the
+// share dialogs, the duel notices, the announcement feed toast, the notification announcement dialog,
+// the global announcement dialogs and the claimable-funds toast; plus the memory watcher and the
+// referral intake.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
@@ -24,7 +26,7 @@ import { referralUpgradeCheck } from '../../social/referrals/model';
 import { GuildDuelNotice } from '../../guilds/pages/DuelNotice';
 import { GlobalTermsDialog } from './TermsDialog';
 import { PaidActionFeeTermsDialog, PaidActionTermsAutoOpen } from './PaidActionTerms';
-import { AccountPrompts } from './AccountPrompts';
+import { AccountPrompts, ClaimableFundsToast } from './AccountPrompts';
 import { ShareDialogsMount } from '../../portfolio/share/ShareDialogsMount';
 import { MEMORY_CHECK_MS, pageHeapBytes, startMemoryWatcher } from './memory_watcher';
 import { intakeReferral } from './referral_intake';
@@ -259,11 +261,12 @@ export function FrameGlobals() {
       <PaidActionFeeTermsDialog />
       <PaidActionTermsAutoOpen />
       <AccountPrompts />
+      <ShareDialogsMount />
+      <GuildDuelNotice />
       <AnnouncementFeedToast />
       <NotificationAnnouncementDialog />
       <GlobalAnnouncementsForUser />
-      <ShareDialogsMount />
-      <GuildDuelNotice />
+      <ClaimableFundsToast />
     </>
   );
 }
