@@ -1,5 +1,6 @@
 // The one-time market introduction: shown per market until dismissed, when the market has an
-// introduction text or needs isolated margin; "Enable Trading" switches the market to isolated margin.
+// introduction text, is in liquidation mode or needs isolated margin; "Enable Trading" switches the
+// market to isolated margin.
 import i18next from 'i18next';
 import { useState } from 'react';
 import { settingsKeyPrefix } from '../../core/editions/edition';
@@ -9,12 +10,15 @@ import {
   leverageOfFraction,
   selectCurrentMarket,
   selectCurrentMarketInitialMarginFraction,
+  selectIsCurrentMarketLiquidationMode,
   selectIsMarginModeChangeRequired,
   selectOpenInterestLimit,
   useAppState,
   type MarketMeta,
   type PerpsMarketMeta,
 } from '../../core/state';
+import { buildSettings } from '../../app/build_settings';
+import { ExternalLink } from '../../app/frame/rich_texts';
 import { Button, Modal } from '../../ui/components';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
@@ -41,9 +45,14 @@ export function introductionKey(symbol: string, limitKnownOrLoading: boolean, ha
   return has(v1) ? v1 : null;
 }
 
-/** Whether the dialog shows for a market: not dismissed, and an introduction or isolated margin required. */
-export function shouldIntroduce(marketId: number, dismissed: Readonly<Record<string, boolean>>, hasIntroduction: boolean, needsIsolated: boolean): boolean {
-  return !dismissed[String(marketId)] && (hasIntroduction || needsIsolated);
+/** Whether the dialog shows for a market: not dismissed, and an introduction, liquidation mode or isolated margin required. */
+export function shouldIntroduce(marketId: number, dismissed: Readonly<Record<string, boolean>>, hasIntroduction: boolean, needsIsolated: boolean, liquidationMode = false): boolean {
+  return !dismissed[String(marketId)] && (hasIntroduction || liquidationMode || needsIsolated);
+}
+
+/** The liquidation-mode page on the documentation host; null when no host is configured. */
+export function liquidationModeDocsUrl(docsHost: string): string | null {
+  return docsHost ? `${docsHost.replace(/\/+$/, '')}/trading/liquidation-mode` : null;
 }
 
 function dismiss(marketId: number): void {
@@ -58,15 +67,28 @@ export function MarketIntroDialog() {
   const limit = useAppState(selectOpenInterestLimit);
   const statsLoaded = useAppState((s) => s.perpsMarketsStats[s.currentMarketId] !== undefined);
   const trading = useIsCurrentMarketTrading();
+  const liquidationMode = useAppState(selectIsCurrentMarketLiquidationMode);
   // a market that does not trade is not introduced: "Enable Trading" would switch its margin for nothing
   if (!market || market.market_id < 0 || !trading) return null;
   const key = introductionKey(market.symbol, limit !== null || !statsLoaded, (k) => tokensText(k) !== null);
-  if (!shouldIntroduce(market.market_id, dismissed, key !== null, needsIsolated)) return null;
-  return <IntroDialog key={market.market_id} market={market} introductionKey={key} needsIsolated={needsIsolated} openInterestLimit={limit} />;
+  if (!shouldIntroduce(market.market_id, dismissed, key !== null, needsIsolated, liquidationMode)) return null;
+  return <IntroDialog key={market.market_id} market={market} introductionKey={key} needsIsolated={needsIsolated} liquidationMode={liquidationMode} openInterestLimit={limit} />;
 }
 MarketIntroDialog.displayName = 'MarketIntroDialog';
 
-function IntroDialog({ market, introductionKey: key, needsIsolated, openInterestLimit }: { market: MarketMeta; introductionKey: string | null; needsIsolated: boolean; openInterestLimit: number | null }) {
+function IntroDialog({
+  market,
+  introductionKey: key,
+  needsIsolated,
+  liquidationMode,
+  openInterestLimit,
+}: {
+  market: MarketMeta;
+  introductionKey: string | null;
+  needsIsolated: boolean;
+  liquidationMode: boolean;
+  openInterestLimit: number | null;
+}) {
   const [open, setOpen] = useState(true);
   const [busy, setBusy] = useState(false);
   const accountIndex = useAppState((s) => s.accountIndex);
@@ -89,7 +111,7 @@ function IntroDialog({ market, introductionKey: key, needsIsolated, openInterest
     }
   };
   const maxLeverage = !spot && perps.min_initial_margin_fraction > 0 ? Math.floor(leverageOfFraction(perps.min_initial_margin_fraction)) : null;
-  const liquidationMode = !spot && perps.market_config !== undefined && !perps.market_config.insurance_fund_account_index;
+  const docsHref = liquidationModeDocsUrl(buildSettings.outside.docs);
   return (
     <Modal
       open={open}
@@ -109,12 +131,22 @@ function IntroDialog({ market, introductionKey: key, needsIsolated, openInterest
       ]}
     >
       <div className="flex flex-col gap-2 text-sm">
-        <p>
+        <p data-testid="market-intro-header">
           {spot
-            ? tr('trade_symbol_spot_market', 'Trade {{symbol}} spot market', { symbol: market.symbol })
-            : tr('trade_symbol_with_leverage', 'Trade {{symbol}} with up to {{maxMarketLeverage}}x leverage', { symbol: market.symbol, maxMarketLeverage: maxLeverage ?? '-' })}
+            ? tr('trade_spot_market', 'Trade spot market')
+            : tr('trade_market_up_to_leverage', 'Trade {{symbol}} with up to {{maxMarketLeverage}}x leverage', { symbol: market.symbol, maxMarketLeverage: maxLeverage ?? '-' })}
         </p>
-        {liquidationMode && <p className="text-warn">{tr('market_liquidation_mode_text', 'This market has no insurance fund: liquidations close positions against the book.')}</p>}
+        {liquidationMode && (
+          <p className="text-warn" data-testid="market-liquidation-mode">
+            {tr('market_liquidation_mode_description', 'This market is in liquidation mode: it has no insurance fund, so liquidations close positions against the order book.')}
+            {docsHref && (
+              <>
+                {' '}
+                <ExternalLink href={docsHref}>{tr('docs', 'Docs')}</ExternalLink>
+              </>
+            )}
+          </p>
+        )}
         {key && <p>{i18next.t(key, { ns: 'tokens', openInterestLimit: openInterestLimit ?? '-' })}</p>}
       </div>
     </Modal>

@@ -5,6 +5,7 @@ import { perpsMarket, spotMarket, token } from '../../core/state/testing/fixture
 import OrderFormPanel from '../order/form/OrderFormPanel';
 import { TradableMarketGate } from './InactiveMarket';
 import { MobileTradeFooter } from './MarketHeader';
+import { buildSettings } from '../../app/build_settings';
 import { MarketIntroDialog } from './MarketIntroDialog';
 
 beforeEach(() => {
@@ -75,5 +76,44 @@ describe('the trade page of a market that does not trade', () => {
     act(() => useAppState.setState({ currentMarketId: 3 }));
     render(<MarketIntroDialog />);
     expect(screen.queryByRole('button', { name: 'Enable Trading' })).toBeNull();
+  });
+});
+
+describe('the market introduction dialog', () => {
+  const config = (liquidation_mode: number) => ({
+    market_margin_mode: 0,
+    insurance_fund_account_index: 281474976710655,
+    liquidation_mode,
+    force_reduce_only: false,
+    trading_hours: '',
+    rfq_enabled: false,
+  });
+  let docs = '';
+  beforeEach(() => {
+    docs = buildSettings.outside.docs;
+    buildSettings.outside.docs = 'https://docs.example/';
+  });
+  afterEach(() => {
+    buildSettings.outside.docs = docs;
+  });
+
+  it('shows a perpetual market in liquidation mode with its leverage, the mode and the documentation link', () => {
+    // min initial margin 500 / 10,000 = 5 % -> 20x; no announcement text and no margin change: the mode alone opens it
+    useAppState.setState({ perpsOrderBookMetas: { 0: perpsMarket(0, 'ETH', { market_config: config(1) }) } });
+    render(<MarketIntroDialog />);
+    expect(screen.getByTestId('market-intro-header').textContent).toBe('Trade ETH with up to 20x leverage');
+    const mode = screen.getByTestId('market-liquidation-mode');
+    expect(mode.textContent).toContain('liquidation mode');
+    expect(screen.getByRole('link', { name: 'Docs' }).getAttribute('href')).toBe('https://docs.example/trading/liquidation-mode');
+    expect(screen.getByRole('button', { name: 'Got it' })).toBeTruthy();
+  });
+
+  it.each([
+    ['a perpetual market out of liquidation mode', 0, perpsMarket(0, 'ETH', { market_config: config(0) })],
+    ['a spot market', 2048, spotMarket(2048, 'ETH/USDC', 1, 3)],
+  ] as const)('stays closed for %s without announcement or margin change', (_, id, market) => {
+    useAppState.setState({ currentMarketId: id, perpsOrderBookMetas: { 0: id === 0 ? market : perpsMarket(0, 'ETH') } });
+    render(<MarketIntroDialog />);
+    expect(screen.queryByTestId('market-intro')).toBeNull();
   });
 });
