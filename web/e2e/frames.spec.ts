@@ -107,6 +107,39 @@ test('a PageShell page has no footer and no version toast, and is 64 px shorter 
   await android.close();
 });
 
+test('the top banner moves to the next item every 6 s and holds still while pointed at', async ({ page }) => {
+  // two banner texts from the remote settings (both key spellings, whatever the build's prefix), no
+  // geographic block, and a page without market items: the two texts are the only items
+  await control('POST', '/location', { country: null });
+  const texts = { announcement: 'First banner text', announcement_2: 'Second banner text' };
+  const settings = { ...texts, test_announcement: texts.announcement, test_announcement_2: texts.announcement_2 };
+  await page.route((u) => u.pathname.includes('/i18n-cdn/') && u.pathname.endsWith('/settings'), (route) => route.fulfill({ json: settings }));
+  await page.clock.install();
+  await page.goto(`${E2E}/changelog`);
+  const banner = page.getByTestId('billboard');
+  await expect(banner).toHaveAttribute('data-count', '2');
+  // stop the page's time, and let a slide that was under way end
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+  await page.clock.runFor(600);
+  const shownText = async () => (await banner.locator('.billboard-track > :first-child').textContent()) ?? '';
+  const first = Number(await banner.getAttribute('data-index'));
+  const order = [texts.announcement, texts.announcement_2];
+  expect(await shownText()).toContain(order[first]);
+
+  // within any 6 s exactly one turn is due; its slide takes 500 ms more
+  await page.clock.runFor(6_000);
+  await page.clock.runFor(500);
+  await expect(banner).toHaveAttribute('data-index', String(1 - first));
+  expect(await shownText()).toContain(order[1 - first]);
+
+  // the same span again while pointed at: the turn that falls due is skipped
+  await banner.hover();
+  await page.clock.runFor(6_000);
+  await page.clock.runFor(500);
+  await expect(banner).toHaveAttribute('data-index', String(1 - first));
+  await expect(banner.locator('.billboard-track')).not.toHaveAttribute('data-sliding', /.*/);
+});
+
 test('two notification announcements are shown and acknowledged one after the other', async ({ page }) => {
   test.setTimeout(90_000);
   const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade' });
