@@ -53,7 +53,8 @@ std::optional<std::string> free_download_path(const std::string& folder, const s
   auto [stem, ext] = split_extension(name);
   for (int i = 1; i < limit; ++i) {
     const std::string suffix = " (" + std::to_string(i) + ")";
-    std::string candidate = cut_utf8(stem, kMaxNameBytes - ext.size() - suffix.size()) + suffix + ext;
+    std::string candidate =
+        cut_utf8(stem, kMaxNameBytes - ext.size() - suffix.size()) + suffix + ext;
     if (!exists(base + candidate)) return base + candidate;
   }
   return std::nullopt;

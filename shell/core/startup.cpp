@@ -33,11 +33,15 @@ namespace {
 
 struct ThreadData {
   const std::function<void()>* body;
+  const char* name;
   StackThreadResult result;
 };
 
 void* thread_main(void* arg) {
   auto* data = static_cast<ThreadData*>(arg);
+  // named by the thread itself, before the body runs (named from outside, the body could start
+  // under the creator's name); a name the system refuses leaves the thread unnamed, nothing more
+  if (data->name) (void)pthread_setname_np(pthread_self(), data->name);
   try {
     (*data->body)();
   } catch (const std::exception& e) {
@@ -54,7 +58,7 @@ void* thread_main(void* arg) {
 
 StackThreadResult run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
                                            const std::function<void()>& body) {
-  ThreadData data{&body, {}};
+  ThreadData data{&body, name, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);
@@ -67,7 +71,6 @@ StackThreadResult run_on_thread_with_stack(std::size_t stack_bytes, const char* 
     r.error = std::strerror(rc);
     return r;
   }
-  if (name) pthread_setname_np(thread, name);
   pthread_join(thread, nullptr);
   return data.result;
 }

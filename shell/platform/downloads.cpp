@@ -20,12 +20,12 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
     webkit_download_cancel(download);
     return TRUE;
   }
-  const auto path = free_download_path(*folder, safe_download_name(suggested ? suggested : ""),
-                                       [](const std::string& p) {
-                                         return g_file_test(p.c_str(), G_FILE_TEST_EXISTS) != FALSE;
-                                       });
+  const auto path = free_download_path(
+      *folder, safe_download_name(suggested ? suggested : ""),
+      [](const std::string& p) { return g_file_test(p.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
   if (!path) {
-    std::fprintf(stderr, "quarvel-desktop: download cancelled: no free name in %s\n", folder->c_str());
+    std::fprintf(stderr, "quarvel-desktop: download cancelled: no free name in %s\n",
+                 folder->c_str());
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -42,7 +42,8 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
 }
 
 void on_failed(WebKitDownload*, GError* error, gpointer) {
-  if (error && !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+  if (error &&
+      !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
     std::fprintf(stderr, "quarvel-desktop: download failed: %s\n", error->message);
 }
 

@@ -51,10 +51,13 @@ TEST(DownloadTarget, AnExistingFileIsNeverTheDestination) {
   EXPECT_EQ(free_download_path("/d/", "report.csv", exists), "/d/report (2).csv");
   EXPECT_EQ(free_download_path("/d", "archive", exists), "/d/archive (1)");
   // every name taken: no destination rather than an overwrite
-  EXPECT_EQ(free_download_path("/d", "x.csv", [](const std::string&) { return true; }, 5), std::nullopt);
+  EXPECT_EQ(free_download_path(
+                "/d", "x.csv", [](const std::string&) { return true; }, 5),
+            std::nullopt);
   // a suffix never pushes the name over the limit
   const std::string longest = safe_download_name(std::string(300, 'b') + ".csv");
-  const auto path = free_download_path("/d", longest, [&](const std::string& p) { return p == "/d/" + longest; });
+  const auto path =
+      free_download_path("/d", longest, [&](const std::string& p) { return p == "/d/" + longest; });
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(path->size() - 3, 255u);
   EXPECT_EQ(path->substr(path->size() - 8), " (1).csv");
