@@ -2,7 +2,8 @@
 // introduction text, is in liquidation mode or needs isolated margin; "Enable Trading" switches the
 // market to isolated margin.
 import i18next from 'i18next';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
+import { renderRichText, type RichTextComponents } from '../../content/i18n/RichText';
 import { settingsKeyPrefix } from '../../core/editions/edition';
 import { sendUpdateLeverage } from '../../core/signing/pipeline/operations';
 import {
@@ -13,6 +14,7 @@ import {
   selectIsCurrentMarketLiquidationMode,
   selectIsMarginModeChangeRequired,
   selectOpenInterestLimit,
+  formatUsd,
   useAppState,
   type MarketMeta,
   type PerpsMarketMeta,
@@ -22,7 +24,9 @@ import { ExternalLink } from '../../app/frame/rich_texts';
 import { Button, Modal } from '../../ui/components';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
+import { MarketIcon } from './cells';
 import { useIsCurrentMarketTrading } from './InactiveMarket';
+import { selectMarketRows } from './market_rows';
 
 const ISOLATED = 1;
 
@@ -55,6 +59,20 @@ export function liquidationModeDocsUrl(docsHost: string): string | null {
   return docsHost ? `${docsHost.replace(/\/+$/, '')}/trading/liquidation-mode` : null;
 }
 
+/**
+ * An introduction text with its tags: lists, line breaks and `loader`, which holds the open-interest
+ * limit's place with a skeleton while the limit is loading. Other tags stay text.
+ */
+export function renderIntroduction(text: string, limitLoading: boolean): ReactNode {
+  const tags: RichTextComponents = {
+    ul: <ul className="list-disc pl-5 text-left" />,
+    li: <li />,
+    br: <br />,
+    loader: (children) => (limitLoading ? <span className="kit-skeleton inline-block h-3 w-16 rounded bg-fill align-middle" data-testid="market-intro-loader" /> : <>{children}</>),
+  };
+  return renderRichText(text, tags);
+}
+
 function dismiss(marketId: number): void {
   const state = useAppState.getState();
   state.setPreference('dismissedMarketAnnouncements', { ...state.preferences.dismissedMarketAnnouncements, [String(marketId)]: true });
@@ -72,7 +90,17 @@ export function MarketIntroDialog() {
   if (!market || market.market_id < 0 || !trading) return null;
   const key = introductionKey(market.symbol, limit !== null || !statsLoaded, (k) => tokensText(k) !== null);
   if (!shouldIntroduce(market.market_id, dismissed, key !== null, needsIsolated, liquidationMode)) return null;
-  return <IntroDialog key={market.market_id} market={market} introductionKey={key} needsIsolated={needsIsolated} liquidationMode={liquidationMode} openInterestLimit={limit} />;
+  return (
+    <IntroDialog
+      key={market.market_id}
+      market={market}
+      introductionKey={key}
+      needsIsolated={needsIsolated}
+      liquidationMode={liquidationMode}
+      openInterestLimit={limit}
+      limitLoading={limit === null && !statsLoaded}
+    />
+  );
 }
 MarketIntroDialog.displayName = 'MarketIntroDialog';
 
@@ -82,17 +110,20 @@ function IntroDialog({
   needsIsolated,
   liquidationMode,
   openInterestLimit,
+  limitLoading,
 }: {
   market: MarketMeta;
   introductionKey: string | null;
   needsIsolated: boolean;
   liquidationMode: boolean;
   openInterestLimit: number | null;
+  limitLoading: boolean;
 }) {
   const [open, setOpen] = useState(true);
   const [busy, setBusy] = useState(false);
   const accountIndex = useAppState((s) => s.accountIndex);
   const fraction = useAppState((s) => selectCurrentMarketInitialMarginFraction(s));
+  const logo = useAppState((s) => selectMarketRows(s).find((r) => r.marketId === market.market_id)?.logo ?? null);
   const spot = isSpotMarket(market);
   const perps = market as PerpsMarketMeta;
   const close = () => {
@@ -131,11 +162,14 @@ function IntroDialog({
       ]}
     >
       <div className="flex flex-col gap-2 text-sm">
-        <p data-testid="market-intro-header">
-          {spot
-            ? tr('trade_spot_market', 'Trade spot market')
-            : tr('trade_market_up_to_leverage', 'Trade {{symbol}} with up to {{maxMarketLeverage}}x leverage', { symbol: market.symbol, maxMarketLeverage: maxLeverage ?? '-' })}
-        </p>
+        <div className="flex items-center gap-2">
+          <MarketIcon logo={logo} symbol={market.symbol} size={24} />
+          <p data-testid="market-intro-header">
+            {spot
+              ? tr('trade_spot_market', 'Trade spot market')
+              : tr('trade_market_up_to_leverage', 'Trade {{symbol}} with up to {{maxMarketLeverage}}x leverage', { symbol: market.symbol, maxMarketLeverage: maxLeverage ?? '-' })}
+          </p>
+        </div>
         {liquidationMode && (
           <p className="text-warn" data-testid="market-liquidation-mode">
             {tr('market_liquidation_mode_description', 'This market is in liquidation mode: it has no insurance fund, so liquidations close positions against the order book.')}
@@ -147,7 +181,11 @@ function IntroDialog({
             )}
           </p>
         )}
-        {key && <p>{i18next.t(key, { ns: 'tokens', openInterestLimit: openInterestLimit ?? '-' })}</p>}
+        {key && (
+          <div data-testid="market-intro-text">
+            {renderIntroduction(i18next.t(key, { ns: 'tokens', openInterestLimit: openInterestLimit === null ? '-' : formatUsd(openInterestLimit, { digits: 0 }) }), limitLoading)}
+          </div>
+        )}
       </div>
     </Modal>
   );

@@ -6,7 +6,8 @@ import OrderFormPanel from '../order/form/OrderFormPanel';
 import { TradableMarketGate } from './InactiveMarket';
 import { MobileTradeFooter } from './MarketHeader';
 import { buildSettings } from '../../app/build_settings';
-import { MarketIntroDialog } from './MarketIntroDialog';
+import { formatUsd, openInterestLimit } from '../../core/state';
+import { MarketIntroDialog, renderIntroduction } from './MarketIntroDialog';
 
 beforeEach(() => {
   useAppState.setState({
@@ -115,5 +116,19 @@ describe('the market introduction dialog', () => {
     useAppState.setState({ currentMarketId: id, perpsOrderBookMetas: { 0: id === 0 ? market : perpsMarket(0, 'ETH') } });
     render(<MarketIntroDialog />);
     expect(screen.queryByTestId('market-intro')).toBeNull();
+  });
+
+  it.each([
+    // the limit still loading: its place is a skeleton
+    ['while the limit loads', true, 'Open interest is capped at .<img src=x>'],
+    ['once the limit is known', false, 'Open interest is capped at $100,000,000.<img src=x>'],
+  ] as const)('renders an announcement %s, with only its mapped tags as elements', (_, loading, text) => {
+    const limit = formatUsd(openInterestLimit(100_000_000_000_000) ?? 0, { digits: 0 });
+    render(<div data-testid="text">{renderIntroduction(`Open interest is capped at <loader>${limit}</loader>.<br/><img src=x>`, loading)}</div>);
+    const body = screen.getByTestId('text');
+    expect(body.textContent).toBe(text);
+    expect(screen.queryByTestId('market-intro-loader') !== null).toBe(loading);
+    expect(body.querySelector('br')).not.toBeNull();
+    expect(body.querySelector('img')).toBeNull();
   });
 });
