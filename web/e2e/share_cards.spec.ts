@@ -30,13 +30,19 @@ async function ethPrice(): Promise<number> {
   return Number(json.order_book_details[0].last_trade_price);
 }
 
-async function openPositionShare(page: Page, symbol: string) {
+async function openPositionShare(page: Page, symbol: string, { mobile = false } = {}) {
   // the page settles (order book drawn) before the tables are used; on a loaded machine the trade
   // page's panels have taken about 30 s to draw after a reload
   await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 90_000 });
   await page.getByTestId('tab-positions').click();
-  const row = page.getByTestId('positions-table').locator('tbody tr[data-index]').filter({ hasText: symbol });
+  // on a phone each position is a collapsible row whose actions show once it is opened
+  const rows = mobile ? page.getByTestId('positions-table').getByTestId('mobile-expandable-list').locator('[data-index]') : page.getByTestId('positions-table').locator('tbody tr[data-index]');
+  const row = rows.filter({ hasText: symbol });
   await expect(row).toHaveCount(1, { timeout: 30_000 });
+  if (mobile) {
+    await row.locator('[aria-expanded]').first().click();
+    await expect(row.locator('[aria-expanded]').first()).toHaveAttribute('aria-expanded', 'true');
+  }
   const dialog = page.getByTestId('share-card-dialog');
   const share = row.getByRole('button', { name: 'Share' });
   // the click scrolls the button into view itself and waits again when the row is drawn anew
@@ -161,7 +167,7 @@ test.describe('share cards', () => {
     const price = await ethPrice();
     await control('/accounts/state', { index: accountIndex, positions: [{ market_id: 0, size: '1', entry_price: (price * 0.9).toFixed(2) }] });
     await page.reload();
-    const dialog = await openPositionShare(page, 'ETH');
+    const dialog = await openPositionShare(page, 'ETH', { mobile: true });
     await page.screenshot({ path: testInfo.outputPath('share-dialog-390.png') });
     const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByTestId('share-card-save').click()]);
     expect(await pngSize(download)).toEqual({ width: 732, height: 640, name: `Quarvel_ETH_${fileDate()}.png` });
