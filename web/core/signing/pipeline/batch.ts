@@ -5,9 +5,9 @@ import { core } from '../../init/init_common_package';
 import type { Transaction } from '../../rest';
 import type { ArgsOf } from './operation_types';
 import { nextClientOrderIndex } from './client_order_index';
-import { reportTxError, trackConfirmations } from './confirm';
+import { heldTransaction, reportTxError, trackConfirmations } from './confirm';
 import { getNextNonce, nextLocalNonce } from './nonces';
-import { isRetriableNonceError } from './resign';
+import { isNonceRefusal, isRetriableNonceError } from './resign';
 import { multipart, sessionApiKeyIndex, signers } from './services';
 import { StrategyOrderKind, TxStatus, TxType } from './tx_kinds';
 
@@ -53,8 +53,9 @@ async function signBatch(accountIndex: number, requests: readonly BatchRequest[]
   return batch;
 }
 
-async function sendAndConfirmBatch(batch: SignedBatch): Promise<BatchResult[]> {
-  const post = async () => multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) });
+/** Posts the batch (or, with `posted`, follows a batch the exchange already took) and confirms it. */
+async function sendAndConfirmBatch(batch: SignedBatch, posted = false): Promise<BatchResult[]> {
+  const post = async () => (posted ? undefined : multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) }));
   const outcomes = await trackConfirmations(batch.hashes, post, JSON.stringify(batch.hashes));
   return batch.hashes.map((hash) => {
     const outcome = outcomes.get(hash) ?? { kind: 'unconfirmed' };
@@ -75,6 +76,9 @@ export async function sendOrderBatch(accountIndex: number, requests: readonly Ba
     try {
       return await sendAndConfirmBatch(batch);
     } catch (error) {
+      // a refused copy of this very batch, which the exchange took (all or nothing): follow it
+      // rather than placing its orders a second time
+      if (isNonceRefusal(error) && (await heldTransaction(batch.hashes[0]))) return sendAndConfirmBatch(batch, true);
       if (!isRetriableNonceError(error, attempt)) throw error;
     }
   }

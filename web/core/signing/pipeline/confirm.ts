@@ -220,7 +220,12 @@ async function postTx(txType: number, txInfo: string): Promise<SendTxResult> {
 export async function sendAndConfirmTx(txType: number, signed: TxSigned): Promise<Transaction> {
   const { txHash, txInfo } = signed;
   const outcomes = await trackConfirmations([txHash], () => postTx(txType, txInfo), txHash);
-  const outcome = outcomes.get(txHash) ?? { kind: 'unconfirmed' };
+  return settleOutcome(txHash, outcomes.get(txHash));
+}
+
+/** The confirmed transaction of an outcome, or its failure (reported as the pipeline reports it). */
+function settleOutcome(txHash: string, found: TxOutcome | undefined): Transaction {
+  const outcome = found ?? { kind: 'unconfirmed' };
   if (outcome.kind === 'executed') return outcome.tx;
   if (outcome.kind === 'failed') {
     if (outcome.report) reportTxError(outcome.error, { txHash });
@@ -241,4 +246,37 @@ export async function sendWithoutConfirmation(txType: number, signed: TxSigned):
     reportTxError(rejection, { txHash: signed.txHash, message: rejection.message, code: rejection.code, txInfo: signed.txInfo });
     throw rejection;
   }
+}
+
+// ---- a refused copy of a transaction the exchange took -----------------------------------------
+
+export const HELD_TX_ATTEMPTS = 3;
+
+/**
+ * The transaction of this hash when the exchange holds it and has not failed it; null when the
+ * exchange answers that it does not know it (or failed it), or cannot be asked three times in a
+ * row. A post refused for its used nonce can be a copy of a transaction the exchange already took:
+ * the browser's network layer sends a post again when its connection drops before any answer, and
+ * the copy meets the nonce its original used.
+ */
+export async function heldTransaction(txHash: string): Promise<Transaction | null> {
+  for (let attempt = 0; attempt < HELD_TX_ATTEMPTS; attempt++) {
+    if (attempt > 0) await new Promise((resolve) => setTimeout(resolve, TX_QUERY_INTERVAL_MS));
+    try {
+      const answer = await transactionApi().tx({ by: 'hash', value: txHash });
+      if (answer.code !== 200 || typeof answer.status !== 'number') return null;
+      return answer.status === TxStatus.Failed ? null : answer;
+    } catch (error) {
+      // the exchange's own refusal (not found) is an answer; a dropped connection is asked again
+      if (await exchangeRejection(error)) return null;
+    }
+  }
+  return null;
+}
+
+/** Follows a transaction the exchange holds to its outcome, as after a post of its own. */
+export async function followHeldTx(held: Transaction): Promise<Transaction> {
+  if (held.status !== TxStatus.Pending) return settleOutcome(held.hash, evaluateTx(held));
+  const outcomes = await trackConfirmations([held.hash], async () => undefined, held.hash);
+  return settleOutcome(held.hash, outcomes.get(held.hash));
 }
