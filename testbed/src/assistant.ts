@@ -1,4 +1,4 @@
-import type { Clock } from './clock.ts';
+import type { Clock, ClockTimer } from './clock.ts';
 import { ExchangeError } from './errors.ts';
 import type { ParsedRequest } from './http.ts';
 
@@ -27,7 +27,7 @@ interface HistoryEntry {
 interface Pending {
   question: string;
   timestamp: number;
-  timer: NodeJS.Timeout;
+  timer: ClockTimer;
 }
 
 /** How the stream delivers the agent's frames: an update on the account's channel, or an error frame. */
@@ -105,8 +105,7 @@ export class AgentDesk {
     if (this.pending.has(account)) throw new ExchangeError(66005, 'a question is already pending');
     const reply = this.scripts.get(account)?.shift() ?? { answer: defaultAnswer(question), delay_ms: DEFAULT_AGENT_DELAY_MS };
     const asked = this.clock.nowMs();
-    const timer = setTimeout(() => this.settle(account, reply, asked), Math.max(0, reply.delay_ms));
-    timer.unref();
+    const timer = this.clock.setTimeout(() => this.settle(account, reply, asked), Math.max(0, reply.delay_ms)).unref();
     this.pending.set(account, { question, timestamp: asked, timer });
   }
 
@@ -126,7 +125,7 @@ export class AgentDesk {
   }
 
   reset(): void {
-    for (const p of this.pending.values()) clearTimeout(p.timer);
+    for (const p of this.pending.values()) this.clock.clearTimeout(p.timer);
     this.pending.clear();
     this.history.clear();
     this.scripts.clear();

@@ -1,4 +1,4 @@
-import type { Clock } from './clock.ts';
+import type { Clock, ClockTimer } from './clock.ts';
 import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
@@ -199,7 +199,7 @@ export class Exchange {
   private nextAccountIndex = 1001;
   private nextOrderIndex = ORDER_INDEX_BASE;
   private txSeq = 0;
-  private timers = new Set<NodeJS.Timeout>();
+  private timers = new Set<ClockTimer>();
   constructor(private o: ExchangeOptions) {
     this.createTreasury();
   }
@@ -220,7 +220,7 @@ export class Exchange {
   }
 
   reset(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.o.clock.clearTimeout(t);
     this.timers.clear();
     this.accounts.clear();
     this.txs.clear();
@@ -237,7 +237,7 @@ export class Exchange {
   }
 
   close(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.o.clock.clearTimeout(t);
     this.timers.clear();
   }
 

@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import type { Clock } from './clock.ts';
+import type { Clock, ClockTimer } from './clock.ts';
 import type { TxRecord } from './exchange.ts';
 import type { ParsedRequest } from './http.ts';
 import { MARKETS } from './markets.ts';
@@ -192,7 +192,7 @@ export class ExplorerService {
   private blocks: Block[] = [];
   private pinned = new Map<number, string>();
   private seen = new Set<string>();
-  private timer: NodeJS.Timeout | undefined;
+  private timer: ClockTimer | undefined;
 
   constructor(
     private clock: Clock,
@@ -203,12 +203,11 @@ export class ExplorerService {
 
   start(intervalMs = 1_000): void {
     this.stop();
-    this.timer = setInterval(() => this.seal(), intervalMs);
-    this.timer.unref();
+    this.timer = this.clock.every(intervalMs, () => this.seal()).unref();
   }
 
   stop(): void {
-    if (this.timer) clearInterval(this.timer);
+    this.clock.clearTimeout(this.timer);
     this.timer = undefined;
   }
 

@@ -1,4 +1,4 @@
-import type { Clock } from './clock.ts';
+import type { Clock, ClockTimer } from './clock.ts';
 import { MARKETS, MarketSim, ASSETS } from './markets.ts';
 import { tradeRecord } from './records.ts';
 import { fmt } from './decimal.ts';
@@ -13,7 +13,7 @@ export class MarketFeed {
   sims = new Map<number, MarketSim>();
   height = 1;
   private tradeSeq = 0n;
-  private timer: NodeJS.Timeout | undefined;
+  private timer: ClockTimer | undefined;
   /** called after every step, for channels derived from the step (candles) */
   onStep: () => void = () => {};
   /** the chain's newest block, published on the `height` channel (the step count without one) */
@@ -67,9 +67,10 @@ export class MarketFeed {
 
   /** runs `step` every `intervalMs` (0 stops) */
   run(intervalMs: number): void {
-    if (this.timer) clearInterval(this.timer);
+    this.clock.clearTimeout(this.timer);
     this.timer = undefined;
-    if (intervalMs > 0) this.timer = setInterval(() => this.step(), intervalMs);
+    // exchange time: a faster clock steps the markets that much more often
+    if (intervalMs > 0) this.timer = this.clock.every(intervalMs, () => this.step());
   }
 
   stop(): void {

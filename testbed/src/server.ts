@@ -108,7 +108,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     nextOrderIndex: () => exchange.takeOrderIndex(),
     assets: (acc) => exchange.venue.assetRecords(acc),
   });
-  exchange.venue.rfq = new RfqDesk({ venue: exchange.venue, nowMs: () => clock.nowMs(), publish: (rfqs) => publish('rfq', 'rfq', { rfqs }) });
+  exchange.venue.rfq = new RfqDesk({ venue: exchange.venue, clock, publish: (rfqs) => publish('rfq', 'rfq', { rfqs }) });
   exchange.venue.atomicOrders = new SavedAtomicOrders();
   exchange.venue.pools = new Pools({ exchange, clock, publish });
   exchange.venue.pools.seed();

@@ -1,6 +1,6 @@
 import { createHash } from 'node:crypto';
 import { decodeEventLog, getAddress, parseAbi, type Hex } from 'viem';
-import type { Clock } from '../clock.ts';
+import type { Clock, ClockTimer } from '../clock.ts';
 import { ExchangeError } from '../errors.ts';
 import type { ChainTx } from '../l1/chain.ts';
 import type { DepositDesk } from './deposits.ts';
@@ -45,7 +45,7 @@ export class BridgeDesk {
   isNextBridgeFast = true;
   fastBridgeLimit = '1000000';
   readonly records: BridgeRecord[] = [];
-  private readonly timers = new Set<NodeJS.Timeout>();
+  private readonly timers = new Set<ClockTimer>();
   private nextId = 1;
 
   constructor(
@@ -64,7 +64,7 @@ export class BridgeDesk {
   }
 
   close(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.clock.clearTimeout(t);
     this.timers.clear();
   }
 
@@ -132,7 +132,7 @@ export class BridgeDesk {
       record.step = 'bridging';
       record.fast_bridge_tx_hash = tx.hash;
       record.updated_at = this.clock.nowSec();
-      const t = setTimeout(() => {
+      const t = this.clock.setTimeout(() => {
         this.timers.delete(t);
         try {
           this.deposits.creditAddress(record.l1_address, USDC, ROUTE_PERPS, event.args.value);

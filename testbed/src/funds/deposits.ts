@@ -1,4 +1,4 @@
-import type { Clock } from '../clock.ts';
+import type { Clock, ClockTimer } from '../clock.ts';
 import { ExchangeError } from '../errors.ts';
 import { TX_STATUS, type AccountState, type Exchange, type TxRecord } from '../exchange.ts';
 import { ASSETS } from '../markets.ts';
@@ -47,7 +47,7 @@ export class DepositDesk {
   failNext: string[] = [];
   readonly entries: DepositEntry[] = [];
   private readonly byL1Hash = new Map<string, string>();
-  private readonly timers = new Set<NodeJS.Timeout>();
+  private readonly timers = new Set<ClockTimer>();
   private nextId = 1;
 
   constructor(
@@ -56,7 +56,7 @@ export class DepositDesk {
   ) {}
 
   reset(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.clock.clearTimeout(t);
     this.timers.clear();
     this.creditDelayMs = DEFAULT_CREDIT_DELAY_MS;
     this.failNext = [];
@@ -66,7 +66,7 @@ export class DepositDesk {
   }
 
   close(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.clock.clearTimeout(t);
     this.timers.clear();
   }
 
@@ -75,7 +75,7 @@ export class DepositDesk {
     if (r.kind !== 'Deposit') return;
     const a = r.args;
     const deposit = { to: String(a.to), asset: Number(a.assetIndex), route: Number(a.routeType), amount: BigInt(String(a.amount)), l1Hash: r.tx_hash.toLowerCase() };
-    const t = setTimeout(() => {
+    const t = this.clock.setTimeout(() => {
       this.timers.delete(t);
       try {
         this.credit(deposit);

@@ -1,5 +1,5 @@
 import type { Hex } from 'viem';
-import type { Clock } from '../clock.ts';
+import type { Clock, ClockTimer } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
 import { TX_STATUS, type AccountState, type Exchange } from '../exchange.ts';
@@ -46,8 +46,8 @@ export class Withdrawals {
   maxWithdrawalAmount = '1000000';
   fastPayoutDelayMs = 500;
   private claims = new Map<number, Claim>();
-  private timer: NodeJS.Timeout | null = null;
-  private timers = new Set<NodeJS.Timeout>();
+  private timer: ClockTimer | null = null;
+  private timers = new Set<ClockTimer>();
   private sweeping: Promise<void> = Promise.resolve();
 
   constructor(
@@ -66,21 +66,22 @@ export class Withdrawals {
     this.maxWithdrawalAmount = '1000000';
     this.fastPayoutDelayMs = 500;
     this.claims.clear();
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.clock.clearTimeout(t);
     this.timers.clear();
     if (!this.exchange.accounts.has(FAST_WITHDRAW_ACCOUNT)) this.exchange.createAccount(FAST_WITHDRAW_ADDRESS, { index: FAST_WITHDRAW_ACCOUNT, collateral: '0' }, true);
     if (!this.timer) {
-      this.timer = setInterval(() => {
-        if (this.claims.size > 0) void this.sweep();
-      }, SWEEP_MS);
-      this.timer.unref();
+      this.timer = this.clock
+        .every(SWEEP_MS, () => {
+          if (this.claims.size > 0) void this.sweep();
+        })
+        .unref();
     }
   }
 
   close(): void {
-    if (this.timer) clearInterval(this.timer);
+    this.clock.clearTimeout(this.timer);
     this.timer = null;
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.clock.clearTimeout(t);
     this.timers.clear();
   }
 
@@ -264,7 +265,7 @@ export class Withdrawals {
   }
 
   private after(ms: number, f: () => void): void {
-    const t = setTimeout(() => {
+    const t = this.clock.setTimeout(() => {
       this.timers.delete(t);
       f();
     }, ms);

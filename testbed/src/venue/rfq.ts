@@ -2,6 +2,7 @@
 // (acknowledge, provide liquidity into the book, or pass) after a delay, and the request closes
 // when it expires or when its owner marks it order_created or closed. Every change goes out on the
 // `rfq` stream channel.
+import type { Clock, ClockTimer } from '../clock.ts';
 import { ExchangeError } from '../errors.ts';
 import { marketById } from '../markets.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, type Venue } from './venue.ts';
@@ -46,20 +47,21 @@ export const RFQ_MAKER_BASE = 9001;
 
 export interface RfqDeskOptions {
   venue: Venue;
-  nowMs(): number;
+  /** the exchange clock: the makers' quote and expiry times run on it */
+  clock: Pick<Clock, 'nowMs' | 'setTimeout' | 'clearTimeout'>;
   publish(records: RfqRecord[]): void;
 }
 
 export class RfqDesk {
   private records = new Map<number, RfqRecord>();
-  private timers = new Set<NodeJS.Timeout>();
+  private timers = new Set<ClockTimer>();
   private nextId = 1;
   script: MakerScript = { ...DEFAULT_MAKER_SCRIPT };
 
   constructor(private o: RfqDeskOptions) {}
 
   reset(): void {
-    for (const t of this.timers) clearTimeout(t);
+    for (const t of this.timers) this.o.clock.clearTimeout(t);
     this.timers.clear();
     this.records.clear();
     this.nextId = 1;
@@ -83,7 +85,7 @@ export class RfqDesk {
     if (direction !== 0 && direction !== 1) throw new ExchangeError(20001, 'invalid param: direction must be 0 or 1');
     if ((base > 0n) === (quote > 0n)) throw new ExchangeError(20001, 'invalid param: exactly one of base_amount and quote_amount is required');
     if (this.list(account, 'opened').some((r) => r.market_index === market)) throw new ExchangeError(20001, 'an open request for this market already exists');
-    const now = this.o.nowMs();
+    const now = this.o.clock.nowMs();
     const record: RfqRecord = {
       id: this.nextId++,
       account_index: account,
@@ -117,13 +119,13 @@ export class RfqDesk {
     if (status !== 'order_created' && status !== 'closed') throw new ExchangeError(20001, 'invalid param: status must be order_created or closed');
     if (r.status !== 'opened') return r;
     r.status = status;
-    r.updated_at = this.o.nowMs();
+    r.updated_at = this.o.clock.nowMs();
     this.o.publish([r]);
     return r;
   }
 
   private later(ms: number, run: () => void): void {
-    const t = setTimeout(() => {
+    const t = this.o.clock.setTimeout(() => {
       this.timers.delete(t);
       run();
     }, Math.max(0, ms));
@@ -134,14 +136,14 @@ export class RfqDesk {
     const r = this.records.get(id);
     if (!r || r.status !== 'opened') return;
     r.status = 'closed';
-    r.updated_at = this.o.nowMs();
+    r.updated_at = this.o.clock.nowMs();
     this.o.publish([r]);
   }
 
   private respond(id: number, maker: number, status: RfqResponseStatus): void {
     const r = this.records.get(id);
     if (!r || r.status !== 'opened') return;
-    const now = this.o.nowMs();
+    const now = this.o.clock.nowMs();
     if (status === 'liquidity_provided') this.provide(r);
     r.responses.push({ account_index: maker, status, responded_at: now, updated_at: now });
     r.updated_at = now;
