@@ -5,9 +5,9 @@ import { core } from '../../init/init_common_package';
 import type { Transaction } from '../../rest';
 import type { ArgsOf } from './operation_types';
 import { nextClientOrderIndex } from './client_order_index';
-import { heldTransaction, reportTxError, trackConfirmations } from './confirm';
+import { heldTransaction, isNonceRefusal, reportTxError, trackConfirmations, type TxOutcome } from './confirm';
 import { getNextNonce, nextLocalNonce } from './nonces';
-import { isNonceRefusal, isRetriableNonceError } from './resign';
+import { isRetriableNonceError } from './resign';
 import { multipart, sessionApiKeyIndex, signers } from './services';
 import { StrategyOrderKind, TxStatus, TxType } from './tx_kinds';
 
@@ -53,10 +53,17 @@ async function signBatch(accountIndex: number, requests: readonly BatchRequest[]
   return batch;
 }
 
-/** Posts the batch (or, with `posted`, follows a batch the exchange already took) and confirms it. */
-async function sendAndConfirmBatch(batch: SignedBatch, posted = false): Promise<BatchResult[]> {
-  const post = async () => (posted ? undefined : multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) }));
-  const outcomes = await trackConfirmations(batch.hashes, post, JSON.stringify(batch.hashes));
+async function sendAndConfirmBatch(batch: SignedBatch): Promise<BatchResult[]> {
+  const post = async () => multipart().sendTxBatch({ tx_types: JSON.stringify(batch.types), tx_infos: JSON.stringify(batch.txInfos) });
+  let outcomes: Map<string, TxOutcome>;
+  try {
+    outcomes = await trackConfirmations(batch.hashes, post, JSON.stringify(batch.hashes));
+  } catch (error) {
+    // a refused copy of this very batch, which the exchange took (all or nothing): follow it
+    // rather than placing its orders a second time
+    if (!isNonceRefusal(error) || !(await heldTransaction(batch.hashes[0]))) throw error;
+    outcomes = await trackConfirmations(batch.hashes, async () => undefined, JSON.stringify(batch.hashes));
+  }
   return batch.hashes.map((hash) => {
     const outcome = outcomes.get(hash) ?? { kind: 'unconfirmed' };
     if (outcome.kind === 'executed') return outcome.tx;
@@ -76,9 +83,6 @@ export async function sendOrderBatch(accountIndex: number, requests: readonly Ba
     try {
       return await sendAndConfirmBatch(batch);
     } catch (error) {
-      // a refused copy of this very batch, which the exchange took (all or nothing): follow it
-      // rather than placing its orders a second time
-      if (isNonceRefusal(error) && (await heldTransaction(batch.hashes[0]))) return sendAndConfirmBatch(batch, true);
       if (!isRetriableNonceError(error, attempt)) throw error;
     }
   }

@@ -9,7 +9,7 @@ import { FetchError, isApiClientError, type SendTxResult, type Transaction } fro
 import { addTxListener, removeTxListener } from '../../stream/tx_listeners';
 import type { TxSigned } from '../signer_facade';
 import { multipart, transactionApi } from './services';
-import { TxStatus } from './tx_kinds';
+import { INVALID_NONCE_CODE, TxStatus } from './tx_kinds';
 
 export const CONFIRMATION_WAIT_MS = 15_000;
 export const TX_QUERY_TIMEOUT_MS = 5_000;
@@ -219,7 +219,15 @@ async function postTx(txType: number, txInfo: string): Promise<SendTxResult> {
  */
 export async function sendAndConfirmTx(txType: number, signed: TxSigned): Promise<Transaction> {
   const { txHash, txInfo } = signed;
-  const outcomes = await trackConfirmations([txHash], () => postTx(txType, txInfo), txHash);
+  let outcomes: Map<string, TxOutcome>;
+  try {
+    outcomes = await trackConfirmations([txHash], () => postTx(txType, txInfo), txHash);
+  } catch (error) {
+    // a refused copy of this very transaction, which the exchange took: follow the original
+    const held = isNonceRefusal(error) ? await heldTransaction(txHash) : null;
+    if (!held) throw error;
+    return followHeldTx(held);
+  }
   return settleOutcome(txHash, outcomes.get(txHash));
 }
 
@@ -249,6 +257,9 @@ export async function sendWithoutConfirmation(txType: number, signed: TxSigned):
 }
 
 // ---- a refused copy of a transaction the exchange took -----------------------------------------
+
+/** Whether a failure is the exchange's refusal of a nonce (21104). */
+export const isNonceRefusal = (error: unknown): boolean => error instanceof TxError && error.code === INVALID_NONCE_CODE;
 
 export const HELD_TX_ATTEMPTS = 3;
 

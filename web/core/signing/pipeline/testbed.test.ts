@@ -116,16 +116,22 @@ describe.skipIf(!haveSignerModule)('the pipeline on the testbed', () => {
 
   // The browser sends a post again when its connection drops before any answer: the exchange took
   // the first copy and refuses the second for its used nonce. Signing again would place it twice.
+  // A transfer is sent once: it must not fail as refused when it went through.
   it.each([
     ['an order', '/api/v1/sendTx', async () => [await sendCreateOrder(restingBuy(310_000))]],
     ['a batch', '/api/v1/sendTxBatch', () => sendOrderBatch(env.account, [createRequest(311_000), createRequest(312_000)])],
+    [
+      'a transfer',
+      '/api/v1/sendTx',
+      async () => [await sendTransfer(await prepareTransfer({ accountIndex: env.account, toAccountIndex: 0, assetId: 3, fromRouteType: 0, toRouteType: 0, assetAmount: 1_000_000, usdcFee: 0, signMessage: (message: string) => env.wallet.signMessage({ message }) }))],
+    ],
   ])('follows %s the exchange took when its copy is refused for the nonce, and signs nothing again', async (_name, path, send) => {
     await env.control('POST', '/faults', { method: 'POST', path, after: true, status: 400, body: { code: 21104, message: 'invalid nonce' }, count: 1 });
     const mark = env.journalMark();
     const results = (await send()) as Transaction[];
     expect(results.map((r) => r.status)).toEqual(results.map(() => TxStatus.Executed));
     expect(env.submissions(path, mark)).toHaveLength(1);
-    for (const tx of results) {
+    for (const tx of results.filter((r) => r.type === 14)) {
       const clientOrderIndex = infoOf(tx).OrderInfo!.ClientOrderIndex;
       const found = await (await fetch(`${env.testbed.url}/api/v1/accountOrders?account_index=${env.account}&client_order_indexes=${clientOrderIndex}`)).json();
       expect(found.orders).toHaveLength(1);
