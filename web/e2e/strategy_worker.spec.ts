@@ -19,6 +19,8 @@ const repo = new URL('../../', import.meta.url);
 const CONFIG = { marketId: 0, isAsk: 0, totalSize: 1, reduceOnly: false, sliceCount: 20, sliceSize: 0.05, intervalMs: 10_000 };
 /** manual orders carry small indexes of their own; the worker's are composed far above */
 const MANUAL_INDEX_BASE = 7_000;
+/** manual indexes of earlier runs on this testbed are not reused */
+let manualRuns = 0;
 
 interface Testbed {
   url: string;
@@ -88,8 +90,8 @@ async function waitReady(page: Page): Promise<void> {
 
 test.beforeAll(async ({ browser }) => {
   const { startTestbed } = (await import(fileURLToPath(new URL('testbed/src/server.ts', repo)))) as { startTestbed(o: object): Promise<Testbed> };
-  // the market generator runs: books and prices move
-  testbed = await startTestbed({ port: 0, tickMs: 250 });
+  // the market generator runs (every 2 s of exchange time, 100 ms at the compressed rate): books and prices move
+  testbed = await startTestbed({ port: 0, tickMs: 2_000 });
   // an account of the test wallet with KEY registered, signed through the harness page's signer
   const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx-cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
   account = (await control('POST', '/accounts', { l1_address: caseWallet.address, collateral: '1000000' })).account.index;
@@ -153,10 +155,7 @@ async function expectCleanEnd(page: Page, id: string, since: number): Promise<vo
 
 const start = (page: Page, id: string) => h(page, (x, a) => x.start('fixed-slices', ...(a as [Record<string, unknown>, string])), [{ ...CONFIG, accountIndex: account }, id]);
 
-// Held back: one run in nine on a loaded machine ended with a client order index on two orders (a
-// send whose answer was lost after the exchange took it, then a second accepted order of the same
-// index). Until the order path is cleared of that, this run would fail at random.
-test.fixme('answers dropped after handling, an execution held 120 s, one never executed, and manual orders on the same key', async ({ context, clock }) => {
+test('answers dropped after handling, an execution held 120 s, one never executed, and manual orders on the same key', async ({ context, clock }) => {
   test.setTimeout(240_000);
   const since = mark();
   const page = await open(context, clock);
@@ -171,9 +170,10 @@ test.fixme('answers dropped after handling, an execution held 120 s, one never e
   await expect.poll(async () => (await control('GET', '/tx-outcomes')).outcomes?.length ?? 0, { timeout: 60_000 }).toBe(0);
   // the page sells on the same key while the strategy buys
   const index = Number((await (await fetch(`${testbed.url}/api/v1/orderBookDetails?market_id=0`)).json()).order_book_details?.[0]?.last_trade_price);
+  const manualBase = MANUAL_INDEX_BASE + 10 * manualRuns++;
   for (let k = 0; k < 3; k++) {
     await h(page, (x, a) => x.manualOrder(...(a as [{ clientOrderIndex: number; baseAmount: number; price: number; isAsk: number }, string])).catch(() => ({ code: 0 })), [
-      { clientOrderIndex: MANUAL_INDEX_BASE + k, baseAmount: 100, price: Math.round(index * 0.95 * 100), isAsk: 1 },
+      { clientOrderIndex: manualBase + k, baseAmount: 100, price: Math.round(index * 0.95 * 100), isAsk: 1 },
       testbed.url,
     ]);
   }

@@ -121,6 +121,21 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(record.unconfirmedOrders).toBeUndefined();
   }, 90_000);
 
+  it('an order the exchange took whose answer came back as a nonce clash (its copy sent again) is placed once', async () => {
+    // the browser sends a post again when its connection drops unanswered: the exchange took the
+    // first copy, and refuses the second for its used nonce
+    await env.control('POST', '/faults', { path: '/api/v1/sendTx', after: true, status: 400, body: { code: 21104, message: 'invalid nonce' }, count: 1 });
+    const r = await run({});
+    const record = r.store.getState().strategies.s1;
+    expect(record.progress.status).toBe('completed');
+    const orders = await Promise.all(
+      [...new Set(r.indexes)].map(async (i) => ((await (await fetch(`${env.testbed.url}/api/v1/accountOrders?account_index=${env.account}&client_order_indexes=${i}`)).json()).orders ?? []).length),
+    );
+    expect(orders).toEqual(orders.map(() => 1));
+    expect(record.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
+    expect(record.progress.filledBaseAmount).toBeCloseTo(0.03, 4);
+  }, 90_000);
+
   it('three 21104 clashes, then acceptance: four posts with one index', async () => {
     await env.control('POST', '/tx-outcomes', { kind: 'reject', code: 21104, times: 3 });
     const r = await run({ sliceCount: 1, totalSize: 0.01 });
