@@ -230,6 +230,23 @@ describe('account tables', () => {
     expect(shareOf()).toBe(before);
   });
 
+  it('the TWAP countdown ticks inside its cell: the cancel button of its row stays the same element', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const now = Math.floor(Date.now() / 1000);
+    const twap = order(1, false, 3, 100, { order_id: 't1', type: 'twap', trigger_status: 'twap', created_at: now, updated_at: now, order_expiry: (now + 600) * 1000 });
+    seed();
+    useAppState.setState((s) => ({ accounts: { [ACCOUNT]: { ...s.accounts[ACCOUNT], activeOrders: { 1: [twap] } } } }));
+    renderTables();
+    fireEvent.click(screen.getByTestId('tab-twap'));
+    const table = screen.getByTestId('twap-orders-table');
+    const cancel = within(table).getByTestId('cancel-order-button');
+    act(() => {
+      vi.advanceTimersByTime(3000);
+    });
+    // columns rebuilt on every tick would mount the cells afresh, and a click in flight is lost
+    expect(within(table).getByTestId('cancel-order-button')).toBe(cancel);
+  });
+
   it('shows the channel error when the account channel failed after its retries', async () => {
     useWebSocketState.setState({ channels: { [`account_all_positions_fe/${ACCOUNT}`]: { retries: 10, timeout: setTimeout(() => undefined, 0) } } });
     renderTables();
@@ -295,6 +312,15 @@ describe('account tables on mobile', () => {
   });
   afterEach(() => {
     Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1440 });
+  });
+
+  it('a tap on the market cell of another market opens it and leaves the row folded; the current market has no link', async () => {
+    renderTables();
+    const links = await within(screen.getByTestId('positions-table')).findAllByTestId('mobile-market-link');
+    expect(links.map((l) => l.textContent)).toEqual([expect.stringContaining('BTC')]);
+    fireEvent.click(links[0]!);
+    expect(window.location.pathname).toBe('/trade/BTC');
+    expect(links[0]!.closest('[aria-expanded]')!.getAttribute('aria-expanded')).toBe('false');
   });
 
   it('has no strategies tab and the side control cycles all, bids, asks', async () => {

@@ -73,6 +73,13 @@ function ExpiryCell({ expiry, children }: { expiry: number | null; children?: Re
   );
 }
 
+/** The time to a TWAP's next sub-order; it ticks on its own so the table's columns stay put. */
+function NextSubOrderCell({ at }: { at: number | null }) {
+  const { t } = useTranslation();
+  const now = useNow(1000);
+  return <>{at === null ? '-' : countdownText(at, now, t) || '-'}</>;
+}
+
 const asCancelRow = (r: OpenOrderRow | TwapRow): CancelRow => ({
   id: r.id,
   order: r.order,
@@ -444,7 +451,6 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
   const { t } = useTranslation();
   const input = useOrderInputs(accountIndex);
   const channel = useAccountChannelState(ORDER_CHANNEL, accountIndex);
-  const now = useNow(1000);
   const { orders, markets, positions, markPrices, spotIndexPrices, filters, currentMarketId } = input;
   const rows = useMemo(
     () => twapRows({ orders, markets, positions, markPrices, spotIndexPrices, filters, currentMarketId }) as TwapRowView[],
@@ -461,7 +467,7 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
         twapHelper.accessor((r) => r.price ?? 0, { id: 'price', header: t('price'), meta: { label: 'price' }, cell: (c) => (c.row.original.price === null ? '-' : formatDisplayPrice(c.row.original.price, c.row.original.market)) }),
         twapHelper.accessor((r) => r.order.reduce_only, { id: 'reduce_only', header: t('reduce_only'), meta: { label: 'reduce_only' }, cell: (c) => t(c.getValue() ? 'yes' : 'no') }),
         twapHelper.accessor((r) => r.orderCount.filled, { id: 'orderCount', header: t('order_count'), meta: { label: 'order_count' }, cell: (c) => `${c.row.original.orderCount.filled} / ${c.row.original.orderCount.total}` }),
-        twapHelper.accessor((r) => r.nextSubOrder ?? 0, { id: 'nextSubOrder', header: t('next_sub_order'), meta: { label: 'next_sub_order' }, cell: (c) => (c.row.original.nextSubOrder === null ? '-' : countdownText(c.row.original.nextSubOrder, now, t) || '-') }),
+        twapHelper.accessor((r) => r.nextSubOrder ?? 0, { id: 'nextSubOrder', header: t('next_sub_order'), meta: { label: 'next_sub_order' }, cell: (c) => <NextSubOrderCell at={c.row.original.nextSubOrder} /> }),
         twapHelper.accessor((r) => r.expiry ?? 0, { id: 'expiry', header: t('expires_in'), meta: { label: 'expires_in' }, cell: (c) => <ExpiryCell expiry={c.row.original.expiry} /> }),
         twapHelper.display({
           id: 'showCancel',
@@ -471,7 +477,7 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
           cell: (c) => (allowActions ? <CancelButton row={c.row.original as unknown as OpenOrderRow} managed={false} /> : null),
         }),
       ] as ColumnDef<typeof kitTableFeatures, TwapRowView, any>[],
-    [t, now, allowActions],
+    [t, allowActions],
   );
   const { visibility } = useTableColumns('twap', columns, { showCancel: allowActions });
   const { sorting, onSortingChange } = useStoredSorting('tableSortingTwapOrdersPortfolio', columns);

@@ -19,9 +19,14 @@ const helper = createColumnHelper<typeof kitTableFeatures, RowView>();
 
 const share = (v: number | undefined) => (v === undefined ? '—' : formatPercent(v, 2, 2));
 
+/** The time to a running strategy's next step; it ticks on its own so the table's columns stay put. */
+function NextActionCell({ at }: { at: number }) {
+  const now = useNow(1000);
+  return <>{clockLength(Math.max(0, (at - now) / 1000))}</>;
+}
+
 export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: AccountTableProps & { onCancelOrders?: (row: StrategyRow) => void }) {
   const { t } = useTranslation();
-  const now = useNow(1000);
   const strategies = useStrategyPort((s) => s.strategies);
   const resumed = useStrategyPort((s) => s.resumeStatus === 'done');
   const manager = useStrategyPort((s) => s.manager);
@@ -75,7 +80,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
           meta: { label: 'next' },
           cell: (c) => {
             const p = c.row.original.record.progress;
-            return p.status === 'running' && p.nextActionAt !== null ? clockLength(Math.max(0, (p.nextActionAt - now) / 1000)) : '—';
+            return p.status === 'running' && p.nextActionAt !== null ? <NextActionCell at={p.nextActionAt} /> : '—';
           },
         }),
         helper.accessor((r) => r.record.progress.status, {
@@ -153,7 +158,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
           },
         }),
       ] as ColumnDef<typeof kitTableFeatures, RowView, any>[],
-    [t, now, allowActions, running, resumed, manager, wideActions, onCancelOrders],
+    [t, allowActions, running, resumed, manager, wideActions, onCancelOrders],
   );
   const { visibility } = useTableColumns('strategies', columns, {});
   const data = useMemo(

@@ -1,6 +1,6 @@
 // The pieces around a table: the column menu, the states shown instead of rows and small cells.
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { RowData, TableFeatures } from '@tanstack/react-table';
+import { flexRender, type CellContext, type RowData, type TableFeatures } from '@tanstack/react-table';
 import { useTranslation } from 'react-i18next';
 import { Analytics } from '../../content/analytics';
 import { useAppState, defaultTableFilters } from '../../core/state';
@@ -10,7 +10,8 @@ import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/lay
 import { hasActiveFilters } from './model/filters';
 import { mobileColumns } from './model/mobile';
 import { useViewport } from '../../ui/components/hooks';
-import { MobileExpandableList } from '../../ui/table/MobileLists';
+import { MobileExpandableList, isInteractiveTarget } from '../../ui/table/MobileLists';
+import { marketPath, navigateTo } from './ports';
 import { VirtualizedTable, type TableInput } from '../../ui/table/VirtualizedTable';
 import type { InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { withColumnVisible } from './model/columns';
@@ -152,10 +153,57 @@ export function ShareButton({ card, event, properties }: { card: SharableCard; e
 }
 ShareButton.displayName = 'ShareButton';
 
-/** The table's columns, laid out for the mobile list on mobile (summary and expanded part). */
+/** Columns whose cell names the row's market. */
+const MARKET_COLUMNS: ReadonlySet<string> = new Set(['marketSymbol', 'market.symbol']);
+
+interface MarketRow {
+  market?: { market_id: number; symbol: string } | null;
+}
+
+/** On mobile the market cell of another market's row opens that market; the tap does not fold the row. */
+function MobileMarketLink({ market, children }: { market: MarketRow['market']; children: ReactNode }) {
+  const current = useAppState((s) => s.currentMarketId);
+  if (!market || market.market_id === current) return <>{children}</>;
+  const open = () => navigateTo(marketPath(market.symbol));
+  return (
+    <span
+      role="link"
+      tabIndex={0}
+      data-testid="mobile-market-link"
+      className="cursor-pointer"
+      onClick={(event) => {
+        event.stopPropagation();
+        // buttons inside the cell (the quick market filter) act on their own
+        if (!isInteractiveTarget(event.target, event.currentTarget)) open();
+      }}
+      onKeyDown={(event) => {
+        if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
+        event.preventDefault();
+        event.stopPropagation();
+        open();
+      }}
+    >
+      {children}
+    </span>
+  );
+}
+MobileMarketLink.displayName = 'MobileMarketLink';
+
+function withMarketLink<C extends { id?: string }>(column: C): C {
+  const inner = (column as { cell?: unknown }).cell;
+  const cell = (ctx: CellContext<TableFeatures, MarketRow, unknown>) => (
+    <MobileMarketLink market={ctx.row.original.market}>{inner === undefined ? String(ctx.getValue() ?? '') : flexRender(inner as never, ctx)}</MobileMarketLink>
+  );
+  return { ...column, cell };
+}
+
+/** The table's columns, laid out for the mobile list on mobile (summary and expanded part), the market cell a link. */
 export function useMobileColumns<C extends { id?: string; size?: number }>(columns: C[], summary: readonly string[]): C[] {
   const { isMobile } = useViewport();
-  return useMemo(() => (isMobile ? mobileColumns(columns as never[], summary) : columns), [isMobile, columns, summary]) as C[];
+  return useMemo(
+    () => (isMobile ? mobileColumns(columns as never[], summary).map((c: C) => (MARKET_COLUMNS.has(c.id ?? '') ? withMarketLink(c) : c)) : columns),
+    [isMobile, columns, summary],
+  ) as C[];
 }
 
 /** A table's rows: the virtualised table on desktop, the collapsible mobile list on mobile. */
