@@ -129,5 +129,29 @@ test.describe('account tables on the testbed', () => {
     await expect(eth).toContainText('funding');
     await expect(eth).toContainText('entry_price');
     await expect(btc).not.toContainText('funding');
+
+    // a tap on another market's cell opens that market; its row stays folded
+    await btc.getByTestId('mobile-market-link').click();
+    await expect.poll(() => new URL(page.url()).pathname).toBe('/trade/BTC');
+    await expect(btc.locator('[aria-expanded]')).toHaveAttribute('aria-expanded', 'false');
+  });
+
+  test('a liquidation price inside the market\'s price-cap band is marked', async ({ page, request }) => {
+    // 2,000 USDC behind a 0.1 BTC short: liquidated some 20 % above the mark, inside a 50 % cap
+    const address = `0x${(wallet++).toString(16).padStart(40, '0')}`;
+    const created = await request.post(`${CONTROL}/accounts`, { data: { l1_address: address, account_type: 2, collateral: '2000' } });
+    const account = ((await created.json()) as { account: { index: number } }).account.index;
+    const trade = await request.post(`${CONTROL}/trades`, { data: { type: 'liquidation', account_index: account, market_id: 1, side: 'sell', size: 10_000 } });
+    expect(trade.ok(), await trade.text()).toBe(true);
+    const cap = (market: number, bps: number) => request.post(`${CONTROL}/markets/config`, { data: { market_id: market, price_cap_bps: bps } });
+    expect((await cap(1, 5000)).ok()).toBe(true);
+    try {
+      await open(page, account);
+      const btc = positionRows(page).filter({ hasText: 'BTC' });
+      await expect(btc.getByTestId('liquidation-price-within-cap')).toBeVisible({ timeout: 20_000 });
+      await expect(btc.getByTestId('liquidation-price-within-cap')).toHaveAttribute('title', 'liq_price_reachable_while_closed');
+    } finally {
+      await cap(1, 0);
+    }
   });
 });
