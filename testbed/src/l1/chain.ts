@@ -283,10 +283,24 @@ export class EvmChain {
     );
   }
 
-  /** Runs a call against the current state and throws it away. */
+  /**
+   * Runs a call against the current state and throws it away. It starts as a mined transaction
+   * does: nothing warm but the sender, the callee and the precompiles, and storage priced against
+   * the state as it is — else earlier calls' warm slots and cached originals make a gas estimate
+   * too small for the transaction it is asked for.
+   */
   async simulate(call: { from?: string; to?: string | null; data?: Hex; value?: bigint; gas?: bigint }) {
     const sm = this.vm.stateManager;
     if (call.from) await this.touch(call.from);
+    const journal = this.vm.evm.journal;
+    const fresh = () => {
+      journal.cleanJournal();
+      sm.originalStorageCache.clear();
+    };
+    fresh();
+    for (const [precompile] of this.vm.evm.precompiles) journal.addAlwaysWarmAddress(precompile);
+    journal.addAlwaysWarmAddress(this.addr(call.from ?? `0x${'00'.repeat(20)}`).toString());
+    if (call.to) journal.addAlwaysWarmAddress(this.addr(call.to).toString());
     await sm.checkpoint();
     try {
       const r = await this.vm.evm.runCall({
@@ -308,6 +322,7 @@ export class EvmChain {
       return { returnValue: ret, gasUsed: r.execResult.executionGasUsed };
     } finally {
       await sm.revert();
+      fresh();
     }
   }
 

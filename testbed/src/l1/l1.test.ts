@@ -3,7 +3,7 @@ import { createPublicClient, createWalletClient, encodeFunctionData, http, type 
 import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
 import { DEFAULT_L1_BALANCE } from './chain.ts';
 import { L1_CONTRACTS } from './addresses.ts';
-import { MESSAGING_ABI as CHANGE_PUBKEY_ABI } from '../../../web/wallet/l1/abis.ts';
+import { MESSAGING_ABI as CHANGE_PUBKEY_ABI, ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
 import type { Testbed } from '../server.ts';
 import { control, start } from '../test-support.ts';
 
@@ -84,6 +84,24 @@ describe('the L1 side', () => {
     expect(gas).toBeGreaterThan(21_000n);
     const fees = await reads.estimateFeesPerGas();
     expect(fees.maxFeePerGas).toBeGreaterThan(0n);
+  });
+
+  it('a gas estimate covers the transaction it was asked for, whatever calls came before it', async () => {
+    // reads warm the storage they touch; the estimate of a deposit into a rollup that already holds USDC
+    // (no new storage slot to pay for) must still price the mined transaction's first touches
+    const { rollup, usdc } = L1_CONTRACTS;
+    for (const amount of [7_000_000n, 25_000_000n]) {
+      const { wallet, reads, account } = clients(generatePrivateKey());
+      await control(tb, 'POST', '/l1/balance', { address: account.address, usdc: '100000000' });
+      await reads.waitForTransactionReceipt({ hash: await wallet.writeContract({ address: usdc, abi: ERC20_ABI, functionName: 'approve', args: [rollup, amount] }), pollingInterval: 20 });
+      await reads.readContract({ address: usdc, abi: ERC20_ABI, functionName: 'allowance', args: [account.address, rollup] });
+      await reads.readContract({ address: usdc, abi: ERC20_ABI, functionName: 'balanceOf', args: [account.address] });
+      const args = [account.address, 3, 0, amount] as const;
+      await reads.simulateContract({ account, address: rollup, abi: ROLLUP_ABI, functionName: 'deposit', args });
+      const gas = await reads.estimateContractGas({ account, address: rollup, abi: ROLLUP_ABI, functionName: 'deposit', args });
+      const hash = await wallet.writeContract({ address: rollup, abi: ROLLUP_ABI, functionName: 'deposit', args, gas });
+      expect((await reads.waitForTransactionReceipt({ hash, pollingInterval: 20 })).status).toBe('success');
+    }
   });
 });
 
