@@ -40,8 +40,8 @@ export function WalletSessionHooks() {
   }, []);
   useAccountSelection(accountServices);
   const firstDeposit = useFirstDepositStatus();
-  useAccountExistence(accountServices, firstDeposit);
-  useCreateAccountWatcher(firstDeposit === 'completed');
+  useAccountExistence(accountServices, firstDeposit.status);
+  useCreateAccountWatcher(firstDeposit.shouldCreateAccount);
   useAccountLimitsWriter();
   useUpgradePrompt();
   return (

@@ -10,7 +10,7 @@ import { captureException } from '../../core/errors/capture_exception';
 import { ETHEREUM_USDC_ADDRESS } from '../../core/state/constants/chains';
 import { useAppState } from '../../core/state/app_state';
 import { checkoutConfig, checkoutKit, type FundsIntegration } from './checkout_kit';
-import { checkoutDepositUpdate, checkoutPollInterval, CHECKOUT_DEPOSITS_PER_FETCH, startCheckoutDeposit } from './checkout_deposit';
+import { checkoutDepositUpdate, checkoutFirstDeposit, checkoutPollInterval, CHECKOUT_DEPOSITS_PER_FETCH, startCheckoutDeposit } from './checkout_deposit';
 import { checkoutItem } from './deposit_model';
 import { useIntegrationChoice } from './deposit_hooks';
 import { depositActions, useDepositState } from './deposit_store';
@@ -87,6 +87,22 @@ export function DepositIntegrationSwitch({ value, floating = false }: { value: F
 }
 DepositIntegrationSwitch.displayName = 'DepositIntegrationSwitch';
 
+function checkoutDepositsQuery(wallet: string) {
+  const kit = checkoutKit();
+  return {
+    queryKey: ['checkoutDeposits', wallet],
+    enabled: kit !== null && wallet !== '',
+    queryFn: () => kit!.recentDeposits(CHECKOUT_DEPOSITS_PER_FETCH),
+  };
+}
+
+/** The kit's word on a first deposit (null while its recent deposits are not read), for the account's existence. */
+export function useCheckoutFirstDeposit(): { pending: boolean; completed: boolean } | null {
+  const wallet = useAppState((s) => s.l1Address);
+  const query = useQuery(checkoutDepositsQuery(wallet));
+  return query.data ? checkoutFirstDeposit(query.data) : null;
+}
+
 /**
  * Follows the kit's recent deposits: each completed one since tracking began is announced once through
  * `announce`; tracking ends when the pending one is through, and when the account changes.
@@ -98,11 +114,8 @@ export function useCheckoutDeposits(announce: () => void): void {
   const tracking = useDepositState((s) => s.checkoutTracking);
   const expired = useDepositState((s) => s.isFunkitTrackingExpired);
   const wasPending = useRef(false);
-  const kit = checkoutKit();
   const query = useQuery({
-    queryKey: ['checkoutDeposits', wallet],
-    enabled: kit !== null && wallet !== '',
-    queryFn: () => kit!.recentDeposits(CHECKOUT_DEPOSITS_PER_FETCH),
+    ...checkoutDepositsQuery(wallet),
     refetchInterval: checkoutPollInterval({ hasAccount, trackingActive: tracking !== null && !expired, pending: wasPending.current }),
   });
 

@@ -119,7 +119,7 @@ async function followDepositOnL1(hash: Hex, l1: number, token: TokenEntry, amoun
     depositActions.close();
     depositActions.step('choose');
     writeLastL1Deposit(null);
-    useDepositState.setState({ pendingL1: false, firstDepositArrived: true });
+    useDepositState.setState({ pendingL1: false });
     const address = useAppState.getState().l1Address;
     void refreshBridges(address);
     void refreshAccounts();

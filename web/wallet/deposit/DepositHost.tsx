@@ -14,14 +14,13 @@ import { Modal } from '../../ui/components/Modal';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { useGeoFlag } from '../account_hooks';
-import type { FirstDepositStatus } from '../account_model';
 import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';
 import { useSwitchAccount } from '../account_hooks';
 import { accountServices } from '../wallet_services';
 import { useAccountList } from '../../core/state/data_hooks';
 import { announceCollateral, DepositDialog } from './DepositDialog';
-import { beginCheckoutDeposit, CheckoutDepositSwitch, useCheckoutDeposits } from './DepositCheckout';
-import { arrivalNotice } from './deposit_model';
+import { beginCheckoutDeposit, CheckoutDepositSwitch, useCheckoutDeposits, useCheckoutFirstDeposit } from './DepositCheckout';
+import { arrivalNotice, creationProbe, firstDeposit, type CreationProbe, type FirstDeposit } from './deposit_model';
 import { useBridges, useIntegrationChoice } from './deposit_hooks';
 import { followL1Deposit, refreshAccounts, refreshBridges } from './deposit_services';
 import { depositActions, readLastDeposit, syncFunFlowFlag, readLastL1Deposit, useDepositState, writeLastDeposit, writeLastL1Deposit } from './deposit_store';
@@ -150,15 +149,40 @@ function TestFundsButton({ close }: { close: () => void }) {
 
 // ---- first deposit and arrival notices ---------------------------------------------------------
 
-/** Where a first deposit stands, for the account's existence. */
-export function useFirstDepositStatus(): FirstDepositStatus {
-  const pendingL1 = useDepositState((s) => s.pendingL1);
-  const arrived = useDepositState((s) => s.firstDepositArrived);
+export const CREATION_PROBE_MS = 5_000;
+
+/**
+ * While the wallet has no account: is an awaited L1 deposit stored? Read at once and every 5 s;
+ * "completed" once a record seen before is gone.
+ */
+function useCreationProbe(active: boolean): CreationProbe {
+  const [report, setReport] = useState<CreationProbe>('none');
+  useEffect(() => {
+    if (!active) {
+      setReport('none');
+      return;
+    }
+    let seen = false;
+    const look = () => {
+      const stored = readLastL1Deposit() !== null;
+      setReport(creationProbe(stored, seen));
+      seen ||= stored;
+    };
+    look();
+    const timer = setInterval(look, CREATION_PROBE_MS);
+    return () => clearInterval(timer);
+  }, [active]);
+  return report;
+}
+
+/** Where a first deposit stands, for the account's existence and the wait for a new account. */
+export function useFirstDepositStatus(): FirstDeposit {
+  const noAccount = useAppState((s) => s.l1Address !== '' && s.accountIndex === 0);
+  const probe = useCreationProbe(noAccount);
   const bridges = useBridges();
-  const records = bridges.data?.records ?? [];
-  if (arrived || records.some((r) => r.status === 'completed')) return 'completed';
-  if (pendingL1 || records.some((r) => r.status === 'bridging')) return 'pending';
-  return 'none';
+  const checkout = useCheckoutFirstDeposit();
+  const { selectedIntegration } = useIntegrationChoice();
+  return firstDeposit({ integration: selectedIntegration, bridges: bridges.data?.records ?? null, probe, checkout });
 }
 
 function useArrivalNotices(announceArrival: () => void): void {
@@ -178,7 +202,7 @@ function useArrivalNotices(announceArrival: () => void): void {
     void followL1Deposit(last.hash, () => alive)
       .then(() => {
         writeLastL1Deposit(null);
-        useDepositState.setState({ pendingL1: false, firstDepositArrived: true });
+        useDepositState.setState({ pendingL1: false });
         announceCollateral();
         void refreshBridges(address);
         void refreshAccounts();

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { checkoutConfig, createFakeCheckoutKit, type CheckoutBlock, type CheckoutDeposit, type CheckoutItem } from './checkout_kit';
-import { checkoutDepositUpdate, checkoutPollInterval, startCheckoutDeposit, startTracking } from './checkout_deposit';
+import { checkoutDepositUpdate, checkoutFirstDeposit, checkoutPollInterval, startCheckoutDeposit, startTracking } from './checkout_deposit';
 import type { CheckoutTracking } from './deposit_store';
 
 const T0 = 1_800_000_000_000;
@@ -15,6 +15,12 @@ describe('following the kit deposits', () => {
     [{ hasAccount: true, trackingActive: false, pending: false }, 300_000],
   ])('polls %o every %i ms', (input, ms) => {
     expect(checkoutPollInterval(input)).toBe(ms);
+  });
+
+  it('a first deposit: pending and completed from deposits only, a withdrawal is neither', () => {
+    expect(checkoutFirstDeposit([deposit('w', 'COMPLETED', T0, true), deposit('v', 'PENDING_RECEIVAL', T0, true)])).toEqual({ pending: false, completed: false });
+    expect(checkoutFirstDeposit([deposit('a', 'PENDING_RECEIVAL', T0), deposit('b', 'COMPLETED', T0)])).toEqual({ pending: true, completed: true });
+    expect(checkoutFirstDeposit([deposit('a', 'FAILED', T0)])).toEqual({ pending: false, completed: false });
   });
 
   it('a new start keeps when tracking began watching and what it announced', () => {

@@ -26,6 +26,12 @@ export interface CheckoutDepositUpdate {
   tracking: CheckoutTracking | null;
 }
 
+/** What the kit's recent deposits say of a first deposit: one on its way, one arrived (a withdrawal is neither). */
+export function checkoutFirstDeposit(deposits: readonly CheckoutDeposit[]): { pending: boolean; completed: boolean } {
+  const own = deposits.filter((d) => !d.isWithdrawal);
+  return { pending: own.some((d) => d.state === CHECKOUT_PENDING), completed: own.some((d) => d.state === CHECKOUT_COMPLETED) };
+}
+
 /**
  * One read of the kit's recent deposits: completed deposits updated since tracking began and not yet
  * announced are announced (withdrawals are never an arrival); once nothing is pending any more after

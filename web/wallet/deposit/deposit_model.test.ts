@@ -6,6 +6,8 @@ import {
   awaitingFunds,
   checkoutItem,
   connectedNetworkChoice,
+  creationProbe,
+  firstDeposit,
   depositLimits,
   depositTokens,
   integrationChoice,
@@ -16,6 +18,7 @@ import {
   type BridgeRecord,
   type DepositAsset,
 } from './deposit_model';
+import { deriveAccountExistence } from '../account_model';
 
 const asset = (symbol: string, id: number, margin = 'disabled', min = '1'): DepositAsset => ({ asset_id: id, symbol, l1_decimals: 6, min_transfer_amount: min, margin_mode: margin, l1_address: '0x' + '1'.repeat(40) });
 const ASSETS = [asset('QRV', 2), asset('USDC', 3, 'enabled'), asset('ETH', 1, 'enabled'), asset('AAVE', 4), asset('SPY', 5), asset('LINK', 6, 'enabled')];
@@ -181,6 +184,48 @@ describe('bridge records', () => {
     ['no intent address', { intent_address: '', is_external_deposit: true }, false, false],
   ])('awaiting funds: %s', (_n, o, wendmark, awaiting) => {
     expect(awaitingFunds(rec(o), wendmark)).toBe(awaiting);
+  });
+});
+
+describe('first deposit of a wallet without an account', () => {
+  const rec = (status: string) => ({ status });
+  // the newest record decides; the probe is the awaited L1 deposit; existence follows for an HTTP 400 account list
+  it.each([
+    ['bridge list still loading', null, 'none', 'loading', false, 'Deciding'],
+    ['no records and nothing awaited', [], 'none', 'none', false, 'ShouldDeposit'],
+    ['newest pending (an intent address without funds yet)', [rec('pending'), rec('completed')], 'none', 'pending', false, 'DepositInProgress'],
+    ['newest bridging', [rec('bridging')], 'none', 'pending', true, 'DepositInProgress'],
+    ['newest completed', [rec('completed'), rec('pending')], 'none', 'completed', true, 'Creating'],
+    ['an L1 deposit awaited, bridges not read yet', null, 'creating', 'completed', false, 'Creating'],
+    ['an L1 deposit awaited, no records', [], 'creating', 'completed', false, 'Creating'],
+    ['the awaited L1 deposit taken: wait for the account', [], 'completed', 'none', true, 'ShouldDeposit'],
+    ['newest in a state of its own', [rec('failed')], 'none', 'unknown', false, 'Deciding'],
+  ] as const)('%s', (_n, bridges, probe, status, shouldCreateAccount, existence) => {
+    const got = firstDeposit({ integration: 'quarvel', bridges, probe, checkout: { pending: true, completed: true } });
+    expect(got).toEqual({ status, shouldCreateAccount });
+    const base = { l1Initialized: true, l1Address: '0xabc', list: { status: 'error', httpStatus: 400 } as const, accountIndex: 0, supportSession: false, registered: null };
+    expect(deriveAccountExistence({ ...base, firstDeposit: got.status })).toBe(existence);
+  });
+
+  it.each([
+    ['not read yet', null, 'loading', false],
+    ['one on its way', { pending: true, completed: false }, 'pending', false],
+    ['one on its way after one arrived', { pending: true, completed: true }, 'pending', true],
+    ['one arrived', { pending: false, completed: true }, 'completed', true],
+    ['none', { pending: false, completed: false }, 'none', false],
+  ] as const)('the checkout kit decides: %s', (_n, checkout, status, shouldCreateAccount) => {
+    // the own bridge's records do not count while the kit is the integration
+    expect(firstDeposit({ integration: 'funkit', bridges: [rec('completed')], probe: 'creating', checkout })).toEqual({ status, shouldCreateAccount });
+  });
+
+  it('the probe reports creating while the record is stored and completed only once a record seen is gone', () => {
+    let seen = false;
+    const reports = [false, true, true, false, false].map((stored) => {
+      const r = creationProbe(stored, seen);
+      seen ||= stored;
+      return r;
+    });
+    expect(reports).toEqual(['none', 'creating', 'creating', 'completed', 'completed']);
   });
 });
 

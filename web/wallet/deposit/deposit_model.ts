@@ -1,6 +1,7 @@
 // The money and choice rules of deposits, as pure functions over wire records: the integration, the
 // token menu, limits and amount checks, the checkout item, bridge records and arrival notices.
 import Decimal from 'decimal.js';
+import type { FirstDepositStatus } from '../account_model';
 import type { CheckoutCandidate, CheckoutItem } from './checkout_kit';
 
 // ---- integration -----------------------------------------------------------------------------
@@ -323,6 +324,49 @@ export function awaitingFunds(r: BridgeRecord, wendmark: boolean): boolean {
 export function belowMinimum(r: BridgeRecord, wendmark: boolean): boolean {
   const amount = new Decimal(validDecimal(r.amount) ?? '0');
   return amount.gt(0) && amount.lt(wendmark ? WENDMARK_MIN_DEPOSIT : DEFAULT_MIN_DEPOSIT);
+}
+
+// ---- first deposit -------------------------------------------------------------------------
+
+/**
+ * The creation probe over the awaited L1 deposit: "creating" while its record is stored, "completed"
+ * once a record seen before is gone, else nothing to report.
+ */
+export type CreationProbe = 'none' | 'creating' | 'completed';
+
+export function creationProbe(recordStored: boolean, seenBefore: boolean): CreationProbe {
+  if (recordStored) return 'creating';
+  return seenBefore ? 'completed' : 'none';
+}
+
+export interface FirstDepositInputs {
+  integration: DepositIntegration;
+  /** the normalised bridge records, newest first (null while loading) */
+  bridges: readonly Pick<BridgeRecord, 'status'>[] | null;
+  probe: CreationProbe;
+  /** what the checkout kit's recent deposits hold (null while loading) */
+  checkout: { pending: boolean; completed: boolean } | null;
+}
+
+export interface FirstDeposit {
+  status: FirstDepositStatus;
+  /** the account is on its way: wait for it */
+  shouldCreateAccount: boolean;
+}
+
+/** Where a wallet's first deposit stands, by the deposit integration in use. */
+export function firstDeposit(i: FirstDepositInputs): FirstDeposit {
+  if (i.integration === 'funkit') {
+    if (!i.checkout) return { status: 'loading', shouldCreateAccount: false };
+    const status = i.checkout.pending ? 'pending' : i.checkout.completed ? 'completed' : 'none';
+    return { status, shouldCreateAccount: i.checkout.completed };
+  }
+  const newest = i.bridges?.[0]?.status;
+  const shouldCreateAccount = newest === 'bridging' || newest === 'completed' || i.probe === 'completed';
+  if (newest === 'completed' || i.probe === 'creating') return { status: 'completed', shouldCreateAccount };
+  if (newest === 'bridging' || newest === 'pending') return { status: 'pending', shouldCreateAccount };
+  if (i.bridges === null) return { status: 'loading', shouldCreateAccount };
+  return { status: i.bridges.length === 0 ? 'none' : 'unknown', shouldCreateAccount };
 }
 
 // ---- arrival notices -------------------------------------------------------------------------

@@ -27,8 +27,6 @@ export interface DepositState {
   isFunkitTrackingExpired: boolean;
   /** an L1 deposit is being followed until the exchange takes it */
   pendingL1: boolean;
-  /** a first deposit arrived on the exchange (the account is on its way) */
-  firstDepositArrived: boolean;
 }
 
 export const initialDepositState = (): DepositState => ({
@@ -45,7 +43,6 @@ export const initialDepositState = (): DepositState => ({
   checkoutTracking: null,
   isFunkitTrackingExpired: false,
   pendingL1: false,
-  firstDepositArrived: false,
 });
 
 export const useDepositState = create<DepositState>()(() => initialDepositState());
