@@ -132,10 +132,11 @@ function PromptDialog({ prompt, available }: { prompt: OpenPasskeyPrompt; availa
   return (
     <Dialog.Root open onOpenChange={(open) => !open && end('closed')}>
       <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 bg-black/60" />
+        {/* above the dialog that asked for it (the authentication dialog, a signing step) */}
+        <Dialog.Overlay className="fixed inset-0 z-[60] bg-black/60" />
         <Dialog.Content
           data-testid={`passkey-prompt-${prompt.mode}`}
-          className="fixed left-1/2 top-1/2 w-[420px] max-w-[92vw] -translate-x-1/2 -translate-y-1/2 rounded-lg bg-neutral-900 p-6 text-neutral-100 shadow-xl"
+          className="fixed left-1/2 top-1/2 z-[60] w-[420px] max-w-[92vw] -translate-x-1/2 -translate-y-1/2 rounded-lg bg-neutral-900 p-6 text-neutral-100 shadow-xl"
           onPointerDownOutside={(event) => event.preventDefault()}
           onInteractOutside={(event) => event.preventDefault()}
         >
