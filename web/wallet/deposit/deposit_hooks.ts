@@ -71,8 +71,10 @@ export function useTokenBalance(chainId: number | null, token: TokenEntry | null
     refetchOnWindowFocus: true,
     // a deposit sent from the last fill step spent some of it: a new fill step reads it again
     refetchOnMount: true,
-    // a chain that answered slowly once must not leave the balance (and so the amount check) blank
+    // a chain that answered slowly once must not leave the balance (and so the amount check) blank:
+    // retried at once, then read again every 5 s while it stays unread
     retry: 2,
+    refetchInterval: (query) => (query.state.status === 'error' ? 5_000 : false),
     queryFn: async (): Promise<{ units: bigint; decimals: number }> => {
       const t = token!;
       const url = rpcOf(chainId!, l1);
