@@ -39,11 +39,16 @@ describe('market statistics over HTTP', () => {
     expect(details.body.order_book_details[0].market_config.trading_hours).toBe('UTC;O,O,O,O,O,C,C');
     const oracle = await getJson(tb, '/api/v1/priceOracleInfo');
     expect(oracle.body.markets.find((m: { symbol: string }) => m.symbol === 'SOL').index.price_cap_bps).toBe('50');
-    for (const bad of [{ market_id: 99 }, { market_id: 2, hidden: 'yes' }, { market_id: 2, price_cap_bps: -1 }, { market_id: 2, trading_hours: 5 }]) {
+    // a market marked inactive keeps its other settings
+    expect((await control(tb, 'POST', '/markets/config', { market_id: 2, status: 'inactive' })).status).toBe(200);
+    const inactive = (await getJson(tb, '/api/v1/orderBookDetails?market_id=2')).body.order_book_details[0];
+    expect([inactive.status, inactive.market_config.trading_hours]).toEqual(['inactive', 'UTC;O,O,O,O,O,C,C']);
+    for (const bad of [{ market_id: 99 }, { market_id: 2, hidden: 'yes' }, { market_id: 2, price_cap_bps: -1 }, { market_id: 2, trading_hours: 5 }, { market_id: 2, status: 'paused' }]) {
       expect((await control(tb, 'POST', '/markets/config', bad)).status).toBe(400);
     }
     await control(tb, 'POST', '/reset');
-    expect((await getJson(tb, '/api/v1/orderBookDetails?market_id=2')).body.order_book_details[0].market_config.trading_hours).toBe('');
+    const reset = (await getJson(tb, '/api/v1/orderBookDetails?market_id=2')).body.order_book_details[0];
+    expect([reset.status, reset.market_config.trading_hours]).toEqual(['active', '']);
   });
 
   it('serves injected explorer logs by account, kind and page', async () => {

@@ -15,7 +15,12 @@ export interface MarketOverride {
   trading_hours?: string;
   hidden?: boolean;
   price_cap_bps?: number;
+  /** The market's status in the order book details: "active" trades, anything else does not. */
+  status?: MarketStatus;
 }
+
+export const MARKET_STATUSES = ['active', 'inactive'] as const;
+export type MarketStatus = (typeof MARKET_STATUSES)[number];
 
 const overrides = new Map<number, MarketOverride>();
 let explorerLogs: Record<string, unknown>[] = [];
@@ -29,7 +34,7 @@ export function marketOverride(marketId: number): MarketOverride {
   return overrides.get(marketId) ?? {};
 }
 
-/** POST /__testbed/markets/config {market_id, trading_hours?, hidden?, price_cap_bps?} */
+/** POST /__testbed/markets/config {market_id, trading_hours?, hidden?, price_cap_bps?, status?} */
 export function setMarketConfig(body: Record<string, unknown>): MarketOverride {
   const id = body.market_id;
   if (typeof id !== 'number' || !Number.isInteger(id) || !MARKETS.some((m) => m.market_id === id)) throw new Error('market_id must be a listed market id');
@@ -45,6 +50,10 @@ export function setMarketConfig(body: Record<string, unknown>): MarketOverride {
   if (body.price_cap_bps !== undefined) {
     if (typeof body.price_cap_bps !== 'number' || !Number.isInteger(body.price_cap_bps) || body.price_cap_bps < 0 || body.price_cap_bps > 10_000) throw new Error('price_cap_bps must be an integer from 0 to 10000');
     next.price_cap_bps = body.price_cap_bps;
+  }
+  if (body.status !== undefined) {
+    if (!MARKET_STATUSES.includes(body.status as MarketStatus)) throw new Error(`status must be one of ${MARKET_STATUSES.join(', ')}`);
+    next.status = body.status as MarketStatus;
   }
   overrides.set(id, next);
   return next;

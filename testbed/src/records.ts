@@ -50,7 +50,7 @@ export function orderBookDetail(sim: MarketSim, nowMs: number): Record<string, u
     market_type: m.market_type,
     base_asset_id: m.base_asset_id,
     quote_asset_id: m.quote_asset_id,
-    status: 'active',
+    status: marketOverride(m.market_id).status ?? 'active',
     taker_fee: '0.0000',
     is_taker_fee_enabled: true,
     maker_fee: '0.0000',
