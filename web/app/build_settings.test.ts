@@ -83,6 +83,13 @@ describe('readBuildSettings', () => {
     expect(readBuildSettings({ QUARVEL_REST_URL: 'https://exchange.example' }).integrators).toEqual([]);
   });
 
+  it('reads the burn transaction as a hex hash only; none by default', () => {
+    const hash = `0x${'ab'.repeat(32)}`;
+    expect(readBuildSettings({ QUARVEL_BURN_TX_HASH: ` ${hash} ` }).burnTxHash).toBe(hash);
+    expect(readBuildSettings({}).burnTxHash).toBe('');
+    for (const bad of ['0x12', `${hash}/../x`, 'javascript:alert(1)']) expect(() => readBuildSettings({ QUARVEL_BURN_TX_HASH: bad }), bad).toThrow(/QUARVEL_BURN_TX_HASH/);
+  });
+
   it('takes explicit addresses as given', () => {
     const s = readBuildSettings({ QUARVEL_STREAM_URL: 'wss://stream.example/stream', QUARVEL_ANALYTICS_TOKEN: 'tok' });
     expect(s.streamUrl).toBe('wss://stream.example/stream');

@@ -25,6 +25,8 @@ export interface BuildSettings {
    * only when it is configured (reading the main chain twice would count every figure twice).
    */
   partnerRestBaseUrl: string;
+  /** The layer-1 transaction that burned the bought-back tokens (linked through `l1ExplorerBase`); empty: no link. */
+  burnTxHash: string;
   /** The exchange's escrow account of guild duel stakes; null: not set, no stake is offered. */
   duelEscrowAccount: number | null;
   /**
@@ -274,6 +276,13 @@ export const TESTBED_INTEGRATORS: readonly IntegratorGroup[] = [
   { key: 'testbed', name: 'Testbed Integrator', accounts: [{ chain: 'main', accountIndex: 7 }, { chain: 'partner', accountIndex: 7 }] },
 ];
 
+function burnTxHash(raw: string): string {
+  const hash = raw.trim();
+  if (hash === '') return '';
+  if (!/^0x[0-9a-fA-F]{64}$/.test(hash)) throw new Error('QUARVEL_BURN_TX_HASH must be a transaction hash (0x and 64 hex digits)');
+  return hash;
+}
+
 function escrowAccount(raw: string): number | null {
   if (raw.trim() === '') return null;
   if (!/^\d{1,15}$/.test(raw.trim())) throw new Error('QUARVEL_DUEL_ESCROW_ACCOUNT must be an account index');
@@ -289,6 +298,7 @@ export function readBuildSettings(env: Env): BuildSettings {
     l1ExplorerBase: optionalHost(env, 'QUARVEL_L1_EXPLORER_URL').replace(/\/+$/, ''),
     partnerRestBaseUrl: text(env, 'QUARVEL_PARTNER_REST_URL', text(env, 'QUARVEL_REST_URL', '') === '' ? `${restBaseUrl}/partner` : '').replace(/\/+$/, ''),
     integrators: text(env, 'QUARVEL_REST_URL', '') === '' ? TESTBED_INTEGRATORS : [],
+    burnTxHash: burnTxHash(text(env, 'QUARVEL_BURN_TX_HASH', '')),
     duelEscrowAccount: escrowAccount(text(env, 'QUARVEL_DUEL_ESCROW_ACCOUNT', text(env, 'QUARVEL_REST_URL', '') === '' ? String(TESTBED_DUEL_ESCROW_ACCOUNT) : '')),
     translationServiceUrl: optionalHost(env, 'QUARVEL_TRANSLATION_URL'),
     analyticsToken: text(env, 'QUARVEL_ANALYTICS_TOKEN', ''),
