@@ -71,6 +71,12 @@ test('trading hours set by control show the sleep icon, then the dot at the open
   await page.mouse.move(0, 0);
   await page.clock.runFor(60_000);
   await expect(cell.getByTestId('trading-hours-open')).toBeVisible();
+
+  // the trade page's market header carries the same badge and the price-cap warning
+  await page.goto('/trade/SOL');
+  const trigger = page.getByTestId('market-selector-trigger');
+  await expect(trigger.getByTestId('trading-hours-open')).toBeVisible({ timeout: 20_000 });
+  await expect(trigger.getByTestId('market-price-cap-warning')).toHaveAttribute('aria-label', /±0\.5%/);
 });
 
 test('the risk parameters page lists perpetual markets with their limits', async ({ page }, testInfo) => {

@@ -9,7 +9,8 @@ import { columnMeta, kitTableFeatures, type KitRowFields } from '../ui/table/col
 import { changeText, changeTone, FavoriteStar, MarketIcon, priceText } from '../trade/markets/cells';
 import type { MarketRow } from '../trade/markets/listing';
 import { eightHourFundingText } from './funding';
-import { TradingHoursIndicator } from './TradingHours';
+import { usePriceOracle } from '../trade/markets/price_oracle';
+import { TradingHoursIndicator } from '../trade/markets/TradingHours';
 
 export type MarketTableVariant = 'markets_page' | 'info_box' | 'default';
 
@@ -50,10 +51,13 @@ const tokensText = (key: string) => {
 export function MarketCell({ row, isMobile, isRwa }: { row: MarketRow; isMobile: boolean; isRwa?: boolean }) {
   const perps = !row.isSpot ? (row.meta as PerpsMarketMeta | undefined) : undefined;
   const tracking = tokensText(`${row.symbol.toLowerCase()}_underlying_tracking`);
+  const oracle = usePriceOracle(!!isRwa && !isMobile).data?.[row.symbol];
   let source: ReactNode = null;
   if (isRwa && !isMobile) {
+    const lines = [oracle?.index.source ? `${tr('market_price_source', 'Price source')}: ${oracle.index.source}` : tr('market_price_source', 'Price source')];
+    if (oracle?.index.usingMedian && oracle.index.medianSources.length > 0) lines.push(`${tr('price_sources', 'Price sources')}: ${oracle.index.medianSources.join(', ')}`);
     source = (
-      <Tooltip title={[tr('market_price_source', 'Price source'), tracking].filter(Boolean).join('\n')}>
+      <Tooltip title={<span className="whitespace-pre-line">{[...lines, tracking].filter(Boolean).join('\n')}</span>}>
         <span className="text-2xs text-faint" data-testid="market-price-source">
           ⓘ
         </span>

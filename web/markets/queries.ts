@@ -1,4 +1,4 @@
-// REST reads of the markets pages: upcoming earnings, price oracle information and funding rates.
+// REST reads of the markets pages: upcoming earnings, funding rates and open-interest limits.
 import { useQuery } from '@tanstack/react-query';
 import { apiGroup, successful } from '../core/state';
 import type { FundingRecord } from './funding';
@@ -27,24 +27,6 @@ export function useUpcomingEarnings() {
   });
 }
 
-/** Symbol -> the oracle's price cap in basis points (index side). */
-export function usePriceCaps(enabled = true) {
-  return useQuery({
-    enabled,
-    queryKey: ['priceOracleInfo'],
-    queryFn: async () => {
-      const answer = successful(await apiGroup('infoApi').priceOracleInfo({}));
-      const caps: Record<string, number> = {};
-      for (const m of answer.markets ?? []) {
-        const bps = Number(m.index?.price_cap_bps ?? m.mark?.price_cap_bps ?? 0);
-        if (Number.isFinite(bps)) caps[m.symbol] = bps;
-      }
-      return caps;
-    },
-    staleTime: 60_000,
-    retry: false,
-  });
-}
 
 export function useFundingRates() {
   return useQuery({

@@ -30,7 +30,9 @@ import { useIsCurrentMarketTrading } from './InactiveMarket';
 import { useTradeLayout } from './layout_keys';
 import { selectMarketRows } from './market_rows';
 import { MarketSelector, openMarketSelector } from './MarketSelector';
+import { usePriceOracle, type OracleFigures, type OracleSide } from './price_oracle';
 import { fundingFigures, minutesSeconds, msToNextHour } from './texts';
+import { priceCapNotice, TradingHoursIndicator } from './TradingHours';
 
 /** Milliseconds to the next funding, ticking once a second on the drift-corrected clock. */
 function useNextFunding(): string {
@@ -90,12 +92,21 @@ function NextFunding() {
   return <span data-testid="next-funding">{useNextFunding()}</span>;
 }
 
-function statItems(market: MarketMeta, stats: MarketStats | null): Record<string, StatItem> {
+/** A price's explanation followed by the oracle's source, its median sources and the cap when it reports them. */
+export function priceExplanation(base: string, side: OracleSide | undefined, capBps: number): string {
+  const lines = [base];
+  if (side?.source) lines.push(`${tr('market_price_source', 'Price source')}: ${side.source}`);
+  if (side?.usingMedian && side.medianSources.length > 0) lines.push(`${tr('price_sources', 'Price sources')}: ${side.medianSources.join(', ')}`);
+  if (capBps > 0) lines.push(priceCapNotice(capBps));
+  return lines.join('\n');
+}
+
+function statItems(market: MarketMeta, stats: MarketStats | null, oracle: OracleFigures | undefined): Record<string, StatItem> {
   const change = typeof stats?.daily_price_change === 'number' ? stats.daily_price_change : null;
   const volume = typeof stats?.daily_quote_token_volume === 'number' ? formatCompactUsd(stats.daily_quote_token_volume) : NO_VALUE;
   const items: Record<string, StatItem> = {
-    markPrice: { id: 'markPrice', label: tr('mark_price', 'Mark Price'), value: price(stats?.mark_price, market), explanation: tr('mark_price_explanation', 'The price used for margin, PnL and liquidations.') },
-    indexPrice: { id: 'indexPrice', label: tr('index_price', 'Index price'), value: price(stats?.index_price, market), explanation: tr('index_price_explanation', 'The price of the underlying asset on outside venues.') },
+    markPrice: { id: 'markPrice', label: tr('mark_price', 'Mark Price'), value: price(stats?.mark_price, market), explanation: priceExplanation(tr('mark_price_explanation', 'The price used for margin, PnL and liquidations.'), oracle?.mark, oracle?.capBps ?? 0) },
+    indexPrice: { id: 'indexPrice', label: tr('index_price', 'Index price'), value: price(stats?.index_price, market), explanation: priceExplanation(tr('index_price_explanation', 'The price of the underlying asset on outside venues.'), oracle?.index, oracle?.capBps ?? 0) },
     price: { id: 'price', label: tr('price', 'Price'), value: price(stats?.index_price, market) },
     change: { id: 'change', label: tr('change_24h', '24h Change'), value: <span className={changeTone(change)}>{changeText(change)}</span> },
     volumeToken1: { id: 'volumeToken1', label: tr('volume_24h', '24h Volume'), value: volume },
@@ -134,7 +145,7 @@ function SortableStat({ item, editing }: { item: StatItem; editing: boolean }) {
       {...(editing ? { ...attributes, ...listeners } : {})}
     >
       {item.explanation ? (
-        <Tooltip title={item.explanation}>
+        <Tooltip title={<span className="whitespace-pre-line">{item.explanation}</span>}>
           <span className="text-xs text-muted underline decoration-dotted">{item.label}</span>
         </Tooltip>
       ) : (
@@ -149,7 +160,8 @@ function StatisticsBar({ market, stats }: { market: MarketMeta; stats: MarketSta
   const spot = isSpotMarket(market);
   const [order, setOrder] = useTradeLayout(spot ? 'sortedSpotInfoItems' : 'sortedPerpsInfoItems');
   const editing = useAppState((s) => s.preferences.customizableEditMode);
-  const items = statItems(market, stats);
+  const oracle = usePriceOracle(!spot).data?.[market.symbol];
+  const items = statItems(market, stats, oracle);
   const shown = order.filter((id) => items[id]);
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 3 } }));
   const onDragEnd = ({ active, over }: DragEndEvent) => {
@@ -175,6 +187,8 @@ function MarketTrigger({ market }: { market: MarketMeta }) {
   const assets = useAppState(selectAssetMetas);
   const spot = isSpotMarket(market);
   const collateral = spot && assets[market.base_asset_id]?.margin_mode === 'enabled';
+  const capBps = usePriceOracle(!spot).data?.[market.symbol]?.capBps ?? 0;
+  const upcoming = row?.isUpcoming ?? market.market_id < 0;
   return (
     <button
       type="button"
@@ -187,6 +201,7 @@ function MarketTrigger({ market }: { market: MarketMeta }) {
       <span className="text-lg" data-testid="market-symbol">
         {market.symbol}
       </span>
+      {!spot && !upcoming && <TradingHoursIndicator tradingHours={(market as PerpsMarketMeta).market_config?.trading_hours} symbol={market.symbol} />}
       {collateral && (
         <Tooltip title={tr('collateral_ltv_tooltip', 'This asset counts as collateral at its loan-to-value ratio.')}>
           <span>
@@ -195,6 +210,13 @@ function MarketTrigger({ market }: { market: MarketMeta }) {
         </Tooltip>
       )}
       {!spot && row?.maxLeverage ? <Badge text={`${row.maxLeverage}x`} color="gray" /> : null}
+      {!spot && capBps > 0 && (
+        <Tooltip title={priceCapNotice(capBps)}>
+          <span className="text-warn" role="img" aria-label={priceCapNotice(capBps)} data-testid="market-price-cap-warning">
+            {'\u26a0'}
+          </span>
+        </Tooltip>
+      )}
       <span aria-hidden>{'\u25be'}</span>
     </button>
   );

@@ -1,10 +1,10 @@
 // The open/closed indicator of a market with trading hours, its tooltip and the day bar.
 import { useEffect, useMemo, useState } from 'react';
-import { Tooltip } from '../ui/components/Tooltip';
-import { useViewport } from '../ui/components/hooks';
-import { Icon } from '../ui/icons/Icon';
-import { tr } from '../ui/i18n';
-import { usePriceCaps } from './queries';
+import { Tooltip } from '../../ui/components/Tooltip';
+import { useViewport } from '../../ui/components/hooks';
+import { Icon } from '../../ui/icons/Icon';
+import { tr } from '../../ui/i18n';
+import { capPercentText, usePriceCapBps } from './price_oracle';
 import {
   browserTimeZone,
   cachedTradingHours,
@@ -62,8 +62,9 @@ export function TradingHoursBar({ sessions, minute }: { sessions: readonly Sessi
   );
 }
 
-/** The price-cap note's cap as a percentage text ("0.5%"). */
-export const capPercentText = (bps: number) => `${Number(((bps / 10_000) * 100).toFixed(4))}%`;
+/** The note shown while the oracle caps the mark price around the frozen index price. */
+export const priceCapNotice = (capBps: number) =>
+  tr('closed_market_price_cap_notice', 'Index price is frozen at the last external price. Mark price can move at most ±{{cap}} from it until the market reopens.', { cap: capPercentText(capBps) });
 
 export function TradingHoursTooltipContent({ status, capBps }: { status: HoursStatus; capBps: number }) {
   const text = statusText(status);
@@ -73,9 +74,7 @@ export function TradingHoursTooltipContent({ status, capBps }: { status: HoursSt
       <span className="font-medium">{status.open ? tr('market_open', 'Market Open') : tr('market_closed', 'Market Closed')}</span>
       <span>{tr(text.key, text.fallback, text.values).replace(/\s{2,}/g, ' ')}</span>
       {capBps > 0 && (
-        <span>
-          {tr('closed_market_price_cap_notice', 'Index price is frozen at the last external price. Mark price can move at most ±{{cap}} from it until the market reopens.', { cap: capPercentText(capBps) })}
-        </span>
+        <span data-testid="trading-hours-cap-notice">{priceCapNotice(capBps)}</span>
       )}
       {!status.closedAllDay &&
         status.today
@@ -94,12 +93,12 @@ export function TradingHoursTooltipContent({ status, capBps }: { status: HoursSt
 export function TradingHoursIndicator({ tradingHours, symbol }: { tradingHours: string | null | undefined; symbol: string }) {
   const status = useTradingHoursStatus(tradingHours);
   const { isMobile } = useViewport();
-  const caps = usePriceCaps(status !== null);
+  const capBps = usePriceCapBps(symbol, status !== null);
   if (!status) return null;
   const indicator = status.open ? <TradingHoursOpenIndicator /> : <TradingHoursClosedIndicator />;
   if (isMobile) return indicator;
   return (
-    <Tooltip title={<TradingHoursTooltipContent status={status} capBps={caps.data?.[symbol] ?? 0} />}>
+    <Tooltip title={<TradingHoursTooltipContent status={status} capBps={capBps} />}>
       <span className="inline-flex items-center" data-testid="trading-hours-indicator">
         {indicator}
       </span>
