@@ -1,6 +1,7 @@
 // The trade page's live market panels on the built app against the testbed: the order book ladders
 // and spread moving with the market, recent trades newest first, grouping, and switching markets
-// from the keyboard with the stream's book channels following.
+// from the keyboard with the stream's book channels following; a market marked inactive by control
+// shows the delisted notice and the top banner in place of the order form.
 import type { APIRequestContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { TESTBED as TESTBED_ORIGIN } from './ports';
@@ -122,5 +123,26 @@ test.describe('trade page market panels', () => {
       .toEqual(expect.arrayContaining(['unsubscribe order_book@tier2/0', 'subscribe order_book@tier2/1', 'unsubscribe trade_fe/0', 'subscribe trade_fe/1']));
     const frames = (await streamFrames(request, since)).map((e) => `${e.json.type} ${e.json.channel}`);
     expect(frames.indexOf('unsubscribe order_book@tier2/0')).toBeLessThan(frames.indexOf('subscribe order_book@tier2/1'));
+  });
+
+  test('a market marked inactive shows the delisted notice and banner in place of the order form, and trades again once active', async ({ page, request }) => {
+    const config = async (status: 'active' | 'inactive') => expect((await request.post(`${TESTBED}/markets/config`, { data: { market_id: 2, status } })).ok()).toBe(true);
+    // the top banner shows only the first danger item: no geo block before this one
+    expect((await request.post(`${TESTBED}/geo`, { data: { blocked: false } })).ok()).toBe(true);
+    expect((await request.post(`${TESTBED}/location`, { data: { country: null } })).ok()).toBe(true);
+    await config('inactive');
+    try {
+      await page.goto('/trade/SOL');
+      await expect(page.getByTestId('inactive-market').first()).toHaveAttribute('data-state', 'delisted', { timeout: 20_000 });
+      await expect(page.getByTestId('inactive-market').first()).toContainText('SOL has been delisted and no longer trades.');
+      await expect(page.getByTestId('billboard-item-delisted-market')).toBeVisible();
+      await expect(page.getByTestId('order-form')).toHaveCount(0);
+    } finally {
+      await config('active');
+    }
+    await page.reload();
+    await expect(page.getByTestId('order-form')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('inactive-market')).toHaveCount(0);
+    await expect(page.getByTestId('billboard-item-delisted-market')).toHaveCount(0);
   });
 });

@@ -11,8 +11,11 @@ import { Link, useSearchParams } from 'react-router';
 import { buildSettings } from '../app/build_settings';
 import { partnerOrderApi } from '../app/rest/page_registry';
 import { Analytics, Events } from '../content/analytics';
-import { apiGroup, formatUsd, successful } from '../core/state';
+import { apiGroup, formatUsd, successful, useAppState } from '../core/state';
 import { createExplorerClients } from '../explorer/api';
+import { l1TxLink } from '../explorer/pages/explorer_rules';
+import { selectMarketRows } from '../trade/markets/market_rows';
+import { filterForList, MarketFilters, useIsRwa, type MarketFilterState, type PageMarketType } from './market_list';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
 import { CostComparison } from './CostComparison';
@@ -23,7 +26,11 @@ import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
 import {
   BUYBACK_ACCOUNT,
+  BUYBACK_CHART_DAYS,
   BUYBACK_MAX_PAGES,
+  buybackBars,
+  mergeHead,
+  scopedTopOpenInterest,
   BUYBACK_PAGE_SIZE,
   buybackRows,
   chainSeries,
@@ -45,6 +52,7 @@ import {
   topOpenInterest,
   tpsAxis,
   volumeByMarket,
+  type BuybackChartPeriod,
   type BuybackRow,
   type Chain,
   type ChainPoint,
@@ -241,13 +249,27 @@ async function readMarketDetails(): Promise<MarketDetail[]> {
   return [...bySymbol.values()];
 }
 
+const OPEN_INTEREST_TYPES: readonly PageMarketType[] = ['ALL', 'FAVORITES', 'RWA'];
+
+/** The ten perpetual markets with the most open interest, within the chosen type and token category. */
 function TopOpenInterest() {
   const palette = statisticsPalette(useDocumentTheme());
-  const query = useQuery({ queryKey: ['orderBookDetails', 'openInterest'], queryFn: async () => topOpenInterest((await readMarketDetails()).filter((m) => m.isPerp)) });
+  const query = useQuery({ queryKey: ['orderBookDetails', 'openInterest'], queryFn: async () => (await readMarketDetails()).filter((m) => m.isPerp) });
+  const all = useAppState(selectMarketRows);
+  const rows = useMemo(() => all.filter((r) => !r.isSpot && !r.isUpcoming), [all]);
+  const isRwa = useIsRwa();
+  const [state, setState] = useState<MarketFilterState>({ type: 'ALL', token: 'ALL', query: '', sortedSinceQuery: false });
+  const top = useMemo(() => {
+    const details = query.data ?? [];
+    if (state.type === 'ALL' && state.token === 'ALL') return topOpenInterest(details);
+    const kept = filterForList(rows, state, isRwa, new Set()).rows;
+    return scopedTopOpenInterest(details, new Set(kept.flatMap((r) => [r.symbol, r.backendSymbol])));
+  }, [query.data, rows, state, isRwa]);
   return (
     <Card title={tr('top_markets_by_open_interest', 'Top Markets by Open Interest')} dataTestId="stats-top-open-interest">
-      <ul className="flex flex-col gap-1 text-sm tabular-nums">
-        {(query.data ?? []).map((m) => (
+      <MarketFilters state={state} setState={setState} types={OPEN_INTEREST_TYPES} rows={rows} earnings={new Set()} isRwa={isRwa} searchable={false} />
+      <ul className="mt-2 flex flex-col gap-1 text-sm tabular-nums">
+        {top.map((m) => (
           <li key={m.symbol} data-testid={`stats-top-oi-${m.symbol}`} className="grid grid-cols-[6rem_1fr_4rem] items-center gap-2">
             <span>{m.symbol}</span>
             <span className="h-3 rounded-sm" style={{ width: `${m.width * 100}%`, background: palette.accent }} />
@@ -280,11 +302,82 @@ function VolumeByMarket() {
 /** The buyback account's address, and the tokens burned so far. */
 const BUYBACK_ADDRESS = '0x0000000000000000000000000000000000000000';
 const BURNED_QRV = 18_090_719;
+/** The burn's layer-1 transaction on the block explorer, when the build names both. */
+const BURN_TX_LINK = l1TxLink(buildSettings.l1ExplorerBase, buildSettings.burnTxHash);
 
 const explorer = createExplorerClients(buildSettings.explorerBaseUrl);
 
 async function buybackPage(offset: number): Promise<Record<string, unknown>[]> {
   return (await explorer.accountsApi.accountsParamLogsGet({ param: BUYBACK_ACCOUNT, pub_data_type: ['Trade'], offset: String(offset), limit: String(BUYBACK_PAGE_SIZE) })) as unknown as Record<string, unknown>[];
+}
+
+export const BUYBACK_HEAD_REFRESH_MS = 60_000;
+
+/** The newest page again every minute: its new rows go in front of the loaded ones. */
+function useBuybackHead() {
+  return useQuery({
+    queryKey: ['buybackActivityHead', BUYBACK_ACCOUNT],
+    queryFn: async () => buybackRows(await buybackPage(0)),
+    refetchInterval: BUYBACK_HEAD_REFRESH_MS,
+  });
+}
+
+type BuybackChartTab = 'qrv_bought' | 'usd_spent';
+
+/** Daily bought tokens or USD spent, with the running total, over the chosen period. */
+function BuybackChart({ bought, spent, rows }: { bought: readonly ChainPoint[]; spent: readonly ChainPoint[]; rows: readonly BuybackRow[] }) {
+  const palette = statisticsPalette(useDocumentTheme());
+  const [tab, setTab] = useState<BuybackChartTab>('qrv_bought');
+  const [period, setPeriod] = useState<BuybackChartPeriod>('1M');
+  const bars = useMemo(() => buybackBars(tab === 'qrv_bought' ? bought : spent, rows, Date.now(), period, tab === 'qrv_bought' ? 'size' : 'usdValue'), [tab, bought, spent, rows, period]);
+  const axis = tab === 'qrv_bought' ? compactAxis : (v: number) => `$${compactAxis(v)}`;
+  const option = {
+    animation: false,
+    grid: { left: 56, right: 56, top: 16, bottom: 24 },
+    tooltip: { trigger: 'axis' },
+    xAxis: { type: 'category', data: bars.map((b) => dayLabel(b.timestamp, bars.length)), axisLabel: { color: palette.axisText } },
+    yAxis: [
+      { type: 'value', axisLabel: { formatter: axis, color: palette.axisText }, splitLine: { lineStyle: { color: palette.grid } } },
+      { type: 'value', axisLabel: { formatter: axis, color: palette.axisText }, splitLine: { show: false } },
+    ],
+    series: [
+      { name: tab === 'qrv_bought' ? tr('bought_qrv', 'Bought QRV') : tr('buybacks_usd_spent', 'USD Spent'), type: 'bar', data: bars.map((b) => b.value), itemStyle: { color: palette.accent, borderRadius: [2, 2, 0, 0] } },
+      { name: tr('cumulative', 'Cumulative'), type: 'line', yAxisIndex: 1, showSymbol: false, data: bars.map((b) => b.cumulative), lineStyle: { color: palette.cumulative } },
+    ],
+  };
+  const total = bars.at(-1)?.cumulative ?? 0;
+  return (
+    <Card
+      title={
+        <PillTabs
+          items={[
+            { id: 'qrv_bought' as const, label: tr('bought_qrv', 'Bought QRV'), dataTestId: 'buybacks-chart-tab-qrv_bought' },
+            { id: 'usd_spent' as const, label: tr('buybacks_usd_spent', 'USD Spent'), dataTestId: 'buybacks-chart-tab-usd_spent' },
+          ]}
+          value={tab}
+          onChange={(next) => {
+            setTab(next);
+            Analytics.track(Events.CHART_TAB_CHANGED, { page: 'buybacks', tab: next });
+          }}
+        />
+      }
+      dataTestId="buybacks-chart"
+      trailing={
+        <PillTabs
+          items={(Object.keys(BUYBACK_CHART_DAYS) as BuybackChartPeriod[]).map((p) => ({ id: p, label: p, dataTestId: `buybacks-chart-period-${p}` }))}
+          value={period}
+          onChange={setPeriod}
+        />
+      }
+    >
+      <div className="flex text-xs text-muted">
+        <span className="ml-auto">
+          {tr('total', 'Total')}: <span data-testid="buybacks-chart-total">{tab === 'qrv_bought' ? tokenAmountText(total) : formatUsd(total)}</span>
+        </span>
+      </div>
+      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={{ renderer: 'svg' }} />
+    </Card>
+  );
 }
 
 /** Four pages at once, then more while they are full, no row is older than a day and fewer than 30 are loaded. */
@@ -314,9 +407,10 @@ function useBuybackActivity() {
 
 function Buybacks() {
   const activity = useBuybackActivity();
+  const head = useBuybackHead();
   const bought = useChainSeries('buyback', 'all');
   const spent = useChainSeries('buyback_usdc', 'all');
-  const rows = activity.data?.rows ?? [];
+  const rows = useMemo(() => mergeHead(head.data ?? [], activity.data?.rows ?? []), [head.data, activity.data]);
   const now = Date.now();
   const last24 = activity.data ? last24hBought(rows, activity.data.stopped, now) : null;
   const total = boughtSoFar(bought.data ?? [], rows, now, 'size');
@@ -331,10 +425,11 @@ function Buybacks() {
         {card('buybacks-value', tr('buybacks_total_value', 'Total Value'), formatUsd(value))}
         {card('buybacks-supply', tr('percent_of_supply', '% of Supply'), `${((total / 1_000_000_000) * 100).toFixed(2)}%`)}
         {card('buybacks-circulating', tr('percent_of_circulating_supply', '% of Circulating Supply Bought'), `${((total / 250_000_000) * 100).toFixed(2)}%`)}
-        {card('buybacks-burned', tr('buybacks_burned', 'Burned'), tokenAmountText(BURNED_QRV, true))}
+        <FigureCard id="buybacks-burned" title={tr('buybacks_burned', 'Burned')} value={tokenAmountText(BURNED_QRV, true)} href={BURN_TX_LINK} />
         {card('buybacks-last-month', tr('buybacks_last_month', 'Last Month'), bought.data ? tokenAmountText(sumBetween(bought.data, periods.month), true) : '-')}
         {card('buybacks-last-quarter', tr('buybacks_last_quarter', 'Last Quarter'), bought.data ? tokenAmountText(sumBetween(bought.data, periods.quarter), true) : '-')}
       </div>
+      <BuybackChart bought={bought.data ?? []} spent={spent.data ?? []} rows={rows} />
       <Card title={tr('buyback_address', 'Buyback Address')} dataTestId="buybacks-address">
         <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
           <span className="font-mono">{BUYBACK_ADDRESS}</span>

@@ -77,6 +77,7 @@ export function MarketFilters({
   rows,
   earnings,
   isRwa,
+  searchable = true,
 }: {
   state: MarketFilterState;
   setState: (next: MarketFilterState) => void;
@@ -84,6 +85,8 @@ export function MarketFilters({
   rows: readonly MarketRow[];
   earnings: ReadonlySet<number>;
   isRwa: (r: MarketRow) => boolean;
+  /** without it there is no search box */
+  searchable?: boolean;
 }) {
   const { marketType, category } = typeFilters(state.type);
   const entries = useMemo(() => tokenCategories(rows, { marketType, category, isRwa, earnings }), [rows, marketType, category, isRwa, earnings]);
@@ -115,13 +118,15 @@ export function MarketFilters({
           value={state.type}
           onChange={(type) => setState({ ...state, type, token: 'ALL' })}
         />
-        <SearchField
-          value={state.query}
-          onChange={(query) => setState({ ...state, query, sortedSinceQuery: false })}
-          placeholder={tr('search_markets', 'Search markets')}
-          size="sm"
-          className="w-full sm:w-64"
-        />
+        {searchable && (
+          <SearchField
+            value={state.query}
+            onChange={(query) => setState({ ...state, query, sortedSinceQuery: false })}
+            placeholder={tr('search_markets', 'Search markets')}
+            size="sm"
+            className="w-full sm:w-64"
+          />
+        )}
       </div>
       {state.type !== 'FAVORITES' && (
         <div ref={pillRef} className="flex gap-1 overflow-x-auto whitespace-nowrap" data-testid="token-category-pills">

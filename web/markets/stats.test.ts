@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatUsd } from '../core/state/calc/format';
-import { accountsAxis, boughtSoFar, buybackRows, previousPeriods, sumBetween, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+import { accountsAxis, boughtSoFar, buybackBars, buybackRows, mergeHead, scopedTopOpenInterest, previousPeriods, sumBetween, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
 
 describe('chain series', () => {
   it('halves partner fees but not partner volume; a failed partner read is no data', () => {
@@ -95,6 +95,19 @@ describe('top markets by open interest', () => {
     // a market without open interest takes no place
     expect(topOpenInterest([{ symbol: 'A', openInterest: { main: 0, partner: 0 } }])).toEqual([]);
   });
+
+  it('ranks only the kept markets, scaled to the largest kept one', () => {
+    const markets = [
+      { symbol: 'BTC', openInterest: { main: 900, partner: 0 } },
+      { symbol: 'XAU', openInterest: { main: 30, partner: 10 } },
+      { symbol: 'SPY', openInterest: { main: 20, partner: 0 } },
+    ];
+    expect(scopedTopOpenInterest(markets, new Set(['XAU', 'SPY', 'NOT-LISTED']))).toEqual([
+      { symbol: 'XAU', value: 40, width: 1 },
+      { symbol: 'SPY', value: 20, width: 0.5 },
+    ]);
+    expect(scopedTopOpenInterest(markets, new Set())).toEqual([]);
+  });
 });
 
 describe('buyback totals', () => {
@@ -126,5 +139,45 @@ describe('buyback totals', () => {
     expect(boughtSoFar(daily, rows, now, 'size')).toBe(15);
     expect(boughtSoFar(daily, rows, now, 'usdValue')).toBe(18);
     expect(sumBetween(daily, previousPeriods(now).month)).toBe(5);
+  });
+});
+
+describe('buyback chart', () => {
+  const day = (iso: string) => Date.parse(`${iso}T00:00:00Z`) / 1000;
+  const now = Date.parse('2026-12-15T10:00:00Z');
+  const daily = [
+    { timestamp: day('2025-12-01'), main: 1000, partner: 0 },
+    { timestamp: day('2026-11-15'), main: 4, partner: 0 },
+    { timestamp: day('2026-12-08'), main: 2, partner: 0 },
+    { timestamp: day('2026-12-14'), main: 3, partner: 0 },
+    // today's daily figure is partial: today's trade rows stand for it
+    { timestamp: day('2026-12-15'), main: 999, partner: 0 },
+  ];
+  const rows: BuybackRow[] = [
+    { hash: '0x1', timeMs: Date.parse('2026-12-15T09:00:00Z'), price: 2, size: 5, usdValue: 10 },
+    { hash: '0x2', timeMs: Date.parse('2026-12-14T23:00:00Z'), price: 2, size: 50, usdValue: 100 },
+  ];
+
+  it.each([
+    // from today's 00:00 UTC minus the period's days; the first kept day is that midnight itself
+    ['1W', 'size', ['2026-12-08', '2026-12-14', '2026-12-15'], [2, 3, 5], 10],
+    ['1M', 'size', ['2026-11-15', '2026-12-08', '2026-12-14', '2026-12-15'], [4, 2, 3, 5], 14],
+    ['ALL', 'size', ['2025-12-01', '2026-11-15', '2026-12-08', '2026-12-14', '2026-12-15'], [1000, 4, 2, 3, 5], 1014],
+    ['1W', 'usdValue', ['2026-12-08', '2026-12-14', '2026-12-15'], [2, 3, 10], 15],
+  ] as const)('%s of %s: days %j, bars %j, running total to %d', (period, of, days, values, total) => {
+    const bars = buybackBars(daily, rows, now, period, of);
+    expect(bars.map((b) => b.timestamp)).toEqual(days.map(day));
+    expect(bars.map((b) => b.value)).toEqual(values);
+    expect(bars.at(-1)?.cumulative).toBe(total);
+  });
+
+  it('has no bar for today without trades today', () => {
+    expect(buybackBars(daily, [], now, '1W', 'size').map((b) => b.value)).toEqual([2, 3]);
+  });
+
+  it('puts the head page\'s new rows in front, each hash once', () => {
+    const row = (hash: string): BuybackRow => ({ hash, timeMs: 0, price: 1, size: 1, usdValue: 1 });
+    expect(mergeHead([row('0xc'), row('0xb'), row('0xa')], [row('0xb'), row('0xa'), row('0x9')]).map((r) => r.hash)).toEqual(['0xc', '0xb', '0xa', '0x9']);
+    expect(mergeHead([], [row('0x1')]).map((r) => r.hash)).toEqual(['0x1']);
   });
 });

@@ -131,6 +131,11 @@ export function topOpenInterest(markets: readonly MarketOpenInterest[], n = 10):
   return top.map((m) => ({ ...m, width: largest > 0 ? m.value / largest : 0 }));
 }
 
+/** The ranking over the markets whose symbol is kept (the chosen type and token category). */
+export function scopedTopOpenInterest(markets: readonly MarketOpenInterest[], kept: ReadonlySet<string>, n = 10): { symbol: string; value: number; width: number }[] {
+  return topOpenInterest(markets.filter((m) => kept.has(m.symbol)), n);
+}
+
 // ---- buybacks ------------------------------------------------------------------------------
 
 export const BUYBACK_ACCOUNT = '0';
@@ -234,4 +239,42 @@ export function toggled<T>(set: ReadonlySet<T>, key: T): Set<T> {
   if (next.has(key)) next.delete(key);
   else next.add(key);
   return next;
+}
+
+/** The buyback chart's period filter: days back from today's 00:00 UTC (ALL: everything). */
+export const BUYBACK_CHART_DAYS = { '1W': 7, '1M': 30, '3M': 90, '1Y': 365, ALL: null } as const;
+export type BuybackChartPeriod = keyof typeof BUYBACK_CHART_DAYS;
+
+export interface BuybackBar {
+  /** The day's 00:00 UTC in unix seconds. */
+  timestamp: number;
+  value: number;
+  cumulative: number;
+}
+
+/**
+ * Daily bought tokens (or USD spent) for the chart: the daily figures before today's 00:00 UTC, today
+ * from the trade rows (the daily figure of a day still running is not complete), kept from today's
+ * 00:00 UTC minus the period's days, with a running total over the kept days.
+ */
+export function buybackBars(daily: readonly ChainPoint[], rows: readonly BuybackRow[], nowMs: number, period: BuybackChartPeriod, of: 'size' | 'usdValue'): BuybackBar[] {
+  const today = Math.floor(nowMs / DAY_MS) * 86_400;
+  const days = BUYBACK_CHART_DAYS[period];
+  const from = days === null ? Number.NEGATIVE_INFINITY : today - days * 86_400;
+  const byDay = new Map<number, number>();
+  for (const p of daily) {
+    if (p.timestamp >= today || p.timestamp < from) continue;
+    const day = Math.floor(p.timestamp / 86_400) * 86_400;
+    byDay.set(day, (byDay.get(day) ?? 0) + p.main);
+  }
+  const todays = rows.filter((r) => r.timeMs >= today * 1000 && r.timeMs <= nowMs).reduce((s, r) => s + r[of], 0);
+  if (todays > 0) byDay.set(today, todays);
+  let run = 0;
+  return [...byDay.entries()].sort(([a], [b]) => a - b).map(([timestamp, value]) => ({ timestamp, value, cumulative: (run += value) }));
+}
+
+/** The head page's rows in front of the loaded rows, without the ones already there. */
+export function mergeHead(head: readonly BuybackRow[], rows: readonly BuybackRow[]): BuybackRow[] {
+  const known = new Set(rows.map((r) => r.hash));
+  return [...head.filter((r) => !known.has(r.hash)), ...rows];
 }
