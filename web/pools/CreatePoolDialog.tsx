@@ -25,7 +25,7 @@ import {
   MIN_POOL_NAME_LENGTH,
   safe,
 } from './model/shares';
-import { openPoolSupportChat } from './support_chat';
+import { openPoolSupportChat, supportChatOffered } from './support_chat';
 import { useUsdcAvailable } from './pool_view';
 
 export function CreatePoolButton() {
@@ -68,7 +68,7 @@ function CreatePoolDialog({ open, onClose }: { open: boolean; onClose: () => voi
       {open && limits && !limits.can_create_public_pool && (
         <div className="flex flex-col gap-3" data-testid="create-pool-access">
           <p className="text-sm text-dim">{tr('create_pool_access_modal_description', 'Creating a public pool is open on request. Contact support to get access.')}</p>
-          <Button variant="primary" text={tr('contact_support', 'Contact support')} dataTestId="create-pool-support" onClick={() => void openPoolSupportChat()} />
+          {supportChatOffered() && <Button variant="primary" text={tr('contact_support', 'Contact support')} dataTestId="create-pool-support" onClick={() => void openPoolSupportChat()} />}
         </div>
       )}
       {open && limits?.can_create_public_pool && <CreatePoolForm onBusy={setBusy} onDone={onClose} />}

@@ -5,6 +5,11 @@ import { showToastFromError } from '../app/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
 import { createReadOnlyToken, openSupportChat } from '../wallet/tokens/read_only_tokens';
 
+/** Whether this build names a support bot; without one the page offers no support-chat entry. */
+export function supportChatOffered(botUrl: string = buildSettings.supportBotUrl): boolean {
+  return botUrl !== '';
+}
+
 /** Opens the support chat on a topic; true when the chat opened. */
 export function openPageSupportChat(topic: Parameters<typeof openSupportChat>[0]): Promise<boolean> {
   return openSupportChat(topic, {

@@ -29,7 +29,7 @@ import {
   type RewardCard,
 } from './model';
 import { QLP_ALLOWANCE_PER_QRV } from '../model/shares';
-import { openPageSupportChat } from '../support_chat';
+import { openPageSupportChat, supportChatOffered } from '../support_chat';
 import { lease } from './actions';
 import { qrvText } from './StakeDialogs';
 import { useLeaseOptions, useLeases, useQrvDecimals, type StakingView } from './staking_view';
@@ -266,7 +266,14 @@ export function RewardCards({ view }: { view: StakingView }) {
               <span className="text-sm text-dim">{tr(textKey, text, { amount: staked.times(QLP_ALLOWANCE_PER_QRV).floor().toFixed(0) })}</span>
               {c.card === 'latency' &&
                 (c.eligible && view.isMain && view.exists ? (
-                  <Button variant="neutral" size="sm" text={tr('contact_support', 'Contact support')} dataTestId="reward-latency-support" onClick={() => void openPageSupportChat('marketMaker')} />
+                  supportChatOffered() ? (
+                    <Button variant="neutral" size="sm" text={tr('contact_support', 'Contact support')} dataTestId="reward-latency-support" onClick={() => void openPageSupportChat('marketMaker')} />
+                  ) : (
+                    // no support bot in this build: nothing to press
+                    <span className="text-xs text-green" data-testid="reward-card-latency-state">
+                      {tr('eligible', 'Eligible')}
+                    </span>
+                  )
                 ) : (
                   <span className="text-xs text-muted" data-testid="reward-latency-requirement">
                     {tr('minimum', 'Minimum')}: {c.minimum.toLocaleString('en-US')} {SYMBOL} ·{' '}
