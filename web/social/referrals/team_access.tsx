@@ -83,10 +83,11 @@ function TeamEligibility({ onChange }: { onChange: (t: TeamAccess) => void }) {
 
 /**
  * The navigation bar's team-access button with both dialogs; it also answers the page's support
- * requests. Its eligibility reads (equity, staking, L1 balance, last week's volume, referral
- * volume) run only for an existing account outside a blocked region, after the page settled.
+ * requests, so it stays mounted where the bar shows no button (`buttonHidden`). Its eligibility
+ * reads (equity, staking, L1 balance, last week's volume, referral volume) run only for an
+ * existing account outside a blocked region, after the page settled.
  */
-export function TeamAccessButton() {
+export function TeamAccessButton({ buttonHidden = false }: { buttonHidden?: boolean }) {
   const existence = useAppState((s) => s.accountExistence);
   const settled = useSettled();
   const [team, setTeam] = useState<TeamAccess>(NOT_ELIGIBLE);
@@ -114,7 +115,7 @@ export function TeamAccessButton() {
   return (
     <>
       {reads && <TeamEligibility onChange={setTeam} />}
-      {shown && (
+      {shown && !buttonHidden && (
         <button
           type="button"
           data-testid="team-access-button"
