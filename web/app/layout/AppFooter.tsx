@@ -13,6 +13,7 @@ import { openMarketSelector } from '../../trade/markets/MarketSelector';
 import { buildSettings } from '../build_settings';
 import { LATEST_VERSION } from '../frame/changelog_data';
 import { formatDateKey } from '../nav/date_text';
+import { MarketAnnouncementStatus } from '../nav/market_announcement';
 import { ServerStatus, StreamStatus, WalletStatusLabel } from '../nav/StatusLabels';
 import { SUPPORT_CODE_REFRESH_MS, supportCode } from '../nav/support_code';
 import { startBuildRecord } from '../start/build_record';
@@ -68,6 +69,7 @@ function FooterBody() {
         <ServerStatus testId="server-status" />
         <StreamStatus testId="ws-status" />
         <WalletStatusLabel testId="wallet-status" source="app_footer" />
+        <MarketAnnouncementStatus testId="market-announcement-status" />
       </div>
       <div className="flex flex-1 justify-center">
         <button

@@ -1,6 +1,7 @@
 // The navigation bar of every page: logo and environment label, the links (tabs and menus from
-// 1,170 px; the side menu below), the language and date picker, the theme toggle, the settings
-// panel, the wallet, and the deep-link sign-in receiver of the desktop shell.
+// 1,170 px; the side menu below), the team-access and invite buttons, the language and date
+// picker, the theme toggle, the settings panel, the device-link and deposit shortcuts, the wallet,
+// and the deep-link sign-in receiver of the desktop shell.
 import { lazy, Suspense } from 'react';
 import { Link } from 'react-router';
 import { environmentName, isMainNetwork, isWendmarkEdition } from '../../core/editions/edition';
@@ -18,6 +19,7 @@ import { useNavLinks } from './nav_context';
 import { SettingsButton } from './SettingsPanel';
 import { SideMenu } from './SideMenu';
 import { NavbarWallet } from './NavbarWallet';
+import { MobileDepositButton, NavDepositShortcut, navShortcuts, QRLoginButton, useWalletMenuShown } from './NavShortcuts';
 import { AskAiButton } from '../../assistant/AskAiButton';
 import { InviteButton } from '../../social/referrals/dialogs';
 import { SMART_BANNER_HEIGHT, useSmartBannerShown } from '../frame/smart_banner';
@@ -67,6 +69,8 @@ export function Navbar({ bare = false, ignoreSmartBanner = false }: { bare?: boo
   const language = useCurrentLanguage();
   useLocaleParameter(language);
   const trade = links.find((l) => l.key === 'trade')?.to ?? '/trade';
+  const env = environmentName();
+  const shortcuts = navShortcuts({ isMobile, isTablet, env, existence, walletMenu: useWalletMenuShown() });
   return (
     <>
       <div aria-hidden className="h-[env(safe-area-inset-top,0px)]" />
@@ -85,15 +89,19 @@ export function Navbar({ bare = false, ignoreSmartBanner = false }: { bare?: boo
         )}
         {narrow && <div className="flex-1" />}
         <div className="flex shrink-0 items-center gap-1.5">
+          {/* mounted everywhere: it also answers the page's support requests */}
           <ReportingErrorBoundary resetKey="team-access" fallback={null}>
             <Suspense fallback={null}>
-              <TeamAccessButton />
+              <TeamAccessButton buttonHidden={!shortcuts.teamAccess} />
             </Suspense>
           </ReportingErrorBoundary>
-          <InviteButton env={environmentName()} />
+          {shortcuts.invite && <InviteButton env={env} />}
           <LocalizationPicker />
           <ThemeToggle theme={theme} setTheme={setTheme} />
           <SettingsButton />
+          {shortcuts.qrLogin && <QRLoginButton />}
+          {shortcuts.deposit && <NavDepositShortcut />}
+          {shortcuts.depositIcon && <MobileDepositButton />}
           <NavbarWallet />
           {narrow && <AskAiButton />}
           {narrow && <SideMenu links={links} />}

@@ -11,6 +11,7 @@ import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layo
 import { builtInStoredLayouts } from '../layout/trade_layouts';
 import { LocalizationPicker, useCurrentLanguage, useLocaleParameter } from './LocalizationPicker';
 import { SettingsPanel } from './SettingsPanel';
+import { navShortcuts } from './NavShortcuts';
 import { useSettingsPanel } from './settings_model';
 import type { PasskeySigning } from './passkey_rows';
 
@@ -224,3 +225,24 @@ describe('language and date picker', () => {
   });
 });
 
+
+describe('bar shortcuts by screen, edition and account state', () => {
+  const desktop = { isMobile: false, isTablet: false };
+  const tablet = { isMobile: false, isTablet: true };
+  const phone = { isMobile: true, isTablet: true };
+  it.each([
+    // screen, env, existence, wallet menu -> team access, invite, device link, deposit, deposit icon
+    ['desktop, main network, wallet', desktop, 'mainnet', 'Exists', true, [true, true, true, true, false]],
+    ['desktop without the wallet menu: no device link', desktop, 'mainnet', 'Exists', false, [true, true, false, true, false]],
+    ['wendmark: no invite, no device link, no team access', desktop, 'wendmark-mainnet', 'Exists', true, [false, false, false, true, false]],
+    ['pexa: no team access', desktop, 'pexa-mainnet', 'Exists', true, [false, true, true, true, false]],
+    ['tablet, main network, waiting for a first deposit', tablet, 'mainnet', 'ShouldDeposit', true, [true, true, true, true, true]],
+    ['phone, main network, deposit in progress', phone, 'mainnet', 'DepositInProgress', true, [false, false, false, false, true]],
+    ['phone, main network, account being created', phone, 'mainnet', 'Creating', true, [false, false, false, false, true]],
+    ['phone, main network, account exists', phone, 'mainnet', 'Exists', true, [false, false, false, false, false]],
+    ['phone, test network, waiting for a first deposit', phone, 'testnet', 'ShouldDeposit', true, [false, false, false, false, false]],
+  ] as const)('%s', (_name, screenSize, env, existence, walletMenu, want) => {
+    const s = navShortcuts({ ...screenSize, env, existence, walletMenu });
+    expect([s.teamAccess, s.invite, s.qrLogin, s.deposit, s.depositIcon]).toEqual(want);
+  });
+});
