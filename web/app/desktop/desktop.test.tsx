@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
-import { showVersionToast } from '../layout/version_poll';
-import { showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
+import { showVersionToast, SNOOZE_MS, UPGRADE_COUNTDOWN_S, VERSION_TOAST_ID } from '../layout/version_poll';
+import { setUpdateApplyGuard, showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
 import { classifyExternal, openExternal, prepareExternalWindow, type ExternalDeps } from './external';
 import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from './hand_off';
 import { fillFrom } from './PasscodeInput';
@@ -142,6 +142,39 @@ describe('desktop update loop', () => {
     expect(screen.getByTestId('version-countdown').textContent).toContain('60');
     fireEvent.click(screen.getByText('Update Quarvel'));
     await act(async () => void (await Promise.resolve()));
+    expect(apply).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('desktop update toast with the strategy close guard', () => {
+  afterEach(() => setUpdateApplyGuard(null));
+
+  it('the countdown asks first: "Keep running" installs nothing and the toast returns after the snooze; "Quit anyway" installs', async () => {
+    toastsShown = true;
+    vi.useFakeTimers();
+    const answers = [false, true];
+    const guard = vi.fn(() => Promise.resolve(answers.shift() ?? false));
+    setUpdateApplyGuard(guard);
+    const apply = vi.fn(() => Promise.resolve());
+    render(<NoticeToaster />);
+    act(() => showDesktopUpdateToast('6.0.76', apply));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(100)));
+    expect(screen.getByText('v6.0.76')).toBeTruthy();
+
+    // the countdown runs out: the question comes first, and keeping the strategies sends nothing
+    await act(async () => void (await vi.advanceTimersByTimeAsync(UPGRADE_COUNTDOWN_S * 1_000 + 1_000)));
+    expect(guard).toHaveBeenCalledTimes(1);
+    expect(apply).not.toHaveBeenCalled();
+    const offered = () => toast.getToasts().some((t) => t.id === VERSION_TOAST_ID);
+    expect(offered()).toBe(false);
+
+    // offered again after the snooze; this time the strategies may stop
+    await act(async () => void (await vi.advanceTimersByTimeAsync(SNOOZE_MS)));
+    expect(offered()).toBe(true);
+    expect(screen.getByText('v6.0.76')).toBeTruthy();
+    fireEvent.click(screen.getByText('Update Quarvel'));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(10)));
+    expect(guard).toHaveBeenCalledTimes(2);
     expect(apply).toHaveBeenCalledTimes(1);
   });
 });
