@@ -6,8 +6,9 @@
 //   deeplink          waits for the deep-link sign-in dialog, types nine characters (nothing may
 //                     happen), then the tenth, and reports the error the redemption gives
 //   redeem            the dialog of a real link (window.__QUARVEL_PROBE_PASSCODE__ is its passcode):
-//                     a wrong passcode first and the error, then the right one and the account
-//                     question (index and short address)
+//                     a wrong passcode first and the error, then the right one, the account
+//                     question (index and short address) and its confirmation, after which the
+//                     account exists in this page (its key verified under the QR slot)
 // The test picks the mode by prepending `window.__QUARVEL_PROBE_MODE__ = '...';` to this file.
 (() => {
   if (window.__quarvelDesktopProbe) return;
@@ -78,6 +79,15 @@
     paste(await until('the first box again', () => byId('passcode-input-0'), 5000), passcode);
     const index = await until('the account question', () => byId('qr-login-account-index'), 30000);
     log('question', { index: index.textContent, address: byId('qr-login-account-address').textContent });
+    byId('qr-login-confirm').click();
+    await until('the dialog to close', () => !byId('qr-login-receive-modal'), 30000);
+    // the key stored under the QR slot is verified with the exchange before the account exists here
+    const panel = await until('the account to exist', () => document.querySelector('[data-testid="wallet-panel"][data-existence="Exists"]'), 60000);
+    // the stored preferences name the wallet of the QR login (written a moment after the switch)
+    const stored = () => (/"mobileLoginL1Address":"(0x[0-9a-fA-F]{40})"/.exec(localStorage.getItem('preferences') || '') || [])[1];
+    let mobileLogin = '';
+    try { mobileLogin = await until('the stored QR-login wallet', stored, 15000); } catch (_) { /* reported as empty */ }
+    log('signed-in', { existence: panel.getAttribute('data-existence'), mobileLogin, d: new URLSearchParams(location.search).has('d') });
   }
 
   async function main() {

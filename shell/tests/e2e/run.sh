@@ -895,8 +895,9 @@ fi
 # shown as the version toast, whose countdown installs it and restarts into the new image (the
 # fixture variant, whose page reports "storage"); a sign-in deep link opens "Link Desktop App",
 # nine characters send nothing, the tenth redeems and shows the error; a link made in Chromium on
-# the page this shell serves (handoff_link.ts) opens the dialog, a wrong passcode is refused and the
-# right one asks about the link's account and short address. Screenshots in reports/.
+# the page this shell serves (handoff_link.ts) opens the dialog, a wrong passcode is refused, the
+# right one asks about the link's account and short address, and once confirmed the account signs
+# in this shell with the link's key at slot 1. Screenshots in reports/.
 if want desktop && [ -x "$road" ]; then
   testbed_url=http://127.0.0.1:8790
   for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
@@ -983,6 +984,8 @@ if want desktop && [ -x "$road" ]; then
       haddress=$(json_field address)
       check "desktop: the link's key is new and sits at slot 1, apart from slot 0's" \
         bash -c '[ -n "$2" ] && [ "$2" != None ] && [ "$1" != "$2" ]' _ "$(json_field slot0)" "$(json_field slot1)"
+      # what the journal holds so far is Chromium's; the shell's requests come after it
+      jseq=$(curl -s --max-time 5 "$testbed_url/__testbed/journal" | python3 -c 'import json, sys; print(max([e["seq"] for e in json.load(sys.stdin)["entries"]] or [0]))' 2>/dev/null)
       probe=$work/probe-redeem.js
       { printf "window.__QUARVEL_PROBE_MODE__ = 'redeem';\nwindow.__QUARVEL_PROBE_PASSCODE__ = '%s';\n" "$(json_field passcode)"
         cat "$here/desktop_probe.js"; } >"$probe"
@@ -1000,6 +1003,33 @@ if want desktop && [ -x "$road" ]; then
         wid=$(main_windows | head -1)
         [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-desktop-login-account.png" 2>/dev/null
         check "desktop: a screenshot of the question is kept (reports/shell-desktop-login-account.png)" test -s "$root/reports/shell-desktop-login-account.png"
+        line=$(step_line "$out" signed-in 90)
+        check "desktop: confirmed, the account exists in the shell as a QR-login session of $haddress without d" \
+          bash -c 'grep -qF "\"existence\":\"Exists\"" <<<"$1" && grep -qiF "\"mobileLogin\":\"$2\"" <<<"$1" && grep -qF "\"d\":false" <<<"$1"' _ "$line" "$haddress"
+        # the page's auth tokens for the account carry slot 1, and the exchange accepts their signature
+        check "desktop: the account signs with slot 1 (an auth token in the journal the testbed verifies)" python3 - "$testbed_url" "$haccount" "${jseq:-0}" <<'PY'
+import json, re, sys, urllib.request
+base, account, since = sys.argv[1], sys.argv[2], sys.argv[3]
+entries = json.load(urllib.request.urlopen(f"{base}/__testbed/journal?since={since}", timeout=5))["entries"]
+form = re.compile(rf"^\d+:{account}:1:[0-9a-f]{{160}}$")
+tokens = []
+for e in entries:
+    headers = {k.lower(): v for k, v in e["headers"].items()}
+    frame = e.get("json") if isinstance(e.get("json"), dict) else {}
+    for t in [headers.get("authorization", ""), str(frame.get("auth", ""))] + [v for k, v in e["query"] if k in ("auth", "authorization")]:
+        if form.match(t) and t not in tokens:
+            tokens.append(t)
+if not tokens:
+    sys.exit(1)
+# a token the exchange refuses (another key's signature) answers 401
+req = urllib.request.Request(f"{base}/api/v1/tokens?account_index={account}", headers={"authorization": tokens[-1]})
+try:
+    sys.exit(0 if json.load(urllib.request.urlopen(req, timeout=5)).get("code") == 200 else 1)
+except Exception:
+    sys.exit(1)
+PY
+        [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-desktop-login-signed-in.png" 2>/dev/null
+        check "desktop: a screenshot of the signed-in page is kept (reports/shell-desktop-login-signed-in.png)" test -s "$root/reports/shell-desktop-login-signed-in.png"
         close_main_window
         wait_exit "$hpid" 15
       else
