@@ -20,6 +20,8 @@ import { DateFormatItems, DATE_FORMAT_NAMES, LanguageItems, useCurrentLanguage }
 import { layoutResetValues, settingsEventValues, settingsSections, useSettingsPanel, type RowId, type SettingsSection } from './settings_model';
 import { LANGUAGES } from '../../core/state/constants/languages';
 import { pageSigning } from '../signing/page_signing';
+import { useIntegrationChoice } from '../../wallet/deposit/deposit_hooks';
+import { useWithdrawIntegration } from '../../wallet/withdraw/WithdrawCheckout';
 import { PasskeyProtectionRow, switchPasskeyProtection, usePasskeyStatus, type PasskeyStatus, type PasskeySigning } from './passkey_rows';
 
 export const SECTION_SCROLL_DELAY_MS = 150;
@@ -337,6 +339,8 @@ export function SettingsPanel({ signing = pageSigning }: { signing?: PasskeySign
   const [signatures, setSignatures] = useState(false);
   const [reset, setReset] = useState(false);
   const [passkey, refreshPasskey] = usePasskeyStatus(signing, isOpen && hasAccount);
+  const depositFlow = useIntegrationChoice();
+  const withdrawFlow = useWithdrawIntegration();
   const sections = settingsSections({
     passkey: hasAccount ? passkey : 'none',
     env: environmentName(),
@@ -344,9 +348,9 @@ export function SettingsPanel({ signing = pageSigning }: { signing?: PasskeySign
     isTradePage: pathname === '/trade' || pathname.startsWith('/trade/'),
     isMobile,
     hidePnl,
-    // the checkout kit is an outside service, off in this build
-    checkoutDeposit: false,
-    checkoutWithdraw: false,
+    // the checkout kit is an outside service: with no kit in the build both stay off
+    checkoutDeposit: depositFlow.potentialIntegration === 'funkit',
+    checkoutWithdraw: withdrawFlow.potentialIntegration === 'funkit',
   });
   const changeOpen = (next: boolean) => {
     if (next === useSettingsPanel.getState().isOpen) return;
