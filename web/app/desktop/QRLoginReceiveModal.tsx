@@ -1,7 +1,7 @@
 // The desktop receiver of the sign-in hand-off: the token comes from the deep link that started the
 // application (or one received while it runs), else from the page address's `d`; the user types
 // the 10-character password shown on the other device and the hand-off is redeemed.
-import { useEffect } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
@@ -39,19 +39,38 @@ export interface QRLoginReceiveModalProps {
   receive?: HandOffReceiver;
 }
 
+// Tokens redeemed, declined or cancelled in this page. The shell keeps answering the link that
+// started it, so without this the dialog would ask again for a used link whenever the bar mounts anew
+// (another page frame).
+const settledTokens = new Set<string>();
+
+/** Forgets the settled tokens (a fresh page). */
+export function forgetSettledHandOffs(): void {
+  settledTokens.clear();
+}
+
 export default function QRLoginReceiveModal({ desktop = isDesktop, links = shellLinks, receive = receiveHandOff }: QRLoginReceiveModalProps) {
-  const redemption = useHandOffRedemption({ receive, settleDelayMs: DESKTOP_SETTLE_DELAY_MS, onClear: removeAddressToken });
+  const current = useRef<string | null>(null);
+  const onClear = useCallback(() => {
+    if (current.current) settledTokens.add(current.current);
+    removeAddressToken();
+  }, []);
+  const redemption = useHandOffRedemption({ receive, settleDelayMs: DESKTOP_SETTLE_DELAY_MS, onClear });
   const { token, busy, asking, open: takeToken, clear } = redemption;
+  useEffect(() => {
+    current.current = token;
+  }, [token]);
 
   useEffect(() => {
     if (!desktop) return;
     let alive = true;
     let unlisten: UnlistenFn | null = null;
     const fromAddress = addressToken();
+    const unsettled = (t: string | null) => (t !== null && settledTokens.has(t) ? null : t);
     links
       .current()
-      .then((list) => alive && takeToken(tokenFromLinks(list) ?? fromAddress))
-      .catch(() => alive && takeToken(fromAddress));
+      .then((list) => alive && takeToken(unsettled(tokenFromLinks(list) ?? fromAddress)))
+      .catch(() => alive && takeToken(unsettled(fromAddress)));
     links
       .subscribe((list) => takeToken(tokenFromLinks(list)))
       .then((stop) => {

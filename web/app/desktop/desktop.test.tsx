@@ -7,7 +7,7 @@ import { setUpdateApplyGuard, showDesktopUpdateToast, startUpdateLoop, UPDATE_CY
 import { classifyExternal, openExternal, prepareExternalWindow, type ExternalDeps } from './external';
 import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from './hand_off';
 import { fillFrom } from './PasscodeInput';
-import QRLoginReceiveModal, { type DeepLinkSource } from './QRLoginReceiveModal';
+import QRLoginReceiveModal, { forgetSettledHandOffs, type DeepLinkSource } from './QRLoginReceiveModal';
 import type { UpdaterClient, UpdateRecord } from './updater_client';
 
 let toastsShown = false;
@@ -323,6 +323,27 @@ function linkSource(current: string[] | null) {
 const type = (text: string) => fireEvent.paste(screen.getByTestId('passcode-input-0'), { clipboardData: { getData: () => text } });
 
 describe('QRLoginReceiveModal', () => {
+  afterEach(forgetSettledHandOffs);
+
+  it('a link once redeemed or cancelled does not ask again when the bar mounts anew; another link does', async () => {
+    const receive = vi.fn<HandOffReceiver>(() => Promise.resolve());
+    const shell = linkSource(['quarvel://desktop-login?d=abc']);
+    const first = render(<QRLoginReceiveModal desktop links={shell.source} receive={receive} />);
+    await screen.findByText('Link Desktop App');
+    type('abcdefghij');
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(receive).toHaveBeenCalledTimes(1);
+    first.unmount();
+    // the shell still reports the link that started it
+    render(<QRLoginReceiveModal desktop links={shell.source} receive={receive} />);
+    await act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+    expect(screen.queryByText('Link Desktop App')).toBeNull();
+    cleanup();
+    const other = linkSource(['quarvel://desktop-login?d=fresh']);
+    render(<QRLoginReceiveModal desktop links={other.source} receive={receive} />);
+    expect(await screen.findByText('Link Desktop App')).toBeTruthy();
+  });
+
   it('does nothing outside the shell', async () => {
     const current = vi.fn(() => Promise.resolve(['quarvel://desktop-login?d=abc']));
     render(<QRLoginReceiveModal desktop={false} links={{ current, subscribe: vi.fn() }} receive={vi.fn()} />);
