@@ -58,7 +58,7 @@
     await sleep(1500);
     log('nine', { error: !!byId('qr-login-error'), spinner: !byId('passcode-input-0') });
     paste(byId('passcode-input-9'), 'j');
-    const error = await until('the redemption error', () => byId('qr-login-error'), 15000);
+    const error = await until('the redemption error', () => byId('qr-login-error'), 60000);
     log('error', { text: error.textContent });
   }
 

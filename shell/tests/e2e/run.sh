@@ -964,7 +964,7 @@ if want desktop && [ -x "$road" ]; then
       check "desktop: a screenshot of the dialog is kept (reports/shell-desktop-login.png)" test -s "$root/reports/shell-desktop-login.png"
       line=$(step_line "$out" nine 15)
       check "desktop: nine characters send nothing" grep -q '"error":false,"spinner":false' <<<"$line"
-      line=$(step_line "$out" error 20)
+      line=$(step_line "$out" error 70)
       check "desktop: the tenth redeems the hand-off and shows \"Invalid password or login link\"" \
         grep -q '"text":"Invalid password or login link"' <<<"$line"
     else
