@@ -1,0 +1,19 @@
+// What the page sent to the testbed, read from the testbed's request journal: a mark before an
+// action, then the posts to one path since that mark, each as its form fields.
+import { control } from './test_wallet';
+
+/** The journal's last sequence number: later entries are what the page sends from now on. */
+export async function journalMark(): Promise<number> {
+  const { entries } = await control('/journal');
+  return entries.at(-1)?.seq ?? 0;
+}
+
+const fieldsOf = (e: { fields: [string, string][] }) => Object.fromEntries(e.fields);
+
+/** The form fields of every POST to the path since the mark, in order. */
+export async function sent(path: string, mark: number): Promise<Record<string, string>[]> {
+  return (await control(`/journal?path=${encodeURIComponent(path)}&method=POST&since=${mark}`)).entries.map(fieldsOf);
+}
+
+/** A transaction's info; order indexes pass 2^53, so they are read as text. */
+export const txInfo = (text: string) => JSON.parse(text.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"'));
