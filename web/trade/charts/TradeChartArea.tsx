@@ -32,6 +32,7 @@ import { fetchFillOrders, FillMarksTracker, groupFills, mergeFilledOrders, type 
 import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart } from './widget/TvChart';
+import { useWidgetTrading } from './widget/use_widget_trading';
 import { useChartGestures } from './use_chart_gestures';
 import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
@@ -111,6 +112,43 @@ export function TradeChartArea() {
     });
   }, [market, orders, position, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t, canAct]);
   const gestures = useChartGestures(market ?? null, pills, mid);
+  const linePosition = useMemo(() => {
+    const size = position ? position.sign * position.position : 0;
+    return size !== 0 && position ? { size, avgEntry: position.avg_entry_price, initialMarginFraction: position.initial_margin_fraction / 10_000 } : null;
+  }, [position]);
+  const widgetLineInput = useMemo(() => {
+    if (!market) return null;
+    const decimals = market.display_price_decimals ?? 2;
+    return {
+      pnlPrice: mark,
+      liquidationPrice: liq === null ? null : Number(liq),
+      markPrice: mark,
+      show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
+      hidePnl,
+      hidePositionSize,
+      palette: { up: palette.up, down: palette.down, warn: palette.warn },
+      ctx: {
+        isMobile,
+        formatPrice: (p: number) => p.toFixed(decimals),
+        formatSize: (s: number) => s.toFixed(market.display_size_decimals ?? 2),
+        formatPnl: (p: number) => p.toFixed(2),
+        t: (k: string) => t(k),
+        estimatePnl: ({ size: s, trigger, reference, isLong }: { size: number; trigger: number; reference: number; isLong: boolean }) => s * (trigger - reference) * (isLong ? 1 : -1),
+      },
+    };
+  }, [market, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, palette, isMobile, t]);
+  const widgetOverlay = useWidgetTrading({
+    market: market ? { ...market, price_decimals: market.price_decimals ?? 0, size_decimals: market.size_decimals ?? 0 } : null,
+    orders,
+    position: linePosition,
+    lineInput: widgetLineInput,
+    style: prefs.chartLineStyle,
+    theme: theme === 'light' ? 'light' : 'dark',
+    singleLayout: prefs.chartLayout === 's',
+    isMobile,
+    gestures,
+    liquidationPrice: liq === null ? null : Number(liq),
+  });
   const [limitPill, setLimitPill] = useState<{ price: string; x: number; y: number } | null>(null);
   const onPriceClick = (price: number, at: { x: number; y: number; width: number; height: number }) => {
     gestures.onPriceClick(price);
@@ -239,8 +277,25 @@ export function TradeChartArea() {
               if (symbol !== market.symbol) void navigate(tradeRoute(symbol));
             }}
             createDatafeed={createDatafeed}
+            overlay={widgetOverlay}
             fallback={
-              <KlineChart market={market} resolution={resolution} prices={prices} palette={palette} chartType={prefs.chartType} createCandles={createCandles} historyStarts={CHART_AREA_HISTORY_STARTS} pills={pills} midPrice={mid} showQuickLimitOrder={prefs.showQuickLimitOrder} onChart={(c) => (chartRef.current = c)} />
+              <KlineChart
+                market={market}
+                resolution={resolution}
+                prices={prices}
+                palette={palette}
+                chartType={prefs.chartType}
+                createCandles={createCandles}
+                historyStarts={CHART_AREA_HISTORY_STARTS}
+                pills={pills}
+                gestures={gestures.gestures}
+                optimistic={gestures.optimistic}
+                midPrice={mid}
+                showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
+                onPriceClick={onPriceClick}
+                onLoadingChange={setKlineLoading}
+                onChart={(c) => (chartRef.current = c)}
+              />
             }
           />
         ) : section === 'price' ? (

@@ -1,4 +1,4 @@
-// The built-in chart's gestures on the account's lines, through the order actions: cancel, modify
+// The charts' gestures on the account's lines, through the order actions: cancel, modify
 // form, drag (with an optimistic price until the stored order follows), position close, reverse
 // and modify, and the price click of the quick limit order.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
@@ -7,18 +7,33 @@ import { selectCurrentMarketMarkPrice } from '../../core/state/market_selectors'
 import { selectLiqPrice } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { toastError, toastWarning } from '../../ui/components/toasts';
-import { openModifyOrderForm, useCancelOrder, useModifyOrder } from '../order/actions';
+import { openModifyOrderForm, useCancelOrder, useIsCancelling, useModifyOrder } from '../order/actions';
 import { selectStrategyManagedOrderIds } from '../order/actions/strategy_orders';
 import { orderFormActions, OrderDirection } from '../order/form/actions';
 import { wireInteger, sizeWireInteger } from '../order/model';
 import type { ChartPill } from './kline/chart_lines';
 import type { PillGestures } from './kline/KlineChart';
 import { dragStoreChecks } from './drag_checks';
-import { dropOrderLine } from './model/drag_flow';
+import { dropOrderLine, type ModifyRequest } from './model/drag_flow';
+import type { LineOrder } from './model/trading_lines';
 import type { DatafeedMarket } from './model/datafeed';
+
+/** The account's operations on one order or the position, shared by both charts. */
+export interface LineActions {
+  /** a dropped order line at a display price; resolves true when the order was modified */
+  drag(order: LineOrder, price: number, source: ModifyRequest['source']): Promise<boolean>;
+  cancel(order: LineOrder): Promise<void>;
+  modify(order: LineOrder): void;
+  closePosition(): void;
+  reversePosition(): void;
+  modifyPosition(): void;
+}
 
 export interface ChartGestureState {
   canAct: boolean;
+  /** a single or list cancel runs */
+  cancelling: boolean;
+  actions: LineActions | undefined;
   gestures: PillGestures | undefined;
   optimistic: ReadonlyMap<string, number>;
   onPriceClick: (price: number) => void;
@@ -41,6 +56,7 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
   const cancel = useCancelOrder();
   const modify = useModifyOrder();
+  const cancelling = useIsCancelling();
   const [optimistic, setOptimistic] = useState<ReadonlyMap<string, number>>(new Map());
   const pending = useRef(false);
   const tick = 10 ** -(market?.display_price_decimals ?? 2);
@@ -51,32 +67,21 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
     if (next.size !== optimistic.size) setOptimistic(next);
   }, [pills, optimistic, tick]);
 
-  const gestures = useMemo<PillGestures | undefined>(() => {
+  const actions = useMemo<LineActions | undefined>(() => {
     if (!market || !canAct) return undefined;
     const managed = (orderId: string) => selectStrategyManagedOrderIds(useAppState.getState()).has(orderId);
     return {
-      onCancel: (pill) => {
-        if (!pill.order || cancel.isPending) return;
-        if (managed(pill.order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
-        cancel.mutate({ order_id: pill.order.order_id, order_index: pill.order.order_index, market_index: market.market_id, is_ask: pill.order.is_ask, type: pill.order.type });
+      cancel: async (order) => {
+        if (cancel.isPending) return;
+        if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
+        await cancel.mutateAsync({ order_id: order.order_id, order_index: order.order_index, market_index: market.market_id, is_ask: order.is_ask, type: order.type });
       },
-      onModify: (pill) => {
-        if (!pill.order) return;
-        if (managed(pill.order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
-        openModifyOrderForm(pill.order.order_id);
+      modify: (order) => {
+        if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
+        openModifyOrderForm(order.order_id);
       },
-      onDrag: (pill, price) => {
-        const order = pill.order;
-        if (!order) return;
-        setOptimistic((m) => new Map(m).set(pill.id, price));
-        const drop = (reason: string) => {
-          if (reason) setOptimistic((m) => {
-            const n = new Map(m);
-            n.delete(pill.id);
-            return n;
-          });
-        };
-        void dropOrderLine(order, price, {
+      drag: async (order, price, source) => {
+        const outcome = await dropOrderLine(order, price, {
           market,
           canAct: () => canAct,
           busy: () => pending.current,
@@ -106,14 +111,41 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
           },
           toastError: (key, values) => void toastError({ title: t(key, values) }),
           toastWarning: (key) => void toastWarning({ title: t(key) }),
-          source: 'kline',
-        }).then((outcome) => drop(outcome.result === 'reverted' ? outcome.reason : ''));
+          source,
+        });
+        return outcome.result === 'modified';
       },
-      onClosePosition: () => useAppState.setState({ displayedForm: { type: 'closePosition' } } as never),
-      onReversePosition: () => useAppState.setState({ showReversePositionModal: true }),
-      onModifyPosition: () => useAppState.setState({ displayedForm: { type: 'modifyPosition' } } as never),
+      closePosition: () => useAppState.setState({ displayedForm: { type: 'closePosition' } } as never),
+      reversePosition: () => useAppState.setState({ showReversePositionModal: true }),
+      modifyPosition: () => useAppState.setState({ displayedForm: { type: 'modifyPosition' } } as never),
     };
   }, [market, canAct, cancel, modify, t]);
+
+  const gestures = useMemo<PillGestures | undefined>(() => {
+    if (!actions) return undefined;
+    return {
+      onCancel: (pill) => {
+        if (pill.order) void actions.cancel(pill.order).catch(() => undefined);
+      },
+      onModify: (pill) => pill.order && actions.modify(pill.order),
+      onDrag: (pill, price) => {
+        const order = pill.order;
+        if (!order) return;
+        setOptimistic((m) => new Map(m).set(pill.id, price));
+        void actions.drag(order, price, 'kline').then((kept) => {
+          if (kept) return;
+          setOptimistic((m) => {
+            const n = new Map(m);
+            n.delete(pill.id);
+            return n;
+          });
+        });
+      },
+      onClosePosition: actions.closePosition,
+      onReversePosition: actions.reversePosition,
+      onModifyPosition: actions.modifyPosition,
+    };
+  }, [actions]);
 
   const onPriceClick = useCallback(
     (price: number) => {
@@ -125,5 +157,5 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
     [market, midPrice],
   );
 
-  return { canAct, gestures, optimistic, onPriceClick };
+  return { canAct, cancelling, actions, gestures, optimistic, onPriceClick };
 }

@@ -27,6 +27,8 @@ export interface TvChartProps {
   /** the built-in chart shown when the widget cannot run */
   fallback: ReactNode;
   onWidget?: (widget: ChartWidget | null) => void;
+  /** what lives on the widget (lines, handles), mounted once its first data is ready */
+  overlay?: (widget: ChartWidget, container: HTMLElement | null) => ReactNode;
   storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
   capture?: (error: unknown) => void;
 }
@@ -47,6 +49,7 @@ class RenderGuard extends Component<{ onError: (e: unknown) => void; children: R
 function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
   const [ready, setReady] = useState(false);
   const widgetRef = useRef<ChartWidget | null>(null);
+  const containerRef = useRef<HTMLDivElement>(null);
   const latest = useRef(props);
   latest.current = props;
   const applying = useRef(false);
@@ -168,7 +171,8 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
 
   return (
     <div className="relative h-full w-full">
-      <div id={WIDGET_CONTAINER_ID} data-testid={WIDGET_CONTAINER_ID} className="h-full w-full" style={ready ? undefined : { visibility: 'hidden' }} />
+      <div ref={containerRef} id={WIDGET_CONTAINER_ID} data-testid={WIDGET_CONTAINER_ID} className="h-full w-full" style={ready ? undefined : { visibility: 'hidden' }} />
+      {ready && widgetRef.current && props.overlay?.(widgetRef.current, containerRef.current)}
       {!ready && (
         <div className="absolute inset-0" data-testid="tv-chart-skeleton">
           <ChartSkeleton kind="candles" />

@@ -19,6 +19,11 @@ export interface VisibleRange {
   to: number;
 }
 
+export interface ChartPane {
+  getMainSourcePriceScale(): { setAutoScale(on: boolean): void; getVisiblePriceRange?(): { from: number; to: number } | null } | null;
+  getHeight?(): number;
+}
+
 export interface ChartApi {
   symbol(): string;
   resolution(): string;
@@ -43,8 +48,10 @@ export interface ChartApi {
   barTimeToEndOfPeriod(time: number): number;
   endOfPeriodToBarTime(time: number): number;
   getTimezoneApi(): { setTimezone(zone: string): void };
-  getPanes(): { getMainSourcePriceScale(): { setAutoScale(on: boolean): void } | null }[];
+  getPanes(): ChartPane[];
+  /** an order line (may answer a promise) */
   createOrderLine(): unknown;
+  /** a position line (may answer a promise) */
   createPositionLine(): unknown;
 }
 
