@@ -76,16 +76,37 @@ export const CHARTING_STAND_IN_SOURCE = String.raw`(function () {
   Chart.prototype.barTimeToEndOfPeriod = function (t) { return t; };
   Chart.prototype.endOfPeriodToBarTime = function (t) { return t; };
   Chart.prototype.getTimezoneApi = function () { var i = this.index; return { setTimezone: function (z) { log('setTimezone', [i, z]); } }; };
-  Chart.prototype.getPanes = function () { var i = this.index; return [{ getMainSourcePriceScale: function () { return { setAutoScale: function (on) { log('setAutoScale', [i, on]); } }; } }]; };
+  // the price scale spans the loaded bars' lows and highs with a 5 % margin; the pane fills the chart
+  Chart.prototype.priceRange = function () {
+    var lo = Infinity, hi = -Infinity;
+    this.bars.forEach(function (b) { if (b.low < lo) lo = b.low; if (b.high > hi) hi = b.high; });
+    if (!isFinite(lo)) return null;
+    var m = (hi - lo) * 0.05 || 1; return { from: lo - m, to: hi + m };
+  };
+  Chart.prototype.yOf = function (price) { var r = this.priceRange(); var h = this.el.clientHeight; return r ? ((r.to - price) / (r.to - r.from)) * h : 0; };
+  Chart.prototype.getPanes = function () {
+    var self = this, i = this.index;
+    return [{
+      getMainSourcePriceScale: function () { return { setAutoScale: function (on) { log('setAutoScale', [i, on]); }, getVisiblePriceRange: function () { return self.priceRange(); } }; },
+      getHeight: function () { return self.el.clientHeight; }
+    }];
+  };
   Chart.prototype.createOrderLine = function () { return line(this, 'order'); };
   Chart.prototype.createPositionLine = function () { return line(this, 'position'); };
 
   function line(chart, kind) {
+    // a line is a 1 px row at its price's height, so that tests can point at it
     var d = document.createElement('div'); d.setAttribute('data-testid', 'tv-' + kind + '-line'); chart.linesEl.appendChild(d);
+    d.style.cssText = 'position:absolute;left:0;right:0;height:1px;font-size:10px;line-height:1px;white-space:nowrap;pointer-events:none';
     var state = { price: 0, text: '', quantity: '' }; var handlers = {};
     var api = {};
-    ['setText', 'setQuantity', 'setPrice', 'setLineColor', 'setBodyTextColor', 'setQuantityTextColor', 'setLineStyle', 'setLineLength', 'setEditable', 'setCancellable', 'setTooltip', 'setModifyTooltip', 'setCancelTooltip', 'setBodyBorderColor', 'setBodyBackgroundColor', 'setQuantityBackgroundColor', 'setQuantityBorderColor', 'setCancelButtonBorderColor', 'setCancelButtonBackgroundColor', 'setCancelButtonIconColor', 'setReverseButtonIconColor', 'setCloseButtonIconColor', 'setBodyFont', 'setQuantityFont', 'setExtendLeft'].forEach(function (m) {
-      api[m] = function (v) { state[m] = v; if (m === 'setPrice') state.price = v; if (m === 'setText') state.text = v; if (m === 'setQuantity') state.quantity = v; d.setAttribute('data-price', String(state.price)); d.textContent = state.text + ' ' + state.quantity; return api; };
+    ['setText', 'setQuantity', 'setPrice', 'setLineColor', 'setBodyTextColor', 'setQuantityTextColor', 'setLineStyle', 'setLineLength', 'setEditable', 'setCancellable', 'setTooltip', 'setModifyTooltip', 'setCancelTooltip', 'setBodyBorderColor', 'setBodyBackgroundColor', 'setQuantityBackgroundColor', 'setQuantityBorderColor', 'setCancelButtonBorderColor', 'setCancelButtonBackgroundColor', 'setCancelButtonIconColor', 'setReverseButtonIconColor', 'setReverseButtonBackgroundColor', 'setCloseButtonIconColor', 'setCloseButtonBackgroundColor', 'setBodyFont', 'setQuantityFont', 'setExtendLeft'].forEach(function (m) {
+      api[m] = function (v) {
+        state[m] = v; if (m === 'setPrice') state.price = v; if (m === 'setText') state.text = v; if (m === 'setQuantity') state.quantity = v;
+        d.setAttribute('data-price', String(state.price)); d.style.top = chart.yOf(state.price) + 'px';
+        if (m === 'setEditable') d.setAttribute('data-editable', String(v)); if (m === 'setCancellable') d.setAttribute('data-cancellable', String(v));
+        d.textContent = state.text + ' ' + state.quantity; return api;
+      };
     });
     ['onMove', 'onCancel', 'onModify', 'onClose', 'onReverse'].forEach(function (m) { api[m] = function (a, b) { handlers[m] = typeof a === 'function' ? a : b; return api; }; });
     api.getPrice = function () { return state.price; };
@@ -138,7 +159,9 @@ export const CHARTING_STAND_IN_SOURCE = String.raw`(function () {
     userSetSymbol: function (s) { var w = widgets[widgets.length - 1]; w.activeChart().setSymbol(s); },
     fire: function (event) { var w = widgets[widgets.length - 1]; w.fire.apply(w, arguments); },
     /** fires a line handler ("onMove", "onCancel" ...) of the n-th order line, moving it to price first */
-    fireLine: function (n, handler, price) { var el = document.querySelectorAll('[data-testid="tv-order-line"]')[n]; if (el) el.__standIn.fire(handler, price); }
+    fireLine: function (n, handler, price, kind) { var el = document.querySelectorAll('[data-testid="tv-' + (kind || 'order') + '-line"]')[n]; if (el) el.__standIn.fire(handler, price); },
+    /** the y (px from the active chart's top) of a price */
+    yOf: function (price) { var w = widgets[widgets.length - 1]; return w.activeChart().yOf(price); }
   };
 })();
 `;
