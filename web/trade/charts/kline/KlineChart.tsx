@@ -13,7 +13,7 @@ import { HistoryStartCache } from '../model/history_start_cache';
 import { PILL } from '../model/pill_layout';
 import { changeText, crosshairPrice, type ChartPill } from './chart_lines';
 import { createKlineLoader, type KlineLoader } from './kline_loader';
-import { registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExtend } from './overlays';
+import { isPillPressed, registerChartOverlays, setLastPriceLabel, setPillColumn, type PillExtend } from './overlays';
 import { SCALE } from './pill_figures';
 import { klineStyles, lastPriceTextColor } from './styles';
 import type { FillMarker } from './fill_markers';
@@ -224,7 +224,9 @@ export function KlineChart(props: KlineChartProps) {
       const price = props.optimistic?.get(pill.id) ?? pill.price;
       const extendData = pillExtend(pill, props.gestures);
       const overlay = { id: pill.id, points: [{ value: price }], extendData, lock: !extendData.dragHandler, mode: 'weak_magnet' as const };
-      if (known.current.has(pill.id)) chart.overrideOverlay(overlay);
+      // a pill under the pointer keeps the dragged position until it is released
+      if (known.current.has(pill.id) && isPillPressed(chart, pill.id)) chart.overrideOverlay({ id: pill.id, extendData, lock: overlay.lock });
+      else if (known.current.has(pill.id)) chart.overrideOverlay(overlay);
       else chart.createOverlay({ name: 'kline-pill', ...overlay });
     }
     for (const id of known.current) if (!wanted.has(id)) chart.removeOverlay({ id });
@@ -379,7 +381,7 @@ export function KlineChart(props: KlineChartProps) {
             title="Quick limit order"
             data-testid="kline-quick-limit-button"
             onClick={onPlus}
-            className="absolute flex items-center justify-center rounded-sm"
+            className="absolute z-10 flex items-center justify-center rounded-sm"
             style={{ right: PILL.axisWidth, top: plus.y - PLUS_SIZE / 2, width: PLUS_SIZE, height: PLUS_SIZE, background: SCALE.gray10, color: SCALE.gray0 }}
           >
             +

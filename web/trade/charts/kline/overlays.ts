@@ -9,7 +9,6 @@ export interface PillExtend extends PillData {
   segmentHandlers?: Partial<Record<PillSegment, () => void>>;
   /** called at release with the new price when the line was dragged */
   dragHandler?: (price: number) => void;
-  dragStartPrice?: number;
 }
 
 export interface ListingExtend {
@@ -31,6 +30,8 @@ interface ChartLayout {
   memo: string;
   column: PillColumn;
   lastPrice: { y: number; height: number } | null;
+  /** pills being dragged: overlay id -> price at the press */
+  pressed: Map<string, number>;
 }
 
 const layouts = new WeakMap<Chart, ChartLayout>();
@@ -38,7 +39,7 @@ const layouts = new WeakMap<Chart, ChartLayout>();
 export function chartLayout(chart: Chart): ChartLayout {
   let l = layouts.get(chart);
   if (!l) {
-    l = { labels: new Map(), placed: new Map(), memo: '', column: { stopWidth: 0, limitWidth: 0 }, lastPrice: null };
+    l = { labels: new Map(), placed: new Map(), memo: '', column: { stopWidth: 0, limitWidth: 0 }, lastPrice: null, pressed: new Map() };
     layouts.set(chart, l);
   }
   return l;
@@ -69,6 +70,9 @@ export function setPillColumn(chart: Chart, pills: readonly PillData[]): void {
   }
   chartLayout(chart).column = column;
 }
+
+/** True while the pill `id` is being dragged (its points follow the pointer, not the data). */
+export const isPillPressed = (chart: Chart, id: string): boolean => chartLayout(chart).pressed.has(id);
 
 export function setLastPriceLabel(chart: Chart, y: number | null): void {
   chartLayout(chart).lastPrice = y === null ? null : { y, height: 16 };
@@ -108,18 +112,24 @@ export function registerChartOverlays(): void {
       if (key.startsWith('action-')) d?.actionHandlers?.[key.slice(7) as PillActionType]?.();
       else if (key.startsWith('segment-')) d?.segmentHandlers?.[key.slice(8) as PillSegment]?.();
     },
+    // the start price lives with the chart, not in the extend data: the pills are overridden with
+    // fresh data whenever the account or the market moves, also in the middle of a drag
     onPressedMoveStart: (event: OverlayEvent<PillExtend>) => {
-      const d = event.overlay.extendData;
-      if (d) d.dragStartPrice = event.overlay.points[0]?.value;
+      const start = event.overlay.points[0]?.value;
+      if (start !== undefined) chartLayout(event.chart).pressed.set(event.overlay.id, start);
     },
     onPressedMoveEnd: (event: OverlayEvent<PillExtend>) => {
+      const pressed = chartLayout(event.chart).pressed;
+      const start = pressed.get(event.overlay.id);
+      pressed.delete(event.overlay.id);
       const d = event.overlay.extendData;
       const price = event.overlay.points[0]?.value;
-      if (!d?.dragHandler || price === undefined || d.dragStartPrice === undefined) return;
-      if (Math.abs(price - d.dragStartPrice) > 2 ** -52) d.dragHandler(price);
+      if (!d?.dragHandler || price === undefined || start === undefined) return;
+      if (Math.abs(price - start) > 2 ** -52) d.dragHandler(price);
     },
     onRemoved: ({ chart, overlay }) => {
       chartLayout(chart).labels.delete(overlay.id);
+      chartLayout(chart).pressed.delete(overlay.id);
     },
   });
 
