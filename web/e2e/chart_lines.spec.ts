@@ -1,7 +1,7 @@
-// Order lines on the trade page's built-in chart against the testbed: the quick-limit "+" button
-// puts the crosshair price into the order form, the resting limit order shows as a pill at that
-// height, dragging the pill sends a modification at the new price, and the pill's cancel button
-// cancels the order.
+// Order lines on the trade page's built-in chart against the testbed: with the price axis frozen,
+// the quick-limit "+" button puts the crosshair price into the order form, the resting limit order
+// shows as a pill at that height, dragging the pill sends a modification at the new price, and the
+// pill's cancel button cancels the order.
 import { expect, test } from './fixtures';
 import { accountState, control, createAccountAndSignIn } from './test_wallet';
 
@@ -27,13 +27,17 @@ const openEthOrders = async (accountIndex: number) => ((await accountState(accou
 const segment = (text: string) => Math.max(10, text.length * 5) + 12;
 
 test('an order line dragged on the built-in chart modifies the order, and its cancel button cancels it', async ({ page }) => {
-  test.setTimeout(240_000);
+  test.setTimeout(300_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
   const chart = page.getByTestId('kline-chart');
   await expect(chart).toHaveAttribute('data-loading', 'false', { timeout: 60_000 });
   await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
   const box = (await chart.boundingBox())!;
+  // the price axis stops following the live candles, so that a price keeps its height on the chart
+  const auto = page.getByTestId('kline-axis-auto');
+  await auto.click();
+  await expect(auto).toHaveAttribute('aria-pressed', 'false');
 
   // a price from the lower part of the candle pane (above the 100 px volume pane and the time axis)
   const x = box.x + box.width / 2;

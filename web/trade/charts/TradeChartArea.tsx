@@ -66,6 +66,7 @@ export function TradeChartArea() {
   const [showMarkPriceChartLine] = usePreference('showMarkPriceChartLine');
   const [hidePnl] = usePreference('hidePnl');
   const [hidePositionSize] = usePreference('hidePositionSize');
+  const [dateFormatting] = usePreference('dateFormatting');
   const [fundingRange, setFundingRange] = useState<FundingRange>('1w');
   const chartRef = useRef<Chart | null>(null);
   const areaRef = useRef<HTMLDivElement>(null);
@@ -294,6 +295,7 @@ export function TradeChartArea() {
                 showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
                 onPriceClick={onPriceClick}
                 onLoadingChange={setKlineLoading}
+                dateFormatting={dateFormatting}
                 onChart={(c) => (chartRef.current = c)}
               />
             }
@@ -316,6 +318,7 @@ export function TradeChartArea() {
             markers={showBuySellMarks && canAct ? markers : undefined}
             onVisibleRange={onVisibleRange}
             onLoadingChange={setKlineLoading}
+            dateFormatting={dateFormatting}
             onChart={(c) => (chartRef.current = c)}
           />
         ) : (

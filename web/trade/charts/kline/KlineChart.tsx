@@ -10,6 +10,7 @@ import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { barTime, baseResolution, chartTicker, klinePeriod, priceMode } from '../model/chart_ticker';
 import type { DatafeedMarket } from '../model/datafeed';
 import { HistoryStartCache } from '../model/history_start_cache';
+import { pageForegroundTargets, watchForeground } from '../model/foreground';
 import { PILL } from '../model/pill_layout';
 import { changeText, crosshairPrice, type ChartPill } from './chart_lines';
 import { createKlineLoader, type KlineLoader } from './kline_loader';
@@ -18,6 +19,8 @@ import { SCALE } from './pill_figures';
 import { klineStyles, lastPriceTextColor } from './styles';
 import type { FillMarker } from './fill_markers';
 import { HistoryFailureLine, useHistoryFailures, type HistoryFailureHooks } from './HistoryFailureLine';
+import { timeTickTexts, type DateFormatting, type PeriodType } from './axis_ticks';
+import { autoScalePriceAxis, freezePriceAxis, isPriceAxisAuto } from './price_axis';
 
 export const CANDLE_PANE = 'candle_pane';
 export const VOLUME_PANE = 'volume-pane';
@@ -57,6 +60,8 @@ export interface KlineChartProps {
   onLoaded?: () => void;
   /** the first data of the current market and resolution is loading (true) or in (false) */
   onLoadingChange?: (loading: boolean) => void;
+  /** the page's date order for the time-axis labels */
+  dateFormatting?: DateFormatting;
   now?: () => number;
 }
 
@@ -184,14 +189,75 @@ export function KlineChart(props: KlineChartProps) {
     } else {
       chart.resetData();
     }
+    // history is refreshed when the page comes back to the foreground
+    const targets = pageForegroundTargets();
+    const stopForeground = targets ? watchForeground(targets, () => candles.refresh()) : () => {};
     return () => {
       current = false;
+      stopForeground();
       loaderRef.current?.unsubscribeBar();
       loaderRef.current = null;
       if (candlesRef.current === candles) candlesRef.current = null;
       candles.dispose();
     };
   }, [chart, market, resolution, showRawPrices, showMarkPriceCandles, hooksFor]);
+
+  // time-axis labels in the page's date order
+  const dateFormatting = props.dateFormatting ?? 'M/d/yyyy';
+  useEffect(() => {
+    if (!chart) return;
+    const period = klinePeriod(resolution);
+    const type: PeriodType = period.type === 'minute' && period.span >= 60 ? 'hour' : period.type;
+    chart.overrideXAxis({
+      createTicks: ({ defaultTicks }) => {
+        const times = defaultTicks.map((t) => Number(t.value));
+        if (times.some((t) => !Number.isFinite(t))) return defaultTicks;
+        const texts = timeTickTexts(times, type, dateFormatting);
+        return defaultTicks.map((t, i) => ({ ...t, text: texts[i] }));
+      },
+    });
+  }, [chart, resolution, dateFormatting]);
+
+  // the price axis: pressing, touching or wheeling over it freezes it, a double click returns to auto
+  const [axisAuto, setAxisAuto] = useState(true);
+  const [atNow, setAtNow] = useState(true);
+  useEffect(() => {
+    if (!chart) return;
+    const axisEl = chart.getDom(CANDLE_PANE, 'yAxis');
+    const freeze = () => {
+      freezePriceAxis(chart, CANDLE_PANE);
+      setAxisAuto(false);
+    };
+    const auto = () => {
+      autoScalePriceAxis(chart, CANDLE_PANE);
+      setAxisAuto(true);
+    };
+    const follow = () => {
+      setAxisAuto(isPriceAxisAuto(chart, CANDLE_PANE));
+      const range = chart.getVisibleRange();
+      setAtNow(range.realTo >= chart.getDataList().length);
+    };
+    axisEl?.addEventListener('pointerdown', freeze);
+    axisEl?.addEventListener('touchstart', freeze, { passive: true });
+    axisEl?.addEventListener('wheel', freeze, { passive: true });
+    axisEl?.addEventListener('dblclick', auto);
+    chart.subscribeAction('onVisibleRangeChange', follow);
+    return () => {
+      axisEl?.removeEventListener('pointerdown', freeze);
+      axisEl?.removeEventListener('touchstart', freeze);
+      axisEl?.removeEventListener('wheel', freeze);
+      axisEl?.removeEventListener('dblclick', auto);
+      chart.unsubscribeAction('onVisibleRangeChange', follow);
+    };
+  }, [chart]);
+  // a new symbol or period scales automatically again
+  useEffect(() => setAxisAuto(true), [market, resolution]);
+  const toggleAxis = () => {
+    if (!chart) return;
+    if (axisAuto) freezePriceAxis(chart, CANDLE_PANE);
+    else autoScalePriceAxis(chart, CANDLE_PANE);
+    setAxisAuto(!axisAuto);
+  };
 
   // retry: drop the pending history (its answer is stale from then on) and load afresh
   const retry = () => {
@@ -374,6 +440,30 @@ export function KlineChart(props: KlineChartProps) {
           <div className="absolute inset-0" data-testid="kline-chart-skeleton">
             <ChartSkeleton kind="candles" />
           </div>
+        )}
+        {!loading && (
+          <button
+            type="button"
+            data-testid="kline-axis-auto"
+            aria-pressed={axisAuto}
+            onClick={toggleAxis}
+            className={`absolute z-10 rounded-sm px-1 text-[10px] leading-4 ${axisAuto ? 'bg-layer-4 text-text' : 'text-muted'}`}
+            style={{ right: 4, bottom: 4 }}
+          >
+            auto
+          </button>
+        )}
+        {!loading && !atNow && (
+          <button
+            type="button"
+            data-testid="kline-scroll-to-now"
+            aria-label={t('scroll_to_real_time')}
+            onClick={() => chart?.scrollToRealTime(200)}
+            className="absolute z-10 rounded-sm bg-layer-4 px-1 text-[10px] leading-4 text-text"
+            style={{ right: PILL.axisWidth + 8, bottom: 40 }}
+          >
+            »
+          </button>
         )}
         {plus && !loading && (
           <button

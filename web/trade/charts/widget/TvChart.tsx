@@ -7,6 +7,7 @@ import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
 import type { ChartDatafeed } from '../model/datafeed';
 import { CHART_SETTINGS_KEY, CHART_SETTINGS_THEME_KEY, LAST_CHART_INDEX_KEY, LAST_SYMBOL_FOR_FIRST_CHART_KEY, loadSavedState, savedStateNeedsRetheme } from '../model/saved_state';
 import { browserTimeZone } from '../model/time_zone';
+import { pageForegroundTargets, watchForeground } from '../model/foreground';
 import { guarded, loadChartingLibrary, NO_HISTORY_TIMEOUT_MS, WIDGET_CONTAINER_ID, widgetOptions, widgetOverrides, type ChartWidget } from './chart_widget';
 
 export interface TvChartProps {
@@ -60,6 +61,8 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
     const storage = props.storage === undefined ? globalThis.localStorage : props.storage;
     const capture = props.capture ?? ((e: unknown) => console.error(e));
     const datafeed = latest.current.createDatafeed(() => (requested = true));
+    const targets = pageForegroundTargets();
+    const stopForeground = targets ? watchForeground(targets, () => datafeed.refresh()) : () => {};
     const timer = setTimeout(() => {
       if (!requested && !disposed) latest.current.onFail(new Error('No chart history requested'));
     }, NO_HISTORY_TIMEOUT_MS);
@@ -131,8 +134,23 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
             }
             latest.current.onSymbol(w.activeChart().symbol());
           });
+          // every chart shows the browser's time zone: again after the first data and on each layout change
+          const setZones = () => {
+            const zone = browserTimeZone().timezone;
+            const count = guarded('Failed to read chart layout:', () => w.chartsCount()) ?? 0;
+            for (let i = 0; i < count; i++) {
+              try {
+                w.chart(i).getTimezoneApi().setTimezone(zone);
+              } catch (error) {
+                capture(Object.assign(error instanceof Error ? error : new Error(String(error)), { extra: { timezone: zone } }));
+              }
+            }
+          };
+          w.subscribe('layout_changed', setZones);
           chart.dataReady(() => {
-            if (!disposed) setReady(true);
+            if (disposed) return;
+            setZones();
+            setReady(true);
           });
           setReady(chart.dataReady());
         });
@@ -142,6 +160,7 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
       });
     return () => {
       disposed = true;
+      stopForeground();
       clearTimeout(timer);
       datafeed.dispose();
       guarded('Failed to remove chart:', () => widget?.remove());
