@@ -7,7 +7,7 @@ import { selectCurrentMarketMarkPrice } from '../../core/state/market_selectors'
 import { selectLiqPrice } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { toastError, toastWarning } from '../../ui/components/toasts';
-import { openModifyOrderForm, useCancelOrder, useIsCancelling, useModifyOrder } from '../order/actions';
+import { openModifyOrderForm, useCancelOrder, useModifyOrder } from '../order/actions';
 import { selectStrategyManagedOrderIds } from '../order/actions/strategy_orders';
 import { orderFormActions, OrderDirection } from '../order/form/actions';
 import { wireInteger, sizeWireInteger } from '../order/model';
@@ -31,8 +31,6 @@ export interface LineActions {
 
 export interface ChartGestureState {
   canAct: boolean;
-  /** a single or list cancel runs */
-  cancelling: boolean;
   actions: LineActions | undefined;
   gestures: PillGestures | undefined;
   optimistic: ReadonlyMap<string, number>;
@@ -56,7 +54,6 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
   const cancel = useCancelOrder();
   const modify = useModifyOrder();
-  const cancelling = useIsCancelling();
   const [optimistic, setOptimistic] = useState<ReadonlyMap<string, number>>(new Map());
   const pending = useRef(false);
   const tick = 10 ** -(market?.display_price_decimals ?? 2);
@@ -74,7 +71,9 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
       cancel: async (order) => {
         if (cancel.isPending) return;
         if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
-        await cancel.mutateAsync({ order_id: order.order_id, order_index: order.order_index, market_index: market.market_id, is_ask: order.is_ask, type: order.type });
+        await new Promise<void>((settled) =>
+          cancel.mutate({ order_id: order.order_id, order_index: order.order_index, market_index: market.market_id, is_ask: order.is_ask, type: order.type }, { onSettled: () => settled() }),
+        );
       },
       modify: (order) => {
         if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
@@ -157,5 +156,5 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
     [market, midPrice],
   );
 
-  return { canAct, cancelling, actions, gestures, optimistic, onPriceClick };
+  return { canAct, actions, gestures, optimistic, onPriceClick };
 }

@@ -15,6 +15,7 @@ import type { StoredOrder } from '../../../core/state/types';
 import { useDebouncedValue } from '../../../ui/components/hooks';
 import { dismissToast, toastError, toastLoading, toastSuccess, toastWarning } from '../../../ui/components/toasts';
 import { sendTpSlPlan } from '../../positions/PositionTpSlForm';
+import { useIsCancelling } from '../../order/actions';
 import type { LineStyleName } from './widget_lines';
 import { draftLook, widgetLineSpecs, type WidgetLinesInput } from './widget_lines';
 import { offeredHandles, type LinePosition } from '../model/trading_lines';
@@ -125,7 +126,8 @@ export function useWidgetTrading(input: WidgetTradingInput): (widget: ChartWidge
     () => ({ cancel: t('click_to_cancel'), modify: t('click_to_modify'), drag: t('drag_to_modify'), setTpSl: t('set_tp_sl'), reverse: t('reverse_position'), close: t('close_position') }),
     [t],
   );
-  const editable = gestures.canAct && !gestures.cancelling;
+  const cancelling = useIsCancelling();
+  const editable = gestures.canAct && !cancelling;
   const capture = useCallback((error: unknown) => void core.captureException(error, { tags: { feature: 'chart' } }), []);
 
   return (widget, container) =>
