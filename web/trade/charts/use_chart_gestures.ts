@@ -71,9 +71,7 @@ export function useChartGestures(market: DatafeedMarket | null, pills: readonly 
       cancel: async (order) => {
         if (cancel.isPending) return;
         if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
-        await new Promise<void>((settled) =>
-          cancel.mutate({ order_id: order.order_id, order_index: order.order_index, market_index: market.market_id, is_ask: order.is_ask, type: order.type }, { onSettled: () => settled() }),
-        );
+        await cancel.mutateAsync({ order_id: order.order_id, order_index: order.order_index, market_index: market.market_id, is_ask: order.is_ask, type: order.type });
       },
       modify: (order) => {
         if (managed(order.order_id)) return void toastError({ title: t('order_managed_by_strategy') });
