@@ -11,7 +11,7 @@ const held = new Set<string>();
 const mutate = vi.fn();
 const openModifyOrderForm = vi.fn();
 const toastError = vi.fn();
-vi.mock('../order/actions', () => ({ openModifyOrderForm: (id: string) => openModifyOrderForm(id), useCancelOrder: () => ({ mutate, isPending: false }), useModifyOrder: () => ({ mutateAsync: vi.fn() }) }));
+vi.mock('../order/actions', () => ({ openModifyOrderForm: (id: string) => openModifyOrderForm(id), useCancelOrder: () => ({ mutate, mutateAsync: async (order: unknown) => mutate(order), isPending: false }), useModifyOrder: () => ({ mutateAsync: vi.fn() }) }));
 vi.mock('../order/actions/strategy_orders', () => ({ selectStrategyManagedOrderIds: () => held }));
 vi.mock('../../ui/components/toasts', () => ({ toastError: (o: unknown) => toastError(o), toastWarning: vi.fn() }));
 
