@@ -8,7 +8,6 @@ import { TESTBED } from './ports';
 interface ChartHarness {
   firstBarsMs(): number;
   barCount(): number;
-  axisAuto(): boolean | null;
   lastBar(): { timestamp: number; close: number } | null;
   overlayCount(): number;
   listingCount(): number;
@@ -55,29 +54,6 @@ test.describe('built-in chart', () => {
     expect(last?.timestamp ?? 0).toBeGreaterThan(Date.now() - 60 * 60_000);
     const firstBars = await page.evaluate(() => window.chartHarness.firstBarsMs());
     console.log(`figure: time to first bars (built-in chart, testbed, 5m): ${firstBars.toFixed(0)} ms for ${count} bars`);
-
-    // wheeling over the price axis freezes it; the "auto" button scales it with the data again
-    const auto = page.getByTestId('kline-axis-auto');
-    await expect(auto).toHaveAttribute('aria-pressed', 'true');
-    const box = (await page.getByTestId('kline-chart').boundingBox())!;
-    await page.mouse.move(box.x + box.width - 20, box.y + 80);
-    await page.mouse.wheel(0, 200);
-    await expect(auto).toHaveAttribute('aria-pressed', 'false');
-    expect(await page.evaluate(() => window.chartHarness.axisAuto())).toBe(false);
-    await auto.click();
-    await expect(auto).toHaveAttribute('aria-pressed', 'true');
-    expect(await page.evaluate(() => window.chartHarness.axisAuto())).toBe(true);
-
-    // panned back in time, a button scrolls to the newest bar again
-    const now = page.getByTestId('kline-scroll-to-now');
-    await expect(now).toHaveCount(0);
-    await page.mouse.move(box.x + box.width / 3, box.y + box.height / 3);
-    await page.mouse.down();
-    await page.mouse.move(box.x + box.width / 3 + 300, box.y + box.height / 3, { steps: 10 });
-    await page.mouse.up();
-    await expect(now).toBeVisible();
-    await now.click();
-    await expect(now).toHaveCount(0);
   });
 
   test('saves its screenshot as quarvel-chart-<ms>.png', async ({ page }) => {

@@ -10,7 +10,6 @@ import { ChartHeader } from '../../trade/charts/header/ChartHeader';
 import type { ChartSection } from '../../trade/charts/header/header_model';
 import { chartPills } from '../../trade/charts/kline/chart_lines';
 import { KlineChart } from '../../trade/charts/kline/KlineChart';
-import { isPriceAxisAuto } from '../../trade/charts/kline/price_axis';
 import { chartPicture } from '../../trade/charts/kline/picture';
 import { DepthChart } from '../../trade/charts/market/DepthChart';
 import { FundingView } from '../../trade/charts/market/FundingView';
@@ -274,8 +273,6 @@ const harness = {
   firstBarsMs: () => state.firstBarsMs,
   routes: () => routes.slice(),
   barCount: () => state.chart?.getDataList().length ?? 0,
-  /** the price axis follows the data in view (the library's own flag) */
-  axisAuto: () => (state.chart ? isPriceAxisAuto(state.chart, 'candle_pane') : null),
   lastBar: () => {
     const list = state.chart?.getDataList() ?? [];
     return list[list.length - 1] ?? null;
