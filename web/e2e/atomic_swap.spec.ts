@@ -1,25 +1,15 @@
 // The atomic basket and the spot swap on the built page against the testbed: a basket of two longs
-// and a short goes out as one batch of three market orders, each fills, and the status panel closes
-// by itself; a swap buy sends one immediate-or-cancel market order and empties its "From" field.
+// and a short goes out as one batch of three market orders, each fills, the status panel closes by
+// itself and the saved basket comes back from the saved-order menu; a swap buy sends one
+// immediate-or-cancel market order and empties its "From" field.
 // Each case makes its own account and leaves the testbed's markets as they were.
 import { expect, test } from './fixtures';
+import { journalMark, sent, txInfo } from './journal';
 import { control, createAccountAndSignIn } from './test_wallet';
 
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-const fieldsOf = (e: { fields: [string, string][] }) => Object.fromEntries(e.fields);
-// order indexes pass 2^53: read them as text
-const txInfo = (text: string) => JSON.parse(text.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"'));
-
-async function sent(path: string, mark: number): Promise<Record<string, string>[]> {
-  return (await control(`/journal?path=${encodeURIComponent(path)}&method=POST&since=${mark}`)).entries.map(fieldsOf);
-}
-
 test.describe('atomic basket and swap', () => {
-  test.beforeEach(() => test.setTimeout(180_000));
+  // a busy machine has taken 75 s to sign in and seconds per click
+  test.beforeEach(() => test.setTimeout(240_000));
 
   test('two longs and a short: one batch of three market orders, all filled, the status closes by itself', async ({ page }) => {
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
@@ -62,6 +52,16 @@ test.describe('atomic basket and swap', () => {
     const state = await control(`/accounts/state?index=${accountIndex}`);
     const sides = Object.fromEntries((state.positions as { market_id: number; sign: number; position: string }[]).filter((p) => Number(p.position) !== 0).map((p) => [p.market_id, p.sign]));
     expect(sides).toEqual({ 0: 1, 1: 1, 2: -1 });
+
+    // the basket was saved beside the placement: the saved-order menu brings it back after a change
+    await page.getByTestId('atomic-leg-2-remove').click();
+    await expect(page.getByTestId('atomic-leg-2')).toBeHidden();
+    await page.getByTestId('atomic-saved').click();
+    const saved = page.getByTestId('atomic-saved-menu').getByRole('menuitem');
+    await expect(saved).toHaveCount(1, { timeout: 30_000 });
+    await saved.first().click();
+    await expect(page.getByTestId('atomic-leg-2-percentage')).toHaveText('50.00%');
+    await expect(page.getByTestId('atomic-leg-0-percentage')).toHaveText('25.00%');
   });
 
   test('a swap buy sends one immediate-or-cancel market order and empties "From"', async ({ page }) => {
