@@ -54,11 +54,6 @@ async function choose(page: Page, testId: string, option: string) {
 }
 
 test.beforeEach(() => test.setTimeout(120_000));
-// the chains as deployed: a deposit after the deposit checks' own on this worker's testbed was
-// refused by the chain, which a fresh copy of the deployed chains does not do
-test.beforeAll(async () => {
-  await fetch(`${TESTBED}/__testbed/reset`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' });
-});
 
 test('the Read tab counts its functions, the search narrows them, and USDC_ASSET_INDEX reads 3 from the chain', async ({ page, abortedRequests }) => {
   await page.setViewportSize({ width: 1280, height: 900 });
