@@ -115,6 +115,8 @@ test.describe('referrals', () => {
     await expect(team).toHaveAttribute('data-kind', 'vip');
     await team.click();
     await expect(page.getByTestId('team-access-modal')).toContainText('Reach Out');
+    // this build names no support bot: the dialog offers no chat button that would do nothing
+    await expect(page.getByTestId('team-access-telegram')).toHaveCount(0);
     await page.keyboard.press('Escape');
     await expect(page.getByTestId('team-access-modal')).toBeHidden();
 

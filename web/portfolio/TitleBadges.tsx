@@ -12,6 +12,7 @@ import { Modal } from '../ui/components/Modal';
 import { Tooltip } from '../ui/components/Tooltip';
 import { tr } from '../ui/i18n';
 import { useTeamAccess, usePortfolioAccount } from './hooks';
+import { buildSettings } from '../app/build_settings';
 import { openSupportChat } from './ports';
 import './portfolio.css';
 
@@ -73,6 +74,8 @@ function ProfileLink() {
 }
 
 export function TeamAccessBadge({ coreHolder }: { coreHolder: boolean }) {
+  // without a support bot address (the default build) the dialog offers no chat button
+  const chatOffered = buildSettings.supportBotUrl !== '';
   const [open, setOpen] = useState(false);
   const label = coreHolder ? tr('core_holders_access_label', 'Core holders access') : tr('vip_team_access_label', 'VIP team access');
   return (
@@ -88,7 +91,7 @@ export function TeamAccessBadge({ coreHolder }: { coreHolder: boolean }) {
         onOpenChange={setOpen}
         title={coreHolder ? label : tr('vip_team_access_modal_title', 'VIP team access')}
         dataTestId="team-access-dialog"
-        buttons={[
+        buttons={!chatOffered ? [] : [
           <Button
             key="chat"
             text={coreHolder ? tr('core_holders_access_modal_cta', 'Contact the team') : tr('vip_team_access_modal_cta', 'Contact the team')}

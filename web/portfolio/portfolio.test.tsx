@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCommonPackage } from '../core/init/init_common_package';
 import { useAppState } from '../core/state';
 import { defaultPreferences } from '../core/state/preferences';
+import { buildSettings } from '../app/build_settings';
 import type { Account } from '../core/rest';
 import { StatsPanel } from './StatsPanel';
 import { ChartsPanel } from './ChartsPanel';
@@ -277,10 +278,16 @@ describe('query range', () => {
 });
 
 describe('title badges', () => {
+  const initialBot = buildSettings.supportBotUrl;
+  afterEach(() => {
+    buildSettings.supportBotUrl = initialBot;
+  });
+
   it.each([
     ['created before May 2025', Date.UTC(2025, 3, 30) / 1000, true],
     ['created after', Date.UTC(2025, 4, 1) / 1000, false],
   ])('a main account %s gets the team-access badge: %s', async (_, createdAt, shown) => {
+    buildSettings.supportBotUrl = 'https://t.me/quarvel_support_bot';
     accounts = [{ ...accountRecord(ACCOUNT, 0), created_at: createdAt } as Account];
     const chat = vi.fn();
     setSupportChatOpener(chat);
@@ -298,6 +305,15 @@ describe('title badges', () => {
     fireEvent.click(badge);
     fireEvent.click(await screen.findByTestId('team-access-chat'));
     expect(chat).toHaveBeenCalledWith('vip');
+  });
+
+  it('without a support bot address the team-access dialog offers no chat button', async () => {
+    buildSettings.supportBotUrl = '';
+    accounts = [{ ...accountRecord(ACCOUNT, 0), created_at: Date.UTC(2025, 3, 30) / 1000 } as Account];
+    renderWith(<TitleBadges />);
+    fireEvent.click(await screen.findByTestId('team-access-badge'));
+    await screen.findByTestId('team-access-dialog');
+    expect(screen.queryByTestId('team-access-chat')).toBeNull();
   });
 });
 

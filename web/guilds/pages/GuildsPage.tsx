@@ -59,12 +59,12 @@ function CreateGuildDialog({ open, onClose, canCreate }: { open: boolean; onClos
         onOpenChange={(o) => !o && onClose()}
         title={tr('guilds_create_guild', 'Create guild')}
         dataTestId="guilds-create-modal"
-        buttons={[
+        buttons={buildSettings.supportBotUrl === '' ? [] : [
           <Button
             key="chat"
             text={tr('vip_team_access_modal_cta', 'Reach us on Telegram')}
             isLoading={chatting}
-            disabled={chatting || buildSettings.supportBotUrl === ''}
+            disabled={chatting}
             onClick={() => {
               setChatting(true);
               void openPageSupportChat('guild').then((opened) => {

@@ -136,12 +136,12 @@ export function TeamAccessButton({ buttonHidden = false }: { buttonHidden?: bool
         onOpenChange={(o) => !o && setOpen(null)}
         title={tr('vip_team_access_modal_title', 'Reach Out')}
         dataTestId="team-access-modal"
-        buttons={[
+        buttons={buildSettings.supportBotUrl === '' ? [] : [
           <Button
             key="chat"
             text={team.coreHolder ? tr('core_holders_access_modal_cta', 'Join on Telegram') : tr('vip_team_access_modal_cta', 'Reach us on Telegram')}
             isLoading={busy}
-            disabled={busy || buildSettings.supportBotUrl === ''}
+            disabled={busy}
             dataTestId="team-access-telegram"
             onClick={() => void chat()}
           />,
