@@ -62,8 +62,11 @@ describe('the testbed on a faster clock', () => {
       expect(Date.now() - setAt).toBeLessThan(5_000);
       await fetch(`${tb.url}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ rate: 1 }) });
       step.mockClear();
+      const backAt = Date.now();
       await new Promise((r) => setTimeout(r, 400));
-      expect(step.mock.calls.length).toBeLessThanOrEqual(1);
+      // at rate 1 a 1-second generator steps at most once per machine second (plus one already
+      // due), however late a busy machine wakes this test; at rate 50 it would be twenty times that
+      expect(step.mock.calls.length).toBeLessThanOrEqual(Math.floor((Date.now() - backAt) / 1_000) + 1);
     } finally {
       await tb.close();
     }
