@@ -3,7 +3,7 @@
 // funding read the store's book and the exchange's funding history.
 import { useQuery } from '@tanstack/react-query';
 import type { Chart } from 'klinecharts';
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState, type ComponentProps } from 'react';
 import { useTranslation } from 'react-i18next';
 import { core } from '../../core/init/init_common_package';
 import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiqPrice } from '../../core/state/account_selectors';
@@ -240,6 +240,25 @@ export function TradeChartArea() {
   };
 
   if (!market) return null;
+  // the built-in chart, as the price section and as the widget's fallback
+  const klineProps = {
+    market,
+    resolution,
+    prices,
+    palette,
+    chartType: prefs.chartType,
+    createCandles,
+    historyStarts: CHART_AREA_HISTORY_STARTS,
+    pills,
+    gestures: gestures.gestures,
+    optimistic: gestures.optimistic,
+    midPrice: mid,
+    showQuickLimitOrder: prefs.showQuickLimitOrder && quickAllowed,
+    onPriceClick,
+    onLoadingChange: setKlineLoading,
+    dateFormatting,
+    onChart: (c: Chart | null) => (chartRef.current = c),
+  } satisfies Partial<ComponentProps<typeof KlineChart>>;
   return (
     <div ref={areaRef} className="flex h-full w-full flex-col bg-surface" data-testid="trade-chart-area">
       <ChartHeader
@@ -280,47 +299,11 @@ export function TradeChartArea() {
             createDatafeed={createDatafeed}
             overlay={widgetOverlay}
             fallback={
-              <KlineChart
-                market={market}
-                resolution={resolution}
-                prices={prices}
-                palette={palette}
-                chartType={prefs.chartType}
-                createCandles={createCandles}
-                historyStarts={CHART_AREA_HISTORY_STARTS}
-                pills={pills}
-                gestures={gestures.gestures}
-                optimistic={gestures.optimistic}
-                midPrice={mid}
-                showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
-                onPriceClick={onPriceClick}
-                onLoadingChange={setKlineLoading}
-                dateFormatting={dateFormatting}
-                onChart={(c) => (chartRef.current = c)}
-              />
+              <KlineChart {...klineProps} />
             }
           />
         ) : section === 'price' ? (
-          <KlineChart
-            market={market}
-            resolution={resolution}
-            prices={prices}
-            palette={palette}
-            chartType={prefs.chartType}
-            createCandles={createCandles}
-            historyStarts={CHART_AREA_HISTORY_STARTS}
-            pills={pills}
-            gestures={gestures.gestures}
-            optimistic={gestures.optimistic}
-            midPrice={mid}
-            showQuickLimitOrder={prefs.showQuickLimitOrder && quickAllowed}
-            onPriceClick={onPriceClick}
-            markers={showBuySellMarks && canAct ? markers : undefined}
-            onVisibleRange={onVisibleRange}
-            onLoadingChange={setKlineLoading}
-            dateFormatting={dateFormatting}
-            onChart={(c) => (chartRef.current = c)}
-          />
+          <KlineChart {...klineProps} markers={showBuySellMarks && canAct ? markers : undefined} onVisibleRange={onVisibleRange} />
         ) : (
           <div data-testid={`chart-section-${section}`} />
         )}

@@ -1,7 +1,7 @@
 // The trading lines of the built-in chart as pill records: order, position, liquidation and
 // mark-price lines with their texts and colours (the gestures are attached by the chart).
-import { toDisplayPrice, type DisplayDecimals } from '../../../core/state/calc/amounts';
-import { hasOrderLine, orderLine, type LineOrder, type LinePosition, type OrderLineContext } from '../model/trading_lines';
+import { toDisplayPrice } from '../../../core/state/calc/amounts';
+import { hasOrderLine, orderLine, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
 import { SCALE, type PillData } from './pill_figures';
 
 export interface ChartPill {
@@ -12,20 +12,8 @@ export interface ChartPill {
   order?: LineOrder;
 }
 
-export interface ChartLinesInput {
-  marketId: number;
-  market: DisplayDecimals;
-  orders: readonly LineOrder[];
-  parents: ReadonlyMap<string, LineOrder>;
-  position: LinePosition | null;
-  pnlPrice: number | null;
-  liquidationPrice: number | null;
-  markPrice: number | null;
-  show: { orders: boolean; position: boolean; liquidation: boolean; markPrice: boolean };
-  hidePnl: boolean;
-  hidePositionSize: boolean;
+export interface ChartLinesInput extends TradingLinesInput {
   canAct: boolean;
-  ctx: Omit<OrderLineContext, 'position' | 'parent' | 'hidePnl'>;
 }
 
 /** Lines of the current market, prices in display units, in a stable order. */

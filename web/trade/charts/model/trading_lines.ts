@@ -53,6 +53,22 @@ export interface OrderLineContext {
   formatPnl: (pnl: number) => string;
 }
 
+/** What both charts draw their trading lines from: the market's orders, position and prices. */
+export interface TradingLinesInput {
+  marketId: number;
+  market: DisplayDecimals;
+  orders: readonly LineOrder[];
+  parents: ReadonlyMap<string, LineOrder>;
+  position: LinePosition | null;
+  pnlPrice: number | null;
+  liquidationPrice: number | null;
+  markPrice: number | null;
+  show: { orders: boolean; position: boolean; liquidation: boolean; markPrice: boolean };
+  hidePnl: boolean;
+  hidePositionSize: boolean;
+  ctx: Omit<OrderLineContext, 'position' | 'parent' | 'hidePnl'>;
+}
+
 export interface OrderLine {
   key: string;
   orderId: string;

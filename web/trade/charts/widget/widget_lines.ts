@@ -2,9 +2,9 @@
 // the "v3" and "classic" line styles, and the registry that keeps the widget's line objects in
 // step with them (created once per key, replaced in place, removed when no longer wanted, every
 // call guarded). The gestures (drag, cancel, modify, close, reverse) are handed in.
-import { toDisplayPrice, type DisplayDecimals } from '../../../core/state/calc/amounts';
+import { toDisplayPrice } from '../../../core/state/calc/amounts';
 import { SCALE } from '../kline/pill_figures';
-import { hasOrderLine, orderLine, positionPnl, type LineOrder, type LinePosition, type OrderLineContext } from '../model/trading_lines';
+import { hasOrderLine, orderLine, positionPnl, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
 import { guarded } from './chart_widget';
 
 /** The widget's line object (order and position lines share these calls). */
@@ -85,23 +85,11 @@ export interface WidgetLinePalette {
   warn: string;
 }
 
-export interface WidgetLinesInput {
-  marketId: number;
-  market: DisplayDecimals;
+export interface WidgetLinesInput extends TradingLinesInput {
   symbol: string;
-  orders: readonly LineOrder[];
-  parents: ReadonlyMap<string, LineOrder>;
-  position: LinePosition | null;
-  pnlPrice: number | null;
-  liquidationPrice: number | null;
-  markPrice: number | null;
-  show: { orders: boolean; position: boolean; liquidation: boolean; markPrice: boolean };
-  hidePnl: boolean;
-  hidePositionSize: boolean;
   style: LineStyleName;
   theme: 'dark' | 'light';
   palette: WidgetLinePalette;
-  ctx: Omit<OrderLineContext, 'position' | 'parent' | 'hidePnl'>;
 }
 
 const THEME_BOX = { dark: { background: '#2B2B30', border: '#3A3A3E' }, light: { background: '#E6E7EB', border: '#D5D6DA' } } as const;
