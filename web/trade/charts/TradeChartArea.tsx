@@ -84,40 +84,12 @@ export function TradeChartArea() {
   const createCandles = useCallback((hooks: HistoryFailureHooks) => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline', ...hooks }), []);
 
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
-  const pills = useMemo(() => {
-    if (!market) return [];
-    const list = orders.map(toLineOrder);
-    const decimals = market.display_price_decimals ?? 2;
-    const size = position ? position.sign * position.position : 0;
-    return chartPills({
-      marketId: market.market_id,
-      market,
-      orders: list,
-      parents: new Map(list.map((o) => [o.order_id, o])),
-      position: size !== 0 && position ? { size, avgEntry: position.avg_entry_price, initialMarginFraction: position.initial_margin_fraction / 10_000 } : null,
-      pnlPrice: mark,
-      liquidationPrice: liq === null ? null : Number(liq),
-      markPrice: mark,
-      show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
-      hidePnl,
-      hidePositionSize,
-      canAct,
-      ctx: {
-        isMobile,
-        formatPrice: (p) => p.toFixed(decimals),
-        formatSize: (s) => s.toFixed(market.display_size_decimals ?? 2),
-        formatPnl: (p) => p.toFixed(2),
-        t: (k) => t(k),
-        estimatePnl: ({ size: s, trigger, reference, isLong }) => s * (trigger - reference) * (isLong ? 1 : -1),
-      },
-    });
-  }, [market, orders, position, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t, canAct]);
-  const gestures = useChartGestures(market ?? null, pills, mid);
   const linePosition = useMemo(() => {
     const size = position ? position.sign * position.position : 0;
     return size !== 0 && position ? { size, avgEntry: position.avg_entry_price, initialMarginFraction: position.initial_margin_fraction / 10_000 } : null;
   }, [position]);
-  const widgetLineInput = useMemo(() => {
+  // what both charts draw their lines from, apart from the orders and the position
+  const lineBase = useMemo(() => {
     if (!market) return null;
     const decimals = market.display_price_decimals ?? 2;
     return {
@@ -127,17 +99,23 @@ export function TradeChartArea() {
       show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
       hidePnl,
       hidePositionSize,
-      palette: { up: palette.up, down: palette.down, warn: palette.warn },
       ctx: {
         isMobile,
         formatPrice: (p: number) => p.toFixed(decimals),
-        formatSize: (s: number) => s.toFixed(market.display_size_decimals ?? 2),
+        formatSize: (sz: number) => sz.toFixed(market.display_size_decimals ?? 2),
         formatPnl: (p: number) => p.toFixed(2),
         t: (k: string) => t(k),
-        estimatePnl: ({ size: s, trigger, reference, isLong }: { size: number; trigger: number; reference: number; isLong: boolean }) => s * (trigger - reference) * (isLong ? 1 : -1),
+        estimatePnl: ({ size: sz, trigger, reference, isLong }: { size: number; trigger: number; reference: number; isLong: boolean }) => sz * (trigger - reference) * (isLong ? 1 : -1),
       },
     };
-  }, [market, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, palette, isMobile, t]);
+  }, [market, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);
+  const pills = useMemo(() => {
+    if (!market || !lineBase) return [];
+    const list = orders.map(toLineOrder);
+    return chartPills({ ...lineBase, marketId: market.market_id, market, orders: list, parents: new Map(list.map((o) => [o.order_id, o])), position: linePosition, canAct });
+  }, [market, lineBase, orders, linePosition, canAct]);
+  const gestures = useChartGestures(market ?? null, pills, mid);
+  const widgetLineInput = useMemo(() => (lineBase ? { ...lineBase, palette: { up: palette.up, down: palette.down, warn: palette.warn } } : null), [lineBase, palette]);
   const widgetOverlay = useWidgetTrading({
     market: market ? { ...market, price_decimals: market.price_decimals ?? 0, size_decimals: market.size_decimals ?? 0 } : null,
     orders,
