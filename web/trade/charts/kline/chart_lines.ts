@@ -1,7 +1,7 @@
 // The trading lines of the built-in chart as pill records: order, position, liquidation and
 // mark-price lines with their texts and colours (the gestures are attached by the chart).
 import { toDisplayPrice } from '../../../core/state/calc/amounts';
-import { hasOrderLine, orderLine, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
+import { displayOrderLine, hasOrderLine, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
 import { SCALE, type PillData } from './pill_figures';
 
 export interface ChartPill {
@@ -24,9 +24,7 @@ export function chartPills(input: ChartLinesInput): ChartPill[] {
   if (input.show.orders) {
     for (const o of input.orders) {
       if (!hasOrderLine(o)) continue;
-      const display: LineOrder = { ...o, price: toDisplayPrice(o.price, market), trigger_price: toDisplayPrice(o.trigger_price, market) };
-      const parent = o.parent_order_id ? input.parents.get(o.parent_order_id) : undefined;
-      const line = orderLine(display, { ...ctx, position: input.position, parent: parent && { ...parent, price: toDisplayPrice(parent.price, market) }, hidePnl: input.hidePnl });
+      const line = displayOrderLine(o, input);
       out.push({
         id: line.key,
         price: line.price,

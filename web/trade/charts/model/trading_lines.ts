@@ -2,7 +2,7 @@
 // order lines, the position's entry, liquidation and mark-price lines, and the "+ TP"/"+ SL" drafts.
 import Decimal from 'decimal.js';
 import { OrderStatus, OrderTriggerStatus, OrderType } from '../../../core/rest/enumerations';
-import { fromDisplayPrice, type DisplayDecimals } from '../../../core/state/calc/amounts';
+import { fromDisplayPrice, toDisplayPrice, type DisplayDecimals } from '../../../core/state/calc/amounts';
 
 export interface LineOrder {
   order_id: string;
@@ -81,6 +81,14 @@ export interface OrderLine {
   label: string;
   quantityText: string;
   isAsk: boolean;
+}
+
+/** The line of an order as a chart draws it: prices in display units, its parent's too. */
+export function displayOrderLine(o: LineOrder, input: TradingLinesInput): OrderLine {
+  const { market } = input;
+  const display: LineOrder = { ...o, price: toDisplayPrice(o.price, market), trigger_price: toDisplayPrice(o.trigger_price, market) };
+  const parent = o.parent_order_id ? input.parents.get(o.parent_order_id) : undefined;
+  return orderLine(display, { ...input.ctx, position: input.position, parent: parent && { ...parent, price: toDisplayPrice(parent.price, market) }, hidePnl: input.hidePnl });
 }
 
 /** The quantity an order line shows: remaining size, else the position's (position-tied) or the parent's. */

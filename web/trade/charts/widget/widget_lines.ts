@@ -4,7 +4,7 @@
 // call guarded). The gestures (drag, cancel, modify, close, reverse) are handed in.
 import { toDisplayPrice } from '../../../core/state/calc/amounts';
 import { SCALE } from '../kline/pill_figures';
-import { hasOrderLine, orderLine, positionPnl, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
+import { displayOrderLine, hasOrderLine, positionPnl, type LineOrder, type TradingLinesInput } from '../model/trading_lines';
 import { guarded } from './chart_widget';
 
 /** The widget's line object (order and position lines share these calls). */
@@ -178,9 +178,7 @@ export function widgetLineSpecs(input: WidgetLinesInput): WidgetLineSpec[] {
   if (input.show.orders) {
     for (const o of input.orders) {
       if (!hasOrderLine(o)) continue;
-      const display: LineOrder = { ...o, price: toDisplayPrice(o.price, market), trigger_price: toDisplayPrice(o.trigger_price, market) };
-      const parent = o.parent_order_id ? input.parents.get(o.parent_order_id) : undefined;
-      const line = orderLine(display, { ...ctx, position: input.position, parent: parent && { ...parent, price: toDisplayPrice(parent.price, market) }, hidePnl: input.hidePnl });
+      const line = displayOrderLine(o, input);
       const side = o.is_ask ? (classic ? SCALE.red5 : palette.down) : classic ? SCALE.green5 : palette.up;
       out.push({
         key: line.key,
