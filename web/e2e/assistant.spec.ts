@@ -41,12 +41,26 @@ test.describe('assistant', () => {
     await expect(button).toHaveAttribute('aria-expanded', 'true');
     const suggestion = page.getByTestId('agent-suggestion-dock_suggestion_what_did_i_miss');
     await expect(suggestion).toBeEnabled({ timeout: 15_000 });
+    // The first working phrase lasts 4.5 s: the page records each phrase it shows, so a busy machine
+    // whose polls come late cannot miss it.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __phrases: string[] }).__phrases = seen;
+      new MutationObserver(() => {
+        const text = document.querySelector('[data-testid="agent-working-phrase"]')?.textContent;
+        if (text && seen[seen.length - 1] !== text) seen.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     await suggestion.click();
     const phrase = dock.getByTestId('agent-working-phrase');
     await expect(phrase).toBeVisible();
-    await expect(phrase).toHaveText(/Sending the question…|Devin is working…/);
-    await expect(phrase).toHaveText('Devin is working…', { timeout: 10_000 });
     await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 30_000 });
+    const phrases = await page.evaluate(() => (window as unknown as { __phrases: string[] }).__phrases);
+    // "Sending the question…" while the question is on its way (it may be too quick to see), then
+    // "Devin is working…" until the rotating phrases take over.
+    const working = phrases.indexOf('Devin is working…');
+    expect(working, phrases.join(' | ')).toBeGreaterThanOrEqual(0);
+    expect(phrases.slice(0, working).every((p) => p === 'Sending the question…'), phrases.join(' | ')).toBe(true);
     await expect(dock.getByTestId('agent-answer').locator('pre')).toContainText('funding -0.0012');
     await page.screenshot({ path: info.outputPath('assistant-dock-dark.png') });
     // Escape closes it wherever the focus is
