@@ -23,6 +23,8 @@ export interface MarketDef {
   min_initial_margin_fraction: number;
   maintenance_margin_fraction: number;
   closeout_margin_fraction: number;
+  /** a perpetual market's trading hours as its configuration carries them; empty or absent = always open */
+  trading_hours?: string;
 }
 
 export interface AssetDef {
@@ -39,7 +41,13 @@ export const ASSETS: AssetDef[] = [
   { asset_id: 1, symbol: 'ETH', l1_decimals: 18, decimals: 4, price_decimals: 2, index_price: 3200, margin_mode: 'enabled' },
   { asset_id: 2, symbol: 'QRV', l1_decimals: 18, decimals: 2, price_decimals: 4, index_price: 1.25, margin_mode: 'disabled' },
   { asset_id: 3, symbol: 'USDC', l1_decimals: 6, decimals: 6, price_decimals: 6, index_price: 1, margin_mode: 'enabled' },
+  // a tokenised stock and a tokenised exchange-traded fund
+  { asset_id: 4, symbol: 'ACME', l1_decimals: 18, decimals: 4, price_decimals: 2, index_price: 180, margin_mode: 'disabled' },
+  { asset_id: 5, symbol: 'QETF', l1_decimals: 18, decimals: 4, price_decimals: 2, index_price: 520, margin_mode: 'disabled' },
 ];
+
+/** US equity hours in New York: 04:00 to 20:00 on weekdays, closed on New Year's Day and Christmas. */
+export const STOCK_TRADING_HOURS = 'America/New_York;0400-2000,0400-2000,0400-2000,0400-2000,0400-2000,C,C;0101/C,1225/C';
 
 export const MARKETS: MarketDef[] = [
   {
@@ -63,6 +71,26 @@ export const MARKETS: MarketDef[] = [
   {
     market_id: 2048, symbol: 'ETH/USDC', market_type: 'spot', base_asset_id: 1, quote_asset_id: 3, size_decimals: 4,
     price_decimals: 2, base_price: 3200, min_base_amount: '0.0050', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 0, min_initial_margin_fraction: 0, maintenance_margin_fraction: 0,
+    closeout_margin_fraction: 0,
+  },
+  // the tokenised stock's perpetual and spot markets and the fund's spot market, listed last so
+  // that the markets above keep their ids
+  {
+    market_id: 3, symbol: 'ACME', market_type: 'perp', base_asset_id: 4, quote_asset_id: 3, size_decimals: 3,
+    price_decimals: 2, base_price: 180, min_base_amount: '0.100', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 1000, min_initial_margin_fraction: 500, maintenance_margin_fraction: 300,
+    closeout_margin_fraction: 200, trading_hours: STOCK_TRADING_HOURS,
+  },
+  {
+    market_id: 2049, symbol: 'ACME/USDC', market_type: 'spot', base_asset_id: 4, quote_asset_id: 3, size_decimals: 3,
+    price_decimals: 2, base_price: 180, min_base_amount: '0.100', min_quote_amount: '10.000000',
+    default_initial_margin_fraction: 0, min_initial_margin_fraction: 0, maintenance_margin_fraction: 0,
+    closeout_margin_fraction: 0,
+  },
+  {
+    market_id: 2050, symbol: 'QETF/USDC', market_type: 'spot', base_asset_id: 5, quote_asset_id: 3, size_decimals: 3,
+    price_decimals: 2, base_price: 520, min_base_amount: '0.050', min_quote_amount: '10.000000',
     default_initial_margin_fraction: 0, min_initial_margin_fraction: 0, maintenance_margin_fraction: 0,
     closeout_margin_fraction: 0,
   },

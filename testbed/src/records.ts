@@ -1,4 +1,4 @@
-import { ASSETS, MARKETS, OPEN_INTEREST_LIMIT, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
+import { ASSETS, MARKETS, OPEN_INTEREST_LIMIT, marketById, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
 import { fmt } from './decimal.ts';
 import { marketOverride } from './market_stats.ts';
 import { L1_CONTRACTS } from './l1/addresses.ts';
@@ -28,7 +28,7 @@ export function marketConfig(marketId = -1) {
     insurance_fund_account_index: 281474976710655,
     liquidation_mode: 0,
     force_reduce_only: false,
-    trading_hours: override.trading_hours ?? '',
+    trading_hours: override.trading_hours ?? marketById(marketId)?.trading_hours ?? '',
     funding_fee_discounts_enabled: false,
     hidden: override.hidden ?? false,
     rfq_enabled: false,
@@ -145,21 +145,26 @@ export function assetDetail(assetId: number): Record<string, unknown> | undefine
 /** Token-list categories of the seeded markets: ETH is hot, SOL new. */
 const TOKEN_CATEGORIES: Record<string, string[]> = { ETH: ['MAJOR', 'HOT'], BTC: ['MAJOR'], SOL: ['MAJOR', 'NEW'] };
 
+const TOKEN_NAMES: Record<string, string> = { ACME: 'Acme Corporation', QETF: 'Broad Market Index Fund' };
+
+/** Real-world-asset tokens and their categories, on every market type. */
+const RWA_CATEGORIES: Record<string, string[]> = { ACME: ['STOCK'], QETF: ['ETF'] };
+
 /** A token listed as coming soon: no market of its own, the page stands it in with a negative id. */
 export const UPCOMING_TOKEN = 'NEWCO';
 
 export function tokenList(): Record<string, unknown>[] {
   const entry = (symbol: string, market: 'PERPS' | 'SPOT', categories: string[]) => ({
     symbol,
-    name: symbol,
+    name: TOKEN_NAMES[symbol] ?? symbol,
     logo: symbol.toLowerCase(),
     logo_extension: 'svg',
     description_key: symbol.toLowerCase(),
     gecko_id: '',
     paprika_id: '',
     market,
-    asset_type: 'CRYPTO',
-    categories,
+    asset_type: RWA_CATEGORIES[symbol] ? 'RWA' : 'CRYPTO',
+    categories: RWA_CATEGORIES[symbol] ?? categories,
     is_allowed_mainnet: true,
     is_asset_allowed_mainnet: true,
     default_order_book_group_by: 1,

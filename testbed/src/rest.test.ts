@@ -28,7 +28,7 @@ describe('REST', () => {
     const details = (await getJson(tb, '/api/v1/orderBookDetails')).body;
     expect(details.code).toBe(200);
     expect(details.order_book_details.length).toBeGreaterThanOrEqual(3);
-    expect(details.spot_order_book_details).toHaveLength(1);
+    expect(details.spot_order_book_details).toHaveLength(3);
     for (const d of details.order_book_details) expect(Object.keys(d)).toEqual(keys(PERPS_DETAIL));
     expect(Object.keys(details.spot_order_book_details[0])).toEqual(keys(SPOT_DETAIL));
     const eth = details.order_book_details[0];

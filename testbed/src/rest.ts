@@ -15,6 +15,7 @@ import { pnlAnswer, setTierLastUpdate, tierLastUpdate } from './pnl.ts';
 import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
 import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo, upcomingEarnings } from './market_stats.ts';
 import { hashUnit } from './rng.ts';
+import { rollingInfo, stockFinancials } from './stocks.ts';
 import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
 import type { BridgeDesk } from './funds/bridges.ts';
 import { relayGaslessDeposit } from './funds/gasless.ts';
@@ -354,6 +355,8 @@ const ROUTES: Record<string, Handler> = {
     return ok({ asset_details: [one] });
   },
   'GET /api/v1/tokenlist': () => ok({ tokens: tokenList() }),
+  'GET /api/v1/stockFinancials': (p, ctx) => ok(stockFinancials(p.get('market_id'), ctx.clock.nowMs())),
+  'GET /api/v1/rollingInfo': (p, ctx) => ok(rollingInfo(required(p, 'symbol'), ctx.clock.nowMs())),
   'GET /api/v1/marketPriceCharts': (p, ctx) => {
     const ids = (p.get('market_ids') ?? '').split(',').filter((v) => v !== '');
     if (ids.some((v) => !/^\d+$/.test(v))) throw new ExchangeError(20001, 'invalid param: market_ids');
