@@ -37,7 +37,7 @@ test('the markets page lists the testbed markets, searches, and opens a market f
   await page.goto('/markets');
   const table = page.getByTestId('markets-table');
   for (const symbol of ['ETH', 'BTC', 'SOL', 'ETH/USDC']) await expect(table.getByTestId(`market-cell-${symbol}`)).toBeVisible({ timeout: 20_000 });
-  await expect(page.getByTestId('heatmap-caption')).toContainText('/ 4 markets');
+  await expect(page.getByTestId('heatmap-caption')).toContainText('/ 7 markets');
   await shots(page, 'markets', testInfo);
 
   const search = page.getByTestId('markets-page').getByRole('textbox', { name: 'Search markets' });
