@@ -4,7 +4,7 @@
 import type { Chart } from 'klinecharts';
 import { useMemo, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { createCandleService, type CandleAnswer, type CandleQuery, type CandleSource } from '../../core/stream/candles';
+import { createCandleService, type CandleAnswer, type CandleQuery, type CandleSource, type HistoryOwnerHooks } from '../../core/stream/candles';
 import { chartPalette } from '../../ui/tokens/palettes';
 import { ChartHeader } from '../../trade/charts/header/ChartHeader';
 import type { ChartSection } from '../../trade/charts/header/header_model';
@@ -18,7 +18,6 @@ import { HistoryStartCache } from '../../trade/charts/model/history_start_cache'
 import type { FundingRecord } from '../../trade/charts/model/funding';
 import type { LineOrder } from '../../trade/charts/model/trading_lines';
 import { ChartDatafeed } from '../../trade/charts/model/datafeed';
-import { FillMarksTracker } from '../../trade/charts/model/fill_marks';
 import { tradeRoute } from '../../trade/charts/widget/chart_widget';
 import { TvChart } from '../../trade/charts/widget/TvChart';
 
@@ -156,7 +155,7 @@ function TvView() {
   const [symbol, setSymbol] = useState('BTC');
   const starts = useMemo(() => new HistoryStartCache(), []);
   const markets = [market, { ...market, market_id: 0, symbol: 'ETH' }];
-  const candles = () =>
+  const candles = (hooks: HistoryOwnerHooks = { getHistoryOwner: () => 'tv' }) =>
     createCandleService({
       source: restSource,
       now: Date.now,
@@ -164,10 +163,10 @@ function TvView() {
       isConnected: () => true,
       watchConnection: () => () => {},
       capture: (e) => console.error(e),
-      hooks: { getHistoryOwner: () => 'tv' },
+      hooks,
     });
   const fallback = (
-    <KlineChart market={markets.find((m) => m.symbol === symbol) ?? market} resolution={resolutionNow} prices={{ showRawPrices: false, showMarkPriceCandles: false }} palette={palette} chartType={1} createCandles={candles} historyStarts={starts} />
+    <KlineChart market={markets.find((m) => m.symbol === symbol) ?? market} resolution={resolutionNow} prices={{ showRawPrices: false, showMarkPriceCandles: false }} palette={palette} chartType={1} createCandles={() => candles()} historyStarts={starts} />
   );
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
@@ -190,21 +189,28 @@ function TvView() {
             setSymbol(s);
             setSection('price');
           }}
-          createDatafeed={(onFirst) =>
+          marketIdOf={(s) => markets.find((m) => m.symbol === s)?.market_id}
+          symbolOfMarket={(id) => markets.find((m) => m.market_id === id)?.symbol}
+          priceMode="normal"
+          marks={{ on: false, key: '' }}
+          chartType={1}
+          createDatafeed={(hooks) =>
             new ChartDatafeed({
               markets: () => markets,
               token: () => undefined,
-              candles: candles(),
+              candles: candles(hooks.candleHooks),
               preferences: () => ({ showRawPrices: false, showMarkPriceCandles: false, showBuySellMarks: false }),
               historyStarts: starts,
-              fillMarks: new FillMarksTracker({ now: Date.now, refreshMarket: () => 0 }),
+              fillMarks: hooks.fillMarks,
               account: () => null,
               fetchInactiveOrders: async () => ({ orders: [] }),
               storeInactiveOrders: () => [],
               fillFormat: () => ({ isSpot: false, baseSymbol: 'BTC', formatSize: String, formatPrice: String }),
-              historyOwnerKeys: () => [],
-              marksOwner: () => () => true,
-              onFirstHistoryRequest: onFirst,
+              historyOwnerKeys: hooks.historyOwnerKeys,
+              marksOwner: hooks.marksOwner,
+              setRequestOwner: hooks.setRequestOwner,
+              onHistoryCancelled: hooks.onHistoryCancelled,
+              onFirstHistoryRequest: hooks.onFirstHistoryRequest,
               capture: (e) => console.error(e),
               now: Date.now,
             })

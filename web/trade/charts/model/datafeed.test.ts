@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { CandleHistoryCancelledError, type CandleService } from '../../../core/stream/candles';
 import type { ChartBar } from '../../../core/stream/candles/resolution';
 import { ChartDatafeed, type ChartDatafeedDeps, type DatafeedMarket } from './datafeed';
+import { earningsOf } from './earnings_marks';
 import { FillMarksTracker, type FillOrder } from './fill_marks';
 import { HistoryStartCache } from './history_start_cache';
 
@@ -218,6 +219,55 @@ describe('chart datafeed: fill marks', () => {
     const switched = setup({ account: () => account, fetchInactiveOrders: async () => ((account = 8), { orders: [fill('1')] }) });
     await switched.feed.getMarks({ name: 'BTC' }, T - 3600, T + 3600, onData, '60');
     expect(onData).toHaveBeenCalledWith([]);
+  });
+});
+
+describe('chart datafeed: earnings marks', () => {
+  const apple: DatafeedMarket = { market_id: 9, symbol: 'AAPL', display_price_decimals: 2, price_decimals: 2, multiplier: '1' };
+  const stockToken = { name: 'Apple', asset_type: 'RWA', categories: ['STOCK'] };
+  // the exchange's record: figures as text, an empty text meaning none
+  const record = {
+    profile: { currency: 'USD', market_cap: '1' },
+    earnings: {
+      history: [
+        { date: '2026-01-29', eps_estimated: '2.10', eps_actual: '2.40', revenue_estimated: '120000000000', revenue_actual: '' },
+        { date: '2025-10-30', eps_estimated: '1.80', eps_actual: '1.70', revenue_estimated: '', revenue_actual: '' },
+        { date: '2024-01-01', eps_estimated: '1', eps_actual: '1', revenue_estimated: '', revenue_actual: '' },
+      ],
+    },
+  };
+  const earningsFormat = { t: (k: string, o?: Record<string, unknown>) => (o?.symbol ? `${k}:${String(o.symbol)}` : k), dayFirst: false };
+  const marks = async (over: Partial<ChartDatafeedDeps>, symbol = 'AAPL') => {
+    const { feed } = setup({ markets: () => [btc, apple], token: (s) => (s === 'AAPL' ? stockToken : { name: 'Bitcoin' }), earningsFormat, ...over });
+    const onData = vi.fn();
+    await feed.getTimescaleMarks({ name: symbol }, Date.UTC(2025, 0, 1) / 1000, Date.UTC(2026, 11, 31) / 1000, onData);
+    return onData;
+  };
+
+  it('reads the stock record through the query and marks each report in the window, coloured by the EPS surprise', async () => {
+    const stockFinancials = vi.fn(async () => earningsOf(record));
+    const onData = await marks({ stockFinancials });
+    expect(stockFinancials).toHaveBeenCalledWith(9);
+    const answered = onData.mock.calls[0][0] as { id: string; time: number; color: string; tooltip: string[] }[];
+    expect(answered.map((m) => [m.id, m.time, m.color])).toEqual([
+      ['earnings-2026-01-29', Date.UTC(2026, 0, 29) / 1000, '#32D695'],
+      ['earnings-2025-10-30', Date.UTC(2025, 9, 30) / 1000, '#FF4C61'],
+    ]);
+    expect(answered[0].tooltip).toContain('• revenue_estimated: $120B');
+    expect(answered[0].tooltip.some((l) => l.startsWith('• revenue_actual'))).toBe(false);
+  });
+
+  it.each<[string, Partial<ChartDatafeedDeps>, string]>([
+    ['a market whose token is no stock', { stockFinancials: vi.fn(async () => earningsOf(record)) }, 'BTC'],
+    ['a failed read', { stockFinancials: vi.fn(async () => Promise.reject(new Error('down'))) }, 'AAPL'],
+  ])('answers no marks for %s', async (_name, over, symbol) => {
+    expect((await marks(over, symbol)).mock.calls).toEqual([[[]]]);
+  });
+
+  it('stays silent when the request went stale while the record loaded', async () => {
+    let current = true;
+    const onData = await marks({ marksOwner: () => () => current, stockFinancials: async () => ((current = false), earningsOf(record)) });
+    expect(onData).not.toHaveBeenCalled();
   });
 });
 

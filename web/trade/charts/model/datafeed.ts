@@ -106,6 +106,8 @@ export interface ChartDatafeedDeps {
   /** a check that answers false once a marks request for the symbol became stale */
   marksOwner: (symbol: string) => () => boolean;
   onHistoryCancelled?: (marketId: number, resolution: string, ownerKeys: string[], firstDataRequest: boolean) => void;
+  /** told right before each history fetch who asks, so the candle service can name the owner */
+  setRequestOwner?: (marketId: number, resolution: string, ownerKeys: string[]) => void;
   onFirstHistoryRequest?: () => void;
   stockFinancials?: (marketId: number) => Promise<StockFinancials>;
   earningsFormat?: EarningsFormat;
@@ -248,6 +250,7 @@ export class ChartDatafeed {
     this.pending.add(cancel);
     const params = { marketId: market.market_id, resolution, from: period.from, to: period.to, countBack: period.countBack };
     try {
+      this.deps.setRequestOwner?.(market.market_id, resolution, ownerKeys);
       const raw = period.firstDataRequest ? await svc.fetchInitialHistory(params) : await svc.fetchHistory(params);
       if (cancelled || this.disposed || svc.generation !== generation) return;
       this.pending.delete(cancel);

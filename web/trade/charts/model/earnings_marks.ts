@@ -56,7 +56,7 @@ export function earningsMarks(financials: StockFinancials, symbol: string, from:
   const history = financials.earnings?.history ?? [];
   if (!currency || history.length === 0) return [];
   const money = new Intl.NumberFormat('en-US', { style: 'currency', currency, maximumFractionDigits: 2 });
-  const compact = new Intl.NumberFormat('en-US', { style: 'currency', currency, notation: 'compact', maximumFractionDigits: 2 });
+  const compact = new Intl.NumberFormat('en-US', { style: 'currency', currency, notation: 'compact', minimumFractionDigits: 0, maximumFractionDigits: 2 });
   const marks: TimescaleMark[] = [];
   for (const e of history) {
     const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(e.date ?? '');
@@ -77,4 +77,28 @@ export function earningsMarks(financials: StockFinancials, symbol: string, from:
     marks.push({ id: `earnings-${e.date}`, time, color: earningsColor(e), labelFontColor: '#F3F3F3', label: 'E', tooltip });
   }
   return marks;
+}
+
+/** A wire figure: numbers as text, an empty or unreadable text meaning none. */
+const figure = (v: unknown): number | null => {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
+  if (typeof v !== 'string' || v.trim() === '') return null;
+  const n = Number(v);
+  return Number.isFinite(n) ? n : null;
+};
+
+/** The exchange's stock record (figures as text) as the earnings marks read it. */
+export function earningsOf(record: { profile?: { currency?: string }; earnings?: { history?: readonly Record<string, unknown>[] } } | null | undefined): StockFinancials {
+  return {
+    profile: { currency: record?.profile?.currency },
+    earnings: {
+      history: (record?.earnings?.history ?? []).map((e) => ({
+        date: typeof e.date === 'string' ? e.date : '',
+        eps_estimated: figure(e.eps_estimated),
+        eps_actual: figure(e.eps_actual),
+        revenue_estimated: figure(e.revenue_estimated),
+        revenue_actual: figure(e.revenue_actual),
+      })),
+    },
+  };
 }

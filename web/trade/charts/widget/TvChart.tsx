@@ -3,12 +3,56 @@
 // in step, saves the chart state, and falls back to the built-in chart on a load failure, when no
 // history was asked for within 20 s, or on a rendering error.
 import { Component, useEffect, useRef, useState, type ReactNode } from 'react';
+import type { HistoryOwnerHooks } from '../../../core/stream/candles';
 import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
+import { HistoryFailureLine } from '../kline/HistoryFailureLine';
 import type { ChartDatafeed } from '../model/datafeed';
+import { FillMarksTracker, FillWatcher, type FillOrder } from '../model/fill_marks';
+import { historyFailure, withHistoryFailure, withoutHistoryFailure, type HistoryFailure } from '../model/history_failures';
 import { CHART_SETTINGS_KEY, CHART_SETTINGS_THEME_KEY, LAST_CHART_INDEX_KEY, LAST_SYMBOL_FOR_FIRST_CHART_KEY, loadSavedState, savedStateNeedsRetheme } from '../model/saved_state';
 import { browserTimeZone } from '../model/time_zone';
 import { pageForegroundTargets, watchForeground } from '../model/foreground';
 import { guarded, loadChartingLibrary, NO_HISTORY_TIMEOUT_MS, WIDGET_CONTAINER_ID, widgetOptions, widgetOverrides, type ChartWidget } from './chart_widget';
+import { watchSearchHotkey, watchWidgetOverlays } from './frame_watch';
+import {
+  CancelledHistories,
+  chartKeyFilter,
+  decodeOwner,
+  encodeOwner,
+  historyOwnerKeys,
+  ownerOf,
+  ownerStillActive,
+  refreshMarksOf,
+  reloadEveryChart,
+  removeStudiesWithoutSymbol,
+  upkeepBarMarks,
+  type HistoryOwner,
+} from './history_owners';
+import { marketSessionsStudy } from './market_sessions_study';
+
+/** how long a selection change may stay unconfirmed before the next one is applied */
+export const SELECTION_SETTLE_MS = 10_000;
+
+/** What the widget host hands the datafeed it creates: owners, marks and the candle-service hooks. */
+export interface WidgetDatafeedHooks {
+  onFirstHistoryRequest: () => void;
+  /** owner keys of every source showing the market */
+  historyOwnerKeys: (marketId: number) => string[];
+  /** a check that answers false once a marks request for the symbol became stale */
+  marksOwner: (symbol: string) => () => boolean;
+  /** called right before each history fetch so the candle service knows who asks */
+  setRequestOwner: (marketId: number, resolution: string, ownerKeys: string[]) => void;
+  onHistoryCancelled: (marketId: number, resolution: string, ownerKeys: string[], firstDataRequest: boolean) => void;
+  candleHooks: HistoryOwnerHooks;
+  fillMarks: FillMarksTracker;
+}
+
+export interface WidgetMarksState {
+  /** fill marks are on and the account exists */
+  on: boolean;
+  /** changes whenever the account, the marks switch or the account state changes */
+  key: string;
+}
 
 export interface TvChartProps {
   host: string;
@@ -18,7 +62,23 @@ export interface TvChartProps {
   theme: string;
   palette: { paneBg: string; up: string; down: string; inkText: string };
   layout: string;
-  createDatafeed: (onFirstHistoryRequest: () => void) => ChartDatafeed;
+  createDatafeed: (hooks: WidgetDatafeedHooks) => ChartDatafeed;
+  marketIdOf: (symbol: string) => number | undefined;
+  symbolOfMarket: (marketId: number) => string | undefined;
+  /** the price mode ("normal", "raw" or "mark"): a change reloads every chart */
+  priceMode: string;
+  marks: WidgetMarksState;
+  /** store inactive orders per market, each time they change; answers the unsubscribe */
+  watchFills?: (listener: (byMarket: Readonly<Record<number, readonly FillOrder[]>>) => void) => () => void;
+  chartType: number;
+  /** the widget's user chose another chart type on the active chart */
+  onChartType?: (type: number) => void;
+  /** Ctrl+K / Cmd+K inside the widget */
+  onSearchHotkey?: () => void;
+  /** the widget's "+" at the crosshair: the price and the pointer within the chart area */
+  onPlusClick?: (price: number, at: { x: number; y: number; width: number; height: number }) => void;
+  /** the widget shows one of its own dialogs or menus, or no longer does */
+  onWidgetOverlay?: (open: boolean) => void;
   /** the widget's user changed the active chart's interval */
   onResolution: (resolution: string) => void;
   /** the widget's active chart shows another symbol: route the page to it */
@@ -34,10 +94,14 @@ export interface TvChartProps {
   capture?: (error: unknown) => void;
 }
 
-class RenderGuard extends Component<{ onError: (e: unknown) => void; children: ReactNode }, { failed: boolean }> {
+/** Catches a rendering error of the widget; a new market (its reset key) lets it try again. */
+class RenderGuard extends Component<{ resetKey: string; onError: (e: unknown) => void; children: ReactNode }, { failed: boolean }> {
   override state = { failed: false };
   static getDerivedStateFromError() {
     return { failed: true };
+  }
+  override componentDidUpdate(previous: { resetKey: string }) {
+    if (previous.resetKey !== this.props.resetKey && this.state.failed) this.setState({ failed: false });
   }
   override componentDidCatch(error: unknown) {
     this.props.onError(error);
@@ -49,7 +113,11 @@ class RenderGuard extends Component<{ onError: (e: unknown) => void; children: R
 
 function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
   const [ready, setReady] = useState(false);
+  const [failures, setFailures] = useState<readonly HistoryFailure[]>([]);
   const widgetRef = useRef<ChartWidget | null>(null);
+  const datafeedRef = useRef<ChartDatafeed | null>(null);
+  const trackerRef = useRef<FillMarksTracker | null>(null);
+  const recoveryRef = useRef<(() => void) | null>(null);
   const containerRef = useRef<HTMLDivElement>(null);
   const latest = useRef(props);
   latest.current = props;
@@ -58,14 +126,76 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
   useEffect(() => {
     let disposed = false;
     let requested = false;
+    let chartReady = false;
     const storage = props.storage === undefined ? globalThis.localStorage : props.storage;
     const capture = props.capture ?? ((e: unknown) => console.error(e));
-    const datafeed = latest.current.createDatafeed(() => (requested = true));
+    const cancelled = new CancelledHistories();
+    const liveWidget = () => (chartReady && !disposed ? widgetRef.current : null);
+    const keysOf = (marketId: number): string[] => {
+      const w = liveWidget();
+      const symbol = latest.current.symbolOfMarket(marketId);
+      return w && symbol ? historyOwnerKeys(w, symbol) : [];
+    };
+    let requestOwner: HistoryOwner | null = null;
+    const tracker = new FillMarksTracker({
+      now: Date.now,
+      refreshMarket: (marketId) => {
+        const w = liveWidget();
+        const symbol = latest.current.symbolOfMarket(marketId);
+        return w && symbol ? refreshMarksOf(w, symbol) : 0;
+      },
+    });
+    trackerRef.current = tracker;
+    const failureOf = (owner: string) => {
+      const o = decodeOwner(owner);
+      const symbol = o && latest.current.symbolOfMarket(o.marketId);
+      return o && symbol ? historyFailure(o.marketId, symbol, o.resolution) : null;
+    };
+    const hooks: WidgetDatafeedHooks = {
+      onFirstHistoryRequest: () => (requested = true),
+      historyOwnerKeys: keysOf,
+      marksOwner: (symbol) => {
+        const marketId = latest.current.marketIdOf(symbol);
+        const snapshot = marketId === undefined ? [] : keysOf(marketId);
+        return () => snapshot.length === 0 || (marketId !== undefined && keysOf(marketId).some((k) => snapshot.includes(k)));
+      },
+      setRequestOwner: (marketId, resolution, ownerKeys) => {
+        requestOwner = ownerOf(marketId, resolution, ownerKeys);
+      },
+      onHistoryCancelled: (marketId, resolution, ownerKeys) => cancelled.record(marketId, resolution, ownerKeys),
+      candleHooks: {
+        getHistoryOwner: () => (requestOwner ? encodeOwner(requestOwner) : ''),
+        isHistoryActive: (owner) => ownerStillActive(decodeOwner(owner), liveWidget() ? keysOf : null),
+        onInitialHistoryError: (owner, error) => {
+          const f = failureOf(owner);
+          if (f) setFailures((list) => withHistoryFailure(list, f, error));
+        },
+        onInitialHistorySuccess: (owner) => {
+          const f = failureOf(owner);
+          if (f) setFailures((list) => withoutHistoryFailure(list, f.key));
+        },
+        onHistoryInvalidated: () => setFailures((list) => (list.length === 0 ? list : [])),
+      },
+      fillMarks: tracker,
+    };
+    const datafeed = latest.current.createDatafeed(hooks);
+    datafeedRef.current = datafeed;
+    // a cancelled history whose market shows again at its resolution: everything reloads
+    const checkRecovery = () =>
+      setTimeout(() => {
+        const w = liveWidget();
+        if (!w || cancelled.size === 0 || !cancelled.needsReload(keysOf)) return;
+        datafeed.cancelPendingHistory();
+        tracker.invalidate();
+        reloadEveryChart(w);
+      }, 0);
+    recoveryRef.current = checkRecovery;
     const targets = pageForegroundTargets();
     const stopForeground = targets ? watchForeground(targets, () => datafeed.refresh()) : () => {};
     const timer = setTimeout(() => {
       if (!requested && !disposed) latest.current.onFail(new Error('No chart history requested'));
     }, NO_HISTORY_TIMEOUT_MS);
+    const stops: (() => void)[] = [];
     let widget: ChartWidget | null = null;
     loadChartingLibrary(props.host, props.integrity)
       .then((Widget) => {
@@ -87,34 +217,66 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
             viewportWidth: globalThis.innerWidth ?? 1440,
             timeZone: browserTimeZone(),
             showQuickLimitOrder: p.showQuickLimitOrder,
-            customIndicators: async () => [],
+            customIndicators: async (runtime) => [marketSessionsStudy(runtime)],
           }),
         );
         widgetRef.current = widget;
         latest.current.onWidget?.(widget);
         const w = widget;
+        const on = (event: string, callback: (...args: unknown[]) => void) => {
+          w.subscribe(event, callback);
+          stops.push(() => guarded('Failed to unsubscribe chart event:', () => w.unsubscribe(event, callback)));
+        };
         w.onChartReady(() => {
           if (disposed) return;
-          const lastIndex = Number(storage?.getItem(LAST_CHART_INDEX_KEY) ?? '');
+          chartReady = true;
+          // no stored index leaves the widget's own active chart
+          const storedIndex = storage?.getItem(LAST_CHART_INDEX_KEY) ?? null;
+          const lastIndex = storedIndex === null || storedIndex === '' ? NaN : Number(storedIndex);
           guarded('Failed to apply saved layout:', () => {
             if (w.layout() !== latest.current.layout) w.setLayout(latest.current.layout);
           });
           if (Number.isInteger(lastIndex) && lastIndex !== w.activeChartIndex() && lastIndex < w.chartsCount()) guarded('Failed to sync TV selection:', () => w.setActiveChart(lastIndex));
+          removeStudiesWithoutSymbol(w);
           if (savedStateNeedsRetheme(storage?.getItem(CHART_SETTINGS_THEME_KEY) ?? null, saved, latest.current.theme, latest.current.palette.paneBg)) {
             guarded('Failed to apply chart theme:', () => {
               void w.changeTheme(latest.current.theme);
               w.applyOverrides(widgetOverrides(latest.current.palette));
             });
           }
-          const chart = w.activeChart();
-          chart.onIntervalChanged().subscribe(null, (interval) => {
-            if (!applying.current) latest.current.onResolution(interval);
-          });
-          chart.onSymbolChanged().subscribe(null, (info) => {
-            guarded('Failed to sync TV selection:', () => chart.getPanes()[0]?.getMainSourcePriceScale()?.setAutoScale(true));
-            if (!applying.current) latest.current.onSymbol(info.name);
-          });
-          w.subscribe('onAutoSaveNeeded', () =>
+          // the active chart's listeners move with the active chart
+          let unlisten: () => void = () => {};
+          const listenActive = () => {
+            unlisten();
+            const chart = guarded('Failed to sync TV selection:', () => w.activeChart());
+            if (!chart) return;
+            const interval = (value: string) => {
+              tracker.invalidate();
+              if (!applying.current) latest.current.onResolution(value);
+              checkRecovery();
+            };
+            const symbolChanged = (info: { name: string }) => {
+              tracker.invalidate();
+              guarded('Failed to sync TV selection:', () => chart.getPanes()[0]?.getMainSourcePriceScale()?.setAutoScale(true));
+              if (!applying.current) latest.current.onSymbol(info.name);
+              checkRecovery();
+            };
+            const chartType = (type: number) => latest.current.onChartType?.(type);
+            guarded('Failed to sync TV selection:', () => {
+              chart.onIntervalChanged().subscribe(null, interval);
+              chart.onSymbolChanged().subscribe(null, symbolChanged);
+              chart.onChartTypeChanged().subscribe(null, chartType);
+            });
+            unlisten = () =>
+              guarded('Failed to sync TV selection:', () => {
+                chart.onIntervalChanged().unsubscribe(null, interval);
+                chart.onSymbolChanged().unsubscribe(null, symbolChanged);
+                chart.onChartTypeChanged().unsubscribe(null, chartType);
+              });
+          };
+          listenActive();
+          stops.push(() => unlisten());
+          on('onAutoSaveNeeded', () =>
             w.save((state) => {
               try {
                 storage?.setItem(CHART_SETTINGS_KEY, JSON.stringify(state));
@@ -125,15 +287,28 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
               latest.current.onLayoutSaved?.(w.layout());
             }),
           );
-          w.subscribe('activeChartChanged', (index) => {
+          on('activeChartChanged', (index) => {
             try {
               storage?.setItem(LAST_CHART_INDEX_KEY, String(index));
               storage?.setItem(LAST_SYMBOL_FOR_FIRST_CHART_KEY, w.chart(0).symbol());
             } catch (e) {
               capture(e);
             }
+            listenActive();
             latest.current.onSymbol(w.activeChart().symbol());
           });
+          const studiesChanged = () => {
+            tracker.invalidate();
+            checkRecovery();
+          };
+          on('onPlusClick', (params) => {
+            const p = params as { price?: number; clientX?: number; clientY?: number } | undefined;
+            const rect = containerRef.current?.getBoundingClientRect();
+            if (typeof p?.price !== 'number' || !Number.isFinite(p.price) || !rect) return;
+            latest.current.onPlusClick?.(p.price, { x: (p.clientX ?? 0) - rect.left, y: (p.clientY ?? 0) - rect.top, width: rect.width, height: rect.height });
+          });
+          on('study', studiesChanged);
+          on('study_event', studiesChanged);
           // every chart shows the browser's time zone: again after the first data and on each layout change
           const setZones = () => {
             const zone = browserTimeZone().timezone;
@@ -146,7 +321,8 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
               }
             }
           };
-          w.subscribe('layout_changed', setZones);
+          on('layout_changed', setZones);
+          const chart = w.activeChart();
           chart.dataReady(() => {
             if (disposed) return;
             setZones();
@@ -162,9 +338,15 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
       disposed = true;
       stopForeground();
       clearTimeout(timer);
+      for (const stop of stops) stop();
+      tracker.reset();
+      cancelled.clear();
       datafeed.dispose();
       guarded('Failed to remove chart:', () => widget?.remove());
       widgetRef.current = null;
+      datafeedRef.current = null;
+      trackerRef.current = null;
+      recoveryRef.current = null;
       latest.current.onWidget?.(null);
     };
     // the widget is created once per mount
@@ -173,30 +355,121 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
 
   // page to widget: one change in flight; the newest wanted state is applied when it completes
   const { symbol, resolution } = props;
+  const inFlight = useRef(false);
+  const wanted = useRef({ symbol, resolution });
+  wanted.current = { symbol, resolution };
   useEffect(() => {
     const w = widgetRef.current;
     if (!w || !ready) return;
-    guarded('Failed to sync TV selection:', () => {
-      const chart = w.activeChart();
-      applying.current = true;
-      const done = () => {
-        applying.current = false;
-      };
-      if (chart.symbol() !== symbol && !chart.symbol().endsWith(`-${symbol}`)) chart.setSymbol(symbol, done);
-      else if (chart.resolution() !== resolution) chart.setResolution(resolution, done);
-      else done();
-    });
+    const apply = () => {
+      if (inFlight.current) return;
+      guarded('Failed to sync TV selection:', () => {
+        const chart = w.activeChart();
+        const target = wanted.current;
+        const sameSymbol = chart.symbol() === target.symbol || chart.symbol().endsWith(`-${target.symbol}`);
+        if (sameSymbol && chart.resolution() === target.resolution) return;
+        // the chart still loading what it showed gives that history up first
+        if (!chart.dataReady()) datafeedRef.current?.cancelInitialHistory(chartKeyFilter(w.activeChartIndex()));
+        inFlight.current = true;
+        applying.current = true;
+        let settled = false;
+        // a change the widget never confirms does not hold the next one back for ever
+        const giveUp = setTimeout(() => done(), SELECTION_SETTLE_MS);
+        const done = () => {
+          if (settled) return;
+          settled = true;
+          clearTimeout(giveUp);
+          inFlight.current = false;
+          applying.current = false;
+          recoveryRef.current?.();
+          const next = wanted.current;
+          if (next.symbol !== target.symbol || next.resolution !== target.resolution) apply();
+        };
+        if (!sameSymbol) chart.setSymbol(target.symbol, target.resolution, done);
+        else chart.setResolution(target.resolution, done);
+      });
+    };
+    apply();
   }, [symbol, resolution, ready]);
 
+  // a layout chosen in the header; the single layout forgets the first chart's symbol
+  const { layout } = props;
+  const shownLayout = useRef(layout);
+  useEffect(() => {
+    const w = widgetRef.current;
+    if (!w || !ready || shownLayout.current === layout) return;
+    shownLayout.current = layout;
+    guarded('Failed to set layout:', () => {
+      if (w.layout() !== layout) w.setLayout(layout);
+    });
+    if (layout === 's') {
+      const storage = latest.current.storage === undefined ? globalThis.localStorage : latest.current.storage;
+      guarded('Failed to set layout:', () => storage?.removeItem(LAST_SYMBOL_FOR_FIRST_CHART_KEY));
+    }
+  }, [layout, ready]);
+
+  // the stored chart type is applied to the active chart whenever it differs
+  const { chartType } = props;
+  useEffect(() => {
+    const w = widgetRef.current;
+    if (!w || !ready) return;
+    guarded('Failed to set chart type:', () => {
+      const chart = w.activeChart();
+      if (chart.chartType() !== chartType) chart.setChartType(chartType);
+    });
+  }, [chartType, ready]);
+
+  // the price mode: pending history is dropped and every chart loads again
+  const { priceMode } = props;
+  const shownMode = useRef(priceMode);
+  useEffect(() => {
+    if (shownMode.current === priceMode) return;
+    shownMode.current = priceMode;
+    const w = widgetRef.current;
+    if (!w || !ready) return;
+    datafeedRef.current?.cancelPendingHistory();
+    trackerRef.current?.invalidate();
+    reloadEveryChart(w);
+  }, [priceMode, ready]);
+
+  // bar marks follow the account, the marks switch and the account state; new fills refresh them
+  const { key: marksKey, on: marksOn } = props.marks;
+  useEffect(() => {
+    const w = widgetRef.current;
+    const tracker = trackerRef.current;
+    if (!w || !ready || !tracker) return;
+    tracker.reset();
+    upkeepBarMarks(w, marksOn);
+    if (!marksOn || !latest.current.watchFills) return;
+    const watcher = new FillWatcher(Date.now);
+    return latest.current.watchFills((byMarket) => tracker.noteFills(watcher.newFills(byMarket)));
+  }, [marksKey, marksOn, ready]);
+
+  // Ctrl+K / Cmd+K and the widget's own overlays, inside its frame
+  useEffect(() => {
+    const container = containerRef.current;
+    if (!container || !ready) return;
+    const stopKeys = watchSearchHotkey(container, () => latest.current.onSearchHotkey?.());
+    const stopOverlays = watchWidgetOverlays(container, (open) => latest.current.onWidgetOverlay?.(open));
+    return () => {
+      stopKeys();
+      stopOverlays();
+      latest.current.onWidgetOverlay?.(false);
+    };
+  }, [ready]);
+
   return (
-    <div className="relative h-full w-full">
-      <div ref={containerRef} id={WIDGET_CONTAINER_ID} data-testid={WIDGET_CONTAINER_ID} className="h-full w-full" style={ready ? undefined : { visibility: 'hidden' }} />
-      {ready && widgetRef.current && props.overlay?.(widgetRef.current, containerRef.current)}
-      {!ready && (
-        <div className="absolute inset-0" data-testid="tv-chart-skeleton">
-          <ChartSkeleton kind="candles" />
-        </div>
-      )}
+    <div className="relative flex h-full w-full flex-col">
+      <HistoryFailureLine failures={failures} onRetry={() => datafeedRef.current?.refresh()} />
+      <div className="relative min-h-0 w-full flex-1">
+        <div ref={containerRef} id={WIDGET_CONTAINER_ID} data-testid={WIDGET_CONTAINER_ID} className="h-full w-full" style={ready ? undefined : { visibility: 'hidden' }} />
+        {ready && widgetRef.current && props.overlay?.(widgetRef.current, containerRef.current)}
+        {!ready && (
+          <div className="absolute inset-0" data-testid="tv-chart-skeleton">
+            <ChartSkeleton kind="candles" />
+          </div>
+        )}
+      </div>
     </div>
   );
 }
@@ -210,7 +483,7 @@ export function TvChart(props: TvChartProps) {
   };
   if (!props.host || failedFor === props.symbol) return <div className="h-full w-full" data-testid="chart-fallback">{props.fallback}</div>;
   return (
-    <RenderGuard key={props.symbol} onError={fail}>
+    <RenderGuard resetKey={props.symbol} onError={fail}>
       <TvWidgetHost {...props} onFail={fail} />
     </RenderGuard>
   );

@@ -2,7 +2,9 @@
 // makes, the constructor options, and the loader that takes the library only from the build's
 // asset host at the pinned version path. Nothing else in the page touches the library.
 import type { ChartDatafeed } from '../model/datafeed';
+import type { StudyInputInfo } from '../model/saved_state';
 import type { CustomTimeZone } from '../model/time_zone';
+import type { StudyRuntime } from './market_sessions_study';
 
 export const LIBRARY_VERSION_PATH = '/fe/charting_library/30.0.0/';
 export const LIBRARY_SCRIPT = 'charting_library.js';
@@ -24,11 +26,17 @@ export interface ChartPane {
   getHeight?(): number;
 }
 
+export interface StudyApi {
+  getInputValues(): { id: string; value: unknown }[];
+  getInputsInfo(): StudyInputInfo[];
+  setInputValues(values: { id: string; value: unknown }[]): void;
+}
+
 export interface ChartApi {
   symbol(): string;
   resolution(): string;
   setResolution(resolution: string, callback?: () => void): void;
-  setSymbol(symbol: string, callback?: () => void): void;
+  setSymbol(symbol: string, resolution: string, callback?: () => void): void;
   chartType(): number;
   setChartType(type: number): void;
   onSymbolChanged(): Subscription<[{ name: string; ticker?: string }]>;
@@ -42,7 +50,9 @@ export interface ChartApi {
   refreshMarks(): void;
   clearMarks(): void;
   getAllStudies(): { id: string; name: string }[];
+  getStudyById(id: string): StudyApi;
   removeEntity(id: string): void;
+  showPropertiesDialog(id: string): void;
   createStudy(name: string, forceOverlay?: boolean, lock?: boolean, inputs?: Record<string, unknown>): Promise<string | null>;
   createShape(point: { time: number; price?: number }, options: Record<string, unknown>): Promise<string> | string | null;
   barTimeToEndOfPeriod(time: number): number;
@@ -92,7 +102,7 @@ export interface WidgetOptions {
   symbol: string;
   saved_data?: object;
   auto_save_delay: 1;
-  custom_indicators_getter: () => Promise<unknown[]>;
+  custom_indicators_getter: (runtime: StudyRuntime) => Promise<unknown[]>;
   context_menu: { items_processor: (items: { id?: string }[]) => Promise<{ id?: string }[]> };
   timezone: string;
   custom_timezones?: CustomTimeZone[];
@@ -128,7 +138,7 @@ export interface WidgetOptionInputs {
   viewportWidth: number;
   timeZone: { timezone: string; custom_timezones?: CustomTimeZone[] };
   showQuickLimitOrder: () => boolean;
-  customIndicators: () => Promise<unknown[]>;
+  customIndicators: (runtime: StudyRuntime) => Promise<unknown[]>;
 }
 
 export function widgetOverrides(p: WidgetOptionInputs['palette']): Record<string, unknown> {
