@@ -2,6 +2,7 @@
 // widget is off in this build (no library host), so "price" shows the built-in chart; depth and
 // funding read the store's book and the exchange's funding history.
 import { useQuery } from '@tanstack/react-query';
+import { queryClient } from '../../core/state/query_client';
 import type { Chart } from 'klinecharts';
 import { useCallback, useMemo, useRef, useState, type ComponentProps } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -28,10 +29,15 @@ import { buildSettings } from '../../app/build_settings';
 import { useNavigate } from 'react-router';
 import { selectOrderBookMetas, selectTokensBySymbol } from '../../core/state/market_selectors';
 import { ChartDatafeed } from './model/datafeed';
-import { fetchFillOrders, FillMarksTracker, groupFills, mergeFilledOrders, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
+import { earningsOf } from './model/earnings_marks';
+import { fetchFillOrders, groupFills, mergeFilledOrders, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
+import { priceMode } from './model/chart_ticker';
+import { stockFinancialsQuery } from './stock_financials_query';
+import { openMarketSelector } from '../markets/MarketSelector';
+import type { ChartWidget } from './widget/chart_widget';
 import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
-import { TvChart } from './widget/TvChart';
+import { TvChart, type WidgetDatafeedHooks } from './widget/TvChart';
 import { useWidgetTrading } from './widget/use_widget_trading';
 import { useChartGestures } from './use_chart_gestures';
 import { toLineOrder } from './drag_checks';
@@ -140,7 +146,9 @@ export function TradeChartArea() {
   const reduceOnlyMarket = useAppState(selectIsCurrentMarketReduceOnly);
   const [klineLoading, setKlineLoading] = useState(true);
   const builtInShown = section === 'price' && !(prefs.chartProvider === 'tradingview' && buildSettings.chartingLibraryHost);
-  const quickAllowed = quickEntryAllowed({ canAct, isMobile, reduceOnlyMarket, chartLoading: builtInShown && klineLoading });
+  const [widgetOverlayOpen, setWidgetOverlayOpen] = useState(false);
+  // the floating pills give way while the widget shows one of its own dialogs or menus
+  const quickAllowed = quickEntryAllowed({ canAct, isMobile, reduceOnlyMarket, chartLoading: builtInShown && klineLoading, widgetOverlayOpen: !builtInShown && widgetOverlayOpen });
   const [showBuySellMarks] = usePreference('showBuySellMarks');
   const [markers, setMarkers] = useState<FillMarker[]>([]);
   const markerRun = useRef(0);
@@ -184,14 +192,14 @@ export function TradeChartArea() {
   });
 
   const createDatafeed = useCallback(
-    (onFirstHistoryRequest: () => void) =>
+    (hooks: WidgetDatafeedHooks) =>
       new ChartDatafeed({
         markets: () => Object.values(selectOrderBookMetas(useAppState.getState())),
         token: (symbol) => selectTokensBySymbol(useAppState.getState())[symbol] as never,
-        candles: createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'tv' }),
+        candles: createPageCandleService(() => pricesRef.current, hooks.candleHooks),
         preferences: () => ({ ...pricesRef.current, showBuySellMarks: useAppState.getState().preferences.showBuySellMarks }),
         historyStarts: CHART_AREA_HISTORY_STARTS,
-        fillMarks: new FillMarksTracker({ now: Date.now, refreshMarket: () => 0 }),
+        fillMarks: hooks.fillMarks,
         account: () => {
           const s = useAppState.getState();
           return s.accountIndex > 0 && s.accountExistence === 'Exists' ? s.accountIndex : null;
@@ -203,14 +211,38 @@ export function TradeChartArea() {
         },
         storeInactiveOrders: (accountIndex, marketId) => (useAppState.getState().accounts[accountIndex]?.inactiveOrders?.[marketId] ?? []) as unknown as FillOrder[],
         fillFormat: (m) => ({ isSpot: m.market_type === 'spot', baseSymbol: m.symbol, formatSize: (n) => n.toFixed(m.display_size_decimals ?? 2), formatPrice: (n) => n.toFixed(m.display_price_decimals ?? 2) }),
-        historyOwnerKeys: () => [],
-        marksOwner: () => () => true,
-        onFirstHistoryRequest,
+        historyOwnerKeys: hooks.historyOwnerKeys,
+        marksOwner: hooks.marksOwner,
+        setRequestOwner: hooks.setRequestOwner,
+        onHistoryCancelled: hooks.onHistoryCancelled,
+        onFirstHistoryRequest: hooks.onFirstHistoryRequest,
+        stockFinancials: async (marketId) => earningsOf(await queryClient.fetchQuery(stockFinancialsQuery(marketId))),
+        earningsFormat: { t: (key, options) => t(key, options), get dayFirst() { return useAppState.getState().preferences.dateFormatting === 'd/M/yyyy'; } },
         capture: (error, tags) => core.captureException(error, { tags: { feature: 'chart', ...tags } }),
         now: Date.now,
       }),
+    [t],
+  );
+  const marketIdOf = useCallback((symbol: string) => Object.values(selectOrderBookMetas(useAppState.getState())).find((m) => m.symbol === symbol)?.market_id, []);
+  const symbolOfMarket = useCallback((marketId: number) => Object.values(selectOrderBookMetas(useAppState.getState())).find((m) => m.market_id === marketId)?.symbol, []);
+  const accountIndex = useAppState((s) => s.accountIndex);
+  const accountExistence = useAppState((s) => s.accountExistence);
+  const widgetMarks = useMemo(() => ({ on: showBuySellMarks && canAct, key: `${accountIndex}:${accountExistence}:${showBuySellMarks}` }), [showBuySellMarks, canAct, accountIndex, accountExistence]);
+  const watchFills = useCallback(
+    (listener: (byMarket: Readonly<Record<number, readonly FillOrder[]>>) => void) => {
+      const read = (s: ReturnType<typeof useAppState.getState>) => s.accounts[s.accountIndex]?.inactiveOrders;
+      let last = read(useAppState.getState());
+      if (last) listener(last as unknown as Record<number, FillOrder[]>);
+      return useAppState.subscribe((s) => {
+        const next = read(s);
+        if (next === last) return;
+        last = next;
+        if (next) listener(next as unknown as Record<number, FillOrder[]>);
+      });
+    },
     [],
   );
+  const [widget, setWidget] = useState<ChartWidget | null>(null);
 
   const screenshot = async () => {
     const el = document.getElementById('kline-chart');
@@ -243,7 +275,8 @@ export function TradeChartArea() {
         section={section}
         onSection={setSection}
         market={context}
-        canTrade={false}
+        canTrade={canAct}
+        widget={section === 'price' && prefs.chartProvider === 'tradingview' ? widget : null}
         isMobile={isMobile}
         fullscreen={fullscreen}
         onFullscreen={section === 'depth' ? undefined : toggleFullscreen}
@@ -275,6 +308,24 @@ export function TradeChartArea() {
               if (symbol !== market.symbol) void navigate(tradeRoute(symbol));
             }}
             createDatafeed={createDatafeed}
+            marketIdOf={marketIdOf}
+            symbolOfMarket={symbolOfMarket}
+            priceMode={priceMode(prices)}
+            marks={widgetMarks}
+            watchFills={watchFills}
+            chartType={prefs.chartType}
+            onChartType={(type) => setChartPreference('chartType', type)}
+            onSearchHotkey={() => openMarketSelector('hotkeys')}
+            onWidgetOverlay={setWidgetOverlayOpen}
+            onPlusClick={(price, at) => {
+              gestures.onPriceClick(price);
+              // the limit pill opens at the click, 8 px left of the pointer
+              if (prefs.showQuickLimitOrder && quickAllowed) setLimitPill({ price: price.toFixed(market.display_price_decimals ?? 2), x: Math.max(0, at.x - 8), y: Math.max(0, at.y) });
+            }}
+            onWidget={setWidget}
+            onLayoutSaved={(saved) => {
+              if (saved !== prefs.chartLayout) setChartPreference('chartLayout', saved);
+            }}
             overlay={widgetOverlay}
             fallback={
               <KlineChart {...klineProps} />

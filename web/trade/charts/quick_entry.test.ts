@@ -11,6 +11,7 @@ describe('quickEntryAllowed', () => {
     ['a reduce-only market', { reduceOnlyMarket: true }, false],
     ['while the built-in chart loads its first data', { chartLoading: true }, false],
     ['a reduce-only market even once loaded on desktop', { reduceOnlyMarket: true, chartLoading: false }, false],
+    ['while the widget shows one of its own dialogs or menus', { widgetOverlayOpen: true }, false],
   ])('%s', (_name, change, allowed) => {
     expect(quickEntryAllowed({ ...open, ...change })).toBe(allowed);
   });

@@ -8,8 +8,10 @@ export interface QuickEntryContext {
   reduceOnlyMarket: boolean;
   /** the built-in chart is still loading its first data (always false for the widget) */
   chartLoading: boolean;
+  /** the widget shows one of its own dialogs or menus (always false for the built-in chart) */
+  widgetOverlayOpen?: boolean;
 }
 
 export function quickEntryAllowed(c: QuickEntryContext): boolean {
-  return c.canAct && !c.isMobile && !c.reduceOnlyMarket && !c.chartLoading;
+  return c.canAct && !c.isMobile && !c.reduceOnlyMarket && !c.chartLoading && !c.widgetOverlayOpen;
 }

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppState } from '../../../core/state/app_state';
 import { chartPreferencesStore } from '../chart_preferences';
+import { FakeWidget } from '../testing/fake_widget';
 import { ChartHeader } from './ChartHeader';
 
 const perp = { isSpot: false, isStock: false, isEtf: false, swapLayout: false };
@@ -46,5 +47,18 @@ describe('chart header', () => {
     expect(screen.queryByTestId('chart-resolution-bar')).toBeNull();
     expect(screen.queryByTestId('chart-tab-funding')).toBeNull();
     expect(screen.getByTestId('chart-fullscreen')).toHaveProperty('disabled', true);
+  });
+
+  it('offers the widget\'s tools only beside a running widget, and on a phone ends the bar with the provider menu', () => {
+    const widget = new FakeWidget().api();
+    const view = render(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade widget={widget} />);
+    expect(screen.getByTestId('chart-compare-menu')).toBeTruthy();
+    expect(screen.getByTestId('chart-indicators-menu')).toBeTruthy();
+    expect(screen.queryByTestId('chart-provider-menu')).toBeNull();
+    view.rerender(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade widget={null} isMobile />);
+    expect(screen.queryByTestId('chart-compare-menu')).toBeNull();
+    expect(screen.queryByTestId('chart-tab-price')).toBeNull();
+    expect(screen.getByTestId('chart-provider-menu').textContent).toContain('TradingView');
+    expect(screen.getByTestId('chart-bar-scroll-right')).toBeTruthy();
   });
 });

@@ -1,6 +1,7 @@
 // The header shared by every chart view: section tabs, the view switch (advanced, built-in,
 // depth), the resolution bar with its "More" menu, the built-in chart's style menu, the chart
 // elements menu and the screenshot menu.
+import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Analytics, Events } from '../../../content/analytics';
 import { usePreference } from '../../../core/state/preference_hooks';
@@ -9,6 +10,8 @@ import { toastError, toastSuccess } from '../../../ui/components/toasts';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../../ui/menus/menus';
 import { useChartPreferences } from '../chart_preferences';
 import { RESOLUTION_LABELS, SUPPORTED_RESOLUTIONS, type ChartResolution } from '../model/chart_ticker';
+import type { ChartWidget } from '../widget/chart_widget';
+import { CompareMenu, IndicatorsMenu, WidgetChartTypeMenu } from './WidgetTools';
 import { availableSections, chartElements, KLINE_STYLES, klineStyleOf, LAYOUT_ROWS, moreLabel, orderedTimeframes, screenshotFileName, toggleTimeframe, type ChartSection, type SectionContext } from './header_model';
 
 const SECTION_LABELS: Record<string, string> = { price: 'Price', funding: 'Funding', details: 'Details', financials: 'Financials', dividends: 'Dividends' };
@@ -24,7 +27,12 @@ export interface ChartHeaderProps {
   /** PNG data URL of the chart on screen, or null when there is none */
   screenshot?: () => Promise<string | null>;
   now?: () => number;
+  /** the advanced widget once it runs, for its Compare, Indicators and chart-type tools */
+  widget?: ChartWidget | null;
 }
+
+/** How far one press of a scroll button moves the phone's timeframe bar. */
+export const MOBILE_SCROLL_STEP_PX = 120;
 
 async function pngBlob(dataUrl: string): Promise<Blob> {
   return (await fetch(dataUrl)).blob();
@@ -50,6 +58,8 @@ export function ChartHeader(props: ChartHeaderProps) {
     props.onSection('price');
   };
 
+  const barRef = useRef<HTMLDivElement>(null);
+  const scrollBar = (dx: number) => barRef.current?.scrollBy({ left: dx, behavior: 'smooth' });
   const displayed = orderedTimeframes(chart.displayedTimeframes);
   const more = SUPPORTED_RESOLUTIONS.filter((r) => !displayed.includes(r));
 
@@ -94,86 +104,114 @@ export function ChartHeader(props: ChartHeaderProps) {
         />
       )}
       {priceLike && (
-        <div className="flex flex-wrap items-center gap-1">
-          <div className="flex gap-1" data-testid="chart-view-controls">
-            {(
-              [
-                ['tradingview', 'TradingView'],
-                ['kline', 'Original'],
-                ['depth', 'Depth'],
-              ] as const
-            ).map(([v, label]) => (
-              <button key={v} type="button" data-testid={`chart-view-${v}`} aria-pressed={view === v} onClick={() => chooseView(v)}>
-                {label}
-              </button>
-            ))}
-          </div>
-          <DropdownMenu>
-            <DropdownMenuTrigger text="Layout" dataTestId="chart-layout-dropdown" disabled={view !== 'tradingview'} />
-            <DropdownMenuContent>
-              {LAYOUT_ROWS.flat().map(([key, label]) => (
-                <DropdownMenuItem
-                  key={key}
-                  text={label}
-                  selected={chart.chartLayout === key}
-                  onSelect={() => {
-                    setChartPreference('chartLayout', key);
-                    Analytics.track(Events.TRADINGVIEW_MULTILAYOUT_CHANGED, { layout: key });
-                  }}
-                />
+        <div className="flex items-center gap-1">
+          <div ref={barRef} className={props.isMobile ? 'flex min-w-0 flex-1 items-center gap-1 overflow-x-auto whitespace-nowrap' : 'flex flex-wrap items-center gap-1'} data-testid="chart-controls-bar">
+            <div className="flex gap-1" data-testid="chart-view-controls">
+              {(
+                [
+                  ['tradingview', 'TradingView'],
+                  ['kline', 'Original'],
+                  ['depth', 'Depth'],
+                ] as const
+              ).map(([v, label]) => (
+                <button key={v} type="button" data-testid={`chart-view-${v}`} aria-pressed={view === v} onClick={() => chooseView(v)}>
+                  {label}
+                </button>
               ))}
-            </DropdownMenuContent>
-          </DropdownMenu>
-          <button type="button" data-testid="chart-fullscreen" disabled={view === 'depth'} title={view === 'depth' ? t('fullscreen_not_available') : undefined} onClick={props.onFullscreen}>
-            ⛶
-          </button>
-          {view !== 'depth' && (
-            <>
-              <div className="flex gap-1" data-testid="chart-resolution-bar">
-                {displayed.map((r) => (
-                  <button key={r} type="button" data-testid={`chart-resolution-${r}`} aria-pressed={resolution === r} onClick={() => setResolution(r)}>
-                    {RESOLUTION_LABELS[r as ChartResolution] ?? r}
-                  </button>
+            </div>
+            <DropdownMenu>
+              <span title={view !== 'tradingview' ? t('use_tradingview') : undefined}>
+                <DropdownMenuTrigger text="Layout" dataTestId="chart-layout-dropdown" disabled={view !== 'tradingview'} />
+              </span>
+              <DropdownMenuContent>
+                {LAYOUT_ROWS.flat().map(([key, label]) => (
+                  <DropdownMenuItem
+                    key={key}
+                    text={label}
+                    selected={chart.chartLayout === key}
+                    onSelect={() => {
+                      setChartPreference('chartLayout', key);
+                      Analytics.track(Events.TRADINGVIEW_MULTILAYOUT_CHANGED, { layout: key });
+                    }}
+                  />
                 ))}
+              </DropdownMenuContent>
+            </DropdownMenu>
+            <button type="button" data-testid="chart-fullscreen" disabled={view === 'depth'} title={view === 'depth' ? t('fullscreen_not_available') : undefined} onClick={props.onFullscreen}>
+              ⛶
+            </button>
+            {view !== 'depth' && (
+              <>
+                <div className="flex gap-1" data-testid="chart-resolution-bar">
+                  {displayed.map((r) => (
+                    <button key={r} type="button" data-testid={`chart-resolution-${r}`} aria-pressed={resolution === r} onClick={() => setResolution(r)}>
+                      {RESOLUTION_LABELS[r as ChartResolution] ?? r}
+                    </button>
+                  ))}
+                  <DropdownMenu>
+                    <DropdownMenuTrigger text={moreLabel(resolution, displayed, 'More')} dataTestId="chart-resolution-more" />
+                    <DropdownMenuContent>
+                      <div className="grid grid-cols-4 gap-1 p-1">
+                        {more.map((r) => (
+                          <button key={r} type="button" data-testid={`chart-resolution-more-${r}`} aria-pressed={resolution === r} onClick={() => setResolution(r)}>
+                            {RESOLUTION_LABELS[r]}
+                          </button>
+                        ))}
+                      </div>
+                      <div className="p-1">Displayed timeframes</div>
+                      <div className="grid grid-cols-4 gap-1 p-1">
+                        {SUPPORTED_RESOLUTIONS.map((r) => (
+                          <button key={r} type="button" aria-pressed={displayed.includes(r)} onClick={() => setChartPreference('displayedTimeframes', toggleTimeframe(chart.displayedTimeframes, r))}>
+                            {RESOLUTION_LABELS[r]}
+                          </button>
+                        ))}
+                      </div>
+                    </DropdownMenuContent>
+                  </DropdownMenu>
+                </div>
+                {view === 'kline' && (
+                  <DropdownMenu>
+                    <DropdownMenuTrigger text={KLINE_STYLES.find(([v]) => v === klineStyleOf(chart.chartType))?.[1] ?? 'Candles'} dataTestId="kline-style-dropdown-trigger" />
+                    <DropdownMenuContent>
+                      {KLINE_STYLES.map(([v, label]) => (
+                        <DropdownMenuItem key={v} text={label} dataTestId={`kline-style-${v}`} selected={klineStyleOf(chart.chartType) === v} onSelect={() => setChartPreference('chartType', v)} />
+                      ))}
+                    </DropdownMenuContent>
+                  </DropdownMenu>
+                )}
+                {view === 'tradingview' && props.widget && (
+                  <>
+                    <CompareMenu widget={props.widget} />
+                    <IndicatorsMenu widget={props.widget} />
+                    <WidgetChartTypeMenu />
+                  </>
+                )}
+                <ChartElementsMenu isSpot={props.market.isSpot} canTrade={props.canTrade} />
                 <DropdownMenu>
-                  <DropdownMenuTrigger text={moreLabel(resolution, displayed, 'More')} dataTestId="chart-resolution-more" />
+                  <DropdownMenuTrigger text="Screenshot" dataTestId="chart-screenshot-menu" />
                   <DropdownMenuContent>
-                    <div className="grid grid-cols-4 gap-1 p-1">
-                      {more.map((r) => (
-                        <button key={r} type="button" data-testid={`chart-resolution-more-${r}`} aria-pressed={resolution === r} onClick={() => setResolution(r)}>
-                          {RESOLUTION_LABELS[r]}
-                        </button>
-                      ))}
-                    </div>
-                    <div className="p-1">Displayed timeframes</div>
-                    <div className="grid grid-cols-4 gap-1 p-1">
-                      {SUPPORTED_RESOLUTIONS.map((r) => (
-                        <button key={r} type="button" aria-pressed={displayed.includes(r)} onClick={() => setChartPreference('displayedTimeframes', toggleTimeframe(chart.displayedTimeframes, r))}>
-                          {RESOLUTION_LABELS[r]}
-                        </button>
-                      ))}
-                    </div>
+                    <DropdownMenuItem text="Copy screenshot" dataTestId="chart-screenshot-copy" onSelect={() => void copy()} />
+                    <DropdownMenuItem text="Save screenshot" dataTestId="chart-screenshot-save" onSelect={() => void save()} />
                   </DropdownMenuContent>
                 </DropdownMenu>
-              </div>
-              {view === 'kline' && (
-                <DropdownMenu>
-                  <DropdownMenuTrigger text={KLINE_STYLES.find(([v]) => v === klineStyleOf(chart.chartType))?.[1] ?? 'Candles'} dataTestId="kline-style-dropdown-trigger" />
-                  <DropdownMenuContent>
-                    {KLINE_STYLES.map(([v, label]) => (
-                      <DropdownMenuItem key={v} text={label} dataTestId={`kline-style-${v}`} selected={klineStyleOf(chart.chartType) === v} onSelect={() => setChartPreference('chartType', v)} />
-                    ))}
-                  </DropdownMenuContent>
-                </DropdownMenu>
-              )}
-              <ChartElementsMenu isSpot={props.market.isSpot} canTrade={props.canTrade} />
+              </>
+            )}
+          </div>
+          {props.isMobile && (
+            <>
               <DropdownMenu>
-                <DropdownMenuTrigger text="Screenshot" dataTestId="chart-screenshot-menu" />
+                <DropdownMenuTrigger text={view === 'kline' ? 'Original' : 'TradingView'} dataTestId="chart-provider-menu" />
                 <DropdownMenuContent>
-                  <DropdownMenuItem text="Copy screenshot" dataTestId="chart-screenshot-copy" onSelect={() => void copy()} />
-                  <DropdownMenuItem text="Save screenshot" dataTestId="chart-screenshot-save" onSelect={() => void save()} />
+                  <DropdownMenuItem text="TradingView" dataTestId="chart-provider-tradingview" selected={view === 'tradingview'} onSelect={() => chooseView('tradingview')} />
+                  <DropdownMenuItem text="Original" dataTestId="chart-provider-kline" selected={view === 'kline'} onSelect={() => chooseView('kline')} />
                 </DropdownMenuContent>
               </DropdownMenu>
+              <button type="button" aria-label="Scroll left" data-testid="chart-bar-scroll-left" onClick={() => scrollBar(-MOBILE_SCROLL_STEP_PX)}>
+                ‹
+              </button>
+              <button type="button" aria-label="Scroll right" data-testid="chart-bar-scroll-right" onClick={() => scrollBar(MOBILE_SCROLL_STEP_PX)}>
+                ›
+              </button>
             </>
           )}
         </div>
