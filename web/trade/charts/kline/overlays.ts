@@ -2,7 +2,7 @@
 // "kline-listing-mark" (the launch line) and "kline-simple-annotation" (fill markers).
 import { registerOverlay, type Chart, type OverlayEvent } from 'klinecharts';
 import { placeAxisLabels, pillStartX, type PillColumn } from '../model/pill_layout';
-import { axisFigures, axisLabelSize, pillDataWidth, pillFigures, SCALE, type PillActionType, type PillData, type PillSegment } from './pill_figures';
+import { axisFigures, axisLabelSize, hoveredTooltipText, pillDataWidth, pillFigures, SCALE, tooltipFigures, withHoveredTooltip, type Figure, type PillActionType, type PillData, type PillSegment } from './pill_figures';
 
 export interface PillExtend extends PillData {
   actionHandlers?: Partial<Record<PillActionType, () => void>>;
@@ -32,6 +32,10 @@ interface ChartLayout {
   lastPrice: { y: number; height: number } | null;
   /** pills being dragged: overlay id -> price at the press */
   pressed: Map<string, number>;
+  /** the pill segment or action under the pointer, when it has a tooltip */
+  hover: { id: string; key: string } | null;
+  /** a hover change waiting for the next animation frame */
+  hoverFrame: number | null;
 }
 
 const layouts = new WeakMap<Chart, ChartLayout>();
@@ -39,7 +43,7 @@ const layouts = new WeakMap<Chart, ChartLayout>();
 export function chartLayout(chart: Chart): ChartLayout {
   let l = layouts.get(chart);
   if (!l) {
-    l = { labels: new Map(), placed: new Map(), memo: '', column: { stopWidth: 0, limitWidth: 0 }, lastPrice: null, pressed: new Map() };
+    l = { labels: new Map(), placed: new Map(), memo: '', column: { stopWidth: 0, limitWidth: 0 }, lastPrice: null, pressed: new Map(), hover: null, hoverFrame: null };
     layouts.set(chart, l);
   }
   return l;
@@ -78,6 +82,34 @@ export function setLastPriceLabel(chart: Chart, y: number | null): void {
   chartLayout(chart).lastPrice = y === null ? null : { y, height: 16 };
 }
 
+const nextFrame = (fn: () => void): number => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : (setTimeout(fn, 16) as unknown as number));
+
+/**
+ * Points the tooltip at figure `key` of the event's overlay (nothing when `key` has no tooltip),
+ * evaluated once per animation frame.
+ */
+function hoverOverlay<E extends object>(event: OverlayEvent<E>, key: string | null, hasTooltip: (d: E, key: string) => boolean): void {
+  const { chart, overlay } = event;
+  const layout = chartLayout(chart);
+  const d = overlay.extendData;
+  const wanted = key && d && hasTooltip(d, key) ? { id: overlay.id, key } : null;
+  if (wanted === null && layout.hover?.id !== overlay.id) return;
+  if (layout.hover?.id === wanted?.id && layout.hover?.key === wanted?.key) return;
+  layout.hover = wanted;
+  if (layout.hoverFrame !== null) return;
+  layout.hoverFrame = nextFrame(() => {
+    layout.hoverFrame = null;
+    // a fresh extend object makes the library draw the overlay again
+    for (const id of new Set([overlay.id, layout.hover?.id].filter((x): x is string => !!x))) {
+      const current = chart.getOverlays({ id })[0] as { extendData?: object } | undefined;
+      if (current?.extendData) chart.overrideOverlay({ id, extendData: { ...current.extendData } });
+    }
+  });
+}
+
+const pillHasTooltip = (d: PillExtend, key: string) => hoveredTooltipText(d, key) !== null;
+const markerHasTooltip = (d: AnnotationExtend, key: string) => key === 'marker' && d.tooltip !== '';
+
 let registered = false;
 
 export function registerChartOverlays(): void {
@@ -98,7 +130,8 @@ export function registerChartOverlays(): void {
       const width = pillDataWidth(d);
       const column = overlay.id === 'crosshair-price-pill' ? null : chartLayout(chart).column;
       const x = pillStartX(d.overlayType, d.orderStyle, width, bounding.width, column);
-      return pillFigures(d, x, y, bounding.width) as never;
+      const hover = chartLayout(chart).hover;
+      return withHoveredTooltip(pillFigures(d, x, y, bounding.width), d, hover?.id === overlay.id ? hover.key : undefined, bounding.width) as never;
     },
     createYAxisFigures: ({ chart, overlay, coordinates, bounding }) => {
       const d = overlay.extendData;
@@ -112,6 +145,8 @@ export function registerChartOverlays(): void {
       if (key.startsWith('action-')) d?.actionHandlers?.[key.slice(7) as PillActionType]?.();
       else if (key.startsWith('segment-')) d?.segmentHandlers?.[key.slice(8) as PillSegment]?.();
     },
+    onMouseMove: (event: OverlayEvent<PillExtend>) => hoverOverlay(event, event.figure?.key ?? null, pillHasTooltip),
+    onMouseLeave: (event: OverlayEvent<PillExtend>) => hoverOverlay(event, null, pillHasTooltip),
     // the start price lives with the chart, not in the extend data: the pills are overridden with
     // fresh data whenever the account or the market moves, also in the middle of a drag
     onPressedMoveStart: (event: OverlayEvent<PillExtend>) => {
@@ -130,6 +165,7 @@ export function registerChartOverlays(): void {
     onRemoved: ({ chart, overlay }) => {
       chartLayout(chart).labels.delete(overlay.id);
       chartLayout(chart).pressed.delete(overlay.id);
+      if (chartLayout(chart).hover?.id === overlay.id) chartLayout(chart).hover = null;
     },
   });
 
@@ -160,15 +196,19 @@ export function registerChartOverlays(): void {
     needDefaultPointFigure: false,
     needDefaultXAxisFigure: false,
     needDefaultYAxisFigure: false,
-    createPointFigures: ({ overlay, coordinates, bounding }) => {
+    createPointFigures: ({ chart, overlay, coordinates, bounding }) => {
       const c = coordinates[0];
       if (!c) return [];
       const d = overlay.extendData;
       const y = c.y - bounding.height * 0.08 - d.stackIndex * 24;
-      return [
+      const marker: Figure[] = [
         { key: 'marker', type: 'circle', attrs: { x: c.x, y, r: 8 }, styles: { style: 'fill', color: d.color } },
         { key: 'marker', type: 'text', attrs: { x: c.x, y, text: d.label, align: 'center', baseline: 'middle' }, styles: { color: SCALE.gray0, size: 10, backgroundColor: 'transparent', borderSize: 0, paddingLeft: 0, paddingRight: 0, paddingTop: 0, paddingBottom: 0 } },
       ];
+      const hovered = chartLayout(chart).hover?.id === overlay.id && d.tooltip;
+      return (hovered ? [...marker, ...tooltipFigures(d.tooltip, { x: c.x - 8, width: 16, top: y - 8, bottom: y + 8 }, bounding.width)] : marker) as never;
     },
+    onMouseMove: (event: OverlayEvent<AnnotationExtend>) => hoverOverlay(event, event.figure?.key ?? null, markerHasTooltip),
+    onMouseLeave: (event: OverlayEvent<AnnotationExtend>) => hoverOverlay(event, null, markerHasTooltip),
   });
 }

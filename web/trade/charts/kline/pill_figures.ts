@@ -181,3 +181,42 @@ export function axisFigures(d: PillData, y: number, axisWidth: number = PILL.axi
     });
   return out;
 }
+
+export const PILL_TOOLTIP = { height: 22, padding: 8, gap: 6 } as const;
+
+/** The tooltip text of a hovered figure key ("segment-pill3", "action-cancel"), when it has one. */
+export function hoveredTooltipText(d: PillData, key: string | undefined): string | null {
+  if (!key) return null;
+  const name = key.startsWith('segment-') ? key.slice(8) : key.startsWith('action-') ? key.slice(7) : null;
+  return (name && d.tooltips?.[name as PillSegment | PillActionType]) || null;
+}
+
+/**
+ * The box of a hovered segment's tooltip: 22 px high, the text's width plus 16 px, 6 px above the
+ * pill (below it when there is no room above), centred on the segment and kept inside the chart.
+ */
+export function tooltipFigures(text: string, anchor: { x: number; width: number; top: number; bottom: number }, chartWidth: number, measure?: (t: string) => number): Figure[] {
+  const width = (measure ? measure(text) : text.length * PILL.charWidth) + 2 * PILL_TOOLTIP.padding;
+  const x = Math.max(0, Math.min(anchor.x + anchor.width / 2 - width / 2, chartWidth - width));
+  const above = anchor.top - PILL_TOOLTIP.gap - PILL_TOOLTIP.height;
+  const y = above >= 0 ? above : anchor.bottom + PILL_TOOLTIP.gap;
+  return [
+    { key: 'tooltip', type: 'rect', attrs: { x, y, width, height: PILL_TOOLTIP.height }, styles: { style: 'fill', color: SCALE.gray9, borderRadius: 4 }, ignoreEvent: true },
+    {
+      key: 'tooltip',
+      type: 'text',
+      attrs: { x: x + width / 2, y: y + PILL_TOOLTIP.height / 2, text, align: 'center', baseline: 'middle' },
+      styles: { color: SCALE.gray1, size: 10, backgroundColor: 'transparent', borderSize: 0, paddingLeft: 0, paddingRight: 0, paddingTop: 0, paddingBottom: 0 },
+      ignoreEvent: true,
+    },
+  ];
+}
+
+/** The pill's figures with the tooltip of its hovered segment or action on top. */
+export function withHoveredTooltip(figures: Figure[], d: PillData, hoveredKey: string | undefined, chartWidth: number, measure?: (t: string) => number): Figure[] {
+  const text = hoveredTooltipText(d, hoveredKey);
+  const rect = text ? figures.find((f) => f.key === hoveredKey && f.type === 'rect') : undefined;
+  if (!text || !rect) return figures;
+  const a = rect.attrs as { x: number; y: number; width: number; height: number };
+  return [...figures, ...tooltipFigures(text, { x: a.x, width: a.width, top: a.y, bottom: a.y + a.height }, chartWidth, measure)];
+}
