@@ -1,5 +1,6 @@
 // Where the end-to-end run listens. Defaults: the page on 4173, the end-to-end build on 4174, the
-// testbeds from 8790 up; E2E_WEB_PORT, E2E_WEB_E2E_PORT and E2E_TESTBED_PORT move them (a run on
+// test-network build on the port after the end-to-end build's (4175), the testbeds from 8790 up;
+// E2E_WEB_PORT, E2E_WEB_E2E_PORT, E2E_WEB_TESTNET_PORT and E2E_TESTBED_PORT move them (a run on
 // private ports needs no shared lock), E2E_WORKERS sets the number of workers. See README.md.
 //
 // Every worker has a testbed of its own on E2E_TESTBED_PORT + its parallel index, so that a case
@@ -26,6 +27,8 @@ export const BUILT_TESTBED_PORT = 8790;
 
 export const WEB_PORT = port('E2E_WEB_PORT', 4173);
 export const E2E_BUILD_PORT = port('E2E_WEB_E2E_PORT', 4174);
+// follows the end-to-end build's port, so that a run moved to private ports moves it too
+export const TESTNET_BUILD_PORT = port('E2E_WEB_TESTNET_PORT', E2E_BUILD_PORT + 1);
 export const TESTBED_BASE_PORT = port('E2E_TESTBED_PORT', BUILT_TESTBED_PORT);
 export const WORKERS = count('E2E_WORKERS', 1);
 
@@ -33,6 +36,8 @@ export const WORKERS = count('E2E_WORKERS', 1);
 export const WEB = `http://127.0.0.1:${WEB_PORT}`;
 /** The end-to-end build: outside services pointed at the testbed's stand-ins. */
 export const E2E = `http://127.0.0.1:${E2E_BUILD_PORT}`;
+/** The test-network build: what only a test network offers (test funds), on the testbed. */
+export const TESTNET = `http://127.0.0.1:${TESTNET_BUILD_PORT}`;
 
 /** Testbed ports, one per worker. */
 export const TESTBED_PORTS = Array.from({ length: WORKERS }, (_, i) => TESTBED_BASE_PORT + i);
