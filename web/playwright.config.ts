@@ -1,5 +1,5 @@
 import { defineConfig } from '@playwright/test';
-import { E2E, E2E_BUILD_PORT, TESTBED_PORTS, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
+import { E2E, E2E_BUILD_PORT, TESTBED_PORTS, TESTNET, TESTNET_BUILD_PORT, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
 
 // End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
 // build served by `vite preview`. Ports and the number of workers come from e2e/ports.ts (see
@@ -39,6 +39,14 @@ export default defineConfig({
       // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
       command: `../node_modules/.bin/vite preview --mode e2e --outDir dist-e2e --port ${E2E_BUILD_PORT}`,
       url: E2E,
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
+    },
+    {
+      // the test-network build: the network is fixed when the page is built; the specs of what only
+      // a test network offers open this one (their baseURL), every other spec never reaches it
+      command: `../node_modules/.bin/vite preview --mode testnet --outDir dist-testnet --port ${TESTNET_BUILD_PORT}`,
+      url: TESTNET,
       reuseExistingServer: !process.env.CI,
       timeout: 60_000,
     },
