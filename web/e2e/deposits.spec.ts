@@ -5,6 +5,7 @@
 // wallet without ETH: a gas-covered deposit, followed again after a reload.
 import type { Page } from '@playwright/test';
 import { toFunctionSelector } from 'viem';
+import { shots } from './deposits_shots';
 import { E2E } from './ports';
 import { expect, test } from './fixtures';
 import { connectTestWallet, installTestWallet, TESTBED, type TestWallet } from './test_wallet';
@@ -31,14 +32,6 @@ async function control(method: string, path: string, body?: unknown): Promise<an
 async function sent(wallet: TestWallet, chain?: number): Promise<string[]> {
   const j = await control('GET', `/l1/journal${chain ? `?chain=${chain}` : ''}`);
   return j.transactions.filter((t: { from: string }) => t.from.toLowerCase() === wallet.address.toLowerCase()).map((t: { selector: string }) => t.selector);
-}
-
-async function shots(page: Page, name: string) {
-  for (const theme of ['dark', 'light'] as const) {
-    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-    await page.screenshot({ path: `test-results/deposits/${name}-${theme}.png` });
-  }
-  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
 }
 
 /** A new wallet with L1 USDC, connected on the start page (no account yet). */
