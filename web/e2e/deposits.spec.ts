@@ -74,7 +74,7 @@ test.afterAll(async () => {
 });
 
 test.describe('deposits', () => {
-  test('from a new wallet: a reverted L1 deposit starts over, the next one needs no approval and opens the account; then USDC from the second chain and from an outside payer through intent addresses', async ({ page }) => {
+  test('from a new wallet: a reverted L1 deposit starts over, the next one needs no approval and opens the account; then USDC from the second chain and from an outside payer through intent addresses', async ({ page, abortedRequests }) => {
     test.setTimeout(900_000);
     const wallet = await newWallet(page);
     await shots(page, 'start-new-wallet');
@@ -172,9 +172,11 @@ test.describe('deposits', () => {
     const { sub_accounts } = await (await fetch(`${TESTBED}/api/v1/accountsByL1Address?l1_address=${wallet.address}`)).json();
     expect(sub_accounts).toHaveLength(1);
     await expect.poll(async () => (await control('GET', `/accounts/state?index=${sub_accounts[0].index}`)).collateral).toBe('42.500000');
+    // every deposit path stayed on this machine (the chains, bridge and payer are the testbed's)
+    expect(abortedRequests).toEqual([]);
   });
 
-  test('a gas-covered deposit from a wallet without ETH, followed again after a reload until the collateral arrives', async ({ page }) => {
+  test('a gas-covered deposit from a wallet without ETH, followed again after a reload until the collateral arrives', async ({ page, abortedRequests }) => {
     test.setTimeout(600_000);
     // an answer left by an earlier file would be taken before this one
     await control('DELETE', '/faults');
@@ -200,5 +202,6 @@ test.describe('deposits', () => {
     expect(txs.filter((t) => t.from.toLowerCase() === wallet.address.toLowerCase())).toEqual([]);
     expect(txs.filter((t) => t.selector === DEPOSIT_WITH_AUTHORIZATION && t.input.toLowerCase().includes(wallet.address.slice(2).toLowerCase()))).toHaveLength(1);
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'KeysDontMatch', { timeout: 30_000 });
+    expect(abortedRequests).toEqual([]);
   });
 });

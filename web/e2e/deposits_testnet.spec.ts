@@ -10,7 +10,7 @@ import { control, createAccountAndSignIn } from './test_wallet';
 
 test.use({ baseURL: TESTNET });
 
-test('test funds: a new account on the test network asks the faucet, L1 transfer first, and sees "Funds received" and its balances', async ({ page }) => {
+test('test funds: a new account on the test network asks the faucet, L1 transfer first, and sees "Funds received" and its balances', async ({ page, abortedRequests }) => {
   test.setTimeout(300_000);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   // the faucet's 1,000 USDC here and on L1 over 20 USDC of collateral
@@ -51,4 +51,5 @@ test('test funds: a new account on the test network asks the faucet, L1 transfer
   await deposit.getByTestId('deposit-from-wallet').click();
   await expect(deposit.getByTestId('deposit-wallet-balance')).toHaveText(/^1,?000$/, { timeout: 60_000 });
   await shots(page, 'test-funds-l1-balance');
+  expect(abortedRequests).toEqual([]);
 });
