@@ -23,6 +23,7 @@ import { chartPicture } from './kline/picture';
 import { DepthChart } from './market/DepthChart';
 import { FUNDING_RANGE_SECONDS, type FundingRange } from './market/funding_options';
 import { FundingView } from './market/FundingView';
+import { StockSections, useRollingInfo } from './market/stock_sections';
 import { HistoryStartCache } from './model/history_start_cache';
 import { createPageCandleService } from './page_candles';
 import { buildSettings } from '../../app/build_settings';
@@ -35,6 +36,7 @@ import { priceMode } from './model/chart_ticker';
 import { stockFinancialsQuery } from './stock_financials_query';
 import { openMarketSelector } from '../markets/MarketSelector';
 import type { ChartWidget } from './widget/chart_widget';
+import { rwaKind } from './model/stock_data';
 import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart, type WidgetDatafeedHooks } from './widget/TvChart';
@@ -80,7 +82,8 @@ export function TradeChartArea() {
   const theme = currentTheme();
   const palette = useMemo(() => chartPalette(theme), [theme]);
 
-  const context = { isSpot, isStock: false, isEtf: false, swapLayout: false };
+  const token = useAppState((s) => (market ? selectTokensBySymbol(s)[market.symbol.split('/')[0]!] : undefined));
+  const context = { isSpot, ...rwaKind(token), swapLayout: false };
   const section = effectiveSection(storedSection, context);
   const setSection = (next: ChartSection) => useAppState.setState({ tradeChartSection: next });
 
@@ -191,6 +194,8 @@ export function TradeChartArea() {
     },
   });
 
+  const roll = useRollingInfo(section === 'funding' && !isSpot ? (market ?? null) : null, funding.data ?? null);
+
   const createDatafeed = useCallback(
     (hooks: WidgetDatafeedHooks) =>
       new ChartDatafeed({
@@ -292,7 +297,14 @@ export function TradeChartArea() {
         {section === 'depth' ? (
           <DepthChart bids={orderBook?.bids ?? null} asks={orderBook?.asks ?? null} mid={mid} palette={palette} priceDecimals={market.display_price_decimals ?? 2} sizeDecimals={market.display_size_decimals ?? 2} baseSymbol={market.symbol} />
         ) : section === 'funding' ? (
-          <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} palette={palette} now={Date.now} />
+          <div className="flex h-full flex-col">
+            {roll.section}
+            <div className="min-h-0 flex-1">
+              <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} estimated={roll.estimated} palette={palette} now={Date.now} />
+            </div>
+          </div>
+        ) : section === 'financials' || section === 'dividends' ? (
+          <StockSections section={section} marketId={market.market_id} palette={palette} />
         ) : section === 'price' && prefs.chartProvider === 'tradingview' && buildSettings.chartingLibraryHost ? (
           <TvChart
             host={buildSettings.chartingLibraryHost}
