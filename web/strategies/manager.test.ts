@@ -392,6 +392,29 @@ describe('stops before signing and on account changes', () => {
     expect(a.manager.isCancellingStrategies()).toBe(false);
   });
 
+  it('"Quit anyway" lets the window close only once the running strategy ended', async () => {
+    const a = openTab('a');
+    await a.manager.start('iceberg', config(), 's1');
+    await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
+    await a.guards.quit!();
+    // the page's own copy already holds the ended record when the window may close
+    expect(a.store.getState().strategies.s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.user });
+  });
+
+  it('"Quit anyway" with a strategy that never answers its stop holds the window 10 s at most', async () => {
+    vi.useFakeTimers({ now: 0, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const b = openTab('b', { variant: 'deaf' });
+    await b.manager.start('iceberg', config(), 's2');
+    await vi.waitFor(() => expect(b.store.getState().strategies.s2?.progress.status).toBe('running'));
+    let closed = false;
+    const quitting = b.guards.quit!().then(() => (closed = true));
+    await vi.advanceTimersByTimeAsync(9_000);
+    expect(closed).toBe(false);
+    await vi.advanceTimersByTimeAsync(1_100);
+    await quitting;
+    expect(closed).toBe(true);
+  });
+
   it('guardedAction with nothing running runs the action at once and stops nothing', async () => {
     const a = openTab('a');
     const stop = vi.spyOn(a.manager, 'stopRunningStrategies');

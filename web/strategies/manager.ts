@@ -321,13 +321,23 @@ export class StrategyManager {
     this.deps.closeGuards.install(() => this.quit());
   }
 
-  /** The user quits the desktop window: running strategies stop (10 s at most), then it closes. */
+  /**
+   * The user quits the desktop window: running strategies stop and the window waits until they
+   * ended (aborted, their working orders cancelled; 10 s at most), then it closes. A stop only
+   * posts to the worker, which the closing window would end before it cancelled anything.
+   */
   private async quit(): Promise<void> {
     let timer: unknown;
     const limit = new Promise<void>((resolve) => {
       timer = this.clock.setTimeout(resolve, QUIT_STOP_LIMIT_MS);
     });
-    const stops = Promise.all(this.running().map((r) => this.stop(r.id, REASONS.user).catch(() => undefined)));
+    const stops = Promise.all(
+      this.running().map((r) =>
+        this.stop(r.id, REASONS.user)
+          .then(() => this.waitUntilEnded(r.id))
+          .catch(() => undefined),
+      ),
+    );
     await Promise.race([stops, limit]);
     this.clock.clearTimeout(timer);
   }
