@@ -1124,6 +1124,172 @@ print(paths[-1] if paths else "")')
   fi
 fi
 
+# ---- 14. strategies in the product's page (hooked variant, probe script strategy_probe.js): an ----
+# iceberg and a one-minute TWAP launched from the order panel; closing the window asks "Strategy
+# running" natively and "Keep running" keeps it; after a SIGKILL the restarted shell resumes them
+# (the toast, and the TWAP's orders, its kind in their client order index, going on until it
+# completes); an offered update's apply asks the same question first; "Quit anyway" exits with the
+# iceberg aborted and nothing resting. Screenshots in reports/.
+if want strategy && [ -x "$road" ]; then
+  strategy_started=$SECONDS
+  testbed_url=http://127.0.0.1:8790
+  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "strategy: port 8790 is free for the testbed"
+  else
+    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/strategy-testbed.log" 2>&1 &
+    tpid=$!
+    pids+=("$tpid")
+    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+    account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
+    mkdir -p "$root/reports"
+    # the three starts share one profile: the records, the remembered key and the wallet's grant
+    sdata=$work/strategy/data scache=$work/strategy/cache
+    sprobe() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/strategy_probe.js"; } >"$work/strategy-probe-$1.js"; echo "$work/strategy-probe-$1.js"; }
+    # sstep <stdout> <step> <seconds>: the step's e2e-log line, once it is there
+    sstep() {
+      for _ in $(seq $(($3 * 5))); do
+        grep '^e2e-log ' "$1" 2>/dev/null | grep -F "\"step\":\"$2\"" | head -1 | grep . && return 0
+        grep -q '^e2e-log .*"step":"stuck"' "$1" 2>/dev/null && break
+        sleep 0.2
+      done
+      return 1
+    }
+    swhy() { grep -E '^e2e-log .*"step":"(stuck|page-error)"' "$1" | head -2 | cut -c1-400; }
+    guard_dialog() { timeout "$1" xdotool search --sync --onlyvisible --name '^Strategy running$' 2>/dev/null | head -1; }
+    answer() { sleep 0.3; xdotool windowactivate --sync "$1" key --delay 50 $2 2>/dev/null; }
+    journal_seq() { curl -s --max-time 5 "$testbed_url/__testbed/journal" | python3 -c 'import json, sys; print(max([e["seq"] for e in json.load(sys.stdin)["entries"]] or [0]))' 2>/dev/null; }
+    # twap_orders <since>: the account's order creates since that journal mark whose client order
+    # index carries the TWAP's kind (1) in bits 45-47
+    twap_orders() {
+      python3 - "$testbed_url" "$account" "$1" <<'PY'
+import json, sys, urllib.request
+base, account, since = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+entries = json.load(urllib.request.urlopen(f"{base}/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx&method=POST&since={since}", timeout=5))["entries"]
+n = 0
+for e in entries:
+    f = dict(e["fields"])
+    if f.get("tx_type") != "14":
+        continue
+    info = json.loads(f.get("tx_info") or "{}")
+    index = int((info.get("OrderInfo") or {}).get("ClientOrderIndex", 0))
+    if info.get("AccountIndex") == account and (index >> 45) & 7 == 1:
+        n += 1
+print(n)
+PY
+    }
+    resting() { curl -s --max-time 5 "$testbed_url/__testbed/accounts/state?index=$account" | python3 -c 'import json, sys; print(len(json.load(sys.stdin).get("open_orders") or []))' 2>/dev/null; }
+
+    # 1. launch both, close: the question; "Keep running" keeps the window; then a SIGKILL mid-TWAP
+    mark=$(journal_seq)
+    QUARVEL_E2E_PROBE_SCRIPT=$(sprobe launch) SHARED_DATA=$sdata SHARED_CACHE=$scache start_app "$road" strategy-launch
+    p1=$APP_PID
+    out=$work/strategy-launch/stdout
+    if [ -z "$account" ]; then
+      not_ok "strategy: the testbed answers with its local wallet's account" "$(tail -3 "$work/strategy-testbed.log")"
+    elif sstep "$out" running 240 >/dev/null; then
+      ok "strategy: an iceberg and a TWAP launched from the order panel run"
+      close_main_window
+      did=$(guard_dialog 20)
+      if [ -n "$did" ]; then
+        ok "strategy: closing the window asks \"Strategy running\""
+        sleep 0.5
+        import -window root "$root/reports/shell-strategy-running.png" 2>/dev/null
+        check "strategy: a screenshot of the question is kept (reports/shell-strategy-running.png)" test -s "$root/reports/shell-strategy-running.png"
+        answer "$did" Escape
+        sleep 2
+        kept=no
+        kill -0 "$p1" 2>/dev/null && [ -n "$(main_windows)" ] && [ -z "$(guard_dialog 1)" ] && kept=yes
+        check "strategy: \"Keep running\" keeps the window" test "$kept" = yes
+      else
+        not_ok "strategy: closing the window asks \"Strategy running\""
+      fi
+      last=$(grep '^e2e-log ' "$out" | grep -F '"step":"records"' | tail -1)
+      check "strategy: both still run after the question" \
+        bash -c '[ "$(grep -o "\"status\":\"running\"" <<<"$1" | wc -l)" = 2 ]' _ "$last"
+      # the kill comes right after a slice was confirmed: a slice recorded but not yet sent would
+      # rightly hold the resumed TWAP until its transaction can no longer land (11 minutes)
+      settled() { grep '^e2e-log ' "$out" | grep -F '"step":"records"' | grep -cF '"kind":"advanced-twap","reason":"","status":"running","unconfirmed":0,'; }
+      n0=$(settled)
+      for _ in $(seq 150); do [ "$(settled)" -gt "$n0" ] && break; sleep 0.1; done
+      before=$(twap_orders "$mark")
+      check "strategy: the TWAP sends its slices ($before so far), its kind in the client order index" test "$before" -ge 1
+    else
+      not_ok "strategy: an iceberg and a TWAP launched from the order panel run" "$(swhy "$out")"
+    fi
+    kill -9 "$p1" 2>/dev/null
+    wait "$p1" 2>/dev/null
+    for _ in $(seq 100); do [ -z "$(listener_pid)" ] && break; sleep 0.1; done
+
+    # 2. the restart with an update on offer: resumed; the update asks first; the TWAP completes;
+    #    then "Quit anyway"
+    up=$work/strategy-update
+    if [ -n "$account" ] && [ -n "${before:-}" ] && serve_update "$up" 400; then
+      cp "$road" "$up/img/quarvel"
+      restart_mark=$(journal_seq)
+      QUARVEL_E2E_PROBE_SCRIPT=$(sprobe resume) QUARVEL_E2E_UPDATER_CA="$up/keys/ca.pem" \
+        QUARVEL_E2E_UPDATER_PUBKEY="$(base64 -w0 <"$up/keys/sign.pub")" \
+        QUARVEL_E2E_UPDATER_ENDPOINT="https://127.0.0.1:$port/files/manifest.json" \
+        SHARED_DATA=$sdata SHARED_CACHE=$scache start_app "$up/img/quarvel" strategy-resume
+      p2=$APP_PID
+      out=$work/strategy-resume/stdout
+      if sstep "$out" resumed 150 >/dev/null; then
+        ok "strategy: after a SIGKILL the restarted shell resumes (\"Strategies resumed from your previous session.\")"
+        wid=$(main_windows | head -1)
+        [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-strategy-resumed.png" 2>/dev/null
+        check "strategy: a screenshot of the resumed page is kept (reports/shell-strategy-resumed.png)" test -s "$root/reports/shell-strategy-resumed.png"
+        if sstep "$out" update-pressed 150 >/dev/null && did=$(guard_dialog 20) && [ -n "$did" ]; then
+          ok "strategy: applying the offered update asks \"Strategy running\" first"
+          answer "$did" Escape
+          sleep 2
+          check "strategy: \"Keep running\" leaves the update unapplied and the shell running" \
+            bash -c 'kill -0 "$1" && ! cmp -s "$2" "$3"' _ "$p2" "$up/img/quarvel" "$up/www/update.AppImage"
+        else
+          not_ok "strategy: applying the offered update asks \"Strategy running\" first" "$(swhy "$out")"
+        fi
+        if sstep "$out" completed 180 >/dev/null; then
+          after=$(twap_orders "$restart_mark")
+          check "strategy: the resumed TWAP sends more orders ($after after the restart) and completes" test "$after" -ge 1
+        else
+          not_ok "strategy: the resumed TWAP completes" "$(swhy "$out")"
+        fi
+        close_main_window
+        did=$(guard_dialog 20)
+        if [ -n "$did" ]; then
+          answer "$did" "Tab Return"
+          wait_exit "$p2" 40
+          check "strategy: \"Quit anyway\" (the iceberg still running) exits with 0 (got $RC)" test "$RC" = 0
+          check "strategy: and leaves nothing resting on the book" test "$(resting)" = 0
+        else
+          not_ok "strategy: closing with the iceberg running asks again"
+        fi
+      else
+        not_ok "strategy: after a SIGKILL the restarted shell resumes" "$(swhy "$out")"
+      fi
+      stop_app "$p2"
+      kill "$spid" 2>/dev/null
+
+      # 3. what the quit stored: the iceberg aborted by the user, the TWAP completed
+      QUARVEL_E2E_PROBE_SCRIPT=$(sprobe records) SHARED_DATA=$sdata SHARED_CACHE=$scache start_app "$road" strategy-records
+      p3=$APP_PID
+      line=$(sstep "$work/strategy-records/stdout" records 60)
+      check "strategy: the stored records: the iceberg aborted \"Stopped by user\", the TWAP completed" \
+        bash -c 'grep -qF "\"kind\":\"advanced-twap\",\"reason\":\"\",\"status\":\"completed\"" <<<"$1" && grep -qF "\"kind\":\"iceberg\",\"reason\":\"Stopped by user\",\"status\":\"aborted\",\"unconfirmed\":0,\"working\":0}" <<<"$1"' _ "$line"
+      close_main_window
+      wait_exit "$p3" 15
+      stop_app "$p3"
+    elif [ -n "$account" ] && [ -n "${before:-}" ]; then
+      not_ok "strategy: test keys (openssl, minisign)" "$(tail -2 "$up/keys.log")"
+    fi
+    # what the exchange was sent, for a failure's diagnosis (kept with KEEP_WORK)
+    curl -s --max-time 10 "$testbed_url/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx" >"$work/strategy-journal.json"
+    kill "$tpid" 2>/dev/null
+    wait "$tpid" 2>/dev/null
+    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+  fi
+  echo "# strategy: $((SECONDS - strategy_started)) s"
+fi
+
 # The services' own probes (dialogs, notifications and the restart path without the bridge); each
 # prints "ok - ..." / "not ok - ..." lines.
 if want probes; then
