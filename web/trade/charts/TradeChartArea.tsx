@@ -335,6 +335,16 @@ export function TradeChartArea() {
               if (prefs.showQuickLimitOrder && quickAllowed) setLimitPill({ price: price.toFixed(market.display_price_decimals ?? 2), x: Math.max(0, at.x - 8), y: Math.max(0, at.y) });
             }}
             onWidget={setWidget}
+            historyStarts={CHART_AREA_HISTORY_STARTS}
+            listing={{
+              marketId: market.market_id,
+              symbol: market.symbol,
+              createdAt: Number(market.created_at ?? 0),
+              resolution,
+              priceMode: priceMode(prices),
+              text: t('quarvel_listing'),
+              color: palette.inkText,
+            }}
             onLayoutSaved={(saved) => {
               if (saved !== prefs.chartLayout) setChartPreference('chartLayout', saved);
             }}

@@ -33,6 +33,10 @@ export class FakeChart {
   readonly symbolEvent = new FakeEvent<[{ name: string }]>();
   readonly intervalEvent = new FakeEvent<[string, unknown]>();
   readonly typeEvent = new FakeEvent<[number]>();
+  readonly loadedEvent = new FakeEvent<[]>();
+  readonly rangeEvent = new FakeEvent<[{ from: number; to: number }]>();
+  range = { from: 1, to: 2 };
+  private nextShape = 1;
   private readyCallbacks: (() => void)[] = [];
   private nextStudy = 1;
 
@@ -71,7 +75,6 @@ export class FakeChart {
         for (const v of values) s.values[v.id] = v.value;
       },
     });
-    const noEvents = { subscribe: () => {}, unsubscribe: () => {} };
     return {
       symbol: () => this.sym,
       resolution: () => this.res,
@@ -94,14 +97,14 @@ export class FakeChart {
       onSymbolChanged: () => this.symbolEvent,
       onIntervalChanged: () => this.intervalEvent,
       onChartTypeChanged: () => this.typeEvent,
-      onDataLoaded: () => noEvents,
-      onVisibleRangeChanged: () => noEvents,
+      onDataLoaded: () => this.loadedEvent,
+      onVisibleRangeChanged: () => this.rangeEvent,
       dataReady: (cb) => {
         if (this.ready) cb?.();
         else if (cb) this.readyCallbacks.push(cb);
         return this.ready;
       },
-      getVisibleRange: () => ({ from: 1, to: 2 }),
+      getVisibleRange: () => this.range,
       resetData: () => log('resetData'),
       refreshMarks: () => log('refreshMarks'),
       clearMarks: () => log('clearMarks'),
@@ -124,9 +127,13 @@ export class FakeChart {
         this.studies.push({ id, name, inputs: [...symbolInput, ...confirm], values: { ...(inputs ?? {}) } });
         return id;
       },
-      createShape: () => null,
-      barTimeToEndOfPeriod: (t) => t,
-      endOfPeriodToBarTime: (t) => t,
+      createShape: (point, options) => {
+        log('createShape', point, (options as { shape?: string }).shape);
+        return Promise.resolve(`shape-${this.nextShape++}`);
+      },
+      // hourly bars: the end of a bar's period and back to its start
+      barTimeToEndOfPeriod: (t) => Math.floor(t / 3600) * 3600 + 3600,
+      endOfPeriodToBarTime: (t) => t - 3600,
       getTimezoneApi: () => ({ setTimezone: (zone) => log('setTimezone', zone) }),
       getPanes: () => [{ getMainSourcePriceScale: () => ({ setAutoScale: (on) => log('setAutoScale', on) }) }],
       createOrderLine: () => null,

@@ -85,6 +85,15 @@ describe('advanced chart host', () => {
     expect(fake.calls('setChartType')).toEqual([[0, 3]]);
   });
 
+  it('re-themes the widget when the page theme changes later', async () => {
+    const { fake, view, props, ready } = mount();
+    await ready();
+    expect(fake.calls('changeTheme')).toEqual([]);
+    view.rerender(<TvChart {...props} theme="light" />);
+    expect(fake.calls('changeTheme')).toEqual([['light']]);
+    expect(fake.calls('applyOverrides')).toEqual([[]]);
+  });
+
   it('names the owners of a history request and drops a request whose chart moved to another market', async () => {
     const { fake, hooks, ready } = mount();
     const before = hooks().candleHooks;

@@ -28,7 +28,9 @@ import {
   upkeepBarMarks,
   type HistoryOwner,
 } from './history_owners';
+import { ListingLine, type ListingTarget } from './listing_line';
 import { marketSessionsStudy } from './market_sessions_study';
+import type { HistoryStartCache } from '../model/history_start_cache';
 
 /** how long a selection change may stay unconfirmed before the next one is applied */
 export const SELECTION_SETTLE_MS = 10_000;
@@ -77,6 +79,9 @@ export interface TvChartProps {
   onSearchHotkey?: () => void;
   /** the widget's "+" at the crosshair: the price and the pointer within the chart area */
   onPlusClick?: (price: number, at: { x: number; y: number; width: number; height: number }) => void;
+  /** where loaded histories start, and the current market's launch for the listing line */
+  historyStarts?: HistoryStartCache;
+  listing?: ListingTarget | null;
   /** the widget shows one of its own dialogs or menus, or no longer does */
   onWidgetOverlay?: (open: boolean) => void;
   /** the widget's user changed the active chart's interval */
@@ -408,6 +413,19 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
     }
   }, [layout, ready]);
 
+  // a later page theme change re-themes the widget
+  const { theme } = props;
+  const shownTheme = useRef(theme);
+  useEffect(() => {
+    const w = widgetRef.current;
+    if (!w || !ready || shownTheme.current === theme) return;
+    shownTheme.current = theme;
+    guarded('Failed to re-theme chart:', () => {
+      void w.changeTheme(theme);
+      w.applyOverrides(widgetOverrides(latest.current.palette));
+    });
+  }, [theme, ready]);
+
   // the stored chart type is applied to the active chart whenever it differs
   const { chartType } = props;
   useEffect(() => {
@@ -444,6 +462,54 @@ function TvWidgetHost(props: TvChartProps & { onFail: (e: unknown) => void }) {
     const watcher = new FillWatcher(Date.now);
     return latest.current.watchFills((byMarket) => tracker.noteFills(watcher.newFills(byMarket)));
   }, [marksKey, marksOn, ready]);
+
+  // the listing line follows the active chart's data, visible range and the loaded history starts
+  const { historyStarts } = props;
+  const listingRef = useRef<ListingLine | null>(null);
+  useEffect(() => {
+    const w = widgetRef.current;
+    if (!w || !ready || !historyStarts) return;
+    const capture = latest.current.capture ?? ((e: unknown) => console.error(e));
+    const line = new ListingLine(() => guarded('Failed to read chart layout:', () => w.activeChart()) ?? null, () => latest.current.listing ?? null, historyStarts, capture);
+    listingRef.current = line;
+    const redraw = () => void line.redraw();
+    let unbind: () => void = () => {};
+    const bind = () => {
+      unbind();
+      const chart = guarded('Failed to read chart layout:', () => w.activeChart());
+      if (!chart) return;
+      guarded('Failed to draw listing mark:', () => {
+        chart.onDataLoaded().subscribe(null, redraw);
+        chart.onVisibleRangeChanged().subscribe(null, redraw);
+        chart.dataReady(redraw);
+      });
+      unbind = () =>
+        guarded('Failed to draw listing mark:', () => {
+          chart.onDataLoaded().unsubscribe(null, redraw);
+          chart.onVisibleRangeChanged().unsubscribe(null, redraw);
+        });
+    };
+    const rebind = () => {
+      line.remove();
+      bind();
+      redraw();
+    };
+    bind();
+    w.subscribe('activeChartChanged', rebind);
+    const stopStarts = historyStarts.subscribe(redraw);
+    redraw();
+    return () => {
+      unbind();
+      stopStarts();
+      guarded('Failed to unsubscribe chart event:', () => w.unsubscribe('activeChartChanged', rebind));
+      line.remove();
+      listingRef.current = null;
+    };
+  }, [ready, historyStarts]);
+  const listingKey = props.listing ? JSON.stringify(props.listing) : '';
+  useEffect(() => {
+    void listingRef.current?.redraw();
+  }, [listingKey]);
 
   // Ctrl+K / Cmd+K and the widget's own overlays, inside its frame
   useEffect(() => {
