@@ -31,18 +31,24 @@ export interface FinancialsPanelProps {
 
 const chartBox = { height: 200, width: '100%' } as const;
 
-function earningsOption(points: ReturnType<typeof earningsPoints>, metric: EarningsMetric, currency: string | undefined, p: ChartPalette, t: (k: string) => string) {
-  const format = (v: number) => (metric === 'eps' ? epsMoney(v, currency) : compactMoney(v, currency));
+/** A chart over labelled periods or dates: axes, grid and the tooltip's look. */
+function categoryChart(labels: string[], format: (v: number) => string, p: ChartPalette) {
   return {
     animation: false,
     grid: { left: 56, right: 12, top: 12, bottom: 24 },
-    xAxis: { type: 'category', data: points.map((x) => x.date), axisLabel: { color: p.text, fontSize: 10 } },
+    xAxis: { type: 'category', data: labels, axisLabel: { color: p.text, fontSize: 10 } },
     yAxis: { type: 'value', axisLabel: { color: p.text, fontSize: 10, formatter: format }, splitLine: { lineStyle: { color: p.grid } } },
+    tooltip: { trigger: 'axis', backgroundColor: p.crosshairBg, borderWidth: 0, textStyle: { color: p.inkText, fontSize: 11 } },
+  };
+}
+
+function earningsOption(points: ReturnType<typeof earningsPoints>, metric: EarningsMetric, currency: string | undefined, p: ChartPalette, t: (k: string) => string) {
+  const format = (v: number) => (metric === 'eps' ? epsMoney(v, currency) : compactMoney(v, currency));
+  const base = categoryChart(points.map((x) => x.date), format, p);
+  return {
+    ...base,
     tooltip: {
-      trigger: 'axis',
-      backgroundColor: p.crosshairBg,
-      borderWidth: 0,
-      textStyle: { color: p.inkText, fontSize: 11 },
+      ...base.tooltip,
       formatter: (items: { dataIndex: number }[]) => {
         const point = points[items[0]?.dataIndex ?? -1];
         if (!point) return '';
@@ -63,16 +69,11 @@ function earningsOption(points: ReturnType<typeof earningsPoints>, metric: Earni
 
 function statementOption(chart: StatementChart, shown: ReadonlySet<string>, list: readonly Statement[], currency: string | undefined, p: ChartPalette, t: (k: string) => string) {
   const format = (v: number) => (chart.key === 'eps' ? epsMoney(v, currency) : compactMoney(v, currency));
+  const base = categoryChart(list.map(periodLabel), format, p);
   return {
-    animation: false,
-    grid: { left: 56, right: 12, top: 12, bottom: 24 },
-    xAxis: { type: 'category', data: list.map(periodLabel), axisLabel: { color: p.text, fontSize: 10 } },
-    yAxis: { type: 'value', axisLabel: { color: p.text, fontSize: 10, formatter: format }, splitLine: { lineStyle: { color: p.grid } } },
+    ...base,
     tooltip: {
-      trigger: 'axis',
-      backgroundColor: p.crosshairBg,
-      borderWidth: 0,
-      textStyle: { color: p.inkText, fontSize: 11 },
+      ...base.tooltip,
       valueFormatter: (v: number | null) => (v === null || v === undefined ? '-' : format(v)),
     },
     series: chart.metrics

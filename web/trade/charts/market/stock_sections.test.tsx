@@ -1,7 +1,8 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initCommonPackage, resetCommonPackageForTests } from '../../../core/init/init_common_package';
+import { resetCommonPackageForTests } from '../../../core/init/init_common_package';
+import { initCoreForTest } from '../../../core/state/testing/core_services';
 import { chartPalette } from '../../../ui/tokens/palettes';
 import { StockSections, useRollingInfo } from './stock_sections';
 
@@ -13,21 +14,7 @@ const stockFinancials = vi.fn();
 beforeEach(() => {
   rollingInfo.mockReset();
   stockFinancials.mockReset();
-  initCommonPackage({
-    setItem: () => undefined,
-    getItem: () => null,
-    env: 'mainnet',
-    sha256: { digest: () => Promise.reject(new Error('unused')) },
-    apiClients: { infoApi: { rollingInfo } as never, stockFinancialsApi: { stockFinancials } as never },
-    websocketConfigParam: { flushInterval: 250, throttleInterval: 500, accountThrottleInterval: 50 },
-    captureException: () => 'id',
-    showToastFromError: () => undefined,
-    signers: null,
-    getApiKeyIndex: () => 0,
-    getPlatform: () => 0,
-    isRegistered: () => false,
-    rpcToken: null,
-  } as never);
+  initCoreForTest({ apiClients: { infoApi: { rollingInfo } as never, stockFinancialsApi: { stockFinancials } as never } });
 });
 
 afterEach(() => {
