@@ -6,7 +6,7 @@ import { formatCompactUsd, NO_VALUE, type PerpsMarketMeta } from '../core/state'
 import { Tooltip } from '../ui/components/Tooltip';
 import { tr } from '../ui/i18n';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../ui/table/column_meta';
-import { changeText, changeTone, FavoriteStar, MarketIcon, priceText } from '../trade/markets/cells';
+import { changeText, changeTone, FavoriteStar, MarketCapValue, MarketIcon, priceText } from '../trade/markets/cells';
 import type { MarketRow } from '../trade/markets/listing';
 import { eightHourFundingText } from './funding';
 import { usePriceOracle } from '../trade/markets/price_oracle';
@@ -124,7 +124,7 @@ export function buildMarketColumns(options: MarketColumnOptions, isRwa: (row: Ma
     helper.accessor((r) => r.openInterest, { id: 'openInterest', header: () => (options.isNarrow ? tr('oi', 'OI') : tr('open_interest', 'Open Interest')), cell: (c) => num(c.getValue()) }),
     helper.accessor((r) => r.fundingRate, { id: 'currentFundingRate', header: () => tr('8hr_funding', '8hr Funding'), cell: (c) => eightHourFundingText(c.getValue()) }),
     helper.accessor((r) => r.earningsDate, { id: 'earningsDate', header: () => tr('earnings_date', 'Earnings'), cell: (c) => earningsText(c.getValue()) }),
-    helper.accessor((r) => r.marketCap, { id: 'marketCap', header: () => tr('market_cap', 'Market Cap'), cell: (c) => num(c.getValue()) }),
+    helper.accessor((r) => r.marketCap, { id: 'marketCap', header: () => tr('market_cap', 'Market Cap'), cell: (c) => <MarketCapValue row={c.row.original} /> }),
     helper.accessor((r) => r.createdAt, { id: 'createdAt', header: '', cell: () => null }),
   ] as ColumnDef<typeof kitTableFeatures, MarketTableRow, any>[];
   const hidden: Record<string, boolean> = { searchRank: true, favorite: true, createdAt: true };

@@ -1,8 +1,11 @@
 // The market details panel with its news, and the scrolling news ticker.
+import { useQuery } from '@tanstack/react-query';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { baseBackendSymbol, formatDisplayPrice, isSpotMarket, selectCurrentMarket, selectCurrentPerpsMarketStats, selectCurrentSpotMarketStats, useAppState, NO_VALUE, type MarketMeta } from '../../core/state';
 import { tr } from '../../ui/i18n';
 import { compactText, MarketIcon } from './cells';
+import { companyFacts } from './company_facts';
+import { isStockRow, stockFinancialsQuery } from './market_caps';
 import { selectMarketRows } from './market_rows';
 import { marqueeCopies, marqueeSeconds, NEWS_CATEGORIES, tickerItems, type NewsItem, type Sentiment } from './news';
 import { useMarketNews, useTickerNews } from './news_queries';
@@ -83,6 +86,18 @@ export function MarketNewsList({ baseSymbol }: { baseSymbol: string | null }) {
   );
 }
 
+/** A stock's company facts ("-" where the financials give nothing). */
+function CompanyFacts({ marketId }: { marketId: number }) {
+  const financials = useQuery(stockFinancialsQuery(marketId));
+  return (
+    <section data-testid="company-facts" className="grid grid-cols-2 gap-x-4 gap-y-1">
+      {companyFacts(financials.data).map(([label, value]) => (
+        <DetailRow key={label} label={label} value={value} />
+      ))}
+    </section>
+  );
+}
+
 export function MarketDetails() {
   const market = useAppState(selectCurrentMarket);
   const row = useAppState((s) => selectMarketRows(s).find((r) => r.marketId === s.currentMarketId));
@@ -102,6 +117,7 @@ export function MarketDetails() {
         </div>
       </div>
       {description && <p className="text-sm text-dim">{description}</p>}
+      {row && isStockRow(row) && <CompanyFacts marketId={market.market_id} />}
       <div className="grid grid-cols-2 gap-x-4 gap-y-1">
         {rows.map(([label, value]) => (
           <DetailRow key={label} label={label} value={value} />

@@ -10,7 +10,8 @@ import { Button, PillTabs, useViewport } from '../../ui/components';
 import { SearchField } from '../../ui/fields/fields';
 import { tr } from '../../ui/i18n';
 import { toastSuccess } from '../../ui/components/toasts';
-import { changeText, changeTone, compactText, FavoriteStar, MarketIcon, priceText } from './cells';
+import { CompetitionBanner } from './CompetitionBanner';
+import { changeText, changeTone, compactText, FavoriteStar, MarketCapValue, MarketIcon, priceText } from './cells';
 import { toggleFavoriteMarket } from './favorites';
 import { moveFocus, type ViewMode } from './keyboard';
 import { useTradeLayout } from './layout_keys';
@@ -28,6 +29,7 @@ import {
   type SelectorTab,
   type SortColumn,
 } from './listing';
+import { useMarketCaps, withMarketCaps } from './market_caps';
 import { selectMarketRows, selectTopVolumeIds } from './market_rows';
 import { useMarketPriceCharts } from './news_queries';
 import { marketSearch } from './search';
@@ -238,7 +240,7 @@ function MarketList({ rows, focus, mode, sortable, sort, onSort, columns, onChoo
                 </span>
                 {columns.map((column) => (
                   <span key={column} className={`text-right ${column === 'change' ? changeTone(row.change) : ''}`}>
-                    {row.isUpcoming ? '-' : value(row, column)}
+                    {row.isUpcoming ? '-' : column === 'marketCap' ? <MarketCapValue row={row} /> : value(row, column)}
                   </span>
                 ))}
               </div>
@@ -283,6 +285,20 @@ function requestMarket(marketName: string, done: () => void): void {
   done();
 }
 
+/** Banners closed in this page life (closing one hides it until the page reloads, across openings). */
+const closedBanners = new Set<string>();
+
+function useBannerOpen(id: string): [boolean, () => void] {
+  const [open, setOpen] = useState(() => !closedBanners.has(id));
+  return [
+    open,
+    () => {
+      closedBanners.add(id);
+      setOpen(false);
+    },
+  ];
+}
+
 /**
  * The selector, drawn over the page (outside any panel that clips it): on desktop below its anchor,
  * on mobile as a full-height sheet.
@@ -312,7 +328,7 @@ function useAnchorPlace(anchor: HTMLElement | null): CSSProperties {
 function MarketSelectorPanel({ anchor }: { anchor: HTMLElement | null }) {
   const place = useAnchorPlace(anchor);
   const { isMobile } = useViewport();
-  const rows = useAppState(selectMarketRows);
+  const listedRows = useAppState(selectMarketRows);
   const topVolume = useAppState(selectTopVolumeIds);
   const rwa = useAppState(selectRwaCoins);
   const favoriteIds = useAppState((s) => s.preferences.favoriteMarkets);
@@ -325,13 +341,18 @@ function MarketSelectorPanel({ anchor }: { anchor: HTMLElement | null }) {
   const [query, setQuery] = useState('');
   const [querySort, setQuerySort] = useState<{ query: string; sort: ColumnSort } | null>(null);
   const [focus, setFocus] = useState(0);
-  const [hotBannerOpen, setHotBannerOpen] = useState(true);
+  const [hotBannerOpen, setHotBannerOpen] = useBannerOpen('hot');
+  const [competitionBannerOpen, setCompetitionBannerOpen] = useBannerOpen('competition');
   const searchRef = useRef<HTMLInputElement | null>(null);
   const panelRef = useRef<HTMLDivElement | null>(null);
 
   const searching = query.trim() !== '';
   const shownTab: SelectorTab = searching ? 'ALL' : tab;
   const spotTab = shownTab === 'SPOT';
+  // market caps are a column of the spot tab only
+  const spotRows = useMemo(() => listedRows.filter((r) => r.isSpot), [listedRows]);
+  const caps = useMarketCaps(spotRows, spotTab);
+  const rows = useMemo(() => withMarketCaps(listedRows, caps), [listedRows, caps]);
   const isRwa = useCallback((row: MarketRow) => rwa.has(row.baseSymbol) || rwa.has(row.backendSymbol), [rwa]);
   const showCategories = !searching && shownTab !== 'FAVORITES' && shownTab !== 'FEATURED';
   const categories = useMemo(() => tokenCategoryRow(rows.map((r) => r.categories)), [rows]);
@@ -492,11 +513,12 @@ function MarketSelectorPanel({ anchor }: { anchor: HTMLElement | null }) {
                 <span className={changeTone(row.change)}>{changeText(row.change)}</span>
               </button>
             ))}
-            <button type="button" className="ml-auto" aria-label={tr('close', 'Close')} onClick={() => setHotBannerOpen(false)}>
+            <button type="button" className="ml-auto" aria-label={tr('close', 'Close')} onClick={setHotBannerOpen}>
               {'\u00d7'}
             </button>
           </div>
         )}
+        {competitionBannerOpen && <CompetitionBanner onClose={setCompetitionBannerOpen} />}
         {!searching && recent.length > 0 && (
           <div className="flex flex-wrap items-center gap-2 text-sm" data-testid="recent-markets">
             <span className="text-muted">{tr('recent', 'Recent')}</span>

@@ -1,6 +1,7 @@
 // Cells shared by the selector, the dock and the header: the market's icon, price, signed change,
 // compact volume and the favourite star.
-import { formatCompactUsd, formatDisplayPrice, NO_VALUE, selectTokenIconMap, useAppState } from '../../core/state';
+import { formatCompactUsd, formatDisplayPrice, formatUsd, NO_VALUE, selectTokenIconMap, useAppState } from '../../core/state';
+import { Tooltip } from '../../ui/components/Tooltip';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
 import { toggleFavoriteMarket } from './favorites';
@@ -36,6 +37,31 @@ export function changeTone(change: number | null): string {
 
 export function compactText(value: number | null): string {
   return value === null ? NO_VALUE : formatCompactUsd(value);
+}
+
+/** A market's cap in its currency, compact, with the full figure (and the fully diluted value) on hover; "-" when unknown. */
+export function MarketCapValue({ row }: { row: Pick<MarketRow, 'marketCap' | 'marketCapDetail' | 'symbol'> }) {
+  const detail = row.marketCapDetail;
+  if (row.marketCap === null || !detail) return <span data-testid={`market-cap-${row.symbol}`}>{NO_VALUE}</span>;
+  const full = (v: number) => formatUsd(v, { currencyCode: detail.currency });
+  return (
+    <Tooltip
+      title={
+        <span className="flex flex-col gap-0.5 tabular-nums" data-testid="market-cap-tooltip">
+          <span>
+            {tr('market_cap', 'Market Cap')}: {full(detail.value)}
+          </span>
+          {detail.fullyDiluted !== undefined && (
+            <span>
+              {tr('fully_diluted_value', 'Fully Diluted Value')}: {full(detail.fullyDiluted)}
+            </span>
+          )}
+        </span>
+      }
+    >
+      <span data-testid={`market-cap-${row.symbol}`}>{formatCompactUsd(detail.value, detail.currency)}</span>
+    </Tooltip>
+  );
 }
 
 export function FavoriteStar({ row, testId }: { row: Pick<MarketRow, 'marketId' | 'symbol' | 'isFavorite'>; testId?: string }) {

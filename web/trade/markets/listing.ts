@@ -1,5 +1,6 @@
 // Which markets the lists show and in what order: the listing order, the selector's tabs and
 // categories, the table's sort rules, the dock's sort row, the featured lists and recent markets.
+import type { MarketCap } from './market_caps';
 import type { MarketMeta } from '../../core/state';
 
 /** One market as the selector, the dock and the featured lists show it. */
@@ -25,6 +26,8 @@ export interface MarketRow {
   indexPrice: number | null;
   fundingRate: number | null;
   marketCap: number | null;
+  /** where the market cap comes from, its currency and (exchange token) the fully diluted value */
+  marketCapDetail?: MarketCap;
   createdAt: number | null;
   earningsDate: number | null;
   maxLeverage: number | null;

@@ -88,6 +88,18 @@ describe('market selector', () => {
     expect(useAppState.getState().currentMarketId).toBe(0);
   });
 
+  it('shows the exchange token\'s market cap from its supply on the spot tab, and "-" where no source knows it', () => {
+    useAppState.setState((s) => ({
+      spotOrderBookMetas: { ...s.spotOrderBookMetas, 2049: spotMarket(2049, 'QRV/USDC', 2, 3) },
+      assetsStats: { 1: { index_price: 3000 }, 2: { index_price: 2 }, 3: { index_price: 1 } } as never,
+    }));
+    render(wrap(<MarketSelector />));
+    fireEvent.click(screen.getByTestId('market-tab-SPOT'));
+    // 2 x (250,000,000 - 18,090,719)
+    expect(screen.getByTestId('market-cap-QRV/USDC').textContent).toBe('$463.81M');
+    expect(screen.getByTestId('market-cap-ETH/USDC').textContent).toBe('-');
+  });
+
   it('does not sort by column on the NEW category', () => {
     render(wrap(<MarketSelector />));
     fireEvent.click(screen.getByTestId('token-category-NEW'));
@@ -111,6 +123,59 @@ describe('market selector', () => {
     // a typed search shows the ALL tab: it finds the market
     fireEvent.change(screen.getByRole('textbox'), { target: { value: 'sol' } });
     expect(listed()).toEqual(['SOL']);
+  });
+});
+
+describe('competition banner', () => {
+  let saved: unknown;
+  const nowSec = Math.floor(Date.now() / 1000);
+  const competition = (id: number, slug: string, start: number, end: number, extra: Record<string, unknown> = {}) => ({
+    competition_id: id,
+    guild_id: 0,
+    leaderboard_key: `key-${id}`,
+    start_time: start,
+    end_time: end,
+    metadata: JSON.stringify({ slug, name: `Cup ${id}`, ...extra }),
+    created_at: 0,
+    updated_at: 0,
+  });
+  beforeEach(() => {
+    saved = core.apiClients.competitionApi;
+    (core.apiClients as Record<string, unknown>).competitionApi = {
+      competitions: async () => ({
+        code: 200,
+        competitions: [
+          competition(1, 'ended', nowSec - 7200, nowSec - 60),
+          competition(2, 'open-ended', nowSec - 60, 0),
+          competition(3, 'not-yet', nowSec + 60, nowSec + 7200),
+          competition(4, 'spring-cup', nowSec - 60, nowSec + 2 * 86_400 + 3 * 3600 + 30, { prize_pool: '$10,000' }),
+          competition(5, 'also-running', nowSec - 60, nowSec + 600),
+        ],
+      }),
+    };
+  });
+  afterEach(() => {
+    (core.apiClients as Record<string, unknown>).competitionApi = saved;
+  });
+
+  it('shows the first running competition with an end, counts down, opens it, and stays closed once closed', async () => {
+    const view = render(wrap(<MarketSelector />));
+    const banner = await screen.findByTestId('competition-banner');
+    expect(banner.textContent).toContain('Cup 4');
+    expect(banner.textContent).toContain('Live');
+    expect(banner.textContent).toContain('$10,000');
+    expect(screen.getByTestId('competition-banner-countdown').textContent).toBe('2d 03h');
+    fireEvent.click(within(banner).getByText('Cup 4'));
+    expect(paths).toEqual(['/competitions/spring-cup']);
+    expect(useAppState.getState().showMarketSelector).toBe(false);
+    // closing it hides it for later openings of the selector too
+    act(() => useAppState.setState({ showMarketSelector: true }));
+    fireEvent.click(within(await screen.findByTestId('competition-banner')).getByRole('button', { name: 'Close' }));
+    expect(screen.queryByTestId('competition-banner')).toBeNull();
+    view.unmount();
+    render(wrap(<MarketSelector />));
+    await act(async () => undefined);
+    expect(screen.queryByTestId('competition-banner')).toBeNull();
   });
 });
 

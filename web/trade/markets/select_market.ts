@@ -36,6 +36,11 @@ export function useMarketNavigator(): void {
   }, [routerNavigate]);
 }
 
+/** Opens another page of the app through the same navigate function (a banner in the selector). */
+export function openPagePath(path: string): void {
+  navigate(path);
+}
+
 /**
  * Switches the traded market: records MARKET_SELECTED, puts the symbol first among the recent
  * markets (five at most), closes the selector and opens the market's route. An upcoming market
