@@ -1,6 +1,6 @@
 // The exchange statistics page in Chromium over the testbed: totals equal the seeded sums of both
 // chains (partner fees halved), hiding the partner chain changes the cumulative line, buybacks
-// list injected trades, the partners tab sums the integrator's accounts on both chains, and
+// list injected trades and the buyback chart adds today's trades to the daily figures, the partners tab sums the integrator's accounts on both chains, and
 // screenshots in both themes and widths.
 import Decimal from 'decimal.js';
 import { expect, test } from './fixtures';
@@ -56,6 +56,16 @@ test('exchange totals, the partner legend and buybacks', async ({ page }, testIn
   await page.goto('/stats?tab=buybacks');
   await expect(page.getByTestId('buyback-row')).toHaveCount(2, { timeout: 20_000 });
   await expect(page.getByTestId('buybacks-last24')).toContainText('2.00K QRV');
+  // the chart's week: the daily figures of the 7 days before today (UTC) and today's trades
+  const daily = (await (await fetch(`${TESTBED}/api/v1/exchangeMetrics?kind=buyback&period=all`)).json()) as { metrics: { timestamp: number; data: number }[] };
+  const today = Math.floor(now / 86_400_000) * 86_400;
+  const week = daily.metrics.filter((m) => m.timestamp >= today - 7 * 86_400 && m.timestamp < today).reduce((s, m) => s + Number(m.data), 0);
+  const todays = [5, 10].filter((minutes) => now - minutes * 60_000 >= today * 1000).length * 1000;
+  const tokens = (v: number) => (v >= 1e6 ? `${(v / 1e6).toFixed(2)}M QRV` : v >= 1e3 ? `${(v / 1e3).toFixed(2)}K QRV` : `${v.toFixed(2)} QRV`);
+  await page.getByTestId('buybacks-chart-period-1W').click();
+  await expect(page.getByTestId('buybacks-chart-total')).toHaveText(tokens(week + todays));
+  await page.getByTestId('buybacks-chart-tab-usd_spent').click();
+  await expect(page.getByTestId('buybacks-chart-total')).toHaveText(/^\$[\d,]+\.\d{2}$/);
   await page.screenshot({ path: testInfo.outputPath('stats-buybacks-1440.png'), fullPage: true });
 
   // the partners tab: the testbed integrator's account on both chains, summed

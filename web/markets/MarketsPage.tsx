@@ -12,7 +12,7 @@ import { MarketHeatmap } from './Heatmap';
 import { EmptyMarkets, filterForList, MarketFilters, MarketTable, orderInput, typeFilters, useIsRwa, useMarketSorting, type MarketFilterState, type PageMarketType } from './market_list';
 import { appliedSort, orderMarketRows } from './market_sort';
 import { buildMarketColumns, type MarketTableRow } from './market_table';
-import { useUpcomingEarnings } from './queries';
+import { useUpcomingEarnings, withEarnings } from '../trade/markets/earnings';
 
 const PAGE_TYPES: readonly PageMarketType[] = ['ALL', 'FAVORITES', 'PERPS', 'SPOT', 'RWA'];
 export const INITIAL_FILTERS: MarketFilterState = { type: 'ALL', token: 'ALL', query: '', sortedSinceQuery: false };
@@ -23,8 +23,7 @@ export function usePageMarketRows(): { rows: MarketRow[]; earnings: ReadonlySet<
   const earnings = useUpcomingEarnings();
   return useMemo(() => {
     const days = earnings.data;
-    const rows = days ? base.map((r) => (days.has(r.marketId) ? { ...r, earningsDate: days.get(r.marketId) ?? null } : r)) : base;
-    return { rows, earnings: new Set(days?.keys() ?? []) };
+    return { rows: withEarnings(base, days), earnings: new Set(days?.keys() ?? []) };
   }, [base, earnings.data]);
 }
 

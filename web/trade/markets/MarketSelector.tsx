@@ -24,11 +24,13 @@ import {
   sortMarketRows,
   tabFilters,
   tokenCategoryRow,
+  withEarningsCategory,
   type ColumnSort,
   type MarketRow,
   type SelectorTab,
   type SortColumn,
 } from './listing';
+import { useUpcomingEarnings, withEarnings } from './earnings';
 import { useMarketCaps, withMarketCaps } from './market_caps';
 import { selectMarketRows, selectTopVolumeIds } from './market_rows';
 import { useMarketPriceCharts } from './news_queries';
@@ -352,10 +354,11 @@ function MarketSelectorPanel({ anchor }: { anchor: HTMLElement | null }) {
   // market caps are a column of the spot tab only
   const spotRows = useMemo(() => listedRows.filter((r) => r.isSpot), [listedRows]);
   const caps = useMarketCaps(spotRows, spotTab);
-  const rows = useMemo(() => withMarketCaps(listedRows, caps), [listedRows, caps]);
+  const earnings = useUpcomingEarnings();
+  const rows = useMemo(() => withEarnings(withMarketCaps(listedRows, caps), earnings.data), [listedRows, caps, earnings.data]);
   const isRwa = useCallback((row: MarketRow) => rwa.has(row.baseSymbol) || rwa.has(row.backendSymbol), [rwa]);
   const showCategories = !searching && shownTab !== 'FAVORITES' && shownTab !== 'FEATURED';
-  const categories = useMemo(() => tokenCategoryRow(rows.map((r) => r.categories)), [rows]);
+  const categories = useMemo(() => withEarningsCategory(tokenCategoryRow(rows.map((r) => r.categories)), rows), [rows]);
   const activeCategory = showCategories && categories.includes(tokenCategory) ? tokenCategory : 'ALL';
 
   const ranked = useMemo(() => (searching ? marketSearch(rows, query, (r) => ({ symbol: r.symbol, tokenName: r.tokenName, description: descriptionOf(r.description) })) : null), [rows, query, searching]);

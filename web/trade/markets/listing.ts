@@ -75,6 +75,15 @@ export function tokenCategoryRow(tokenCategories: readonly (readonly string[] | 
   return row;
 }
 
+/** UPCOMING_EARNINGS after ALL and NEW when a listed market has an earnings day. */
+export function withEarningsCategory(row: readonly string[], rows: readonly Pick<MarketRow, 'earningsDate' | 'isUpcoming'>[]): string[] {
+  const out = row.filter((c) => c !== 'UPCOMING_EARNINGS');
+  if (!rows.some((r) => r.earningsDate !== null && !r.isUpcoming)) return out;
+  const at = Math.max(out.indexOf('ALL'), out.indexOf('NEW')) + 1;
+  out.splice(at, 0, 'UPCOMING_EARNINGS');
+  return out;
+}
+
 export interface ListFilter {
   marketType: MarketType;
   category: MarketCategory;

@@ -100,6 +100,24 @@ describe('market selector', () => {
     expect(screen.getByTestId('market-cap-ETH/USDC').textContent).toBe('-');
   });
 
+  it('offers the upcoming-earnings category once a market has an earnings day, with the day as a column', async () => {
+    const saved = core.apiClients.earningsApi;
+    const day = new Date(Date.now() + 3 * 86_400_000).toISOString().slice(0, 10);
+    (core.apiClients as Record<string, unknown>).earningsApi = {
+      upcomingEarnings: async () => ({ code: 200, upcoming_earnings: [{ market_id: 2, date: day }, { market_id: 1, date: '2000-01-01' }] }),
+    };
+    try {
+      render(wrap(<MarketSelector />));
+      fireEvent.click(await screen.findByTestId('token-category-UPCOMING_EARNINGS'));
+      // a day before today does not count
+      expect(listed()).toEqual(['SOL']);
+      expect(screen.getByTestId('market-sort-earningsDate')).toBeTruthy();
+      expect(screen.getByTestId('market-row-SOL').textContent).toContain(new Date(`${day}T00:00:00Z`).toLocaleDateString('en-US'));
+    } finally {
+      (core.apiClients as Record<string, unknown>).earningsApi = saved;
+    }
+  });
+
   it('does not sort by column on the NEW category', () => {
     render(wrap(<MarketSelector />));
     fireEvent.click(screen.getByTestId('token-category-NEW'));
