@@ -1,6 +1,7 @@
 /** Exchange result codes and their messages as the exchange writes them. */
 export const MESSAGES: Record<number, string> = {
   20001: 'invalid param',
+  20008: 'order book does not exist or is delisted',
   20011: 'invalid expired time',
   20013: 'invalid auth',
   21100: 'account not found',

@@ -141,6 +141,26 @@ describe('accounts, keys, nonces and transactions', () => {
     expect(r.body.code).toBe(code);
   });
 
+  it('refuses new and changed orders on a market marked inactive with 20008, and takes them again once it is active', async () => {
+    await register();
+    // a bid far under the market rests
+    const resting = (coi: number) => ({ OrderInfo: { ...order(coi).OrderInfo, Price: 100000 } });
+    await waitTx(tb, (await sendTx(tb, 14, head(1, resting(7)))).body.tx_hash, 2);
+    expect((await control(tb, 'POST', '/markets/config', { market_id: 0, status: 'inactive' })).status).toBe(200);
+    const refused = { code: 20008, message: 'order book does not exist or is delisted' };
+    const create = await waitTx(tb, (await sendTx(tb, 14, head(2, resting(8)))).body.tx_hash, 0);
+    expect(JSON.parse(create.event_info)).toMatchObject(refused);
+    const modify = await waitTx(tb, (await sendTx(tb, 17, head(3, { MarketIndex: 0, Index: 7, BaseAmount: 200, Price: 100100, TriggerPrice: 0 }))).body.tx_hash, 0);
+    expect(JSON.parse(modify.event_info)).toMatchObject(refused);
+    const open = async () => (await getJson(tb, `/api/v1/accountActiveOrders?account_index=${ACCOUNT}&market_id=0`, { headers: { authorization: `${Math.floor(Date.now() / 1000) + 600}:${ACCOUNT}:${KEY}:${GOOD_TOKEN_SIG}` } })).body.orders;
+    expect((await open()).map((o: { client_order_index: number; initial_base_amount: string; price: string }) => [o.client_order_index, o.initial_base_amount, o.price])).toEqual([[7, '0.0100', '1000.00']]);
+    // another market still trades, and the market trades again once marked active
+    await waitTx(tb, (await sendTx(tb, 14, head(4, { OrderInfo: { ...resting(9).OrderInfo, MarketIndex: 1, Price: 100000 } }))).body.tx_hash, 2);
+    expect((await control(tb, 'POST', '/markets/config', { market_id: 0, status: 'active' })).status).toBe(200);
+    await waitTx(tb, (await sendTx(tb, 14, head(5, resting(8)))).body.tx_hash, 2);
+    expect((await open()).map((o: { client_order_index: number }) => o.client_order_index).sort()).toEqual([7, 8]);
+  });
+
   it('refuses tx_info that is not JSON and a missing form field', async () => {
     const form = new URLSearchParams({ tx_type: '14', tx_info: '{oops' });
     expect((await getJson(tb, '/api/v1/sendTx', { method: 'POST', body: form })).body.code).toBe(21501);

@@ -4,6 +4,7 @@ import { ExchangeError } from '../errors.ts';
 import type { AccountState, OrderState, Publish } from '../exchange.ts';
 import { isLive, orderRecord } from '../exchange.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
+import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
 import { hashUnit } from '../rng.ts';
 import type { TxInfo } from '../txhash.ts';
@@ -39,6 +40,8 @@ const TYPE = { limit: 0, market: 1, stopLoss: 2, stopLossLimit: 3, takeProfit: 4
 const TIF = { ioc: 0, gtt: 1, postOnly: 2 } as const;
 const isTrigger = (t: number) => t >= 2 && t <= 5;
 const isStopLoss = (t: number) => t === 2 || t === 3;
+/** The market an order's transaction names (0 when it names none readable, as for its other fields). */
+const marketOf = (info: TxInfo): number => (typeof info.MarketIndex === 'bigint' ? Number(info.MarketIndex) : typeof info.MarketIndex === 'number' ? info.MarketIndex : 0);
 
 export interface VenueOptions {
   clock: Clock;
@@ -156,6 +159,13 @@ export class Venue {
   private def(market: number): MarketDef {
     const d = marketById(market);
     if (!d) throw new ExchangeError(21602, 'invalid market index');
+    return d;
+  }
+
+  /** A market the user may place or change orders on: known, and not marked anything but active. */
+  private tradable(market: number): MarketDef {
+    const d = this.def(market);
+    if ((marketOverride(market).status ?? 'active') !== 'active') throw new ExchangeError(20008);
     return d;
   }
 
@@ -611,7 +621,7 @@ export class Venue {
   /** Registers a new user order (status already set) and answers it. */
   newOrder(acc: AccountState, info: TxInfo, nonce: number, height: number): OrderState {
     const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
-    const market = n(info.MarketIndex);
+    const market = marketOf(info);
     this.def(market);
     const coi = n(info.ClientOrderIndex);
     if (coi !== 0) {
@@ -658,6 +668,7 @@ export class Venue {
 
   /** Places one order (create-order transaction); answers the event_info text. */
   place(acc: AccountState, info: TxInfo, nonce: number, txHash: string): string {
+    this.tradable(marketOf(info));
     const o = this.newOrder(acc, info, nonce, this.o.height());
     const first = this.start(o, txHash);
     this.flush();
@@ -666,6 +677,7 @@ export class Venue {
 
   /** Places a group (grouped-orders transaction). */
   placeGroup(acc: AccountState, grouping: number, infos: TxInfo[], nonce: number, txHash: string): string {
+    for (const i of infos) this.tradable(marketOf(i));
     const orders = infos.map((i) => this.newOrder(acc, i, nonce, this.o.height()));
     for (const o of orders) this.link(o).grouping = grouping;
     let first: MatchResult['firstMaker'];
@@ -898,7 +910,7 @@ export class Venue {
     const o = this.find(acc, market, index);
     if (!o || !isLive(o.status)) throw new ExchangeError(21700);
     const l = this.link(o);
-    const def = this.def(market);
+    const def = this.tradable(market);
     o.nonce = nonce;
     o.trigger_price = trigger;
     // a size at or below what already filled leaves nothing to fill: the order is done
