@@ -1,7 +1,8 @@
 // The trade page's live market panels on the built app against the testbed: the order book ladders
 // and spread moving with the market, recent trades newest first, grouping, and switching markets
 // from the keyboard with the stream's book channels following; a market marked inactive by control
-// shows the delisted notice and the top banner in place of the order form.
+// shows the delisted notice and the top banner in place of the order form, without its book and
+// trades channels.
 import type { APIRequestContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { TESTBED as TESTBED_ORIGIN } from './ports';
@@ -130,19 +131,26 @@ test.describe('trade page market panels', () => {
     // the top banner shows only the first danger item: no geo block before this one
     expect((await request.post(`${TESTBED}/geo`, { data: { blocked: false } })).ok()).toBe(true);
     expect((await request.post(`${TESTBED}/location`, { data: { country: null } })).ok()).toBe(true);
+    const channels = async (since: number) => (await streamFrames(request, since)).map((e) => `${e.json.type} ${e.json.channel}`);
     await config('inactive');
     try {
+      const since = await lastSeq(request);
       await page.goto('/trade/SOL');
       await expect(page.getByTestId('inactive-market').first()).toHaveAttribute('data-state', 'delisted', { timeout: 20_000 });
       await expect(page.getByTestId('inactive-market').first()).toContainText('SOL has been delisted and no longer trades.');
       await expect(page.getByTestId('billboard-item-delisted-market')).toBeVisible();
       await expect(page.getByTestId('order-form')).toHaveCount(0);
+      // the stream is open (the page took its statistics) but the delisted book and trades are not asked for
+      await expect.poll(() => channels(since), { timeout: 20_000 }).toContain('subscribe market_stats/all');
+      expect(await channels(since)).not.toEqual(expect.arrayContaining([expect.stringMatching(/^subscribe (order_book@tier2|trade_fe)\/2$/)]));
     } finally {
       await config('active');
     }
+    const since = await lastSeq(request);
     await page.reload();
     await expect(page.getByTestId('order-form')).toBeVisible({ timeout: 20_000 });
     await expect(page.getByTestId('inactive-market')).toHaveCount(0);
     await expect(page.getByTestId('billboard-item-delisted-market')).toHaveCount(0);
+    await expect.poll(() => channels(since), { timeout: 20_000 }).toEqual(expect.arrayContaining(['subscribe order_book@tier2/2', 'subscribe trade_fe/2']));
   });
 });

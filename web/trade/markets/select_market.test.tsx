@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state';
+import { perpsMarket } from '../../core/state/testing/fixtures';
 import { useWebSocketState, type StreamConnection } from '../../core/stream';
 import { readTradeLayout } from './layout_keys';
 import { selectMarket, setMarketNavigator, useTradeMarketSubscription } from './select_market';
@@ -13,7 +14,7 @@ const fakeSocket = { sendMessage: (m: unknown) => sent.push(m), close: () => und
 beforeEach(() => {
   sent.length = 0;
   layoutPreferencesStore.getState().loadLayoutPreferences();
-  useAppState.setState({ currentMarketId: 0, showMarketSelector: true });
+  useAppState.setState({ currentMarketId: 0, showMarketSelector: true, perpsOrderBookMetas: { 0: perpsMarket(0, 'ETH'), 1: perpsMarket(1, 'BTC'), 2: perpsMarket(2, 'SOL') } });
 });
 afterEach(() => {
   cleanup();
@@ -60,5 +61,24 @@ describe('the market channels of the trade page', () => {
     sent.length = 0;
     act(() => useAppState.setState({ currentMarketId: -2 }));
     expect(channels()).toEqual(['unsubscribe trade_fe/1', 'unsubscribe order_book@tier2/1']);
+  });
+
+  it('drops the channels of a market that is delisted while shown, subscribes none for a delisted one, and takes them up again once it trades', () => {
+    const setStatus = (id: number, status: 'active' | 'inactive') =>
+      act(() => useAppState.setState((s) => ({ perpsOrderBookMetas: { ...s.perpsOrderBookMetas, [id]: { ...s.perpsOrderBookMetas[id], status } } })));
+    act(() => useWebSocketState.setState({ ws: fakeSocket }));
+    renderHook(() => useTradeMarketSubscription());
+    expect(channels()).toEqual(['subscribe trade_fe/0', 'subscribe order_book@tier2/0']);
+    sent.length = 0;
+    setStatus(0, 'inactive');
+    expect(channels()).toEqual(['unsubscribe trade_fe/0', 'unsubscribe order_book@tier2/0']);
+    expect(useWebSocketState.getState().channels).toEqual({});
+    // moving to another delisted market subscribes nothing
+    sent.length = 0;
+    setStatus(2, 'inactive');
+    act(() => useAppState.setState({ currentMarketId: 2 }));
+    expect(channels()).toEqual([]);
+    setStatus(2, 'active');
+    expect(channels()).toEqual(['subscribe trade_fe/2', 'subscribe order_book@tier2/2']);
   });
 });

@@ -8,6 +8,7 @@ import { useWebSocketState } from '../../core/stream';
 import { orderFormActions } from '../order';
 import { readTradeLayout, writeTradeLayout } from './layout_keys';
 import { tradePath, withRecentMarket } from './listing';
+import { selectCurrentMarketTradingState } from './trading_state';
 
 export type MarketSelectionSource = 'markets_table' | 'market_selector' | 'market_selector_featured' | 'market_dock' | 'listings_banner' | 'recent_markets' | (string & {});
 
@@ -54,11 +55,14 @@ export function selectMarket(marketId: number, symbol: string, source: MarketSel
 }
 
 /**
- * Keeps the current market's book and trades channels subscribed while the socket is open: a market
- * change unsubscribes the old ones, subscribes the new ones and resets the order form.
+ * Keeps the current market's book and trades channels subscribed while the socket is open and the
+ * market trades: a market change unsubscribes the old ones, subscribes the new ones and resets the
+ * order form; a market that stops trading (delisted, or not open yet) drops its channels, as its
+ * book no longer exists at the exchange.
  */
 export function useTradeMarketSubscription(): void {
   const marketId = useAppState((s) => s.currentMarketId);
+  const trades = useAppState((s) => selectCurrentMarketTradingState(s) === 'active');
   const open = useWebSocketState((s) => s.ws !== null);
   const previous = useRef<number | null>(null);
 
@@ -68,12 +72,12 @@ export function useTradeMarketSubscription(): void {
   }, [marketId]);
 
   useEffect(() => {
-    if (!open || marketId < 0) return;
+    if (!open || marketId < 0 || !trades) return;
     const stream = useWebSocketState.getState();
     stream.subscribeMarket(marketId);
     return () => {
       const current = useWebSocketState.getState();
       if (current.marketId === marketId) current.unsubscribeMarket();
     };
-  }, [marketId, open]);
+  }, [marketId, open, trades]);
 }
