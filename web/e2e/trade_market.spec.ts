@@ -24,6 +24,13 @@ async function streamFrames(request: APIRequestContext, since: number): Promise<
   return ((await answer.json()) as { entries: { seq: number; json: Frame }[] }).entries;
 }
 
+/**
+ * How long the built trade page may take to show its panels: on a machine under heavy load the
+ * panels' modules arrive seconds after the page and take as long again to run (every exchange read
+ * answered within half a second meanwhile), so 20 s was not always enough.
+ */
+const PAGE_READY = { timeout: 60_000 };
+
 async function lastSeq(request: APIRequestContext): Promise<number> {
   const answer = await request.get(`${TESTBED}/journal`);
   const entries = ((await answer.json()) as { entries: { seq: number }[] }).entries;
@@ -39,14 +46,14 @@ function ladder(page: Page): Promise<string> {
 
 test.describe('trade page market panels', () => {
   test.beforeEach(async ({ page }) => {
-    test.setTimeout(90_000);
+    test.setTimeout(150_000);
     await page.setViewportSize({ width: 1600, height: 1000 });
   });
 
   test('both ladders and the spread follow the market, and trades arrive newest first', async ({ page, request }) => {
     await page.goto('/trade/ETH');
     const book = page.getByTestId('order-book');
-    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible(PAGE_READY);
     await expect(book.getByTestId('ob-bid-row-0')).toBeVisible();
     await expect(book.getByTestId('ob-spread-percent')).toHaveText(/^\d+\.\d{3}%$/);
     const asks = await book.getByTestId('ob-asks').locator('.ob-row').count();
@@ -75,7 +82,7 @@ test.describe('trade page market panels', () => {
   test('grouping by 10 ticks re-buckets the ladder', async ({ page }) => {
     await page.goto('/trade/ETH');
     const book = page.getByTestId('order-book');
-    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    await expect(book.getByTestId('ob-ask-row-0')).toBeVisible(PAGE_READY);
     await expect(book.getByTestId('ob-ask-price-0')).toHaveText(/\.\d{2}$/);
     await page.getByTestId('ob-group').click();
     await page.getByTestId('ob-group-option-10').click();
@@ -89,7 +96,7 @@ test.describe('trade page market panels', () => {
   test('a bid price clicked with a Limit order fills the limit field with that price', async ({ page }) => {
     await page.goto('/trade/ETH');
     const book = page.getByTestId('order-book');
-    await expect(book.getByTestId('ob-bid-row-2')).toBeVisible({ timeout: 20_000 });
+    await expect(book.getByTestId('ob-bid-row-2')).toBeVisible(PAGE_READY);
     await page.getByTestId('order-type-tab-limit').click();
     await expect(page.getByTestId('order-form')).toBeVisible();
     // the book moves every tick: read the price and click it in one task
@@ -104,7 +111,7 @@ test.describe('trade page market panels', () => {
 
   test('Ctrl+K and "btc" list BTC first; choosing it by keyboard moves the book channel from market 0 to 1', async ({ page, request }) => {
     await page.goto('/trade/ETH');
-    await expect(page.getByTestId('order-book').getByTestId('ob-ask-row-0')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('order-book').getByTestId('ob-ask-row-0')).toBeVisible(PAGE_READY);
     const since = await lastSeq(request);
     await page.keyboard.press('Control+k');
     const selector = page.getByTestId('market-selector');
@@ -136,7 +143,7 @@ test.describe('trade page market panels', () => {
     try {
       const since = await lastSeq(request);
       await page.goto('/trade/SOL');
-      await expect(page.getByTestId('inactive-market').first()).toHaveAttribute('data-state', 'delisted', { timeout: 20_000 });
+      await expect(page.getByTestId('inactive-market').first()).toHaveAttribute('data-state', 'delisted', PAGE_READY);
       await expect(page.getByTestId('inactive-market').first()).toContainText('SOL has been delisted and no longer trades.');
       await expect(page.getByTestId('billboard-item-delisted-market')).toBeVisible();
       await expect(page.getByTestId('order-form')).toHaveCount(0);
@@ -148,7 +155,7 @@ test.describe('trade page market panels', () => {
     }
     const since = await lastSeq(request);
     await page.reload();
-    await expect(page.getByTestId('order-form')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('order-form')).toBeVisible(PAGE_READY);
     await expect(page.getByTestId('inactive-market')).toHaveCount(0);
     await expect(page.getByTestId('billboard-item-delisted-market')).toHaveCount(0);
     await expect.poll(() => channels(since), { timeout: 20_000 }).toEqual(expect.arrayContaining(['subscribe order_book@tier2/2', 'subscribe trade_fe/2']));
