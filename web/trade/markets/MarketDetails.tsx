@@ -5,7 +5,8 @@ import { baseBackendSymbol, formatDisplayPrice, isSpotMarket, selectCurrentMarke
 import { tr } from '../../ui/i18n';
 import { compactText, MarketIcon } from './cells';
 import { companyFacts } from './company_facts';
-import { isStockRow, stockFinancialsQuery } from './market_caps';
+import { stockFinancialsQuery } from '../charts/stock_financials_query';
+import { isStockRow } from './market_caps';
 import { selectMarketRows } from './market_rows';
 import { marqueeCopies, marqueeSeconds, NEWS_CATEGORIES, tickerItems, type NewsItem, type Sentiment } from './news';
 import { useMarketNews, useTickerNews } from './news_queries';

@@ -5,7 +5,8 @@
 import { useQueries, useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { buildSettings } from '../../app/build_settings';
-import { apiGroup, selectGeckoIds, selectPaprikaIds, successful, useAppState } from '../../core/state';
+import { selectGeckoIds, selectPaprikaIds, useAppState } from '../../core/state';
+import { stockFinancialsQuery } from '../charts/stock_financials_query';
 import type { MarketRow } from './listing';
 
 /** The exchange token's supply: circulating and fully diluted, both less the burned tokens. */
@@ -115,16 +116,6 @@ export async function readServiceMarketCaps(
 }
 
 export const MARKET_CAP_STALE_MS = 1_800_000;
-
-/** Stock financials of a market, shared with the charts (half an hour fresh, no retry). */
-export function stockFinancialsQuery(marketId: number) {
-  return {
-    queryKey: ['stockFinancials', marketId],
-    queryFn: async () => successful(await apiGroup('stockFinancialsApi').stockFinancials({ market_id: marketId })).stock_financial,
-    staleTime: MARKET_CAP_STALE_MS,
-    retry: false,
-  } as const;
-}
 
 export const isStockRow = (row: Pick<MarketRow, 'categories'>) => row.categories.includes('STOCK');
 
