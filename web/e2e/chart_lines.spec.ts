@@ -1,0 +1,83 @@
+// Order lines on the trade page's built-in chart against the testbed: the quick-limit "+" button
+// puts the crosshair price into the order form, the resting limit order shows as a pill at that
+// height, dragging the pill sends a modification at the new price, and the pill's cancel button
+// cancels the order.
+import { expect, test } from './fixtures';
+import { accountState, control, createAccountAndSignIn } from './test_wallet';
+
+const ETH = 0;
+
+async function journalMark(): Promise<number> {
+  const { entries } = await control('/journal');
+  return entries.at(-1)?.seq ?? 0;
+}
+
+async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
+  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
+  return entries.map((e: { fields: [string, string][] }) => {
+    const f = Object.fromEntries(e.fields);
+    return { type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index|OrderIndex)":(\d+)/g, '"$1":"$2"')) };
+  });
+}
+
+const openEthOrders = async (accountIndex: number) => ((await accountState(accountIndex)).open_orders as any[]).filter((o) => o.market_index === ETH);
+
+// pill geometry of the built-in chart: 5 px per character, 6 px padding each side, the lone order
+// pill starting at x 12, its cancel button (10 px icon and padding) after the label and size segments
+const segment = (text: string) => Math.max(10, text.length * 5) + 12;
+
+test('an order line dragged on the built-in chart modifies the order, and its cancel button cancels it', async ({ page }) => {
+  test.setTimeout(240_000);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
+  const chart = page.getByTestId('kline-chart');
+  await expect(chart).toHaveAttribute('data-loading', 'false', { timeout: 60_000 });
+  await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
+  const box = (await chart.boundingBox())!;
+
+  // a price from the lower part of the candle pane (above the 100 px volume pane and the time axis)
+  const x = box.x + box.width / 2;
+  const y = box.y + (box.height - 132) * 0.75;
+  await page.mouse.move(x, y);
+  const plus = page.getByTestId('kline-quick-limit-button');
+  await expect(plus).toBeVisible();
+  await plus.click();
+  const form = page.getByTestId('order-form-limit-price');
+  await expect(form).toHaveValue(/^\d+\.\d\d$/);
+  const priceText = await form.inputValue();
+  const price = Number(priceText);
+  const bid = Number(await page.getByTestId('ob-bid-row-0').getAttribute('data-price'));
+  // a buy below the book rests; a price above it would rest as a sell
+  const side = price < bid ? 'long' : 'short';
+  await page.getByTestId(`order-form-side-${side}`).click();
+  await expect(form).toHaveValue(priceText);
+  await page.getByTestId('order-form-size').fill('0.0100');
+  await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
+  await page.getByTestId('place-order-button').click();
+  const confirm = page.getByTestId('confirm-order-button');
+  if (await confirm.waitFor({ state: 'visible', timeout: 5_000 }).then(() => true, () => false)) await confirm.click();
+  await expect.poll(async () => (await openEthOrders(accountIndex)).map((o) => Number(o.price)), { timeout: 30_000 }).toEqual([price]);
+
+  // drag the pill by its label segment 30 px away from the book: one modification at a new price
+  let mark = await journalMark();
+  const labelX = box.x + 12 + 20;
+  const dy = side === 'long' ? 30 : -30;
+  await page.mouse.move(labelX, y);
+  await page.mouse.down();
+  for (let k = 1; k <= 6; k++) await page.mouse.move(labelX, y + (dy * k) / 6);
+  await page.mouse.up();
+  await expect.poll(async () => (await sentSince(mark)).map((t) => t.type), { timeout: 30_000 }).toEqual([17]);
+  const [modify] = await sentSince(mark);
+  const sentPrice = Number(modify.info.Price) / 100;
+  expect(side === 'long' ? sentPrice < price : sentPrice > price).toBe(true);
+  await expect.poll(async () => (await openEthOrders(accountIndex)).map((o) => Number(o.price)), { timeout: 30_000 }).toEqual([sentPrice]);
+
+  // the pill stays at the dropped height: its cancel button cancels the order
+  mark = await journalMark();
+  const label = `Limit ${sentPrice.toFixed(2)}`;
+  const cancelX = box.x + 12 + segment(label) + segment('0.0100') + 11;
+  await page.mouse.move(cancelX, y + dy);
+  await page.mouse.click(cancelX, y + dy);
+  await expect.poll(async () => (await sentSince(mark)).map((t) => t.type), { timeout: 30_000 }).toEqual([15]);
+  await expect.poll(async () => (await openEthOrders(accountIndex)).length, { timeout: 30_000 }).toBe(0);
+});
