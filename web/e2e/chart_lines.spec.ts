@@ -34,29 +34,52 @@ test('an order line dragged on the built-in chart modifies the order, and its ca
   await expect(chart).toHaveAttribute('data-loading', 'false', { timeout: 60_000 });
   await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
   const box = (await chart.boundingBox())!;
+  // the price axis held still: candles arriving while the case runs would otherwise rescale it and
+  // move the pill away from where the pointer placed it
+  const auto = page.getByTestId('kline-axis-auto');
+  await auto.click();
+  await expect(auto).toHaveAttribute('aria-pressed', 'false');
 
-  // a price from the lower part of the candle pane (above the 100 px volume pane and the time axis)
+  // a price well clear of the book: near the bottom of the candle pane (above the 100 px volume
+  // pane and the time axis) for a resting buy, else near its top for a resting sell
   const x = box.x + box.width / 2;
-  const y = box.y + (box.height - 132) * 0.75;
-  await page.mouse.move(x, y);
   const plus = page.getByTestId('kline-quick-limit-button');
-  await expect(plus).toBeVisible();
-  await plus.click();
   const form = page.getByTestId('order-form-limit-price');
-  await expect(form).toHaveValue(/^\d+\.\d\d$/);
-  const priceText = await form.inputValue();
+  const priceAt = async (at: number) => {
+    await page.mouse.move(x, at);
+    await expect(plus).toBeVisible();
+    await plus.click();
+    await expect(form).toHaveValue(/^\d+\.\d\d$/);
+    return form.inputValue();
+  };
+  const book = async (side: 'bid' | 'ask') => Number(await page.getByTestId(`ob-${side}-row-0`).getAttribute('data-price'));
+  const pane = box.height - 132;
+  let y = box.y + pane * 0.85;
+  let priceText = await priceAt(y);
+  let side: 'long' | 'short' = 'long';
+  if (!(Number(priceText) < (await book('bid')) * 0.9995)) {
+    y = box.y + pane * 0.15;
+    priceText = await priceAt(y);
+    side = 'short';
+    expect(Number(priceText)).toBeGreaterThan((await book('ask')) * 1.0005);
+  }
   const price = Number(priceText);
-  const bid = Number(await page.getByTestId('ob-bid-row-0').getAttribute('data-price'));
-  // a buy below the book rests; a price above it would rest as a sell
-  const side = price < bid ? 'long' : 'short';
   await page.getByTestId(`order-form-side-${side}`).click();
   await expect(form).toHaveValue(priceText);
   await page.getByTestId('order-form-size').fill('0.0100');
   await expect(page.getByTestId('place-order-button')).toBeEnabled({ timeout: 10_000 });
   await page.getByTestId('place-order-button').click();
+  // the confirmation, when the account's preferences ask for one, may come late on a busy machine
   const confirm = page.getByTestId('confirm-order-button');
-  if (await confirm.waitFor({ state: 'visible', timeout: 5_000 }).then(() => true, () => false)) await confirm.click();
-  await expect.poll(async () => (await openEthOrders(accountIndex)).map((o) => Number(o.price)), { timeout: 30_000 }).toEqual([price]);
+  await expect
+    .poll(
+      async () => {
+        if (await confirm.isVisible()) await confirm.click().catch(() => undefined);
+        return (await openEthOrders(accountIndex)).map((o) => Number(o.price));
+      },
+      { timeout: 60_000 },
+    )
+    .toEqual([price]);
 
   // drag the pill by its label segment 30 px away from the book: one modification at a new price
   let mark = await journalMark();
