@@ -81,6 +81,10 @@ test('an order line dragged on the built-in chart modifies the order, and its ca
     )
     .toEqual([price]);
 
+  // the page has the order (and so its pill) once the account tables count it; a press before the
+  // pill is drawn would pan the chart instead of dragging the pill
+  await expect(page.getByTestId('tab-count-open_orders')).toHaveText('(1)', { timeout: 30_000 });
+
   // drag the pill by its label segment 30 px away from the book: one modification at a new price
   let mark = await journalMark();
   const labelX = box.x + 12 + 20;
