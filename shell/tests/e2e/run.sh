@@ -148,6 +148,17 @@ json.dump({"version": "6.0.76", "notes": "e2e", "pub_date": "2026-12-13T20:00:00
 PY
 }
 
+# step_line <stdout> <step> <seconds>: a probe's e2e-log line of that step, once it is there (none
+# once the probe reported "stuck")
+step_line() {
+  for _ in $(seq $(($3 * 5))); do
+    grep '^e2e-log ' "$1" 2>/dev/null | grep -F "\"step\":\"$2\"" | head -1 | grep . && return 0
+    grep -q '^e2e-log .*"step":"stuck"' "$1" 2>/dev/null && break
+    sleep 0.2
+  done
+  return 1
+}
+
 # ---- environment: a window manager (for close requests and decorations) and the collector ----
 
 # A private runtime directory, also for the services the session bus starts on demand (the
@@ -911,15 +922,6 @@ if want desktop && [ -x "$road" ]; then
     mkdir -p "$root/reports"
     # probe_for <mode>: the probe script with its mode set
     probe_for() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/desktop_probe.js"; } >"$work/probe-$1.js"; echo "$work/probe-$1.js"; }
-    # step_line <stdout> <step> <seconds>: the step's e2e-log line, once it is there
-    step_line() {
-      for _ in $(seq $(($3 * 5))); do
-        grep '^e2e-log ' "$1" 2>/dev/null | grep -F "\"step\":\"$2\"" | head -1 | grep . && return 0
-        grep -q '^e2e-log .*"step":"stuck"' "$1" 2>/dev/null && break
-        sleep 0.2
-      done
-      return 1
-    }
 
     up=$work/desktop-update
     if serve_update "$up" 300; then
@@ -1146,15 +1148,6 @@ if want strategy && [ -x "$road" ]; then
     # the three starts share one profile: the records, the remembered key and the wallet's grant
     sdata=$work/strategy/data scache=$work/strategy/cache
     sprobe() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/strategy_probe.js"; } >"$work/strategy-probe-$1.js"; echo "$work/strategy-probe-$1.js"; }
-    # sstep <stdout> <step> <seconds>: the step's e2e-log line, once it is there
-    sstep() {
-      for _ in $(seq $(($3 * 5))); do
-        grep '^e2e-log ' "$1" 2>/dev/null | grep -F "\"step\":\"$2\"" | head -1 | grep . && return 0
-        grep -q '^e2e-log .*"step":"stuck"' "$1" 2>/dev/null && break
-        sleep 0.2
-      done
-      return 1
-    }
     swhy() { grep -E '^e2e-log .*"step":"(stuck|page-error)"' "$1" | head -2 | cut -c1-400; }
     guard_dialog() { timeout "$1" xdotool search --sync --onlyvisible --name '^Strategy running$' 2>/dev/null | head -1; }
     answer() { sleep 0.3; xdotool windowactivate --sync "$1" key --delay 50 $2 2>/dev/null; }
@@ -1187,7 +1180,7 @@ PY
     out=$work/strategy-launch/stdout
     if [ -z "$account" ]; then
       not_ok "strategy: the testbed answers with its local wallet's account" "$(tail -3 "$work/strategy-testbed.log")"
-    elif sstep "$out" running 240 >/dev/null; then
+    elif step_line "$out" running 240 >/dev/null; then
       ok "strategy: an iceberg and a TWAP launched from the order panel run"
       close_main_window
       did=$(guard_dialog 20)
@@ -1233,12 +1226,12 @@ PY
         SHARED_DATA=$sdata SHARED_CACHE=$scache start_app "$up/img/quarvel" strategy-resume
       p2=$APP_PID
       out=$work/strategy-resume/stdout
-      if sstep "$out" resumed 150 >/dev/null; then
+      if step_line "$out" resumed 150 >/dev/null; then
         ok "strategy: after a SIGKILL the restarted shell resumes (\"Strategies resumed from your previous session.\")"
         wid=$(main_windows | head -1)
         [ -n "$wid" ] && import -window "$wid" "$root/reports/shell-strategy-resumed.png" 2>/dev/null
         check "strategy: a screenshot of the resumed page is kept (reports/shell-strategy-resumed.png)" test -s "$root/reports/shell-strategy-resumed.png"
-        if sstep "$out" update-pressed 150 >/dev/null && did=$(guard_dialog 20) && [ -n "$did" ]; then
+        if step_line "$out" update-pressed 150 >/dev/null && did=$(guard_dialog 20) && [ -n "$did" ]; then
           ok "strategy: applying the offered update asks \"Strategy running\" first"
           answer "$did" Escape
           sleep 2
@@ -1247,7 +1240,7 @@ PY
         else
           not_ok "strategy: applying the offered update asks \"Strategy running\" first" "$(swhy "$out")"
         fi
-        if sstep "$out" completed 180 >/dev/null; then
+        if step_line "$out" completed 180 >/dev/null; then
           after=$(twap_orders "$restart_mark")
           check "strategy: the resumed TWAP sends more orders ($after after the restart) and completes" test "$after" -ge 1
         else
@@ -1272,7 +1265,7 @@ PY
       # 3. what the quit stored: the iceberg aborted by the user, the TWAP completed
       QUARVEL_E2E_PROBE_SCRIPT=$(sprobe records) SHARED_DATA=$sdata SHARED_CACHE=$scache start_app "$road" strategy-records
       p3=$APP_PID
-      line=$(sstep "$work/strategy-records/stdout" records 60)
+      line=$(step_line "$work/strategy-records/stdout" records 60)
       check "strategy: the stored records: the iceberg aborted \"Stopped by user\", the TWAP completed" \
         bash -c 'grep -qF "\"kind\":\"advanced-twap\",\"reason\":\"\",\"status\":\"completed\"" <<<"$1" && grep -qF "\"kind\":\"iceberg\",\"reason\":\"Stopped by user\",\"status\":\"aborted\",\"unconfirmed\":0,\"working\":0}" <<<"$1"' _ "$line"
       close_main_window

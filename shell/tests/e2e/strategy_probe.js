@@ -144,9 +144,22 @@
     log('running', { records: current });
   }
 
+  // The resumed toast lives a few seconds and may come before the page looks settled: it is watched
+  // for from the first moment.
+  let resumedText = '';
+  function watchResumedToast() {
+    const timer = setInterval(() => {
+      const t = Array.from(document.querySelectorAll('[data-sonner-toast]')).find((el) => el.textContent.includes('Strategies resumed from your previous session.'));
+      if (t) {
+        resumedText = t.textContent.slice(0, 200);
+        clearInterval(timer);
+      }
+    }, 100);
+  }
+
   async function resume() {
-    const resumed = await until('the resumed toast', () => Array.from(document.querySelectorAll('[data-sonner-toast]')).find((t) => t.textContent.includes('Strategies resumed from your previous session.')), 120000);
-    log('resumed', { text: resumed.textContent.slice(0, 200), records: current });
+    await until('the resumed toast', () => resumedText, 120000);
+    log('resumed', { text: resumedText, records: current });
     // the offered update: its button asks the close question first
     const toast = await until('the update toast', () => { const t = byId('version-toast'); return t && t.textContent.includes('v6.0.76') ? t : null; }, 120000);
     const button = await until('its update button', () => Array.from(toast.querySelectorAll('button')).find((b) => b.textContent.includes('Update Quarvel')), 5000);
@@ -159,6 +172,7 @@
   async function main() {
     const mode = window.__QUARVEL_PROBE_MODE__ || 'records';
     log('loaded', { mode });
+    if (mode === 'resume') watchResumedToast();
     if (mode === 'records') {
       const records = await until('the stored records', readRecords, 30000);
       log('records', { records: summary(records) });
