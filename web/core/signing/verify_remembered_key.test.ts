@@ -102,7 +102,8 @@ async function registeredAccount(seed: string) {
 }
 
 describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
-  it('installs a remembered key that matches the exchange', async () => {
+  // the first case compiles the signer module and registers a key on the testbed: about 5 s on a busy machine
+  it('installs a remembered key that matches the exchange', { timeout: 20_000 }, async () => {
     const seed = '7c'.repeat(32);
     const { account, pk } = await registeredAccount(seed);
     const { signing, target, fetches, capture } = page();
@@ -119,7 +120,6 @@ describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
     expect(toast.warning).not.toHaveBeenCalled();
     const token = await signing.signers.createAuthToken({ accountIndex: account, apiKeyIndex: KEY });
     expect(token.token).toMatch(new RegExp(`^\\d+:${account}:${KEY}:[0-9a-f]{160}$`));
-
   });
 
   it('answers "revoked" and installs nothing when the exchange holds another key', async () => {

@@ -121,16 +121,16 @@ describe('reference data from the testbed', { timeout: 30_000 }, () => {
     ]);
   });
 
-  it("replaces them with the exchange's four markets, turns both flags true and keeps them when a refresh fails", async () => {
+  it("replaces them with the exchange's markets (four crypto, three of a tokenised stock and fund), turns both flags true and keeps them when a refresh fails", async () => {
     initWith(buildApiClients(tb.url, []));
     const store = createAppStore();
     mountWriters(store);
     await waitFor(() => expect(store.getState().orderBookMetasLoaded && store.getState().assetMetasLoaded).toBe(true), SLOW);
     await waitFor(() => expect(store.getState().feeTiers).not.toBeNull(), SLOW);
     const state = store.getState();
-    expect(Object.keys(state.perpsOrderBookMetas)).toEqual(['0', '1', '2']);
-    expect(Object.keys(state.spotOrderBookMetas)).toEqual(['2048']);
-    expect(Object.keys(state.assetMetas)).toEqual(['1', '2', '3']);
+    expect(Object.keys(state.perpsOrderBookMetas)).toEqual(['0', '1', '2', '3']);
+    expect(Object.keys(state.spotOrderBookMetas)).toEqual(['2048', '2049', '2050']);
+    expect(Object.keys(state.assetMetas)).toEqual(['1', '2', '3', '4', '5']);
     expect(state.perpsOrderBookMetas[0]).toMatchObject({ symbol: 'ETH', backend_symbol: 'ETH', display_price_decimals: 2 });
     // the live list first, then the built-ins it lacks (main edition)
     await waitFor(() => expect(store.getState().tokens.length).toBeGreaterThan(4), SLOW);
