@@ -1,21 +1,22 @@
 // Strategies launched from the order panel of the built app against the testbed: an iceberg, a
 // chase-limit and an advanced TWAP each go from the place button to a running strategy (its toast
 // and its row); with three running on the standard tier the fourth launch is refused on the
-// button; the orders they rest refuse manual cancel and modify; a switch to another account stops
+// button; the orders they rest refuse manual cancel and modify (in the open orders and on the
+// built-in chart's order line); a switch to another account stops
 // them all and their orders leave the book. A TWAP reloaded in its middle is resumed and goes on
 // to its end.
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sent } from './journal';
 import { storedStrategies } from './strategy_db';
 import { accountState, control, createAccountAndSignIn } from './test_wallet';
 
 const RESUMED = 'Strategies resumed from your previous session.';
 const LIMIT_TEXT = 'You can run at most 3 strategies on Standard Account.';
+const MANAGED = 'This order is managed by a strategy and cannot be modified manually';
 
 const toast = (page: Page, text: string) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 
-
-const journalMark = async (): Promise<number> => (await control('/journal')).entries.at(-1)?.seq ?? 0;
 
 /** The account's order creates accepted by the testbed since the mark. */
 async function createsSince(mark: number, accountIndex: number): Promise<number> {
@@ -52,14 +53,15 @@ async function bestBid(page: Page): Promise<number> {
   return Number(await page.getByTestId('ob-bid-row-0').getAttribute('data-price'));
 }
 
-/** An iceberg buy of 0.5 ETH in chunks of 0.1 resting 5 % under the book. */
-async function launchIceberg(page: Page): Promise<void> {
-  const price = Math.floor((await bestBid(page)) * 0.95);
+/** An iceberg of 0.5 ETH in chunks of 0.1 at the given price, else a buy resting 5 % under the book. */
+async function launchIceberg(page: Page, at?: { price: string; side: 'long' | 'short' }): Promise<void> {
+  const price = at?.price ?? String(Math.floor((await bestBid(page)) * 0.95));
+  if (at) await page.getByTestId(`order-form-side-${at.side}`).click();
   await chooseType(page, 'iceberg');
   // the tab sits on the limit form and names itself in the type menu
   await expect(page.getByTestId('order-type-menu')).toHaveText('Iceberg');
   await expect(page.getByTestId('iceberg-fields')).toBeVisible();
-  await fill(page.getByTestId('order-form-limit-price'), String(price));
+  await fill(page.getByTestId('order-form-limit-price'), price);
   await fill(page.getByTestId('order-form-size'), '0.5');
   await fill(page.getByTestId('iceberg-chunk'), '0.1');
   // a unit change converts the typed chunk: 0.1 of 0.5 is 20 %, and back
@@ -92,8 +94,8 @@ async function launchTwap(page: Page, size: string, minutes: string): Promise<vo
 }
 
 /** The strategy toast of a kind, with its market and side, in the running state. */
-async function expectRunningToast(page: Page, title: string, rows: RegExp[]): Promise<void> {
-  const card = toast(page, title).filter({ hasText: 'ETH LONG' });
+async function expectRunningToast(page: Page, title: string, rows: RegExp[], side = 'LONG'): Promise<void> {
+  const card = toast(page, title).filter({ hasText: `ETH ${side}` });
   await expect(card.filter({ hasText: 'Running' })).toBeVisible({ timeout: 30_000 });
   for (const row of rows) await expect(card).toContainText(row);
 }
@@ -105,16 +107,69 @@ const strategiesTable = async (page: Page) => {
 
 const rowOf = (table: Locator, kind: string) => table.locator('tr').filter({ hasText: kind });
 
+/**
+ * The built-in chart held still (its price axis no longer follows new candles), and a price for a
+ * resting order read from its crosshair: near the bottom of the candle pane (above the volume pane
+ * and the time axis) for a buy, else near its top for a sell. The order's line is drawn at `y`.
+ */
+async function chartPrice(page: Page): Promise<{ price: string; side: 'long' | 'short'; y: number; x: number }> {
+  const chart = page.getByTestId('kline-chart');
+  await expect(chart).toHaveAttribute('data-loading', 'false', { timeout: 60_000 });
+  const auto = page.getByTestId('kline-axis-auto');
+  await auto.click();
+  await expect(auto).toHaveAttribute('aria-pressed', 'false');
+  const box = (await chart.boundingBox())!;
+  const plus = page.getByTestId('kline-quick-limit-button');
+  const form = page.getByTestId('order-form-limit-price');
+  const priceAt = async (y: number) => {
+    await page.mouse.move(box.x + box.width / 2, y);
+    await expect(plus).toBeVisible();
+    await plus.click();
+    await expect(form).toHaveValue(/^\d+\.\d\d$/);
+    return form.inputValue();
+  };
+  const pane = box.height - 132;
+  const bid = await bestBid(page);
+  let y = box.y + pane * 0.85;
+  let price = await priceAt(y);
+  if (Number(price) < bid * 0.9995) return { price, side: 'long', y, x: box.x };
+  y = box.y + pane * 0.15;
+  price = await priceAt(y);
+  expect(Number(price)).toBeGreaterThan(Number(await page.getByTestId('ob-ask-row-0').getAttribute('data-price')) * 1.0005);
+  return { price, side: 'short', y, x: box.x };
+}
+
+// pill geometry of the built-in chart: 5 px per character, 6 px padding each side, the lone order
+// pill starting at x 12, its cancel button after the label and size segments
+const segment = (text: string) => Math.max(10, text.length * 5) + 12;
+
 test.describe('strategies launched from the order panel', () => {
   test.describe.configure({ timeout: 300_000 });
 
   test('iceberg, chase-limit and TWAP run; the fourth is refused on the standard tier; their orders refuse manual cancel and modify; an account switch stops them', async ({ page }) => {
     page.on('dialog', (d) => void d.accept());
+    await page.setViewportSize({ width: 1440, height: 900 });
     const { accountIndex, subAccountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH', subAccountCollateral: '250' });
 
-    await launchIceberg(page);
-    await expectRunningToast(page, 'Iceberg', [/Size\s*0\.5/]);
-    await expect.poll(async () => (await openOrders(accountIndex)).length, { timeout: 30_000 }).toBeGreaterThan(0);
+    // the iceberg rests its chunk at a price picked on the built-in chart, so that its line is at a known height
+    const at = await chartPrice(page);
+    await launchIceberg(page, at);
+    await expectRunningToast(page, 'Iceberg', [/Size\s*0\.5/], at.side === 'long' ? 'LONG' : 'SHORT');
+    // it adds a chunk at a time, each at that price (their lines drawn one over another)
+    const prices = async () => [...new Set((await openOrders(accountIndex)).map((o) => Number((o as { price: string }).price)))];
+    await expect.poll(prices, { timeout: 30_000 }).toEqual([Number(at.price)]);
+    // the page counts the orders, so their lines are drawn
+    await expect(page.getByTestId('tab-count-open_orders')).toHaveText(/\([1-9]\d*\)/, { timeout: 30_000 });
+
+    // the cancel button of the iceberg's order line: refused with the error toast, nothing sent
+    const mark = await journalMark();
+    const cancelX = at.x + 12 + segment(`Limit ${Number(at.price).toFixed(2)}`) + segment('0.1000') + 11;
+    await page.mouse.move(cancelX, at.y);
+    await page.mouse.click(cancelX, at.y);
+    await expect(toast(page, MANAGED)).toBeVisible({ timeout: 15_000 });
+    expect((await sent('/api/v1/sendTx', mark)).filter((f) => f.tx_type === '15')).toEqual([]);
+    expect(await prices()).toEqual([Number(at.price)]);
+    await page.getByTestId('order-form-side-long').click();
 
     await launchChase(page);
     await expectRunningToast(page, 'Chase', [/Distance from/, /1%/]);

@@ -292,6 +292,37 @@ describe('account tables', () => {
     useStrategyPort.setState({ strategies: [] });
   });
 
+  it('"Abort all" waits for the resume, then stops every running strategy and leaves the ended ones', async () => {
+    const stop = vi.fn();
+    const record = (id: string, status: 'running' | 'completed') => ({
+      id, kind: 'iceberg' as const, createdAt: 1, workingOrders: {},
+      config: { accountIndex: ACCOUNT, marketId: 1, isAsk: 0, totalSize: 1, reduceOnly: false },
+      progress: { status, totalBaseAmount: 1, filledBaseAmount: 0, filledQuoteAmount: 0, makerBaseAmount: 0, nextActionAt: null },
+    });
+    // another account's running strategy is not this table's to stop
+    const other = { ...record('s4', 'running'), config: { ...record('s4', 'running').config, accountIndex: ACCOUNT + 1 } };
+    useStrategyPort.setState({ strategies: [record('s1', 'running'), record('s2', 'completed'), record('s3', 'running'), other], resumeStatus: 'loading', manager: { stop, remove: vi.fn() } });
+    try {
+      renderTables();
+      fireEvent.click(screen.getByTestId('tab-strategies'));
+      const button = await screen.findByTestId('abort-all-strategies');
+      expect((button as HTMLButtonElement).disabled).toBe(true);
+      expect(button.getAttribute('title')).toBe('strategies_still_loading');
+      fireEvent.click(button);
+      expect(stop).not.toHaveBeenCalled();
+
+      act(() => useStrategyPort.setState({ resumeStatus: 'done' }));
+      await waitFor(() => expect((screen.getByTestId('abort-all-strategies') as HTMLButtonElement).disabled).toBe(false));
+      fireEvent.click(screen.getByTestId('abort-all-strategies'));
+      expect(stop.mock.calls).toEqual([
+        ['s1', 'Stopped by user'],
+        ['s3', 'Stopped by user'],
+      ]);
+    } finally {
+      useStrategyPort.setState({ strategies: [], resumeStatus: 'done', manager: { stop: () => undefined, remove: () => undefined } });
+    }
+  });
+
   it('a renamed column comes back visible in the column menu; toggling hides it', async () => {
     layoutPreferencesStore.getState().setLayoutPreference('visibleTableColumns', { positions: { sizeOld: { label: 'size', visible: false } } });
     renderTables();
