@@ -1,6 +1,8 @@
 // The charts in Chromium on a harness page of their own: the built-in chart drawing the testbed's
-// candles, its screenshot file, the depth and funding views, and the printed figures (time to the
-// first bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
+// candles, its screenshot file, the depth and funding views, the advanced widget (the testbed's
+// stand-in) with its lines, "+ SL" handle and fallbacks, and the printed figures (time to the first
+// bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
+import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
 import { TESTBED } from './ports';
@@ -16,11 +18,16 @@ interface ChartHarness {
   startFrames(): () => void;
   stopFrames(): number[];
   stop?: () => void;
+  lines(): { entry: number; order: number } | null;
+  placements(): { kind: 'tp' | 'sl'; price: number; plan: { kind: string; groups?: { type: string; params: Record<string, number> }[][] } }[];
+  refusals(): string[];
+  pillPrices(): (number | null)[];
 }
 interface StandIn {
   calls(name: string): { call: string; args: unknown[] }[];
   userSetSymbol(symbol: string): void;
   userSetResolution(resolution: string): void;
+  yOf(price: number): number;
 }
 declare global {
   interface Window {
@@ -156,12 +163,64 @@ test.describe('advanced chart widget (the testbed serves its stand-in at the lib
     await expect.poll(() => page.evaluate(() => window.chartHarness.routes())).toEqual(['/trade/ETH']);
   });
 
-  test('falls back to the built-in chart when the library answers 404', async ({ page, request }) => {
+  // the harness gives both charts a long position entered at the market's last close and a resting buy 2 % below it
+  const harnessLines = async (page: Page) => {
+    await expect.poll(() => page.evaluate(() => window.chartHarness.lines()), { timeout: 20_000 }).not.toBeNull();
+    return (await page.evaluate(() => window.chartHarness.lines()))!;
+  };
+
+  test('draws the lines; "+ SL" dragged 20 px places a stop-loss, a drag under 10 px places nothing', async ({ page }) => {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.goto(tvUrl());
+    await expect(page.getByTestId('tv-bars')).toHaveAttribute('data-count', /^[1-9]\d*$/, { timeout: 20_000 });
+    const lines = await harnessLines(page);
+    await expect(page.getByTestId('tv-order-line')).toHaveAttribute('data-price', String(lines.order));
+    await expect(page.getByTestId('tv-position-line')).toHaveAttribute('data-price', String(lines.entry));
+
+    const box = (await page.getByTestId('tv-price-chart').boundingBox())!;
+    const yOf = (price: number) => page.evaluate((p) => window.__chartStandIn.yOf(p), price);
+    const sl = page.getByTestId('tpsl-handle-sl');
+    // the handles show with the pointer near the entry line; the drag starts on "+ SL" and drops dy px lower
+    const drag = async (dy: number) => {
+      await page.mouse.move(box.x + box.width * 0.25, box.y + (await yOf(lines.entry)) + 4);
+      await expect(sl).toBeVisible();
+      const b = (await sl.boundingBox())!;
+      const x = b.x + b.width / 2;
+      const y = b.y + b.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let k = 1; k <= 4; k++) await page.mouse.move(x, y + (dy * k) / 4);
+      await page.mouse.up();
+      return y + dy - box.y;
+    };
+    await drag(6);
+    const dropY = await drag(20);
+    await expect.poll(() => page.evaluate(() => window.chartHarness.placements().length)).toBe(1);
+    const [placed] = await page.evaluate(() => window.chartHarness.placements());
+    expect(await page.evaluate(() => window.chartHarness.refusals())).toEqual([]);
+    // the price under the pointer at the drop (the 6 px drag would have put it much nearer the entry)
+    const pxPerUnit = (await yOf(lines.entry - 1)) - (await yOf(lines.entry));
+    expect(placed.kind).toBe('sl');
+    expect(Math.abs((await yOf(placed.price)) - dropY)).toBeLessThan(2);
+    expect(lines.entry - placed.price).toBeGreaterThan(15 / pxPerUnit);
+    // one reduce-only stop-loss limit sell for the whole position, triggered at the dropped price
+    expect(placed.plan.kind).toBe('groups');
+    expect(placed.plan.groups).toHaveLength(1);
+    const [[create]] = placed.plan.groups!;
+    expect(create.type).toBe('create');
+    expect(create.params).toMatchObject({ orderBookIndex: 1, orderType: 3, isAsk: 1, reduceOnly: 1, baseAmount: 0, triggerPrice: Math.round(Number(placed.price.toFixed(2)) * 100) });
+    expect(create.params.price).toBeLessThan(create.params.triggerPrice);
+  });
+
+  test('falls back to the built-in chart with the same lines when the library answers 404', async ({ page, request }) => {
     await request.post(`${TESTBED}/__testbed/faults`, { data: { method: 'GET', path: '/fe/charting_library/30.0.0/charting_library.js', status: 404, count: 1 } });
     await page.goto(tvUrl());
     await expect(page.getByTestId('chart-fallback')).toBeVisible();
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
     await expect(page.getByTestId('tv-stand-in')).toHaveCount(0);
+    // the resting buy and the position's entry as pills
+    const lines = await harnessLines(page);
+    await expect.poll(() => page.evaluate(() => window.chartHarness.pillPrices())).toEqual(expect.arrayContaining([lines.order, lines.entry]));
   });
 
   test('falls back when no history was asked for within 20 s of page time', async ({ page }) => {

@@ -1,9 +1,12 @@
-// Mounts one chart view chosen by the address: ?view=kline|depth|funding|bench, with the testbed's
+// Mounts one chart view chosen by the address: ?view=kline|depth|funding|bench|tv, with the testbed's
 // REST base in ?rest=. The built-in chart reads candles straight from the testbed; "bench" feeds it
-// synthetic bars and lines for the frame-time figure.
+// synthetic bars and lines for the frame-time figure; "tv" the advanced widget (or its fallback)
+// with the lines of a long position and a resting buy near the market's last close, and the
+// "+ TP"/"+ SL" handles, whose placements are kept instead of sent.
 import type { Chart } from 'klinecharts';
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
+import './harness.css';
 import { createCandleService, type CandleAnswer, type CandleQuery, type CandleSource, type HistoryOwnerHooks } from '../../core/stream/candles';
 import { chartPalette } from '../../ui/tokens/palettes';
 import { ChartHeader } from '../../trade/charts/header/ChartHeader';
@@ -20,6 +23,11 @@ import type { LineOrder } from '../../trade/charts/model/trading_lines';
 import { ChartDatafeed } from '../../trade/charts/model/datafeed';
 import { tradeRoute } from '../../trade/charts/widget/chart_widget';
 import { TvChart } from '../../trade/charts/widget/TvChart';
+import { placeHandleOrder, type HandleKind } from '../../trade/charts/widget/tpsl_handles';
+import { draftLook, widgetLineSpecs } from '../../trade/charts/widget/widget_lines';
+import { WidgetTradingLayer, type HandleSetup } from '../../trade/charts/widget/WidgetTradingLayer';
+import type { TradingLinesInput } from '../../trade/charts/model/trading_lines';
+import type { TpSlPlan } from '../../trade/positions/tpsl';
 
 const params = new URLSearchParams(location.search);
 const view = params.get('view') ?? 'kline';
@@ -31,7 +39,14 @@ const benchLines = Number(params.get('lines') ?? '20');
 const palette = chartPalette('dark');
 const mountedAt = performance.now();
 
-const state = { firstBarsMs: -1, chart: null as Chart | null, frames: [] as number[] };
+const state = {
+  firstBarsMs: -1,
+  chart: null as Chart | null,
+  frames: [] as number[],
+  lines: null as { entry: number; order: number } | null,
+  placements: [] as { kind: HandleKind; price: number; plan: TpSlPlan }[],
+  refusals: [] as string[],
+};
 
 const restSource: CandleSource = {
   candles: async (q, signal) => get('/api/v1/candles', q, signal),
@@ -149,12 +164,93 @@ function KlineView({ bench }: { bench: boolean }) {
 
 const routes: string[] = [];
 
+/** The market's last 5-minute close on the testbed (100 without one). */
+async function lastClose(): Promise<number> {
+  const end = Date.now();
+  const answer = await get('/api/v1/candles', { market_id: marketId, resolution: '5m', start_timestamp: end - 86_400_000, end_timestamp: end, count_back: 12 }, new AbortController().signal);
+  return Number(answer.c?.at(-1)?.c ?? 100);
+}
+
+const lineCtx: TradingLinesInput['ctx'] = { isMobile: false, formatPrice: (p) => p.toFixed(2), formatSize: (s) => s.toFixed(4), formatPnl: (p) => p.toFixed(2), t: (k) => k, estimatePnl: () => 0 };
+const linePalette = { up: palette.up, down: palette.down, warn: '#FFBF03' };
+
+const restingBuyPrice = (entry: number) => Number((entry * 0.98).toFixed(2));
+
+/** A long 0.5 position entered at `entry` and a resting 0.2 buy at `order`, as both charts take them. */
+function harnessLines(entry: number, order: number): TradingLinesInput {
+  return {
+    marketId,
+    market,
+    orders: [{ order_id: '501', type: 'limit', status: 'open', is_ask: false, price: order, trigger_price: 0, initial_base_amount: 0.2, remaining_base_amount: 0.2, trigger_status: 'na', market_index: marketId }],
+    parents: new Map(),
+    position: { size: 0.5, avgEntry: entry, initialMarginFraction: 0.1 },
+    pnlPrice: entry,
+    liquidationPrice: null,
+    markPrice: null,
+    show: { orders: true, position: true, liquidation: false, markPrice: false },
+    hidePnl: false,
+    hidePositionSize: false,
+    ctx: lineCtx,
+  };
+}
+
+/** The "+ TP"/"+ SL" placement of the page, its transactions kept for the test instead of sent. */
+const placeHarnessOrder = (entry: number) => async (kind: HandleKind, price: number) => {
+  await placeHandleOrder(kind, price, {
+    market,
+    isLong: true,
+    sizeText: '0.5000',
+    markPrice: entry,
+    liquidationPrice: null,
+    slippagePercent: 3,
+    existing: null,
+    now: Date.now,
+    send: async (plan) => {
+      state.placements.push({ kind, price, plan });
+      return [];
+    },
+    isInvalidOrderIndex: () => false,
+    track: () => {},
+    toastError: (key) => void state.refusals.push(key),
+    toastWarning: (key) => void state.refusals.push(key),
+    sending: () => () => {},
+    done: () => {},
+    showError: (e) => void state.refusals.push(e.message),
+  });
+};
+
 function TvView() {
   const [section, setSection] = useState<ChartSection>('price');
   const [resolutionNow, setResolutionNow] = useState(resolution);
   const [symbol, setSymbol] = useState('BTC');
   const starts = useMemo(() => new HistoryStartCache(), []);
   const markets = [market, { ...market, market_id: 0, symbol: 'ETH' }];
+  const [reference, setReference] = useState<number | null>(null);
+  useEffect(() => {
+    void lastClose().then((close) => {
+      const entry = Number(close.toFixed(2));
+      state.lines = { entry, order: restingBuyPrice(entry) };
+      setReference(entry);
+    });
+  }, []);
+  const lines = useMemo(() => (reference === null ? null : harnessLines(reference, restingBuyPrice(reference))), [reference]);
+  const specs = useMemo(() => (lines ? widgetLineSpecs({ ...lines, symbol: 'BTC', style: 'v3', theme: 'dark', palette: linePalette }) : []), [lines]);
+  const pills = useMemo(() => (lines ? chartPills({ ...lines, canAct: true }) : []), [lines]);
+  const handles = useMemo<HandleSetup | null>(
+    () =>
+      reference === null
+        ? null
+        : {
+            isLong: true,
+            entry: reference,
+            offered: { tp: true, sl: true },
+            draftText: (kind, price) => `${kind} ${price.toFixed(2)}`,
+            draftLook: (kind) => draftLook(kind, 'v3', linePalette),
+            colors: { tp: linePalette.up, sl: linePalette.down },
+          },
+    [reference],
+  );
+  const texts = { cancel: 'cancel', modify: 'modify', drag: 'drag', setTpSl: 'set TP/SL', reverse: 'reverse', close: 'close' };
   const candles = (hooks: HistoryOwnerHooks = { getHistoryOwner: () => 'tv' }) =>
     createCandleService({
       source: restSource,
@@ -166,7 +262,19 @@ function TvView() {
       hooks,
     });
   const fallback = (
-    <KlineChart market={markets.find((m) => m.symbol === symbol) ?? market} resolution={resolutionNow} prices={{ showRawPrices: false, showMarkPriceCandles: false }} palette={palette} chartType={1} createCandles={() => candles()} historyStarts={starts} />
+    <KlineChart
+      market={markets.find((m) => m.symbol === symbol) ?? market}
+      resolution={resolutionNow}
+      prices={{ showRawPrices: false, showMarkPriceCandles: false }}
+      palette={palette}
+      chartType={1}
+      createCandles={() => candles()}
+      historyStarts={starts}
+      pills={symbol === market.symbol ? pills : []}
+      onChart={(c) => {
+        state.chart = c;
+      }}
+    />
   );
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
@@ -215,6 +323,21 @@ function TvView() {
               now: Date.now,
             })
           }
+          overlay={(widget, container) => (
+            <WidgetTradingLayer
+              widget={widget}
+              container={container}
+              symbol={symbol}
+              specs={symbol === market.symbol ? specs : []}
+              styleKey="v3:dark"
+              editable
+              actions={undefined}
+              texts={texts}
+              handles={symbol === market.symbol ? handles : null}
+              onPlace={placeHarnessOrder(reference ?? 0)}
+              capture={(e) => console.error(e)}
+            />
+          )}
           fallback={fallback}
         />
       </div>
@@ -315,6 +438,13 @@ const harness = {
     };
   },
   stopFrames: () => state.frames.slice(1),
+  /** the prices of the tv view's lines once known: the position's entry and the resting buy */
+  lines: () => state.lines,
+  /** the "+ TP"/"+ SL" placements made, and the checks' refusals */
+  placements: () => state.placements.slice(),
+  refusals: () => state.refusals.slice(),
+  /** the built-in chart's pills: their prices */
+  pillPrices: () => (state.chart?.getOverlays({ name: 'kline-pill' }) ?? []).map((o) => o.points[0]?.value ?? null),
 };
 
 declare global {

@@ -1,12 +1,14 @@
-// The charts' end-to-end harness page: the built-in chart, depth and funding views on a page of
-// their own, built into a temporary folder by the spec that opens it (never into web/dist).
+// The charts' end-to-end harness page: the built-in chart, depth and funding views and the advanced
+// widget on a page of their own with the page's stylesheet, built into a temporary folder by the
+// spec that opens it (never into web/dist).
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
 
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   logLevel: 'warn',
   build: { target: 'es2022', emptyOutDir: true },
 });
