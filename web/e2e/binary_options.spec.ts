@@ -2,6 +2,7 @@
 // position, a resting Down limit and Cancel All, then settlement and the won result.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sentSince } from './journal';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
 
 async function control(path: string, body?: unknown): Promise<any> {
@@ -10,19 +11,6 @@ async function control(path: string, body?: unknown): Promise<any> {
     ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
   });
   return res.json();
-}
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries.map((e: { fields: [string, string][] }) => {
-    const f = Object.fromEntries(e.fields);
-    return { type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"')) };
-  });
 }
 
 /**

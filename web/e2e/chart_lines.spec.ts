@@ -3,22 +3,10 @@
 // height, dragging the pill sends a modification at the new price, and the pill's cancel button
 // cancels the order.
 import { expect, test } from './fixtures';
-import { accountState, control, createAccountAndSignIn } from './test_wallet';
+import { journalMark, sentSince } from './journal';
+import { accountState, createAccountAndSignIn } from './test_wallet';
 
 const ETH = 0;
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries.map((e: { fields: [string, string][] }) => {
-    const f = Object.fromEntries(e.fields);
-    return { type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index|OrderIndex)":(\d+)/g, '"$1":"$2"')) };
-  });
-}
 
 const openEthOrders = async (accountIndex: number) => ((await accountState(accountIndex)).open_orders as any[]).filter((o) => o.market_index === ETH);
 

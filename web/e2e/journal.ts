@@ -16,4 +16,9 @@ export async function sent(path: string, mark: number): Promise<Record<string, s
 }
 
 /** A transaction's info; order indexes pass 2^53, so they are read as text. */
-export const txInfo = (text: string) => JSON.parse(text.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"'));
+export const txInfo = (text: string) => JSON.parse(text.replace(/"(ClientOrderIndex|Index|OrderIndex)":(\d+)/g, '"$1":"$2"'));
+
+/** The transactions the page posted since the mark, each as its type and info. */
+export async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
+  return (await sent('/api/v1/sendTx', mark)).map((f) => ({ type: Number(f.tx_type), info: txInfo(f.tx_info) }));
+}

@@ -3,6 +3,7 @@
 // row modifies and cancels it. A create the exchange never publishes ends in the warning.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sentSince } from './journal';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
 
 async function control(path: string, body?: unknown, method = body === undefined ? 'GET' : 'POST'): Promise<any> {
@@ -11,26 +12,6 @@ async function control(path: string, body?: unknown, method = body === undefined
     ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
   });
   return res.json();
-}
-
-interface SentTx {
-  type: number;
-  info: any;
-}
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-/** The transactions the page posted since the mark. */
-async function sentSince(mark: number): Promise<SentTx[]> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries.map((e: { fields: [string, string][] }) => {
-    const f = Object.fromEntries(e.fields);
-    // order indexes pass 2^53: read them as text
-    return { type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"')) };
-  });
 }
 
 async function openOrders(accountIndex: number): Promise<any[]> {

@@ -5,6 +5,7 @@
 // tied to the position.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sentSince } from './journal';
 import { createAccountAndSignIn, placeMarketOrder, TESTBED } from './test_wallet';
 
 const ETH = 0;
@@ -12,19 +13,6 @@ const ETH = 0;
 async function control(path: string): Promise<any> {
   const res = await fetch(`${TESTBED}/__testbed${path}`);
   return res.json();
-}
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries.map((e: { fields: [string, string][] }) => {
-    const f = Object.fromEntries(e.fields);
-    return { type: Number(f.tx_type), info: JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index|OrderIndex)":(\d+)/g, '"$1":"$2"')) };
-  });
 }
 
 async function accountState(accountIndex: number): Promise<any> {
