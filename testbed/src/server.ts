@@ -211,6 +211,10 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       else res.destroy();
     });
   });
+  // Idle connections stay open well past what clients keep them for (Node's fetch drops its idle
+  // sockets a few seconds before the server's announced timeout): with the default 5 s, a busy
+  // process could reuse a socket the server was just closing, and the request failed with ECONNRESET.
+  server.keepAliveTimeout = 65_000;
 
   async function handle(req: http.IncomingMessage, res: http.ServerResponse): Promise<void> {
     const path = new URL(req.url ?? '/', 'http://testbed').pathname;
