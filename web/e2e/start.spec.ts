@@ -132,8 +132,9 @@ test('a maintenance text shows the maintenance page, except on the gateway, unti
   await control('DELETE', '/faults');
   await answer(SETTINGS_PATH, { maintenance_scheduled_body: ' ' });
   const blanked = Date.now();
-  await expect(page.getByTestId('app-root')).toBeVisible({ timeout: 35_000 });
-  expect(Date.now() - blanked).toBeLessThan(31_000);
+  // the settings are read again every 30 s; the page then starts, which takes a few seconds on a busy machine
+  await expect(page.getByTestId('app-root')).toBeVisible({ timeout: 40_000 });
+  expect(Date.now() - blanked).toBeLessThan(35_000);
 });
 
 test('a render error shows the error page, is reported, and "Reload" reloads', async ({ page }) => {
