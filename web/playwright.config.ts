@@ -1,5 +1,5 @@
 import { defineConfig } from '@playwright/test';
-import { E2E, E2E_BUILD_PORT, TESTBED_PORTS, TESTNET, TESTNET_BUILD_PORT, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
+import { CHARTLIB, CHARTLIB_BUILD_PORT, E2E, E2E_BUILD_PORT, TESTBED_PORTS, TESTNET, TESTNET_BUILD_PORT, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
 
 // End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
 // build served by `vite preview`. Ports and the number of workers come from e2e/ports.ts (see
@@ -47,6 +47,13 @@ export default defineConfig({
       // a test network offers open this one (their baseURL), every other spec never reaches it
       command: `../node_modules/.bin/vite preview --mode testnet --outDir dist-testnet --port ${TESTNET_BUILD_PORT}`,
       url: TESTNET,
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
+    },
+    {
+      // the chart-library build: the trade page's advanced chart, its library from the testbed
+      command: `../node_modules/.bin/vite preview --mode chartlib --outDir dist-chartlib --port ${CHARTLIB_BUILD_PORT}`,
+      url: CHARTLIB,
       reuseExistingServer: !process.env.CI,
       timeout: 60_000,
     },

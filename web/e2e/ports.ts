@@ -1,7 +1,8 @@
 // Where the end-to-end run listens. Defaults: the page on 4173, the end-to-end build on 4174, the
-// test-network build on the port after the end-to-end build's (4175), the testbeds from 8790 up;
-// E2E_WEB_PORT, E2E_WEB_E2E_PORT, E2E_WEB_TESTNET_PORT and E2E_TESTBED_PORT move them (a run on
-// private ports needs no shared lock), E2E_WORKERS sets the number of workers. See README.md.
+// test-network build on the port after the end-to-end build's (4175) and the chart-library build on
+// the one after that (4176), the testbeds from 8790 up; E2E_WEB_PORT, E2E_WEB_E2E_PORT,
+// E2E_WEB_TESTNET_PORT, E2E_WEB_CHARTLIB_PORT and E2E_TESTBED_PORT move them (a run on private ports
+// needs no shared lock), E2E_WORKERS sets the number of workers. See README.md.
 //
 // Every worker has a testbed of its own on E2E_TESTBED_PORT + its parallel index, so that a case
 // that moves the testbed's clock, prices, news or geo-block only ever meets the cases of its own
@@ -29,6 +30,7 @@ export const WEB_PORT = port('E2E_WEB_PORT', 4173);
 export const E2E_BUILD_PORT = port('E2E_WEB_E2E_PORT', 4174);
 // follows the end-to-end build's port, so that a run moved to private ports moves it too
 export const TESTNET_BUILD_PORT = port('E2E_WEB_TESTNET_PORT', E2E_BUILD_PORT + 1);
+export const CHARTLIB_BUILD_PORT = port('E2E_WEB_CHARTLIB_PORT', E2E_BUILD_PORT + 2);
 export const TESTBED_BASE_PORT = port('E2E_TESTBED_PORT', BUILT_TESTBED_PORT);
 export const WORKERS = count('E2E_WORKERS', 1);
 
@@ -38,6 +40,8 @@ export const WEB = `http://127.0.0.1:${WEB_PORT}`;
 export const E2E = `http://127.0.0.1:${E2E_BUILD_PORT}`;
 /** The test-network build: what only a test network offers (test funds), on the testbed. */
 export const TESTNET = `http://127.0.0.1:${TESTNET_BUILD_PORT}`;
+/** The chart-library build: the advanced chart's library taken from the testbed (its stand-in). */
+export const CHARTLIB = `http://127.0.0.1:${CHARTLIB_BUILD_PORT}`;
 
 /** Testbed ports, one per worker. */
 export const TESTBED_PORTS = Array.from({ length: WORKERS }, (_, i) => TESTBED_BASE_PORT + i);

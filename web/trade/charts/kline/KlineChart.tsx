@@ -433,6 +433,8 @@ export function KlineChart(props: KlineChartProps) {
           id="kline-chart"
           data-testid="kline-chart"
           data-loading={loading ? 'true' : 'false'}
+          // the lines drawn, "kind price" each, for checks that cannot read the canvas
+          data-lines={(props.pills ?? []).map((p) => `${p.kind} ${props.optimistic?.get(p.id) ?? p.price}`).join(';')}
           className="h-full w-full"
           style={loading ? { opacity: 0, pointerEvents: 'none' } : undefined}
         />
