@@ -6,22 +6,11 @@
 // line moved sends a modification and its cancel cancels it; and when the library answers 404 the
 // built-in chart takes its place with the same lines.
 import type { Page } from '@playwright/test';
+import './chart_stand_in';
 import { expect, test } from './fixtures';
 import { journalMark, sent, sentSince } from './journal';
 import { BUILT_TESTBED_PORT, CHARTLIB, TESTBED } from './ports';
 import { accountState, createAccountAndSignIn, placeMarketOrder } from './test_wallet';
-
-interface StandIn {
-  calls(name: string): { call: string; args: unknown[] }[];
-  userSetSymbol(symbol: string): void;
-  fireLine(n: number, handler: string, price?: number, kind?: string): void;
-  yOf(price: number): number;
-}
-declare global {
-  interface Window {
-    __chartStandIn: StandIn;
-  }
-}
 
 test.use({ baseURL: CHARTLIB });
 

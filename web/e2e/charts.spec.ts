@@ -3,6 +3,7 @@
 // stand-in) with its lines, "+ SL" handle and fallbacks, and the printed figures (time to the first
 // bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
 import type { Page } from '@playwright/test';
+import './chart_stand_in';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
 import { TESTBED } from './ports';
@@ -23,17 +24,9 @@ interface ChartHarness {
   refusals(): string[];
   pillPrices(): (number | null)[];
 }
-interface StandIn {
-  calls(name: string): { call: string; args: unknown[] }[];
-  userSetSymbol(symbol: string): void;
-  userSetResolution(resolution: string): void;
-  yOf(price: number): number;
-}
 declare global {
   interface Window {
     chartHarness: ChartHarness;
-    __chartStandIn: StandIn;
-    __chartStandInHold?: boolean;
   }
 }
 
