@@ -157,7 +157,7 @@ export function exchangeMetrics(p: Params, chain: 'main' | 'partner', nowSec: nu
   };
 }
 
-// ---- funding, execution costs, partners, earnings, oracle ---------------------------------------
+// ---- funding, execution costs, partners, oracle ---------------------------------------
 
 const OUTSIDE_VENUES = ['hyperliquid', 'binance', 'bybit'] as const;
 
@@ -241,11 +241,6 @@ export function partnerStats(p: Params, chain: 'main' | 'partner', nowSec: numbe
     unique_clients: 40 + (seed % 7),
     daily_stats: p.get('period') === '30d' ? daily : [],
   };
-}
-
-export function upcomingEarnings(nowSec: number) {
-  const day = (n: number) => new Date((Math.floor(nowSec / DAY) + n) * DAY * 1000).toISOString().slice(0, 10);
-  return { upcoming_earnings: [{ market_id: 2, date: day(3), timing: 'amc', eps_estimated: '1.20', revenue_estimated: '1000000000', currency: 'USD' }] };
 }
 
 /** The oracle's records; a market with a price cap reports its reference price (`reference`, decimal text). */

@@ -13,9 +13,9 @@ import { FEE_TIERS, SYSTEM_CONFIG, userTierOf, assetDetail, filterMarketNews, la
 import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
 import { pnlAnswer, setTierLastUpdate, tierLastUpdate } from './pnl.ts';
 import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
-import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo, upcomingEarnings } from './market_stats.ts';
+import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo } from './market_stats.ts';
 import { hashUnit } from './rng.ts';
-import { rollingInfo, stockFinancials } from './stocks.ts';
+import { rollingInfo, stockFinancials, upcomingEarnings } from './stocks.ts';
 import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
 import type { BridgeDesk } from './funds/bridges.ts';
 import { relayGaslessDeposit } from './funds/gasless.ts';
@@ -344,7 +344,7 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/executeStats': (p, ctx) => executeStats(p, ctx.clock.nowSec()),
   'GET /api/v1/boExecuteStats': (_p, ctx) => boExecuteStats(ctx.clock.nowSec()),
   'GET /api/v1/funding-rates': (_p, ctx) => ok(fundingRates(ctx.clock.nowSec())),
-  'GET /api/v1/upcomingEarnings': (_p, ctx) => ok(upcomingEarnings(ctx.clock.nowSec())),
+  'GET /api/v1/upcomingEarnings': (_p, ctx) => ok(upcomingEarnings(ctx.clock.nowMs())),
   'GET /api/v1/priceOracleInfo': (_p, ctx) =>
     ok(priceOracleInfo(ctx.clock.nowMs(), (id) => fmt(ctx.exchange.venue.mark(id), marketById(id)?.price_decimals ?? 0))),
   'GET /api/v1/assetDetails': (p) => {

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { rollingInfo, stockFinancial } from './stocks.ts';
+import { rollingInfo, stockFinancial, upcomingEarnings } from './stocks.ts';
 import { getJson, start } from './test-support.ts';
 
 const STATEMENT = 'date fiscal_year period reported_currency income balance_sheet cash_flow';
@@ -103,6 +103,12 @@ describe('stock markets', () => {
       ['?symbol=NOPE', 21602],
     ];
     for (const [query, code] of refusals) expect((await getJson(tb, `/api/v1/rollingInfo${query}`)).body.code, query).toBe(code);
+  });
+
+  it('lists as upcoming earnings the stock markets only, on the day their financials name', () => {
+    const { upcoming_earnings: list } = upcomingEarnings(NOON);
+    expect(list.map((e) => e.market_id)).toEqual([3, 2049]);
+    for (const e of list) expect(e).toMatchObject({ date: stockFinancial(e.market_id, NOON)!.earnings.next!.date, timing: 'amc', currency: 'USD' });
   });
 
   it('moves the next earnings and dividend forward with the clock', () => {

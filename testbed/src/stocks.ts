@@ -176,6 +176,17 @@ export function stockFinancials(marketIdText: string | undefined, nowMs: number)
   return { stock_financial: record };
 }
 
+/** GET /api/v1/upcomingEarnings: the next earnings of every stock market, as its financials give them. */
+export function upcomingEarnings(nowMs: number) {
+  const upcoming = MARKETS.flatMap((m) => {
+    const earnings = stockFinancial(m.market_id, nowMs)?.earnings;
+    const next = earnings && 'next' in earnings ? earnings.next : undefined;
+    if (!next) return [];
+    return [{ market_id: m.market_id, date: next.date, timing: next.timing, eps_estimated: String(next.eps_estimated), revenue_estimated: String(next.revenue_estimated), currency: 'USD' }];
+  });
+  return { upcoming_earnings: upcoming };
+}
+
 /** Futures month codes, January first. */
 const MONTH_CODES = 'FGHJKMNQUVXZ';
 /** Perpetual indexes made of two futures contracts: the stock's index rolls from one contract to the next. */
