@@ -6,7 +6,7 @@
 // line moved sends a modification and its cancel cancels it; and when the library answers 404 the
 // built-in chart takes its place with the same lines.
 import type { Page } from '@playwright/test';
-import './chart_stand_in';
+import { dragStopLossHandle, standInY } from './chart_stand_in';
 import { expect, test } from './fixtures';
 import { journalMark, sent, sentSince } from './journal';
 import { BUILT_TESTBED_PORT, CHARTLIB, TESTBED } from './ports';
@@ -60,21 +60,8 @@ test('the advanced chart on the trade page: options, resolution, "+ SL" drags, l
   await expect(lineLocator(page, 'position')).toHaveAttribute('data-price', String(entry), { timeout: 30_000 });
 
   // "+ SL": shown with the pointer near the entry line, dragged from the handle dy px lower
-  const box = (await page.getByTestId('tv-price-chart').boundingBox())!;
-  const yOf = (price: number) => page.evaluate((p) => window.__chartStandIn.yOf(p), price);
-  const sl = page.getByTestId('tpsl-handle-sl');
-  const drag = async (dy: number) => {
-    await page.mouse.move(box.x + box.width * 0.25, box.y + (await yOf(entry)) + 4);
-    await expect(sl).toBeVisible();
-    const b = (await sl.boundingBox())!;
-    const x = b.x + b.width / 2;
-    const y = b.y + b.height / 2;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    for (let k = 1; k <= 4; k++) await page.mouse.move(x, y + (dy * k) / 4);
-    await page.mouse.up();
-    return y + dy - box.y;
-  };
+  const yOf = (price: number) => standInY(page, price);
+  const drag = (dy: number) => dragStopLossHandle(page, entry, dy);
   let mark = await journalMark();
   await drag(6);
   const dropY = await drag(20);

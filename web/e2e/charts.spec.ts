@@ -3,7 +3,7 @@
 // stand-in) with its lines, "+ SL" handle and fallbacks, and the printed figures (time to the first
 // bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
 import type { Page } from '@playwright/test';
-import './chart_stand_in';
+import { dragStopLossHandle, standInY } from './chart_stand_in';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
 import { TESTBED } from './ports';
@@ -170,22 +170,8 @@ test.describe('advanced chart widget (the testbed serves its stand-in at the lib
     await expect(page.getByTestId('tv-order-line')).toHaveAttribute('data-price', String(lines.order));
     await expect(page.getByTestId('tv-position-line')).toHaveAttribute('data-price', String(lines.entry));
 
-    const box = (await page.getByTestId('tv-price-chart').boundingBox())!;
-    const yOf = (price: number) => page.evaluate((p) => window.__chartStandIn.yOf(p), price);
-    const sl = page.getByTestId('tpsl-handle-sl');
-    // the handles show with the pointer near the entry line; the drag starts on "+ SL" and drops dy px lower
-    const drag = async (dy: number) => {
-      await page.mouse.move(box.x + box.width * 0.25, box.y + (await yOf(lines.entry)) + 4);
-      await expect(sl).toBeVisible();
-      const b = (await sl.boundingBox())!;
-      const x = b.x + b.width / 2;
-      const y = b.y + b.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      for (let k = 1; k <= 4; k++) await page.mouse.move(x, y + (dy * k) / 4);
-      await page.mouse.up();
-      return y + dy - box.y;
-    };
+    const yOf = (price: number) => standInY(page, price);
+    const drag = (dy: number) => dragStopLossHandle(page, lines.entry, dy);
     await drag(6);
     const dropY = await drag(20);
     await expect.poll(() => page.evaluate(() => window.chartHarness.placements().length)).toBe(1);
