@@ -4,6 +4,12 @@ import { CHARTLIB, CHARTLIB_BUILD_PORT, E2E, E2E_BUILD_PORT, TESTBED_PORTS, TEST
 // End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
 // build served by `vite preview`. Ports and the number of workers come from e2e/ports.ts (see
 // e2e/README.md); each worker has its own testbed.
+/** `vite preview` of a build: the default one (`dist`), or the mode's own (`dist-<mode>`). */
+function preview(mode: string, port: number, url: string) {
+  const build = mode === '' ? '' : ` --mode ${mode} --outDir dist-${mode}`;
+  return { command: `../node_modules/.bin/vite preview${build} --port ${port}`, url, reuseExistingServer: !process.env.CI, timeout: 60_000 };
+}
+
 export default defineConfig({
   testDir: './e2e',
   workers: WORKERS,
@@ -29,34 +35,14 @@ export default defineConfig({
     screenshot: 'only-on-failure',
   },
   webServer: [
-    {
-      command: `../node_modules/.bin/vite preview --port ${WEB_PORT}`,
-      url: WEB,
-      reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
-    },
-    {
-      // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
-      command: `../node_modules/.bin/vite preview --mode e2e --outDir dist-e2e --port ${E2E_BUILD_PORT}`,
-      url: E2E,
-      reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
-    },
-    {
-      // the test-network build: the network is fixed when the page is built; the specs of what only
-      // a test network offers open this one (their baseURL), every other spec never reaches it
-      command: `../node_modules/.bin/vite preview --mode testnet --outDir dist-testnet --port ${TESTNET_BUILD_PORT}`,
-      url: TESTNET,
-      reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
-    },
-    {
-      // the chart-library build: the trade page's advanced chart, its library from the testbed
-      command: `../node_modules/.bin/vite preview --mode chartlib --outDir dist-chartlib --port ${CHARTLIB_BUILD_PORT}`,
-      url: CHARTLIB,
-      reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
-    },
+    preview('', WEB_PORT, WEB),
+    // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
+    preview('e2e', E2E_BUILD_PORT, E2E),
+    // the test-network build: the network is fixed when the page is built; the specs of what only
+    // a test network offers open this one (their baseURL), every other spec never reaches it
+    preview('testnet', TESTNET_BUILD_PORT, TESTNET),
+    // the chart-library build: the trade page's advanced chart, its library from the testbed
+    preview('chartlib', CHARTLIB_BUILD_PORT, CHARTLIB),
     // the testbed exchanges the pages talk to, one per worker
     ...TESTBED_PORTS.map((port) => ({
       command: `cd .. && TESTBED_PORT=${port} npm -w testbed start --silent`,
