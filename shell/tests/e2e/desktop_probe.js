@@ -13,24 +13,7 @@
 (() => {
   if (window.__quarvelDesktopProbe) return;
   window.__quarvelDesktopProbe = true;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.e2e;
-  const log = (step, data) => {
-    try {
-      handler.postMessage({ action: 'log', line: Object.assign({ step, at: location.pathname }, data || {}) });
-    } catch (_) { /* nothing to report to */ }
-  };
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const byId = (id) => document.querySelector(`[data-testid="${id}"]`);
-  async function until(what, fn, ms) {
-    const end = Date.now() + ms;
-    for (;;) {
-      let v;
-      try { v = fn(); } catch (_) { v = null; }
-      if (v) return v;
-      if (Date.now() > end) throw new Error(`stuck: ${what}`);
-      await sleep(200);
-    }
-  }
+  const { log, sleep, byId, until } = window.__quarvelProbeKit;
   function paste(el, text) {
     const data = new DataTransfer();
     data.setData('text', text);

@@ -44,6 +44,15 @@ trap cleanup EXIT
 
 # ---- helpers ------------------------------------------------------------------------------------
 
+# probe_script <name> <probe file> [lines of script...]: writes $work/<name>.js, the given lines
+# (the probe's settings), then the probes' shared kit (probe_kit.js), then the probe; prints its path.
+probe_script() {
+  local out=$work/$1.js probe=$2
+  shift 2
+  { [ $# -eq 0 ] || printf '%s\n' "$@"; cat "$here/probe_kit.js" "$here/$probe"; } >"$out"
+  echo "$out"
+}
+
 # start_app <binary> <tag> [arguments...]: starts it with its own data directories; sets APP_PID,
 # APP_ERR. APP_PATH, when set, becomes the app's PATH.
 start_app() {
@@ -859,7 +868,7 @@ if want road && [ -x "$road" ]; then
     if [ -z "$account" ]; then
       not_ok "road: the testbed answers with its local wallet's account" "$(tail -3 "$work/road-testbed.log")"
     else
-      QUARVEL_E2E_PROBE_SCRIPT=$here/trade_road_probe.js start_app "$road" road
+      QUARVEL_E2E_PROBE_SCRIPT=$(probe_script road trade_road_probe.js) start_app "$road" road
       rpid=$APP_PID
       out=$work/road/stdout
       # the walk ends with "done" or "stuck" (5 minutes at most on a loaded machine)
@@ -921,7 +930,7 @@ if want desktop && [ -x "$road" ]; then
     for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
     mkdir -p "$root/reports"
     # probe_for <mode>: the probe script with its mode set
-    probe_for() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/desktop_probe.js"; } >"$work/probe-$1.js"; echo "$work/probe-$1.js"; }
+    probe_for() { probe_script "probe-$1" desktop_probe.js "window.__QUARVEL_PROBE_MODE__ = '$1';"; }
 
     up=$work/desktop-update
     if serve_update "$up" 300; then
@@ -988,9 +997,7 @@ if want desktop && [ -x "$road" ]; then
         bash -c '[ -n "$2" ] && [ "$2" != None ] && [ "$1" != "$2" ]' _ "$(json_field slot0)" "$(json_field slot1)"
       # what the journal holds so far is Chromium's; the shell's requests come after it
       jseq=$(curl -s --max-time 5 "$testbed_url/__testbed/journal" | python3 -c 'import json, sys; print(max([e["seq"] for e in json.load(sys.stdin)["entries"]] or [0]))' 2>/dev/null)
-      probe=$work/probe-redeem.js
-      { printf "window.__QUARVEL_PROBE_MODE__ = 'redeem';\nwindow.__QUARVEL_PROBE_PASSCODE__ = '%s';\n" "$(json_field passcode)"
-        cat "$here/desktop_probe.js"; } >"$probe"
+      probe=$(probe_script probe-redeem desktop_probe.js "window.__QUARVEL_PROBE_MODE__ = 'redeem';" "window.__QUARVEL_PROBE_PASSCODE__ = '$(json_field passcode)';")
       QUARVEL_E2E_PROBE_SCRIPT=$probe start_app "$road" desktop-redeem "$hlink"
       hpid=$APP_PID
       out=$work/desktop-redeem/stdout
@@ -1077,8 +1084,7 @@ if want export && [ -x "$road" ]; then
       dl=$work/export/downloads
       mkdir -p "$work/export/config"
       printf 'XDG_DOWNLOAD_DIR="%s"\n' "$dl" >"$work/export/config/user-dirs.dirs"
-      probe=$work/export-probe.js
-      { printf "window.__QUARVEL_EXPORT_TOKEN__ = '%s';\n" "$token"; cat "$here/export_probe.js"; } >"$probe"
+      probe=$(probe_script export-probe export_probe.js "window.__QUARVEL_EXPORT_TOKEN__ = '$token';")
       curl -s -X DELETE "$testbed_url/__testbed/journal" >/dev/null
       XDG_CONFIG_HOME=$work/export/config QUARVEL_E2E_PROBE_SCRIPT=$probe start_app "$road" export
       epid=$APP_PID
@@ -1147,7 +1153,7 @@ if want strategy && [ -x "$road" ]; then
     mkdir -p "$root/reports"
     # the three starts share one profile: the records, the remembered key and the wallet's grant
     sdata=$work/strategy/data scache=$work/strategy/cache
-    sprobe() { { printf "window.__QUARVEL_PROBE_MODE__ = '%s';\n" "$1"; cat "$here/strategy_probe.js"; } >"$work/strategy-probe-$1.js"; echo "$work/strategy-probe-$1.js"; }
+    sprobe() { probe_script "strategy-probe-$1" strategy_probe.js "window.__QUARVEL_PROBE_MODE__ = '$1';"; }
     swhy() { grep -E '^e2e-log .*"step":"(stuck|page-error)"' "$1" | head -2 | cut -c1-400; }
     guard_dialog() { timeout "$1" xdotool search --sync --onlyvisible --name '^Strategy running$' 2>/dev/null | head -1; }
     answer() { sleep 0.3; xdotool windowactivate --sync "$1" key --delay 50 $2 2>/dev/null; }

@@ -14,45 +14,12 @@
 (() => {
   if (window.__quarvelStrategyProbe) return;
   window.__quarvelStrategyProbe = true;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.e2e;
-  const log = (step, data) => {
-    try {
-      handler.postMessage({ action: 'log', line: Object.assign({ step, at: location.pathname }, data || {}) });
-    } catch (_) { /* nothing to report to */ }
-  };
-  let errors = 0;
-  window.addEventListener('error', (e) => { if (errors++ < 20) log('page-error', { message: String(e.message) }); });
-  window.addEventListener('unhandledrejection', (e) => { if (errors++ < 20) log('page-error', { message: 'unhandled rejection: ' + String(e.reason && (e.reason.stack || e.reason.message) || e.reason) }); });
+  const { log, sleep, byId, until, press, watchErrors } = window.__quarvelProbeKit;
+  const setValue = window.__quarvelProbeKit.type;
+  watchErrors();
 
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const byId = (id) => document.querySelector(`[data-testid="${id}"]`);
-  async function until(what, fn, ms) {
-    const end = Date.now() + ms;
-    for (;;) {
-      let v;
-      try { v = await fn(); } catch (_) { v = null; }
-      if (v) return v;
-      if (Date.now() > end) throw new Error(`stuck: ${what}`);
-      await sleep(250);
-    }
-  }
-  // A person's click: pointer and mouse events in order (menus and tabs act on pointer-down).
-  function press(el) {
-    const r = el.getBoundingClientRect();
-    const at = { bubbles: true, cancelable: true, composed: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2, button: 0, pointerId: 1, pointerType: 'mouse', isPrimary: true };
-    el.dispatchEvent(new PointerEvent('pointerdown', Object.assign({ buttons: 1 }, at)));
-    el.dispatchEvent(new MouseEvent('mousedown', Object.assign({ buttons: 1 }, at)));
-    if (typeof el.focus === 'function') el.focus();
-    el.dispatchEvent(new PointerEvent('pointerup', at));
-    el.dispatchEvent(new MouseEvent('mouseup', at));
-    el.dispatchEvent(new MouseEvent('click', at));
-  }
   async function type(id, value) {
-    const el = await until(`the field ${id}`, () => byId(id), 20000);
-    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
-    setter.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-    el.dispatchEvent(new Event('change', { bubbles: true }));
+    setValue(await until(`the field ${id}`, () => byId(id), 20000), value);
     await until(`${id} holding ${value}`, () => byId(id) && byId(id).value === value, 5000);
   }
 
