@@ -53,6 +53,30 @@ probe_script() {
   echo "$out"
 }
 
+# start_testbed <tag> <log file> [port]: waits up to 10 s for the port (8790 by default) to be free,
+# starts the testbed exchange there (sets tpid and testbed_url) and waits until it answers; a port
+# still taken is a failure of <tag>, and then it returns 1.
+start_testbed() {
+  local port=${3:-8790}
+  testbed_url=http://127.0.0.1:$port
+  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
+  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    not_ok "$1: port $port is free for the testbed"
+    return 1
+  fi
+  (cd "$root/testbed" && TESTBED_PORT=$port exec node --import tsx src/main.ts) >"$2" 2>&1 &
+  tpid=$!
+  pids+=("$tpid")
+  for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+}
+
+# stop_testbed: stops the testbed start_testbed started and waits until its port is free.
+stop_testbed() {
+  kill "$tpid" 2>/dev/null
+  wait "$tpid" 2>/dev/null
+  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+}
+
 # start_app <binary> <tag> [arguments...]: starts it with its own data directories; sets APP_PID,
 # APP_ERR. APP_PATH, when set, becomes the app's PATH.
 start_app() {
@@ -799,14 +823,7 @@ fi
 # ---- 10. start-up against the testbed exchange: the product's page loads reference data and ----
 # opens the JSON stream (the shell's host is "localhost"); the window is kept as a screenshot.
 if want startup; then
-  testbed_url=http://127.0.0.1:8790
-  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
-    not_ok "startup: port 8790 is free for the testbed"
-  else
-    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/testbed.log" 2>&1 &
-    tpid=$!
-    pids+=("$tpid")
-    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  if start_testbed startup "$work/testbed.log"; then
     if ! curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
       not_ok "startup: the testbed answers" "$(tail -3 "$work/testbed.log")"
     else
@@ -845,9 +862,7 @@ sys.exit(0 if any(eval(cond, {"e": e, "h": {k.lower(): v for k, v in e["headers"
       fi
       stop_app "$spid"
     fi
-    kill "$tpid" 2>/dev/null
-    wait "$tpid" 2>/dev/null
-    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+    stop_testbed
   fi
 fi
 
@@ -856,14 +871,7 @@ fi
 # "e2e-log {...}" on the shell's standard output. The testbed's own state confirms the order.
 road=$build/shell/tests/quarvel-desktop-road
 if want road && [ -x "$road" ]; then
-  testbed_url=http://127.0.0.1:8790
-  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
-    not_ok "road: port 8790 is free for the testbed"
-  else
-    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/road-testbed.log" 2>&1 &
-    tpid=$!
-    pids+=("$tpid")
-    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  if start_testbed road "$work/road-testbed.log"; then
     account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
     if [ -z "$account" ]; then
       not_ok "road: the testbed answers with its local wallet's account" "$(tail -3 "$work/road-testbed.log")"
@@ -904,9 +912,7 @@ PY
       fi
       stop_app "$rpid"
     fi
-    kill "$tpid" 2>/dev/null
-    wait "$tpid" 2>/dev/null
-    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+    stop_testbed
   fi
 fi
 
@@ -919,15 +925,7 @@ fi
 # right one asks about the link's account and short address, and once confirmed the account signs
 # in this shell with the link's key at slot 1. Screenshots in reports/.
 if want desktop && [ -x "$road" ]; then
-  testbed_url=http://127.0.0.1:8790
-  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
-  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
-    not_ok "desktop: port 8790 is free for the testbed"
-  else
-    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/desktop-testbed.log" 2>&1 &
-    tpid=$!
-    pids+=("$tpid")
-    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  if start_testbed desktop "$work/desktop-testbed.log"; then
     mkdir -p "$root/reports"
     # probe_for <mode>: the probe script with its mode set
     probe_for() { probe_script "probe-$1" desktop_probe.js "window.__QUARVEL_PROBE_MODE__ = '$1';"; }
@@ -1046,9 +1044,7 @@ PY
       fi
       stop_app "$hpid"
     fi
-    kill "$tpid" 2>/dev/null
-    wait "$tpid" 2>/dev/null
-    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+    stop_testbed
   fi
 fi
 
@@ -1059,15 +1055,7 @@ fi
 # the page's name, with the testbed's bytes.
 if want export && [ -x "$road" ]; then
   testbed_port=${QUARVEL_E2E_TESTBED_PORT:-8790}   # the port the embedded web build talks to
-  testbed_url=http://127.0.0.1:$testbed_port
-  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
-  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
-    not_ok "export: port $testbed_port is free for the testbed"
-  else
-    (cd "$root/testbed" && TESTBED_PORT=$testbed_port exec node --import tsx src/main.ts) >"$work/export-testbed.log" 2>&1 &
-    tpid=$!
-    pids+=("$tpid")
-    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  if start_testbed export "$work/export-testbed.log" "$testbed_port"; then
     post() { curl -s --max-time 10 -H 'content-type: application/json' -d "$2" "$testbed_url/__testbed$1"; }
     field() { python3 -c 'import json, sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1" 2>/dev/null; }
     acct=$(post /accounts '{"l1_address":"0x00000000000000000000000000000000000e4907","collateral":"1000"}' |
@@ -1126,9 +1114,7 @@ print(paths[-1] if paths else "")')
       wait_exit "$epid" 15
       stop_app "$epid"
     fi
-    kill "$tpid" 2>/dev/null
-    wait "$tpid" 2>/dev/null
-    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+    stop_testbed
   fi
 fi
 
@@ -1140,15 +1126,7 @@ fi
 # iceberg aborted and nothing resting. Screenshots in reports/.
 if want strategy && [ -x "$road" ]; then
   strategy_started=$SECONDS
-  testbed_url=http://127.0.0.1:8790
-  for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.2; done
-  if curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
-    not_ok "strategy: port 8790 is free for the testbed"
-  else
-    (cd "$root/testbed" && TESTBED_PORT=8790 exec node --import tsx src/main.ts) >"$work/strategy-testbed.log" 2>&1 &
-    tpid=$!
-    pids+=("$tpid")
-    for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  if start_testbed strategy "$work/strategy-testbed.log"; then
     account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
     mkdir -p "$root/reports"
     # the three starts share one profile: the records, the remembered key and the wallet's grant
@@ -1282,9 +1260,7 @@ PY
     fi
     # what the exchange was sent, for a failure's diagnosis (kept with KEEP_WORK)
     curl -s --max-time 10 "$testbed_url/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx" >"$work/strategy-journal.json"
-    kill "$tpid" 2>/dev/null
-    wait "$tpid" 2>/dev/null
-    for _ in $(seq 50); do curl -s -o /dev/null --max-time 1 "$testbed_url/" || break; sleep 0.1; done
+    stop_testbed
   fi
   echo "# strategy: $((SECONDS - strategy_started)) s"
 fi
