@@ -22,7 +22,6 @@ interface ChartHarness {
   lines(): { entry: number; order: number } | null;
   placements(): { kind: 'tp' | 'sl'; price: number; plan: { kind: string; groups?: { type: string; params: Record<string, number> }[][] } }[];
   refusals(): string[];
-  pillPrices(): (number | null)[];
 }
 declare global {
   interface Window {
@@ -199,7 +198,8 @@ test.describe('advanced chart widget (the testbed serves its stand-in at the lib
     await expect(page.getByTestId('tv-stand-in')).toHaveCount(0);
     // the resting buy and the position's entry as pills
     const lines = await harnessLines(page);
-    await expect.poll(() => page.evaluate(() => window.chartHarness.pillPrices())).toEqual(expect.arrayContaining([lines.order, lines.entry]));
+    const drawn = async () => ((await page.getByTestId('kline-chart').getAttribute('data-lines')) ?? '').split(';');
+    await expect.poll(drawn).toEqual(expect.arrayContaining([`order ${lines.order}`, `position ${lines.entry}`]));
   });
 
   test('falls back when no history was asked for within 20 s of page time', async ({ page }) => {

@@ -8,6 +8,7 @@
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { journalMark, sent } from './journal';
+import { chartPrice, pillSegment } from './kline';
 import { storedStrategies } from './strategy_db';
 import { accountState, control, createAccountAndSignIn } from './test_wallet';
 
@@ -107,42 +108,6 @@ const strategiesTable = async (page: Page) => {
 
 const rowOf = (table: Locator, kind: string) => table.locator('tr').filter({ hasText: kind });
 
-/**
- * The built-in chart held still (its price axis no longer follows new candles), and a price for a
- * resting order read from its crosshair: near the bottom of the candle pane (above the volume pane
- * and the time axis) for a buy, else near its top for a sell. The order's line is drawn at `y`.
- */
-async function chartPrice(page: Page): Promise<{ price: string; side: 'long' | 'short'; y: number; x: number }> {
-  const chart = page.getByTestId('kline-chart');
-  await expect(chart).toHaveAttribute('data-loading', 'false', { timeout: 60_000 });
-  const auto = page.getByTestId('kline-axis-auto');
-  await auto.click();
-  await expect(auto).toHaveAttribute('aria-pressed', 'false');
-  const box = (await chart.boundingBox())!;
-  const plus = page.getByTestId('kline-quick-limit-button');
-  const form = page.getByTestId('order-form-limit-price');
-  const priceAt = async (y: number) => {
-    await page.mouse.move(box.x + box.width / 2, y);
-    await expect(plus).toBeVisible();
-    await plus.click();
-    await expect(form).toHaveValue(/^\d+\.\d\d$/);
-    return form.inputValue();
-  };
-  const pane = box.height - 132;
-  const bid = await bestBid(page);
-  let y = box.y + pane * 0.85;
-  let price = await priceAt(y);
-  if (Number(price) < bid * 0.9995) return { price, side: 'long', y, x: box.x };
-  y = box.y + pane * 0.15;
-  price = await priceAt(y);
-  expect(Number(price)).toBeGreaterThan(Number(await page.getByTestId('ob-ask-row-0').getAttribute('data-price')) * 1.0005);
-  return { price, side: 'short', y, x: box.x };
-}
-
-// pill geometry of the built-in chart: 5 px per character, 6 px padding each side, the lone order
-// pill starting at x 12, its cancel button after the label and size segments
-const segment = (text: string) => Math.max(10, text.length * 5) + 12;
-
 test.describe('strategies launched from the order panel', () => {
   test.describe.configure({ timeout: 300_000 });
 
@@ -163,7 +128,7 @@ test.describe('strategies launched from the order panel', () => {
 
     // the cancel button of the iceberg's order line: refused with the error toast, nothing sent
     const mark = await journalMark();
-    const cancelX = at.x + 12 + segment(`Limit ${Number(at.price).toFixed(2)}`) + segment('0.1000') + 11;
+    const cancelX = at.x + 12 + pillSegment(`Limit ${Number(at.price).toFixed(2)}`) + pillSegment('0.1000') + 11;
     await page.mouse.move(cancelX, at.y);
     await page.mouse.click(cancelX, at.y);
     await expect(toast(page, MANAGED)).toBeVisible({ timeout: 15_000 });

@@ -271,9 +271,6 @@ function TvView() {
       createCandles={() => candles()}
       historyStarts={starts}
       pills={symbol === market.symbol ? pills : []}
-      onChart={(c) => {
-        state.chart = c;
-      }}
     />
   );
   return (
@@ -443,8 +440,6 @@ const harness = {
   /** the "+ TP"/"+ SL" placements made, and the checks' refusals */
   placements: () => state.placements.slice(),
   refusals: () => state.refusals.slice(),
-  /** the built-in chart's pills: their prices */
-  pillPrices: () => (state.chart?.getOverlays({ name: 'kline-pill' }) ?? []).map((o) => o.points[0]?.value ?? null),
 };
 
 declare global {
