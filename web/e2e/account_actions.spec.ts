@@ -5,32 +5,8 @@
 // The testbed's journal shows what the page sent; its state shows the effect.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { createAccountAndSignIn, TESTBED } from './test_wallet';
-
-async function control(path: string, body?: unknown): Promise<any> {
-  const res = await fetch(`${TESTBED}/__testbed${path}`, {
-    method: body === undefined ? 'GET' : 'POST',
-    ...(body !== undefined ? { headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) } : {}),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`${path}: ${JSON.stringify(answer)}`);
-  return answer;
-}
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-/** The transaction types the page posted since the mark, single and batched. */
-async function sentTypes(mark: number): Promise<number[]> {
-  const single = (await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`)).entries;
-  const batch = (await control(`/journal?path=${encodeURIComponent('/api/v1/sendTxBatch')}&method=POST&since=${mark}`)).entries;
-  const types: { seq: number; types: number[] }[] = [];
-  for (const e of single) types.push({ seq: e.seq, types: [Number(Object.fromEntries(e.fields).tx_type)] });
-  for (const e of batch) types.push({ seq: e.seq, types: JSON.parse(Object.fromEntries(e.fields).tx_types) as number[] });
-  return types.sort((a, b) => a.seq - b.seq).flatMap((x) => x.types);
-}
+import { journalMark, sentTypes } from './journal';
+import { control, createAccountAndSignIn } from './test_wallet';
 
 const state = (index: number) => control(`/accounts/state?index=${index}`);
 

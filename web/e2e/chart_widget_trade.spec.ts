@@ -8,7 +8,7 @@
 import type { Page } from '@playwright/test';
 import { dragStopLossHandle, standInY } from './chart_stand_in';
 import { expect, test } from './fixtures';
-import { journalMark, sent, sentSince } from './journal';
+import { journalMark, sentSince, sentTypes } from './journal';
 import { BUILT_TESTBED_PORT, CHARTLIB, TESTBED } from './ports';
 import { accountState, createAccountAndSignIn, placeMarketOrder } from './test_wallet';
 
@@ -67,8 +67,7 @@ test('the advanced chart on the trade page: options, resolution, "+ SL" drags, l
   const dropY = await drag(20);
   await expect.poll(async () => (await ethOrders(accountIndex)).length, { timeout: 30_000 }).toBe(1);
   // one create (in a batch of one group), for the long drag only
-  const batches = await sent('/api/v1/sendTxBatch', mark);
-  expect([...(await sentSince(mark)).map((t) => t.type), ...batches.flatMap((b) => JSON.parse(b.tx_types) as number[])]).toEqual([14]);
+  expect(await sentTypes(mark)).toEqual([14]);
   const [stop] = await ethOrders(accountIndex);
   expect(stop).toMatchObject({ type: 'stop-loss-limit', is_ask: true, reduce_only: true });
   const trigger = Number(stop.trigger_price);

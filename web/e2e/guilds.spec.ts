@@ -4,6 +4,7 @@
 // transfer, both stakes are paid by wallet-signed transfers, and the winner is paid 198.
 import type { Browser, BrowserContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sentSince } from './journal';
 import { accountState, control, createAccountAndSignIn } from './test_wallet';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost']);
@@ -23,15 +24,9 @@ async function shots(page: Page, name: string) {
   await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
 }
 
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
 /** Transfers (kind 12) the pages sent since the mark. */
 async function transfersSince(mark: number): Promise<number> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries.filter((e: { fields: [string, string][] }) => Number(Object.fromEntries(e.fields).tx_type) === 12).length;
+  return (await sentSince(mark)).filter((t) => t.type === 12).length;
 }
 
 async function createGuild(page: Page, name: string) {

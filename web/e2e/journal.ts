@@ -22,3 +22,11 @@ export const txInfo = (text: string) => JSON.parse(text.replace(/"(ClientOrderIn
 export async function sentSince(mark: number): Promise<{ type: number; info: any }[]> {
   return (await sent('/api/v1/sendTx', mark)).map((f) => ({ type: Number(f.tx_type), info: txInfo(f.tx_info) }));
 }
+
+/** The transaction types the page posted since the mark, single and batched, in the order sent. */
+export async function sentTypes(mark: number): Promise<number[]> {
+  const posts = async (path: string) => (await control(`/journal?path=${encodeURIComponent(path)}&method=POST&since=${mark}`)).entries as { seq: number; fields: [string, string][] }[];
+  const single = (await posts('/api/v1/sendTx')).map((e) => ({ seq: e.seq, types: [Number(fieldsOf(e).tx_type)] }));
+  const batch = (await posts('/api/v1/sendTxBatch')).map((e) => ({ seq: e.seq, types: JSON.parse(fieldsOf(e).tx_types) as number[] }));
+  return [...single, ...batch].sort((a, b) => a.seq - b.seq).flatMap((x) => x.types);
+}

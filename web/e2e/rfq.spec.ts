@@ -6,22 +6,12 @@
 // sell with the same fees. The makers' script is put back afterwards.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { journalMark, sent, sentSince } from './journal';
 import { control, createAccountAndSignIn } from './test_wallet';
-
-const fieldsOf = (e: { fields: [string, string][] }) => Object.fromEntries(e.fields);
-
-async function journalMark(): Promise<number> {
-  const { entries } = await control('/journal');
-  return entries.at(-1)?.seq ?? 0;
-}
-
-async function sent(path: string, mark: number): Promise<Record<string, string>[]> {
-  return (await control(`/journal?path=${encodeURIComponent(path)}&method=POST&since=${mark}`)).entries.map(fieldsOf);
-}
 
 /** The create-order transactions sent since `mark`, their info read with big indices as text. */
 async function ordersSince(mark: number): Promise<any[]> {
-  return (await sent('/api/v1/sendTx', mark)).filter((f) => f.tx_type === '14').map((f) => JSON.parse(f.tx_info.replace(/"(ClientOrderIndex|Index)":(\d+)/g, '"$1":"$2"')));
+  return (await sentSince(mark)).filter((t) => t.type === 14).map((t) => t.info);
 }
 
 async function ethPosition(accountIndex: number): Promise<number> {

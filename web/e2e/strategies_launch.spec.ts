@@ -7,10 +7,10 @@
 // to its end.
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { journalMark, sent } from './journal';
+import { journalMark, sent, sentSince } from './journal';
 import { chartPrice, pillSegment } from './kline';
 import { storedStrategies } from './strategy_db';
-import { accountState, control, createAccountAndSignIn } from './test_wallet';
+import { accountState, createAccountAndSignIn } from './test_wallet';
 
 const RESUMED = 'Strategies resumed from your previous session.';
 const LIMIT_TEXT = 'You can run at most 3 strategies on Standard Account.';
@@ -21,10 +21,7 @@ const toast = (page: Page, text: string) => page.locator('[data-sonner-toast]').
 
 /** The account's order creates accepted by the testbed since the mark. */
 async function createsSince(mark: number, accountIndex: number): Promise<number> {
-  const { entries } = await control(`/journal?path=${encodeURIComponent('/api/v1/sendTx')}&method=POST&since=${mark}`);
-  return entries
-    .map((e: { fields: [string, string][] }) => Object.fromEntries(e.fields))
-    .filter((f: Record<string, string>) => f.tx_type === '14' && new RegExp(`"AccountIndex":${accountIndex}\\b`).test(f.tx_info)).length;
+  return (await sentSince(mark)).filter((t) => t.type === 14 && t.info.AccountIndex === accountIndex).length;
 }
 
 const openOrders = async (accountIndex: number): Promise<unknown[]> => (await accountState(accountIndex)).open_orders ?? [];
