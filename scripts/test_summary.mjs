@@ -60,6 +60,16 @@ function failedNames(layer, log) {
   return [];
 }
 
+// What Vitest caught outside the cases (an unhandled error or rejection fails the run with every
+// case passed): its first lines and the file and case it names, so such a run says why it failed.
+function unhandled(log) {
+  const at = log.search(/Unhandled (Errors|Rejection|Error)/);
+  if (at < 0) return [];
+  return log.slice(at).split('\n').map((l) => l.replace(/⎯/g, '').trim())
+    .filter((l) => /^(Unhandled|Vitest caught|[A-Za-z]*(Error|Exception)\b|This error originated|The latest test)/.test(l))
+    .slice(0, 12).map((l) => l.slice(0, 300));
+}
+
 // Where a browser case first failed and the first lines of its error (colour codes removed): only
 // the tail of a run's output may be kept, and it should say why as well as what.
 function e2eFailure(test) {
@@ -93,7 +103,10 @@ for (const layer of layers) {
   if (!r) { failed += 1; problems.push(`${layer}: no result (exit ${rc})`); continue; }
   passed += r.passed; failed += r.failed; skipped += r.skipped;
   if (r.passed + r.failed === 0) { failed += 1; problems.push(`${layer}: ran no test`); }
-  else if (rc !== 0 && r.failed === 0) { failed += 1; problems.push(`${layer}: exit ${rc} with no failed test`); }
+  else if (rc !== 0 && r.failed === 0) {
+    failed += 1; problems.push(`${layer}: exit ${rc} with no failed test`);
+    if (layer === 'web' || layer === 'testbed') for (const line of unhandled(log)) problems.push(`  ${line}`);
+  }
   console.log(`layer ${layer}: ${r.passed} passed, ${r.failed} failed${r.skipped ? `, ${r.skipped} skipped` : ''}`);
   if (r.failed > 0) for (const name of failedNames(layer, log).slice(0, 20)) console.log(`  failed: ${name}`);
   if (layer === 'e2e') for (const name of e2eNames('flaky').slice(0, 20)) console.log(`  flaky (passed on its retry): ${name}`);

@@ -153,11 +153,13 @@ struct Module::State {
 
   // ---- arguments, read as the kinds' tables say ----
 
-  // One order's ten arguments; an order expiry of -1 becomes 28 days from now.
-  OrderInfo read_order(ArgReader& r) const {
+  // One order's ten arguments; an order expiry of -1 becomes 28 days from `now`. The orders of one
+  // group share one reading of the clock: their expiries must be equal, and two readings can fall
+  // either side of a millisecond.
+  OrderInfo read_order(ArgReader& r, std::int64_t now) const {
     OrderInfo o;
     read_fields(r, o);
-    if (o.OrderExpiry == -1) o.OrderExpiry = now_ms() + kDefaultOrderExpiryMs;
+    if (o.OrderExpiry == -1) o.OrderExpiry = now + kDefaultOrderExpiryMs;
     return o;
   }
 
@@ -192,10 +194,11 @@ struct Module::State {
       const std::vector<std::uint8_t> memo = r.memo();
       std::copy(memo.begin(), memo.end(), x.begin());
     } else if constexpr (std::is_same_v<M, OrderInfo>) {
-      x = read_order(r);
+      x = read_order(r, now_ms());
     } else if constexpr (std::is_same_v<M, std::vector<OrderInfo>>) {
       const std::uint8_t count = r.u8();
-      for (int i = 0; i < count && !r.failed(); ++i) x.push_back(read_order(r));
+      const std::int64_t now = now_ms();
+      for (int i = 0; i < count && !r.failed(); ++i) x.push_back(read_order(r, now));
     }
     // Byte strings and texts are filled in by the call (a public key, the wallet's signature).
   }

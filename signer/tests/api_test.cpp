@@ -70,6 +70,36 @@ TEST_F(ApiTest, DefaultsComeFromTheClockAndTheClient) {
   for (const auto& o : info["Orders"]) EXPECT_EQ(o["OrderExpiry"], kNow + 2419200000);
 }
 
+// A clock a millisecond later at every reading: the orders of a group still share one default
+// expiry, which the group's own checks require.
+std::int64_t ticking_clock() {
+  static std::int64_t t = kNow;
+  return t++;
+}
+
+TEST(ApiClock, GroupedOrdersReadTheClockOnceForTheirExpiryDefault) {
+  Module module{ticking_clock};
+  const auto call = [&](std::string_view fn, std::vector<JsArg> args) {
+    return json::parse(module.call(fn, args));
+  };
+  ASSERT_FALSE(call("_createClient",
+                    {s(std::string(64, 'a')), n(300), n(12), n(0), n(4), JsArg::boolean(true)})
+                   .contains("error"));
+  // a take-profit and a stop-loss as one-cancels-the-other, both with the default expiry
+  std::vector<JsArg> g = {n(12), n(2), n(2)};
+  const std::vector<JsArg> sl = {n(1), n(0), s("5"), s("100"), n(1),
+                                 n(2), n(0), n(1),   s("90"),  n(-1)};
+  const std::vector<JsArg> tp = {n(1), n(0), s("5"), s("100"), n(1),
+                                 n(4), n(0), n(1),   s("110"), n(-1)};
+  for (const auto* o : {&sl, &tp}) g.insert(g.end(), o->begin(), o->end());
+  g.push_back(n(4));
+  const json r = call("_signCreateGroupedOrders", g);
+  ASSERT_FALSE(r.contains("error")) << r;
+  const json info = json::parse(r["txInfo"].get<std::string>());
+  ASSERT_EQ(info["Orders"].size(), 2u);
+  EXPECT_EQ(info["Orders"][0]["OrderExpiry"], info["Orders"][1]["OrderExpiry"]);
+}
+
 TEST_F(ApiTest, AuthTokenDeadlineIsAnHourFromTheClock) {
   create(12, false);
   json t = call("_createAuthToken", {n(12), n(4)});

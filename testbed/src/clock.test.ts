@@ -64,9 +64,10 @@ describe('the testbed on a faster clock', () => {
       step.mockClear();
       const backAt = Date.now();
       await new Promise((r) => setTimeout(r, 400));
-      // at rate 1 a 1-second generator steps at most once per machine second (plus one already
-      // due), however late a busy machine wakes this test; at rate 50 it would be twenty times that
-      expect(step.mock.calls.length).toBeLessThanOrEqual(Math.floor((Date.now() - backAt) / 1_000) + 1);
+      // at rate 1 a 1-second generator steps about once per machine second, however late a busy
+      // machine wakes this test (one already due and one more of slack for a loaded machine's
+      // timers); at rate 50 it would be twenty steps in the 400 ms
+      expect(step.mock.calls.length).toBeLessThanOrEqual(Math.floor((Date.now() - backAt) / 1_000) + 2);
     } finally {
       await tb.close();
     }

@@ -118,8 +118,9 @@ test('the top banner moves to the next item every 6 s and holds still while poin
   await page.goto(`${E2E}/changelog`);
   const banner = page.getByTestId('billboard');
   await expect(banner).toHaveAttribute('data-count', '2');
-  // stop the page's time, and let a slide that was under way end
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+  // stop the page's time a second ahead, and let a slide that was under way end (its clock runs on
+  // while this reads it: on a loaded machine that second may be gone first, so read it again)
+  await expect(async () => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000)).toPass();
   await page.clock.runFor(600);
   const shownText = async () => (await banner.locator('.billboard-track > :first-child').textContent()) ?? '';
   const first = Number(await banner.getAttribute('data-index'));

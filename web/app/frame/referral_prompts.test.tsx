@@ -44,11 +44,14 @@ function LocationProbe() {
   return <output data-testid="location">{useLocation().search}</output>;
 }
 
+let client = new QueryClient();
+
 function renderWith(node: ReactNode, path = '/trade?referral=FRIEND7&source=x') {
   window.history.replaceState(null, '', path);
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <MemoryRouter initialEntries={[path]}>
-      <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>
+      <QueryClientProvider client={client}>{node}</QueryClientProvider>
       <Toaster />
       <LocationProbe />
     </MemoryRouter>,
@@ -59,6 +62,16 @@ function storeInvite(code = 'FRIEND7', source = 'x') {
   localStorage.setItem(REFERRAL_CODE_KEY, code);
   localStorage.setItem(REFERRAL_SOURCE_KEY, source);
   syncStoredReferral(localStorage);
+}
+
+/**
+ * Waits until no query of the last render is still asking, then lets the query client tell the
+ * views (it does so on a timer) and the views render it: what a dialog shows after this is what the
+ * answers make of it, on a loaded machine too.
+ */
+async function settled() {
+  await waitFor(() => expect(client.isFetching()).toBe(0));
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
 /** A signed-in main account, terms accepted, type switch closed. */
@@ -138,8 +151,7 @@ describe('invite landing dialog', () => {
     storeInvite();
     renderWith(<InviteLandingDialog />);
     await screen.findByTestId('invite-landing');
-    await act(async () => {});
-    await act(async () => {});
+    await settled();
     const apply = screen.getByTestId('invite-landing-apply') as HTMLButtonElement;
     expect(!apply.disabled).toBe(ready);
   });
@@ -226,7 +238,7 @@ describe('referral discount prompt', () => {
     expect(record()).toMatchObject({ views: 2, optedOut: true });
     unmount2();
     renderWith(<ReferralDiscountPrompt pageStart={Date.now() + 1} />, '/portfolio');
-    await act(async () => {});
+    await settled();
     expect(screen.queryByTestId('referral-discount-prompt')).toBeNull();
   });
 
@@ -240,8 +252,7 @@ describe('referral discount prompt', () => {
     hoisted.usedCode.current = change.usedCode ?? 'FRIEND7';
     if (change.stored) storeInvite();
     renderWith(<ReferralDiscountPrompt pageStart={0} />, '/portfolio');
-    await act(async () => {});
-    await act(async () => {});
+    await settled();
     expect(screen.queryByTestId('referral-discount-prompt')).toBeNull();
   });
 

@@ -36,7 +36,8 @@ beforeAll(async () => {
   ({ caseWallet: wallet } = (await import(/* @vite-ignore */ cases)) as { caseWallet: typeof wallet });
   bytes = await readFile(new URL('signer.wasm', wasmDir));
   ({ SignerRuntime } = await import(/* @vite-ignore */ new URL('signer-runtime.js', wasmDir).href));
-});
+  // loading the testbed's sources takes seconds on a loaded machine: more than the default 10 s hook
+}, 60_000);
 
 afterAll(async () => {
   await testbed?.close();

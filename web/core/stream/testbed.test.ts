@@ -16,10 +16,11 @@ interface TestbedHandle {
 const testbedSupport = new URL('../../../testbed/src/test-support.ts', import.meta.url).pathname;
 let tb: TestbedHandle;
 
+// loading the testbed's sources takes seconds on a loaded machine: more than the default 10 s hook
 beforeAll(async () => {
   const { start } = (await import(/* @vite-ignore */ testbedSupport)) as { start(options?: object): Promise<TestbedHandle> };
   tb = await start({ tickMs: 0 });
-});
+}, 60_000);
 afterAll(() => tb?.close());
 
 async function publish(channel: string, kind: string, payload: object, snapshot = false): Promise<number> {
