@@ -77,11 +77,12 @@ describe.skipIf(!haveSignerModule)('the pipeline on the testbed', () => {
   });
 
   it('settles on the executed result published before the delayed answer of the post', async () => {
-    await fault({ after: true, delay_ms: 2_000 });
+    // the answer comes well after the stream's record, however slowly a loaded machine signs
+    await fault({ after: true, delay_ms: 4_000 });
     const t0 = Date.now();
     const tx = await sendCreateOrder(restingBuy());
     expect(tx.status).toBe(TxStatus.Executed);
-    expect(Date.now() - t0).toBeLessThan(1_500);
+    expect(Date.now() - t0).toBeLessThan(3_000);
   });
 
   it('waits through the pending record for the executed one', async () => {
