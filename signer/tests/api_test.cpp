@@ -24,7 +24,9 @@ JsArg s(std::string v) {
 
 class ApiTest : public ::testing::Test {
  protected:
-  Module module{fixed_clock};
+  explicit ApiTest(Clock clock = fixed_clock) : module{clock} {}
+
+  Module module;
 
   json call(std::string_view fn, std::vector<JsArg> args) {
     return json::parse(module.call(fn, args));
@@ -77,14 +79,13 @@ std::int64_t ticking_clock() {
   return t++;
 }
 
-TEST(ApiClock, GroupedOrdersReadTheClockOnceForTheirExpiryDefault) {
-  Module module{ticking_clock};
-  const auto call = [&](std::string_view fn, std::vector<JsArg> args) {
-    return json::parse(module.call(fn, args));
-  };
-  ASSERT_FALSE(call("_createClient",
-                    {s(std::string(64, 'a')), n(300), n(12), n(0), n(4), JsArg::boolean(true)})
-                   .contains("error"));
+class TickingApiTest : public ApiTest {
+ protected:
+  TickingApiTest() : ApiTest(ticking_clock) {}
+};
+
+TEST_F(TickingApiTest, GroupedOrdersReadTheClockOnceForTheirExpiryDefault) {
+  ASSERT_FALSE(create(12, true).contains("error"));
   // a take-profit and a stop-loss as one-cancels-the-other, both with the default expiry
   std::vector<JsArg> g = {n(12), n(2), n(2)};
   const std::vector<JsArg> sl = {n(1), n(0), s("5"), s("100"), n(1),
