@@ -94,6 +94,33 @@ function e2eNames(status) {
   return out;
 }
 
+// The slowest cases of a layer, so that a slow case is seen when it lands: [name, seconds].
+function slowest(layer, log) {
+  const cases = [];
+  if (layer === 'web' || layer === 'testbed') {
+    for (const f of json(`reports/vitest-${layer}.json`)?.testResults ?? []) {
+      const file = f.name.replace(/^.*?\/(web|testbed)\//, '$1/');
+      for (const a of f.assertionResults ?? []) if (a.duration != null) cases.push([`${file}: ${a.fullName}`, a.duration / 1000]);
+    }
+  } else if (layer === 'e2e') {
+    const walk = (suite, path) => {
+      for (const spec of suite.specs ?? []) {
+        const ms = Math.max(0, ...(spec.tests ?? []).flatMap((t) => (t.results ?? []).map((r) => r.duration ?? 0)));
+        cases.push([`${spec.file}: ${[...path, spec.title].join(' › ')}`, ms / 1000]);
+      }
+      for (const child of suite.suites ?? []) walk(child, child.title && !child.title.endsWith('.ts') ? [...path, child.title] : path);
+    };
+    for (const s of json('reports/playwright.json')?.suites ?? []) walk(s, []);
+  } else if (layer === 'ctest') {
+    for (const m of log.matchAll(/Test +#\d+: (\S+) [.* ]+(?:Passed|\*\*\*\w+|Failed)[^\n]*?([\d.]+) sec/g)) cases.push([m[1], +m[2]]);
+  } else if (layer === 'node') {
+    for (const m of log.matchAll(/^\s*[✔✖] (.+?) \(([\d.]+)ms\)$/gm)) cases.push([m[1], +m[2] / 1000]);
+  } else if (layer === 'shell-e2e') {
+    for (const m of log.matchAll(/^section (.+?): (\d+) s$/gm)) cases.push([`section ${m[1]}`, +m[2]]);
+  }
+  return cases.sort((a, b) => b[1] - a[1]).slice(0, 5);
+}
+
 let passed = 0, failed = 0, skipped = 0;
 const problems = [];
 for (const layer of layers) {
@@ -107,10 +134,13 @@ for (const layer of layers) {
     failed += 1; problems.push(`${layer}: exit ${rc} with no failed test`);
     if (layer === 'web' || layer === 'testbed') for (const line of unhandled(log)) problems.push(`  ${line}`);
   }
-  console.log(`layer ${layer}: ${r.passed} passed, ${r.failed} failed${r.skipped ? `, ${r.skipped} skipped` : ''}`);
+  const seconds = read(`reports/${layer}.seconds`)?.trim();
+  console.log(`layer ${layer}: ${r.passed} passed, ${r.failed} failed${r.skipped ? `, ${r.skipped} skipped` : ''}${seconds ? ` in ${seconds} s` : ''}`);
+  for (const [name, sec] of slowest(layer, log)) console.log(`  slow: ${sec.toFixed(1)} s ${name.slice(0, 200)}`);
   if (r.failed > 0) for (const name of failedNames(layer, log).slice(0, 20)) console.log(`  failed: ${name}`);
   if (layer === 'e2e') for (const name of e2eNames('flaky').slice(0, 20)) console.log(`  flaky (passed on its retry): ${name}`);
 }
 for (const p of problems) console.log(`problem: ${p}`);
+if (process.env.QUARVEL_RUN_SECONDS) console.log(`the run took ${process.env.QUARVEL_RUN_SECONDS} s`);
 console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ''));
 process.exit(failed > 0 || passed === 0 ? 1 : 0);
