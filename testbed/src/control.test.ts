@@ -1,4 +1,8 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { createPublicClient, createWalletClient, http } from 'viem';
+import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
+import { ERC20_ABI, ROLLUP_ABI } from '../../web/wallet/l1/abis.ts';
+import { L1_CONTRACTS } from './l1/addresses.ts';
 import type { Testbed } from './server.ts';
 import { control, getJson, start } from './test-support.ts';
 
@@ -115,6 +119,68 @@ describe('control API', () => {
     expect((await getJson(tb, '/__testbed/info')).body.clock.rate).toBe(20);
     await control(tb, 'POST', '/reset');
     expect((await getJson(tb, '/__testbed/info')).body.clock).toMatchObject({ rate: 1, offset_ms: 0 });
+  });
+
+  it('holds the exchange clock while stepped, moves it by a step and runs again after a reset', async () => {
+    await control(tb, 'POST', '/clock', { offset_ms: 60_000, stepped: true });
+    const held = (await getJson(tb, '/__testbed/info')).body.clock;
+    expect(held).toMatchObject({ stepped: true });
+    expect(held.now_ms - held.anchor_exchange_ms).toBe(0);
+    const stepped = await control(tb, 'POST', '/clock/step', { ms: 2_500 });
+    expect(stepped).toMatchObject({ status: 200, body: { now_ms: held.now_ms + 2_500, clock: { stepped: true, now_ms: held.now_ms + 2_500 } } });
+    expect((await control(tb, 'POST', '/clock/step', { to_ms: held.now_ms + 10_000 })).body.now_ms).toBe(held.now_ms + 10_000);
+    // the REST answers read the held time
+    expect((await getJson(tb, '/')).body.timestamp).toBe(Math.floor((held.now_ms + 10_000) / 1000));
+    // leaving the mode runs on from the held time
+    await control(tb, 'POST', '/clock', { stepped: false });
+    const running = (await getJson(tb, '/__testbed/info')).body.clock;
+    expect(running.stepped).toBe(false);
+    expect(running.offset_ms).toBeGreaterThan(60_000 + 9_000);
+    await control(tb, 'POST', '/reset');
+    expect((await getJson(tb, '/__testbed/info')).body.clock).toMatchObject({ stepped: false, rate: 1, offset_ms: 0 });
+  });
+
+  it.each([
+    ['outside the stepped mode', false, { ms: 1_000 }, 'the clock is not stepped: POST /clock {"stepped": true} first'],
+    ['a negative step', true, { ms: -1 }, 'ms must be an integer from 0 to 86400000'],
+    ['a step longer than a day', true, { ms: 86_400_001 }, 'ms must be an integer from 0 to 86400000'],
+    ['a fractional step', true, { ms: 0.5 }, 'ms must be an integer from 0 to 86400000'],
+    ['neither ms nor to_ms', true, {}, 'one of ms or to_ms is required'],
+    ['both ms and to_ms', true, { ms: 1, to_ms: 1 }, 'one of ms or to_ms is required'],
+    ['a time in the past', true, { to_ms: 1_000 }, /^to_ms must be from the exchange time \(\d+\) to a day after it$/],
+    ['a time more than a day ahead', true, { to_ms: Date.now() + 2 * 86_400_000 }, /^to_ms must be from the exchange time/],
+  ])('refuses a step %s with the reason', async (_name, stepped, step, message) => {
+    if (stepped) await control(tb, 'POST', '/clock', { stepped: true });
+    const answer = await control(tb, 'POST', '/clock/step', step);
+    expect(answer.status).toBe(400);
+    expect(answer.body.message).toMatch(message);
+    expect(await control(tb, 'POST', '/clock', { stepped: 'yes' })).toMatchObject({ status: 400, body: { message: 'stepped must be true or false' } });
+  });
+
+  it('answers a step once the chain has mined and the exchange has credited what fell due in it', async () => {
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 500 });
+    await control(tb, 'POST', '/funds/config', { credit_delay_ms: 2_000 });
+    await control(tb, 'POST', '/clock', { stepped: true });
+    const account = privateKeyToAccount(generatePrivateKey());
+    await control(tb, 'POST', '/l1/balance', { address: account.address, usdc: '10000000', eth: '1000000000000000000' });
+    const chain = { id: 1, name: 'testbed', nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [`${tb.url}/l1`] } } } as const;
+    const wallet = createWalletClient({ account, chain, transport: http(`${tb.url}/l1`) });
+    const reads = createPublicClient({ chain, transport: http(`${tb.url}/l1`) });
+    const receipt = (hash: `0x${string}`) => reads.getTransactionReceipt({ hash }).then((r) => r.status, () => 'none');
+    const credited = async (hash: string) => (await getJson(tb, `/api/v1/txFromL1TxHash?hash=${hash}`)).status;
+
+    const approve = await wallet.writeContract({ address: L1_CONTRACTS.usdc, abi: ERC20_ABI, functionName: 'approve', args: [L1_CONTRACTS.rollup, 5_000_000n] });
+    await control(tb, 'POST', '/clock/step', { ms: 499 });
+    expect(await receipt(approve)).toBe('none');
+    await control(tb, 'POST', '/clock/step', { ms: 1 });
+    expect(await receipt(approve)).toBe('success');
+
+    const deposit = await wallet.writeContract({ address: L1_CONTRACTS.rollup, abi: ROLLUP_ABI, functionName: 'deposit', args: [account.address, 3, 0, 5_000_000n] });
+    await control(tb, 'POST', '/clock/step', { ms: 2_499 });
+    expect(await receipt(deposit)).toBe('success');
+    expect(await credited(deposit)).toBe(400);
+    await control(tb, 'POST', '/clock/step', { ms: 1 });
+    expect(await credited(deposit)).toBe(200);
   });
 
   it('shifts the exchange clock by the offset', async () => {

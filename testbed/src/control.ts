@@ -100,14 +100,31 @@ function accountState(ctx: ControlContext, acc: AccountState) {
 
 const OUTCOMES: OutcomeKind[] = ['reject', 'never_publish', 'pending_then_executed', 'failed'];
 
-export function handleControl(req: ParsedRequest, ctx: ControlContext): Answer {
+function failure(e: unknown): Answer {
+  if (e instanceof BadRequest) return { status: 400, body: { code: 20001, message: e.message } };
+  if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
+  return { status: 500, body: { code: 29500, message: (e as Error).message } };
+}
+
+/** The answer to a control request; a step of the stepped clock answers once its work has run. */
+export function handleControl(req: ParsedRequest, ctx: ControlContext): Answer | Promise<Answer> {
   try {
-    return { status: 200, body: route(req, ctx) };
+    const body = route(req, ctx);
+    if (body instanceof Promise) return body.then((b: unknown) => ({ status: 200, body: b }), failure);
+    return { status: 200, body };
   } catch (e) {
-    if (e instanceof BadRequest) return { status: 400, body: { code: 20001, message: e.message } };
-    if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
-    return { status: 500, body: { code: 29500, message: (e as Error).message } };
+    return failure(e);
   }
+}
+
+/** The longest step of the stepped clock: a day of exchange time. */
+export const MAX_STEP_MS = 86_400_000;
+
+/** Steps the stepped clock; then what fell due in the venue (expiries, TWAP slices, funding) happens. */
+async function stepClock(ctx: ControlContext, target: { ms: number } | { toMs: number }) {
+  await ctx.clock.step(target);
+  ctx.exchange.venue.sweep();
+  return { now_ms: ctx.clock.nowMs(), clock: ctx.clock.info() };
 }
 
 function route(req: ParsedRequest, ctx: ControlContext): unknown {
@@ -287,11 +304,23 @@ function route(req: ParsedRequest, ctx: ControlContext): unknown {
       const offset = optInt(b, 'offset_ms', -10 * 365 * 86_400_000, 10 * 365 * 86_400_000);
       const rate = b.rate;
       if (rate !== undefined && (typeof rate !== 'number' || !Number.isFinite(rate) || rate < 1 || rate > 1000)) throw new BadRequest('rate must be a number from 1 to 1000');
-      if (offset === undefined && rate === undefined) throw new BadRequest('offset_ms or rate is required');
-      ctx.clock.set({ offsetMs: offset, rate: rate as number | undefined });
+      const stepped = optBool(b, 'stepped');
+      if (offset === undefined && rate === undefined && stepped === undefined) throw new BadRequest('offset_ms, rate or stepped is required');
+      ctx.clock.set({ offsetMs: offset, rate: rate as number | undefined, stepped });
       // expiries, TWAP slices and funding due at the new time happen now
       ctx.exchange.venue.sweep();
       return { offset_ms: ctx.clock.nowMs() - Date.now(), clock: ctx.clock.info() };
+    }
+    case 'POST /clock/step': {
+      // the stepped clock moves on by `ms` or to `to_ms`, and answers once what fell due has run
+      const b = body(req);
+      if (!ctx.clock.stepped) throw new BadRequest('the clock is not stepped: POST /clock {"stepped": true} first');
+      const ms = optInt(b, 'ms', 0, MAX_STEP_MS);
+      const to = optInt(b, 'to_ms', 0, 281474976710655);
+      if ((ms === undefined) === (to === undefined)) throw new BadRequest('one of ms or to_ms is required');
+      const now = ctx.clock.nowMs();
+      if (to !== undefined && (to < now || to - now > MAX_STEP_MS)) throw new BadRequest(`to_ms must be from the exchange time (${now}) to a day after it`);
+      return stepClock(ctx, ms !== undefined ? { ms } : { toMs: to! });
     }
     case 'POST /market/step': {
       const b = body(req);

@@ -280,7 +280,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
         (path.startsWith('/__testbed/social/') ? (handleGuildControl(parsed, guilds, exchange) ?? handleSocialControl(parsed, social, exchange, () => clock.nowMs())) : undefined) ??
         handleAgentControl(parsed, agents, (i) => exchange.accounts.has(i)) ??
         (path.startsWith('/__testbed/explorer/') ? handleExplorerControl(parsed, explorer) : undefined) ??
-        handleControl(parsed, control);
+        (await handleControl(parsed, control));
       sendJson(req, res, a.status, a.body);
       return;
     }

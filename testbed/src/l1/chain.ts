@@ -4,7 +4,7 @@ import type { TypedTransaction } from '@ethereumjs/tx';
 import type { Address } from '@ethereumjs/util';
 import type { VM } from '@ethereumjs/vm';
 import { bytesToHex, concatHex, decodeErrorResult, hexToBytes, keccak256, numberToHex, parseTransaction, type Hex } from 'viem';
-import type { Clock } from '../clock.ts';
+import type { Clock, ClockTimer } from '../clock.ts';
 
 /**
  * One EVM chain as an Ethereum JSON-RPC: state in an in-process EVM (Cancun), one transaction per block,
@@ -138,7 +138,7 @@ export class EvmChain {
   private pendingCost = new Map<string, bigint>();
   private seen = new Set<string>();
   private logs: ChainLog[] = [];
-  private timer: NodeJS.Timeout | null = null;
+  private timer: ClockTimer | null = null;
   private queue: Promise<unknown> = Promise.resolve();
   private generation = 0;
 
@@ -166,7 +166,7 @@ export class EvmChain {
   /** Starts the chain afresh: genesis, then the set-up (deployments); calls wait for it. */
   reset(): Promise<void> {
     this.generation++;
-    if (this.timer) clearTimeout(this.timer);
+    this.clock.clearTimeout(this.timer);
     this.timer = null;
     this.pending = [];
     this.miningDelayMs = DEFAULT_MINING_DELAY_MS;
@@ -201,7 +201,7 @@ export class EvmChain {
 
   close(): void {
     this.generation++;
-    if (this.timer) clearTimeout(this.timer);
+    this.clock.clearTimeout(this.timer);
     this.timer = null;
     this.pending = [];
   }
@@ -396,13 +396,17 @@ export class EvmChain {
   }
 
   private schedule(): void {
-    if (this.timer || !this.pending.length) return;
+    if (!this.pending.length) return;
+    // a timer armed for a transaction that was mined ahead of it (mineAll) may wait longer than the first one now queued
+    if (this.timer && this.timer.dueMs <= this.pending[0].due) return;
+    this.clock.clearTimeout(this.timer);
     const generation = this.generation;
     const wait = Math.max(0, this.pending[0].due - this.clock.nowMs());
-    this.timer = setTimeout(() => {
+    // on the exchange clock: a stepped clock mines what falls due in a step before it answers
+    this.timer = this.clock.setTimeout(() => {
       this.timer = null;
       if (generation !== this.generation) return;
-      void this.exclusive(async () => {
+      return this.exclusive(async () => {
         while (this.pending.length && this.pending[0].due <= this.clock.nowMs() && generation === this.generation) await this.mineNext();
       }).finally(() => {
         if (generation === this.generation) this.schedule();
