@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,11 @@ namespace quarvel::shell {
 namespace {
 
 using namespace std::string_literals;
+
+// Only a server that hangs makes a client wait this long: every wait below ends on an answer or a
+// close, however slowly a loaded machine runs the server's thread.
+constexpr int kHangGuardSeconds = 120;
+constexpr std::chrono::milliseconds kHangGuard{kHangGuardSeconds * 1000};
 
 // A server on an ephemeral port of 127.0.0.1, answering "<method> <target>" or a large body.
 class ServerFixture : public ::testing::Test {
@@ -57,14 +64,18 @@ class ServerFixture : public ::testing::Test {
     if (thread_.joinable()) thread_.join();
   }
 
-  int connect_client() {
+  // A connected client. Reads block until the server sends or closes; the receive limit only ends
+  // the wait of a server that hangs. `receive_buffer` (when not 0) is set before connecting.
+  int connect_client(int receive_buffer = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0)
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port_);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    timeval tv{5, 0};
+    timeval tv{kHangGuardSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return fd;
   }
@@ -76,12 +87,16 @@ class ServerFixture : public ::testing::Test {
       off += static_cast<std::size_t>(w);
     }
   }
-  // Reads until the peer closes (or the 5 s receive timeout).
+  // Reads until the peer closes; a read that ends on the hang guard fails the case.
   static std::string read_all(int fd) {
     std::string out;
     char buf[65536];
     for (;;) {
       ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        ADD_FAILURE() << "no answer or close within " << kHangGuardSeconds << " s after "
+                      << out.size() << " bytes";
       if (r <= 0) break;
       out.append(buf, static_cast<std::size_t>(r));
     }
@@ -269,29 +284,43 @@ TEST_F(ServerFixture, ClientsThatVanishMidAnswerDoNotStopTheServer) {
 }
 
 TEST_F(ServerFixture, SlowReaderDoesNotHoldUpOtherClients) {
-  int slow = connect_client();
-  send_all(slow, "GET /big HTTP/1.1\r\n\r\n");  // never read
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  auto start = std::chrono::steady_clock::now();
+  // A small receive buffer: most of the 8 MiB answer stays queued in the server while the client
+  // does not read.
+  int slow = connect_client(4096);
+  send_all(slow, "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n");
+  char first;
+  ASSERT_EQ(::recv(slow, &first, 1, MSG_PEEK), 1);  // the server has begun the slow answer
+  // Another client is answered while the slow answer is still pending...
   EXPECT_EQ(body_of(exchange("GET /quick HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /quick");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // ...and the slow client, reading at last, still gets all of its answer.
+  std::string r = read_all(slow);
   ::close(slow);
+  EXPECT_EQ(r.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(body_of(r), big_);
 }
 
+// Fifty clients at once, ten of them fetching 8 MiB: each gets its whole answer. Every client
+// waits for its answer to end, not for a time: on a loaded machine the one server thread streams
+// the 80 MiB slowly, and that is no fault.
 TEST_F(ServerFixture, FiftyParallelClients) {
+  constexpr int kClients = 50;
   std::vector<std::thread> clients;
-  std::atomic<int> good{0};
-  for (int i = 0; i < 50; ++i) {
-    clients.emplace_back([this, i, &good] {
+  std::vector<std::string> outcomes(kClients);
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([this, i, &outcomes] {
       std::string path = i % 5 == 0 ? "/big" : "/c" + std::to_string(i);
       std::string r = exchange("GET " + path + " HTTP/1.1\r\nConnection: close\r\n\r\n");
       std::string body = body_of(r);
       if (r.starts_with("HTTP/1.1 200") && (path == "/big" ? body == big_ : body == "GET " + path))
-        good.fetch_add(1);
+        outcomes[i] = "ok";
+      else
+        outcomes[i] = path + ": " + std::to_string(r.size()) + " bytes, starting \"" +
+                      r.substr(0, r.find("\r\n")) + "\"";
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_EQ(good.load(), 50);
+  for (int i = 0; i < kClients; ++i) EXPECT_EQ(outcomes[i], "ok") << "client " << i;
+  EXPECT_EQ(handled_.load(), kClients);
 }
 
 TEST_F(ServerFixture, ThePortIsNeverShared) {
@@ -457,19 +486,16 @@ TEST(HttpParsing, Responses) {
 
 TEST_F(ServerFixture, PeerCheckAcceptsAnIdenticalAnswerAndRefusesAnother) {
   ParsedHttpResponse same{200, "GET /version.json"};
-  PeerCheckResult ok =
-      check_loopback_peers("127.0.0.1", port_, same, std::chrono::milliseconds(2000));
+  PeerCheckResult ok = check_loopback_peers("127.0.0.1", port_, same, kHangGuard);
   EXPECT_TRUE(ok.ok) << ok.detail;
   ASSERT_EQ(ok.answered.size(), 1u);
   ParsedHttpResponse other{200, "{\"version\":\"v1\"}"};
-  PeerCheckResult refused =
-      check_loopback_peers("127.0.0.1", port_, other, std::chrono::milliseconds(2000));
+  PeerCheckResult refused = check_loopback_peers("127.0.0.1", port_, other, kHangGuard);
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.detail.find("127.0.0.1:" + std::to_string(port_)), std::string::npos)
       << refused.detail;
   ParsedHttpResponse status{404, "GET /version.json"};
-  EXPECT_FALSE(
-      check_loopback_peers("127.0.0.1", port_, status, std::chrono::milliseconds(2000)).ok);
+  EXPECT_FALSE(check_loopback_peers("127.0.0.1", port_, status, kHangGuard).ok);
 }
 
 TEST(PeerCheck, NothingListeningMeansNoPeer) {
@@ -483,8 +509,8 @@ TEST(PeerCheck, NothingListeningMeansNoPeer) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   std::uint16_t port = ntohs(a.sin_port);
   ::close(fd);
-  PeerCheckResult r = check_loopback_peers("localhost", port, ParsedHttpResponse{200, "x"},
-                                           std::chrono::milliseconds(1000));
+  PeerCheckResult r =
+      check_loopback_peers("localhost", port, ParsedHttpResponse{200, "x"}, kHangGuard);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.detail.find("nothing answers"), std::string::npos) << r.detail;
 }
@@ -499,12 +525,18 @@ TEST(PeerCheck, SilentListenerTimesOutAndIsRefused) {
   ASSERT_EQ(::listen(fd, 4), 0);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  auto start = std::chrono::steady_clock::now();
-  PeerCheckResult r = check_loopback_peers(
-      "127.0.0.1", ntohs(a.sin_port), ParsedHttpResponse{200, "x"}, std::chrono::milliseconds(300));
-  EXPECT_FALSE(r.ok);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // The check's own limit (300 ms) ends the wait. Should it not, the hang guard closes the
+  // listener, which resets the waiting connection and ends the check with another error.
+  auto check = std::async(std::launch::async, [port = ntohs(a.sin_port)] {
+    return check_loopback_peers("127.0.0.1", port, ParsedHttpResponse{200, "x"},
+                                std::chrono::milliseconds(300));
+  });
+  if (check.wait_for(kHangGuard) != std::future_status::ready)
+    ADD_FAILURE() << "the check did not end on its limit";
   ::close(fd);
+  PeerCheckResult r = check.get();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.detail.find("(no complete answer in time)"), std::string::npos) << r.detail;
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+nlohmann::json open_args(const std::string& url) {
+  return {{"path", url}};
+}
+
 // A temporary directory of fake opener programs. Each fake appends one line to `log`:
 // its name, then every argument in brackets; plus "leaked" when descriptor 77 is open in it and
 // "stdout-not-null" when its output is not discarded.
@@ -60,9 +64,28 @@ class FakeOpeners {
     return OpenerService([path, wsl] { return OpenerEnvironment{path, wsl}; });
   }
 
-  // The log's lines once `count` of them are there (waits at most 5 s).
+  // The log's lines once `count` of them are there. The limit only guards against a fake that
+  // never writes; a loaded machine may take long to start one.
   std::vector<std::string> lines(std::size_t count) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    return lines_until(
+        [count](const std::vector<std::string>& out) { return out.size() >= count; });
+  }
+
+  // The log's lines once a fake started after everything before it has written its own: an
+  // opener started earlier by mistake has had its turn to write, and a later check can trust the
+  // log. Starts xdg-open, which must be among the fakes.
+  std::vector<std::string> lines_after_a_last_opener() const {
+    const std::string last = "xdg-open [https://example.com/last]";
+    service().open(open_args("https://example.com/last"));
+    return lines_until([&last](const std::vector<std::string>& out) {
+      return std::find(out.begin(), out.end(), last) != out.end();
+    });
+  }
+
+ private:
+  template <typename Done>
+  std::vector<std::string> lines_until(Done done) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::vector<std::string> out;
     while (true) {
       out.clear();
@@ -74,18 +97,13 @@ class FakeOpeners {
       for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
            start = end + 1)
         out.push_back(all.substr(start, end - start));
-      if (out.size() >= count || std::chrono::steady_clock::now() > deadline) return out;
+      if (done(out) || std::chrono::steady_clock::now() > deadline) return out;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
 
- private:
   fs::path root_;
 };
-
-nlohmann::json open_args(const std::string& url) {
-  return {{"path", url}};
-}
 
 TEST(Opener, AddressPattern) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -142,8 +160,8 @@ TEST(Opener, RefusedAddressesStartNothing) {
       EXPECT_NE(std::string(e.what()).find(kOpenerAddressPattern), std::string::npos) << e.what();
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(fs::exists(fakes.log()));
+  EXPECT_EQ(fakes.lines_after_a_last_opener(),
+            std::vector<std::string>{"xdg-open [https://example.com/last]"});
 }
 
 TEST(Opener, MailAddressesAskingForAttachmentsAreRefused) {
@@ -172,8 +190,8 @@ TEST(Opener, MailAddressesAskingForAttachmentsAreRefused) {
   } catch (const OpenerError& e) {
     EXPECT_STREQ(e.what(), "refused: the mail address asks for a file attachment");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(fs::exists(fakes.log()));
+  EXPECT_EQ(fakes.lines_after_a_last_opener(),
+            std::vector<std::string>{"xdg-open [https://example.com/last]"});
 }
 
 TEST(Opener, ProgramsAreTriedInOrder) {
@@ -245,7 +263,7 @@ TEST(Opener, AddressReachesTheOpenerLiterallyWithoutDescriptors) {
 
   EXPECT_TRUE(fakes.service().open(open_args(url)).is_null());
   EXPECT_EQ(fakes.lines(1), std::vector<std::string>{"xdg-open [" + url + "]"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  fakes.lines_after_a_last_opener();  // a command the address might have started has run too
   EXPECT_FALSE(fs::exists(marker));
   close(77);
   close(fds[0]);

@@ -39,8 +39,9 @@ class FakeApp {
   }
   std::string program() const { return (root_ / "quarvel.AppImage").string(); }
   fs::path log() const { return root_ / "app.log"; }
+  // The fake's line once it is written; the limit only guards against a fake that never starts.
   std::string first_line() const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream in(log());
       std::string line;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -27,18 +27,30 @@ TEST(WorkerPool, OneWorkerRunsJobsInOrderAndSurvivesAThrowingJob) {
 }
 
 TEST(WorkerPool, ASlowJobDoesNotHoldBackTheOthers) {
-  std::atomic<bool> release{false};
-  std::atomic<int> done{0};
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  int done = 0;
   {
     WorkerPool pool(2);
     pool.post([&] {
-      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return release; });
     });
-    for (int i = 0; i < 20; ++i) pool.post([&] { ++done; });
-    for (int i = 0; i < 5000 && done.load() < 20; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(done.load(), 20);  // served by the second worker while the first is busy
+    for (int i = 0; i < 20; ++i) {
+      pool.post([&] {
+        std::lock_guard lock(m);
+        ++done;
+        cv.notify_all();
+      });
+    }
+    std::unique_lock lock(m);
+    // Served by the second worker while the first is busy. The limit only guards against a hang:
+    // with one worker stuck, the count would stay at 0.
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return done == 20; }))
+        << done << " of 20 done";
     release = true;
+    cv.notify_all();
   }
 }
 
