@@ -530,23 +530,26 @@ TEST_F(UpdaterCommands, DownloadAndInstallUnpacksACompressedImage) {
 TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
   const std::string package = sample_bytes(300'000, 9, true);
   const std::string sig = publish("p.bin", package);
-  using clock = std::chrono::steady_clock;
+  // Each error names the limit that ended the transfer; the stalled server itself gives up after
+  // 30 s with yet another error, so no row waits on the clock to tell them apart.
   struct Row {
     const char* name;
     std::string route;
     std::uint64_t cap;
+    long low_speed_time_s;
     json args;
     std::string error_part;
   };
   const Row rows[] = {
-      {"declared length over the cap", "/files/" + prefix_ + "-p.bin", 1000, json::object(),
+      {"declared length over the cap", "/files/" + prefix_ + "-p.bin", 1000, 60, json::object(),
        "is larger than the limit of 1000 bytes"},
-      {"streamed length over the cap", "/nolength/" + prefix_ + "-p.bin", 1000, json::object(),
+      {"streamed length over the cap", "/nolength/" + prefix_ + "-p.bin", 1000, 60, json::object(),
        "is larger than the limit of 1000 bytes"},
-      {"stalled server", "/stall", std::uint64_t{1} << 30, json::object(), "Operation too slow"},
+      {"stalled server", "/stall", std::uint64_t{1} << 30, 2, json::object(), "Operation too slow"},
       {"stalled server with a request timeout",
        "/stall",
        std::uint64_t{1} << 30,
+       60,
        {{"timeout", 1500}},
        "Operation timed out after"},
   };
@@ -556,14 +559,12 @@ TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
     UpdaterConfig config = config_for(put("m" + std::to_string(n++) + ".json",
                                           manifest("6.0.76", server_.url(r.route), sig).dump()));
     config.max_download_bytes = r.cap;
-    config.low_speed_time_s = r.args.contains("timeout") ? 60 : 2;
+    config.low_speed_time_s = r.low_speed_time_s;
     auto updater = updater_for(config);
     const std::uint64_t rid = check_update(*updater);
     json args = r.args;
     args["rid"] = rid;
-    const auto start = clock::now();
     const CommandResult result = updater->download(args, {});
-    EXPECT_LT(clock::now() - start, std::chrono::seconds(15));
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(r.error_part), std::string::npos) << result.error;
   }
@@ -585,19 +586,21 @@ TEST_F(UpdaterCommands, AServerThatNeverAnswersTheHandshakeTimesOut) {
   config.connect_timeout_ms = 1000;
   const auto start = std::chrono::steady_clock::now();
   const CommandResult r = updater_for(config)->check(json::object());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The connect limit covers the handshake (the error says so); the time tells the configured
+  // second from the default 30 s, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ::close(s);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
+  EXPECT_NE(r.error.find("SSL connection timeout"), std::string::npos) << r.error;
 }
 
 TEST_F(UpdaterCommands, ManifestRequestsHaveAnOverallTimeout) {
   UpdaterConfig config = config_for("/stall");
-  config.check_timeout_ms = 1500;  // the low-speed guard (60 s) would take much longer
-  const auto start = std::chrono::steady_clock::now();
+  config.check_timeout_ms = 1500;  // not the low-speed guard (60 s): the error names the limit
   const CommandResult r = updater_for(config)->check(json::object());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("Operation timed out after"), std::string::npos) << r.error;
   EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
 }
 
