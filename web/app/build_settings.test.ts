@@ -3,6 +3,7 @@ import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { loadEnv } from 'vite';
 import { readBuildSettings, TESTBED_DEFAULT_ORIGIN, TESTBED_INTEGRATORS } from './build_settings';
+import { withTestSettings } from './test_settings';
 
 describe('readBuildSettings', () => {
   it('reads the named transfer senders as address lists, none by default, and refuses anything else', () => {
@@ -182,9 +183,9 @@ describe('readBuildSettings', () => {
     expect(() => readBuildSettings({ QUARVEL_CHARTING_LIBRARY_SRI: 'md5-abc' })).toThrow(/QUARVEL_CHARTING_LIBRARY_SRI/);
   });
 
-  it('reads the committed end-to-end build settings (a setting it refuses leaves that build a blank page)', () => {
+  it('reads the committed end-to-end settings profile over the default build (a setting it refuses leaves the page blank)', () => {
     expect(readFileSync(resolve(__dirname, '../.env.e2e'), 'utf8')).toMatch(/QUARVEL_X_POST_URL=/);
-    const s = readBuildSettings(loadEnv('e2e', resolve(__dirname, '..'), ['QUARVEL_']));
+    const s = readBuildSettings(withTestSettings({}, loadEnv('e2e', resolve(__dirname, '..'), ['QUARVEL_'])));
     expect(s.xPostUrl).toMatch(/^http:\/\/127\.0\.0\.1:8790\//);
     expect(s.xHandle).toBe('@quarvel_e2e');
     expect([s.social.xAuthOrigin, s.social.xProfileUrl]).toEqual(['https://x-auth.testbed.invalid', 'https://x-profile.testbed.invalid']);

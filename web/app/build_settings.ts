@@ -1,10 +1,13 @@
 // Addresses of the exchange and of every outside service, fixed at build time from QUARVEL_*
 // environment variables. The default build talks only to the local testbed exchange and leaves
 // every outside service off, so nothing leaves the machine unless a build is configured for it.
+// In that default build, the browser checks may lay a test profile over a few outside services'
+// settings when the page starts (test_settings.ts); a build for a real exchange takes none.
 import { isEnvironmentName, type EnvironmentName } from '../core/editions/edition';
 import type { DepositNetworkConfig } from '../core/init/init_common_package';
 import { CHAIN_KEYS } from '../core/state/constants/chains';
 import { TESTBED_L1_CONTRACTS } from '../core/state/constants/testbed_l1';
+import { testSettings, withTestSettings } from './test_settings';
 
 export const TESTBED_DEFAULT_ORIGIN = 'http://127.0.0.1:8790';
 /** The testbed exchange's layer-2 chain id. */
@@ -460,4 +463,6 @@ function rescueContracts(env: Env): BuildSettings['rescueContracts'] {
   return out;
 }
 
-export const buildSettings: BuildSettings = readBuildSettings(import.meta.env as Env);
+// The browser checks' settings profiles are laid over the build's own values here, before any
+// module reads them, and only in a build on the local testbed (test_settings.ts says how).
+export const buildSettings: BuildSettings = readBuildSettings(withTestSettings(import.meta.env as Env, testSettings));

@@ -18,6 +18,7 @@ import { TABS_CHANNEL, createStrategyTabs, type LockManagerLike, type StrategyTa
 import { pageStrategyToasts } from './strategy_toast';
 import type { WorkerLike } from './supervisor';
 import { buildSettings } from '../app/build_settings';
+import { TEST_SETTINGS_PARAM, testSettings } from '../app/test_settings';
 import { chooseEncoding } from '../core/stream/connection';
 import { readCustomServer } from '../core/rest/setup/request_parts';
 import { findOrderByClientOrderIndex, nextClientOrderIndex, sendCancelOrder, sendCreateOrder, sendModifyOrder } from '../core/signing/pipeline';
@@ -71,6 +72,8 @@ function createStrategyWorker(): WorkerLike {
   url.searchParams.set('encoding', chooseEncoding({ search: window.location.search, hostname: window.location.hostname }));
   const customServer = readCustomServer(readItem);
   if (customServer) url.searchParams.set('custom_server', customServer);
+  // the test settings the page started with (browser checks only), so that the worker reads the same
+  if (Object.keys(testSettings).length > 0) url.searchParams.set(TEST_SETTINGS_PARAM, JSON.stringify(testSettings));
   const worker = new Worker(url, { type: 'module' });
   void workerSigner().then((signer) => worker.postMessage({ kind: 'authenticate', signer, isPoolAccount: false } satisfies PageToWorker));
   return worker as unknown as WorkerLike;

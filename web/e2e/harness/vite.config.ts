@@ -10,6 +10,8 @@ export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   plugins: [react(), tailwindcss()],
   logLevel: 'warn',
+  // module workers, as in the page's own build (the settings module they share awaits at its top)
+  worker: { format: 'es' },
   build: {
     target: 'es2022',
     emptyOutDir: true,

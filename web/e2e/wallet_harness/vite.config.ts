@@ -9,5 +9,7 @@ export default defineConfig({
   plugins: [react()],
   envPrefix: 'QUARVEL_',
   logLevel: 'warn',
+  // module workers, as in the page's own build (the settings module they share awaits at its top)
+  worker: { format: 'es' },
   build: { target: 'es2022', emptyOutDir: true },
 });
