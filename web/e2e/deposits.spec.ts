@@ -1,14 +1,18 @@
-// Deposits on the built page against the testbed's chains. From one new wallet: an L1 USDC deposit
-// mined as reverted and started over, the next one sent without a second approval and followed
-// until the collateral arrives, the account exists, a key is registered and the balance shows;
-// then USDC sent from the second chain and from an outside payer through intent addresses. From a
-// wallet without ETH: a gas-covered deposit, followed again after a reload.
+// Deposits on the built page against the testbed's chains, each case from a new wallet and the
+// testbed state it needs: an L1 USDC deposit mined as reverted and started over; a deposit sent
+// without a second approval and followed until the collateral arrives and the account exists; a
+// first sign-in that registers a key and shows the balance; USDC sent from the second chain, and the
+// next deposit starting there; USDC from an outside payer through an intent address; and from a
+// wallet without ETH, a gas-covered deposit followed again after a reload. Where a case looks at a
+// state that lasts while the chain or the exchange has yet to act, the testbed's clock is stepped.
 import type { Page } from '@playwright/test';
-import { toFunctionSelector } from 'viem';
+import { createWalletClient, http, toFunctionSelector } from 'viem';
+import { privateKeyToAccount } from 'viem/accounts';
+import { ERC20_ABI } from '../wallet/l1/abis';
 import { shots } from './deposits_shots';
 import { E2E } from './ports';
 import { expect, test } from './fixtures';
-import { connectTestWallet, installTestWallet, TESTBED, type TestWallet } from './test_wallet';
+import { connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, TESTBED, type TestWallet } from './test_wallet';
 
 const APPROVE = toFunctionSelector('approve(address,uint256)');
 const DEPOSIT = toFunctionSelector('deposit(address,uint16,uint8,uint256)');
@@ -59,57 +63,128 @@ async function fillL1Deposit(page: Page, amount: string, opener = 'account-depos
   return dialog;
 }
 
-test.beforeEach(async () => {
-  await control('POST', '/funds/config', { credit_delay_ms: 2_000 });
-  await control('POST', '/l1/mining', { delay_ms: 500 });
-  // a gas-covered authorization lives 30 minutes on the chain's clock
-  await control('POST', '/clock', { offset_ms: 0 });
-});
-// the remote settings answered for the gas-covered case, and the paces set here, would greet the
-// next spec file of this testbed: back to the testbed's own
-test.afterAll(async () => {
+/** Moves the testbed's stepped clock on by `ms`; answers once what fell due has run. */
+const step = (ms: number) => control('POST', '/clock/step', { ms });
+
+/** The transactions the address has handed a chain, pending ones included (the chain counts them in its nonce). */
+async function handed(address: string, chain?: number): Promise<number> {
+  const res = await fetch(`${TESTBED}/l1${chain ? `/${chain}` : ''}`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'eth_getTransactionCount', params: [address, 'pending'] }),
+  });
+  return Number((await res.json()).result);
+}
+
+/** Once the wallet's n-th transaction is on the chain, steps the held clock by `ms`. */
+async function stepOnceHanded(wallet: TestWallet, n: number, ms: number, chain?: number): Promise<void> {
+  await expect.poll(() => handed(wallet.address, chain), { timeout: 30_000 }).toBe(n);
+  await step(ms);
+}
+
+/** Approves the rollup for an amount of the wallet's L1 USDC from outside the page; the clock is stepped past its mining. */
+async function approveRollup(wallet: TestWallet, amount: bigint): Promise<void> {
+  const { contracts } = await control('GET', '/l1/contracts');
+  const chain = { id: 1, name: 'testbed', nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [`${TESTBED}/l1`] } } } as const;
+  const client = createWalletClient({ account: privateKeyToAccount(wallet.privateKey), chain, transport: http(`${TESTBED}/l1`) });
+  await client.writeContract({ address: contracts.usdc, abi: ERC20_ABI, functionName: 'approve', args: [contracts.rollup, amount] });
+  await stepOnceHanded(wallet, 1, 500);
+  expect(await minedOnL1(wallet)).toEqual([[APPROVE, 'success']]);
+}
+
+/** The wallet's transactions on the main chain, as selector and status. */
+async function minedOnL1(wallet: TestWallet): Promise<[string, string][]> {
+  const j = await control('GET', '/l1/journal');
+  return j.transactions.filter((t: { from: string }) => t.from.toLowerCase() === wallet.address.toLowerCase()).map((t: { selector: string; status: string }) => [t.selector, t.status]);
+}
+
+/** The address's accounts on the exchange and the main one's collateral. */
+async function exchangeAccounts(wallet: TestWallet): Promise<{ count: number; collateral: string | null }> {
+  const { sub_accounts } = await (await fetch(`${TESTBED}/api/v1/accountsByL1Address?l1_address=${wallet.address}`)).json();
+  if (!sub_accounts?.length) return { count: 0, collateral: null };
+  return { count: sub_accounts.length, collateral: (await control('GET', `/accounts/state?index=${sub_accounts[0].index}`)).collateral };
+}
+
+/** A new wallet with an account and a registered key (the wallet menu is open to deposits). */
+async function signedIn(page: Page, collateral: string): Promise<TestWallet> {
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  return (await createAccountAndSignIn(page, { collateral })).wallet;
+}
+
+/** The testbed's own paces and a running clock at the machine's time; no answers left by a case before. */
+async function ownPaces(): Promise<void> {
+  await control('POST', '/clock', { offset_ms: 0, rate: 1, stepped: false });
   await control('DELETE', '/faults');
   await control('POST', '/funds/config', { credit_delay_ms: 2_000 });
   await control('POST', '/l1/mining', { delay_ms: 1_000 });
-});
+}
 
-test.describe('deposits', () => {
-  test('from a new wallet: a reverted L1 deposit starts over, the next one needs no approval and opens the account; then USDC from the second chain and from an outside payer through intent addresses', async ({ page, abortedRequests }) => {
-    test.setTimeout(900_000);
+// every case starts from the testbed's paces and a fresh wallet, whatever the case before left
+test.beforeEach(async () => {
+  await ownPaces();
+  await control('POST', '/l1/mining', { delay_ms: 500 });
+});
+// the remote settings answered for the gas-covered case, and the paces set here, would greet the
+// next spec file of this testbed: back to the testbed's own
+test.afterAll(ownPaces);
+
+test.describe('deposits from the wallet on the main chain', () => {
+  test('a reverted L1 deposit shows as failed and starts over, with nothing kept to follow', async ({ page, abortedRequests }) => {
     const wallet = await newWallet(page);
     await shots(page, 'start-new-wallet');
-    await control('POST', '/l1/balance', { chain: SOURCE_CHAIN, address: wallet.address, usdc: '40000000' });
     const { contracts } = await control('GET', '/l1/contracts');
     await control('POST', '/l1/revert-next', { to: contracts.rollup });
-    let dialog = await fillL1Deposit(page, '10');
+    const dialog = await fillL1Deposit(page, '10');
     await shots(page, 'fill');
     await dialog.getByTestId('deposit-submit').click();
     await expect(dialog.getByTestId('deposit-step-failed')).toBeVisible({ timeout: 60_000 });
     await shots(page, 'reverted');
     expect(await page.evaluate(() => localStorage.getItem('lastL1Deposit'))).toBeNull();
+    expect(await minedOnL1(wallet)).toEqual([
+      [APPROVE, 'success'],
+      [DEPOSIT, 'reverted'],
+    ]);
     await dialog.getByTestId('deposit-start-over').click();
     await expect(dialog.getByTestId('deposit-step-choose')).toBeVisible();
+    // the exchange took nothing
+    expect(await exchangeAccounts(wallet)).toEqual({ count: 0, collateral: null });
+    expect(abortedRequests).toEqual([]);
+  });
 
-    // the approval of the reverted try still covers 10 USDC: the deposit goes alone
-    await dialog.getByTestId('deposit-from-wallet').click();
-    await expect(dialog.getByTestId('deposit-wallet-balance')).toHaveText('100', { timeout: 60_000 });
-    await dialog.getByTestId('deposit-amount').fill('10');
-    if (await dialog.getByTestId('deposit-terms').count()) await dialog.getByText('I accept the terms of service').click();
+  test('a deposit the allowance already covers goes alone, is followed until the collateral arrives and opens the account', async ({ page, abortedRequests }) => {
+    const wallet = await newWallet(page);
+    // an approval given before (as a reverted try leaves it) still covers 10 USDC
+    await control('POST', '/clock', { stepped: true });
+    await approveRollup(wallet, 10_000_000n);
+    const dialog = await fillL1Deposit(page, '10');
+    await expect(dialog.getByTestId('deposit-wallet-balance')).toHaveText('100');
     await dialog.getByTestId('deposit-submit').click();
+    // the chain holds the deposit until the clock moves: the dialog waits for its receipt
     await expect(dialog.getByTestId('deposit-step-wait-receipt')).toBeVisible({ timeout: 60_000 });
     await shots(page, 'wait-receipt');
+    // mined after 500 ms, credited 2 s later
+    await stepOnceHanded(wallet, 2, 2_500);
     await expect(page.getByText('Collateral is here!')).toBeVisible({ timeout: 60_000 });
     await expect(dialog).toBeHidden();
     await shots(page, 'collateral-arrived');
-    const l1 = (await control('GET', '/l1/journal')).transactions.filter((t: { from: string }) => t.from.toLowerCase() === wallet.address.toLowerCase());
-    expect(l1.map((t: { selector: string; status: string }) => [t.selector, t.status])).toEqual([
+    expect(await minedOnL1(wallet)).toEqual([
       [APPROVE, 'success'],
-      [DEPOSIT, 'reverted'],
       [DEPOSIT, 'success'],
     ]);
     expect(await page.evaluate(() => localStorage.getItem('lastL1Deposit'))).toBeNull();
+    expect(await exchangeAccounts(wallet)).toEqual({ count: 1, collateral: '10.000000' });
+    // the account exists now, without a key of this page: the authentication dialog comes up by itself
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'KeysDontMatch', { timeout: 30_000 });
+    await expect(page.getByTestId('authentication-dialog')).toBeVisible();
+    expect(abortedRequests).toEqual([]);
+  });
 
-    // the account exists now: the authentication dialog comes up by itself; then the balance shows
+  test('an account a deposit opened registers a key from the authentication dialog, then its balance shows', async ({ page, abortedRequests }) => {
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    const wallet = await installTestWallet(page);
+    await createTestbedAccount(wallet.address, '10');
+    await page.goto('/');
+    await connectTestWallet(page);
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'KeysDontMatch', { timeout: 30_000 });
     if (!(await page.getByTestId('authentication-dialog').isVisible())) await page.getByTestId('authenticate-button').click();
     await page.getByTestId('auth-main-button').click();
@@ -117,10 +192,17 @@ test.describe('deposits', () => {
     await page.getByTestId('wallet-dropdown-button').click();
     await expect(page.getByTestId('wallet-menu-equity')).toHaveText('$10.00', { timeout: 30_000 });
     await shots(page, 'wallet-menu-balance');
+    expect(abortedRequests).toEqual([]);
+  });
+});
 
-    // from the second chain: the wallet moves there, sends USDC to its intent address, and the bridge completes
+test.describe('deposits through intent addresses', () => {
+  test('from the second chain: the wallet moves there, sends USDC to its intent address and the bridge completes; the next deposit starts there', async ({ page, abortedRequests }) => {
+    const wallet = await signedIn(page, '10');
+    await control('POST', '/l1/balance', { chain: SOURCE_CHAIN, address: wallet.address, usdc: '40000000' });
+    await page.getByTestId('wallet-dropdown-button').click();
     await page.getByTestId('wallet-menu-deposit').click();
-    dialog = page.getByTestId('deposit-dialog');
+    const dialog = page.getByTestId('deposit-dialog');
     await dialog.getByTestId('deposit-from-wallet').click();
     await dialog.getByTestId('deposit-network').click();
     await page.getByTestId(`deposit-network-${SOURCE_CHAIN}`).click();
@@ -128,24 +210,36 @@ test.describe('deposits', () => {
     await expect(dialog.getByTestId('deposit-wallet-balance')).toHaveText('40', { timeout: 60_000 });
     await dialog.getByTestId('deposit-amount').fill('25');
     await shots(page, 'second-chain-fill');
+    await control('POST', '/clock', { stepped: true });
     await dialog.getByTestId('deposit-submit').click();
+    // the transfer is mined after 500 ms; the bridge credits it 2 s later: in between the dialog shows it pending
+    await stepOnceHanded(wallet, 1, 500, SOURCE_CHAIN);
     await expect(dialog.getByTestId('deposit-step-pending')).toBeVisible({ timeout: 60_000 });
     await shots(page, 'second-chain-pending');
+    await step(2_000);
     await expect(dialog.getByTestId('deposit-completed')).toBeVisible({ timeout: 60_000 });
     await expect(dialog.getByTestId('deposit-record-amount')).toHaveText('25.00');
     await shots(page, 'second-chain-completed');
     expect(await sent(wallet, SOURCE_CHAIN)).toEqual([TRANSFER]);
+    // it arrived in the main account
+    expect(await exchangeAccounts(wallet)).toEqual({ count: 1, collateral: '35.000000' });
     await dialog.getByTestId('deposit-done').click();
     await expect(dialog).toBeHidden();
 
-    // from outside: the intent address shown with its QR code, paid by the testbed's payer
+    // the wallet stayed on the second chain: a new deposit from it starts there
     await page.getByTestId('wallet-dropdown-button').click();
     await page.getByTestId('wallet-menu-deposit').click();
-    // the wallet stayed on the second chain: a new deposit from it starts there
     await dialog.getByTestId('deposit-from-wallet').click();
     await expect(dialog.getByTestId('deposit-network')).toHaveText(/Arbitrum One/);
     await expect(dialog.getByTestId('deposit-wallet-balance')).toHaveText('15', { timeout: 30_000 });
-    await dialog.getByRole('button', { name: 'Back' }).click();
+    expect(abortedRequests).toEqual([]);
+  });
+
+  test('from outside: the intent address shown with its QR code after the network\'s confirmations, paid by an outside payer', async ({ page, abortedRequests }) => {
+    const wallet = await signedIn(page, '10');
+    await page.getByTestId('wallet-dropdown-button').click();
+    await page.getByTestId('wallet-menu-deposit').click();
+    const dialog = page.getByTestId('deposit-dialog');
     await dialog.getByTestId('deposit-from-external').click();
     // HyperEVM asks for its own confirmation, with its note; a tick given there is not kept for another chain
     await dialog.getByTestId('deposit-external-network').click();
@@ -164,36 +258,47 @@ test.describe('deposits', () => {
     await expect(dialog.getByTestId('deposit-intent-qr')).toBeVisible();
     await expect(dialog.getByTestId('deposit-record-status')).toHaveText('Waiting Transfer');
     await shots(page, 'external-address');
+    await control('POST', '/clock', { stepped: true });
     await control('POST', '/funds/pay', { to: (await address.textContent())!.trim(), usdc: '7500000' });
+    await step(2_500);
     await expect(dialog.getByTestId('deposit-completed')).toBeVisible({ timeout: 60_000 });
     await expect(dialog.getByTestId('deposit-record-amount')).toHaveText('7.50');
     await shots(page, 'external-completed');
-    // all three arrived in the main account the first of them created
-    const { sub_accounts } = await (await fetch(`${TESTBED}/api/v1/accountsByL1Address?l1_address=${wallet.address}`)).json();
-    expect(sub_accounts).toHaveLength(1);
-    await expect.poll(async () => (await control('GET', `/accounts/state?index=${sub_accounts[0].index}`)).collateral).toBe('42.500000');
+    // it arrived in the main account of the wallet's address, the only one
+    expect(await exchangeAccounts(wallet)).toEqual({ count: 1, collateral: '17.500000' });
     // every deposit path stayed on this machine (the chains, bridge and payer are the testbed's)
     expect(abortedRequests).toEqual([]);
   });
+});
 
+test.describe('gas-covered deposits', () => {
   test('a gas-covered deposit from a wallet without ETH, followed again after a reload until the collateral arrives', async ({ page, abortedRequests }) => {
-    test.setTimeout(600_000);
-    // an answer left by an earlier file would be taken before this one
-    await control('DELETE', '/faults');
     await control('POST', '/faults', { path: SETTINGS_PATH, status: 200, body: { gasless_deposit_enabled: 'true' }, count: 0 });
-    // long enough for the page to be reloaded while the exchange has not yet taken the deposit
-    await control('POST', '/funds/config', { credit_delay_ms: 8_000 });
     const wallet = await newWallet(page, '100000000', { eth: '0', origin: E2E });
     const dialog = await fillL1Deposit(page, '25');
     await expect(dialog.getByTestId('deposit-gasless-offer')).toBeVisible({ timeout: 60_000 });
     await expect(dialog.getByTestId('deposit-submit')).toHaveText('Deposit (gas covered)');
     await shots(page, 'gasless-fill');
+    // the relayer's call is mined in a step of the held clock; the exchange credits it a minute of
+    // exchange time later, so the page is reloaded while the deposit is on its way
+    await control('POST', '/funds/config', { credit_delay_ms: 60_000 });
+    await control('POST', '/clock', { stepped: true });
     await dialog.getByTestId('deposit-submit').click();
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('lastL1Deposit')), { timeout: 60_000 }).not.toBeNull();
+    await expect
+      .poll(
+        async () => {
+          await step(100);
+          return page.evaluate(() => localStorage.getItem('lastL1Deposit'));
+        },
+        { timeout: 60_000 },
+      )
+      .not.toBeNull();
     expect(wallet.requests.some((r) => r.method === 'eth_signTypedData_v4')).toBe(true);
 
     await page.reload();
     await expect(page.getByTestId('wallet-address')).toBeVisible({ timeout: 30_000 });
+    expect(await page.evaluate(() => localStorage.getItem('lastL1Deposit'))).not.toBeNull();
+    await step(60_000);
     await expect(page.getByText('Collateral is here!')).toBeVisible({ timeout: 60_000 });
     await shots(page, 'gasless-arrived-after-reload');
     expect(await page.evaluate(() => localStorage.getItem('lastL1Deposit'))).toBeNull();
