@@ -21,7 +21,9 @@ export default defineConfig({
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 4173, strictPort: true },
   test: {
-    environment: 'happy-dom',
+    // Node unless a file asks for a document (`// @vitest-environment happy-dom` on its first line):
+    // setting up happy-dom costs more than most files' cases take.
+    environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
   },

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BeamBorder, beamLayers, OCEAN, type BeamPalette } from './BeamBorder';

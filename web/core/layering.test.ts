@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The core's layering: no file in web/core imports the page (web/app) or a React view, the core
 // holds no view of its own, and its folders do not import each other in a circle.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';

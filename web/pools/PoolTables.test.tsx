@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The pool page's tables: the pool's open orders come only from the signed-in account's orders
 // channel, so their tab is offered only while the pool itself is that account.
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Pool deposits and withdrawals, staking and sub-account creation through the pipeline, the real
 // signer module and the testbed.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // A transaction whose confirmation runs out, as the user is told about it.
 import { afterEach, expect, it, vi } from 'vitest';
 import { configureErrorServices, resetErrorServices } from '../../core/errors/error_services';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { toast as host } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

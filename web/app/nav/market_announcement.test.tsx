@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The footer's market announcement status: present only while the current market has an
 // introduction text, and a click brings a dismissed introduction back.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The footer's events list: read again every 5 s only while a duration lacks a running occurrence.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';

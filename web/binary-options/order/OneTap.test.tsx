@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // A one-tap far from the mid: the confirmation reads the market's resting orders and warns when the
 // plan cannot fill within its worst price; each opening reads them afresh.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';

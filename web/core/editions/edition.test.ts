@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Edition and network predicates over the environment name, host names and the edition's keys.
 import { afterEach, describe, expect, it } from 'vitest';
 import {

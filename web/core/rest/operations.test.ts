@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import catalog from './gen/operations.catalog.json';
 import {

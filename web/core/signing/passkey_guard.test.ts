@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configureErrorServices, resetErrorServices } from '../errors/error_services';
 import { PasskeySigningRequiredError } from '../errors/errors';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { IDBDatabase, IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { configureErrorServices, resetErrorServices } from '../errors/error_services';

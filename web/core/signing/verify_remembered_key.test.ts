@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The key check against the in-process testbed exchange and the real signer module.
 import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';

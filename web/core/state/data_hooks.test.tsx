@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The data hooks against the testbed exchange (reference data) and against scripted REST groups
 // (account list refresh, account limits, pool listings).
 import { spawn } from 'node:child_process';

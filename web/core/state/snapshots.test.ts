@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The built-in snapshots: made by the seeded script (same bytes every run), shaped like the REST
 // answers, and holding the markets, assets and tokens other parts of the page rely on.
 import { readFileSync } from 'node:fs';

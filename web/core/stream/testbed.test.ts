@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The stream client against the testbed exchange on loopback, in both encodings.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { InvalidParameterError, RequiredError } from '../../core/rest/runtime';
 import { setupJournalServer } from '../../core/rest/testing/journalServer';

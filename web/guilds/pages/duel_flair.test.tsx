@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { CLASH_COLUMNS, CLASH_FRAMES, CLASH_ROWS, clashFrame } from './pixel_clash';

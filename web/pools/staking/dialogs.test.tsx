@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The stake, unstake and lease dialogs as a user drives them: what each sends for a typed amount,
 // the messages that keep the send disabled, one send per double click, and a refused send that
 // leaves the dialog open with the error shown.

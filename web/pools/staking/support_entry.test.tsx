@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The latency reward's "Contact support" opens the support bot; a build without a bot address (the
 // default) must not show a button that does nothing.
 import { cleanup, render, screen } from '@testing-library/react';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The three kinds in the worker host, in-process against the testbed exchange with the real signer
 // and pipeline, on a clock that runs 20 times faster than the machine's: a 10-minute randomized
 // TWAP unbroken and again with its host killed twice (each time resumed by a new host over the same

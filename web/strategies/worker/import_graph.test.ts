@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The strategy worker's bundle holds no React and no module of the page (views, the page's stores):
 // the worker runs without a document, and each such module would load for nothing, or fail.
 import { fileURLToPath } from 'node:url';

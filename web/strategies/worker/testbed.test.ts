@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The worker host in-process against the testbed exchange with the real signer and pipeline: a
 // fixed-slices strategy from start to completion, its fills matching the exchange's.
 import { IDBFactory } from 'fake-indexeddb';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The built-in chart's line gestures on an order a running strategy holds: cancel and modify are
 // refused with the error toast and nothing is sent; another order's line cancels as usual.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';

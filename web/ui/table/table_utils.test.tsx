@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { act, cleanup, render, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SortingState } from '@tanstack/react-table';

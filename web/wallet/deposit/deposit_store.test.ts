@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { backStep, closedState, dialogTitle, initialDepositState, readLastL1Deposit, syncFunFlowFlag, writeLastL1Deposit, type DepositStep } from './deposit_store';
 

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
 import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
 import { useAppState } from '../../core/state/app_state';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Order batches and order groups on a fake clock.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TxError, TxTimeoutError } from '../../errors/errors';

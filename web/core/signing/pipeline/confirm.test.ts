@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Submission and confirmation on a fake clock: the stream, the queries by hash and their timing.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TxError, TxTimeoutError } from '../../errors/errors';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Nonces from the clock and client order indexes, on a fake clock.
 import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The operations' own rules: client order indexes per order, memos and wallet signatures of
 // transfers, metadata, result grouping. Their confirmation is tested with the testbed.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

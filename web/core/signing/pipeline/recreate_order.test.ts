@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Extending an order's expiry on a fake clock: eligibility, the read-back and the sizing of the new order.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TxError } from '../../errors/errors';

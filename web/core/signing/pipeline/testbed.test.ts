@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The pipeline against the in-process testbed exchange, the real signer module and the stream client.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { TxError } from '../../errors/errors';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Events of the in-process testbed read through the page's event query and the boundary-price hook.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { renderHook, waitFor } from '@testing-library/react';

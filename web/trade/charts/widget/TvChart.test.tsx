@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MARKET_SESSIONS_ID } from '../model/market_sessions';

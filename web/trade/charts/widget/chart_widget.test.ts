@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
 import type { ChartDatafeed } from '../model/datafeed';
 import { historyOwnerKey, loadChartingLibrary, PLUS_BUTTON_LINE_ACTION, tradeRoute, widgetOptions, type WidgetOptionInputs } from './chart_widget';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Placing, modifying and cancelling against the in-process testbed exchange with the real signer,
 // the real pipeline and the stream client following the account's orders.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
