@@ -1,15 +1,11 @@
 import { defineConfig } from '@playwright/test';
-import { CHARTLIB, CHARTLIB_BUILD_PORT, E2E, E2E_BUILD_PORT, TESTBED_PORTS, TESTNET, TESTNET_BUILD_PORT, WEB, WEB_PORT, WORKERS, testbedMappingArgs } from './e2e/ports';
+import { TESTBED_PORTS, WEB, WORKERS, testbedMappingArgs } from './e2e/ports';
 
 // End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
-// build served by `vite preview`. Ports and the number of workers come from e2e/ports.ts (see
-// e2e/README.md); each worker has its own testbed.
-/** `vite preview` of a build: the default one (`dist`), or the mode's own (`dist-<mode>`). */
-function preview(mode: string, port: number, url: string) {
-  const build = mode === '' ? '' : ` --mode ${mode} --outDir dist-${mode}`;
-  return { command: `../node_modules/.bin/vite preview${build} --port ${port}`, url, reuseExistingServer: !process.env.CI, timeout: 60_000 };
-}
-
+// build (web/dist) served by e2e/page_server.ts, one process on a port per settings profile (the page
+// as built, and the same page with the end-to-end, test-network or chart-library settings beside it).
+// Ports and the number of workers come from e2e/ports.ts (see e2e/README.md); each worker has its own
+// testbed.
 export default defineConfig({
   testDir: './e2e',
   workers: WORKERS,
@@ -35,14 +31,8 @@ export default defineConfig({
     screenshot: 'only-on-failure',
   },
   webServer: [
-    preview('', WEB_PORT, WEB),
-    // the end-to-end build beside it: outside services pointed at the testbed's stand-ins
-    preview('e2e', E2E_BUILD_PORT, E2E),
-    // the test-network build: the network is fixed when the page is built; the specs of what only
-    // a test network offers open this one (their baseURL), every other spec never reaches it
-    preview('testnet', TESTNET_BUILD_PORT, TESTNET),
-    // the chart-library build: the trade page's advanced chart, its library from the testbed
-    preview('chartlib', CHARTLIB_BUILD_PORT, CHARTLIB),
+    // web/dist on every profile's port; it answers on the default page's port once all listen
+    { command: 'node --import tsx e2e/page_server.ts', url: WEB, reuseExistingServer: !process.env.CI, timeout: 60_000 },
     // the testbed exchanges the pages talk to, one per worker
     ...TESTBED_PORTS.map((port) => ({
       command: `cd .. && TESTBED_PORT=${port} npm -w testbed start --silent`,

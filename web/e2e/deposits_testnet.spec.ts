@@ -1,4 +1,4 @@
-// Test funds on the test-network build (the network is fixed when the page is built): a new
+// Test funds on the page with the test-network settings (the TESTNET origin's profile): a new
 // account asks the faucet from the wallet menu; the page, served from this machine, asks for the
 // layer-1 transfer first and then for the collateral, says "Funds received" and shows both
 // balances; above a portfolio of 100 the request is refused.

@@ -1,13 +1,15 @@
-// Where the end-to-end run listens. Defaults: the page on 4173, the end-to-end build on 4174, the
-// test-network build on the port after the end-to-end build's (4175) and the chart-library build on
+// Where the end-to-end run listens. The one build (web/dist) is served on a port per settings profile
+// (e2e/page_server.ts). Defaults: the page as built on 4173, with the end-to-end settings on 4174,
+// with the test-network settings on the port after that (4175) and with the chart-library settings on
 // the one after that (4176), the testbeds from 8790 up; E2E_WEB_PORT, E2E_WEB_E2E_PORT,
 // E2E_WEB_TESTNET_PORT, E2E_WEB_CHARTLIB_PORT and E2E_TESTBED_PORT move them (a run on private ports
 // needs no shared lock), E2E_WORKERS sets the number of workers. See README.md.
 //
 // Every worker has a testbed of its own on E2E_TESTBED_PORT + its parallel index, so that a case
 // that moves the testbed's clock, prices, news or geo-block only ever meets the cases of its own
-// worker, in file order, as in a run with one worker. The built pages keep the address they were
-// built with (http://127.0.0.1:8790): each worker's browser maps that address to its own testbed.
+// worker, in file order, as in a run with one worker. The built page keeps the address it was built
+// with (http://127.0.0.1:8790), as do the profiles' stand-ins: each worker's browser maps that address
+// to its own testbed.
 
 function port(name: string, fallback: number): number {
   const raw = process.env[name];
@@ -23,24 +25,24 @@ function count(name: string, fallback: number): number {
   return Number(raw);
 }
 
-/** The address the default and end-to-end builds talk to. */
+/** The address the built page (and the profiles' stand-ins) talk to. */
 export const BUILT_TESTBED_PORT = 8790;
 
 export const WEB_PORT = port('E2E_WEB_PORT', 4173);
 export const E2E_BUILD_PORT = port('E2E_WEB_E2E_PORT', 4174);
-// follows the end-to-end build's port, so that a run moved to private ports moves it too
+// follow the end-to-end profile's port, so that a run moved to private ports moves them too
 export const TESTNET_BUILD_PORT = port('E2E_WEB_TESTNET_PORT', E2E_BUILD_PORT + 1);
 export const CHARTLIB_BUILD_PORT = port('E2E_WEB_CHARTLIB_PORT', E2E_BUILD_PORT + 2);
 export const TESTBED_BASE_PORT = port('E2E_TESTBED_PORT', BUILT_TESTBED_PORT);
 export const WORKERS = count('E2E_WORKERS', 1);
 
-/** The page (default build). */
+/** The page as built. */
 export const WEB = `http://127.0.0.1:${WEB_PORT}`;
-/** The end-to-end build: outside services pointed at the testbed's stand-ins. */
+/** The page with the end-to-end settings: outside services pointed at the testbed's stand-ins. */
 export const E2E = `http://127.0.0.1:${E2E_BUILD_PORT}`;
-/** The test-network build: what only a test network offers (test funds), on the testbed. */
+/** The page with the test-network settings: what only a test network offers (test funds), on the testbed. */
 export const TESTNET = `http://127.0.0.1:${TESTNET_BUILD_PORT}`;
-/** The chart-library build: the advanced chart's library taken from the testbed (its stand-in). */
+/** The page with the chart-library settings: the advanced chart's library taken from the testbed (its stand-in). */
 export const CHARTLIB = `http://127.0.0.1:${CHARTLIB_BUILD_PORT}`;
 
 /** Testbed ports, one per worker. */
@@ -57,7 +59,7 @@ if (!Number.isInteger(parallelIndex) || parallelIndex < 0 || parallelIndex >= WO
 export const TESTBED_PORT = TESTBED_BASE_PORT + parallelIndex;
 export const TESTBED = `http://127.0.0.1:${TESTBED_PORT}`;
 
-/** Chromium switches that send the built pages' testbed address to this worker's testbed. */
+/** Chromium switches that send the built page's testbed address to this worker's testbed. */
 export function testbedMappingArgs(): string[] {
   if (TESTBED_PORT === BUILT_TESTBED_PORT) return [];
   const target = `127.0.0.1:${TESTBED_PORT}`;

@@ -1,38 +1,18 @@
 // The page's network access in Chromium with the test wallet and the testbed's JSON-RPC: the
 // network switch (and the wallet's refusal of it) and waiting for a transaction's receipt. A
-// harness page mounts the page's wallet connection; it is built into a temporary folder.
-import { mkdtemp, rm } from 'node:fs/promises';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+// harness page mounts the page's wallet connection (harness_server.ts serves it).
 import type { Page } from '@playwright/test';
-import { build, preview, type PreviewServer } from 'vite';
 import { expect, test } from './fixtures';
+import { serveHarness } from './harness_server';
 import { installTestWallet, TESTBED, TEST_WALLET_RDNS, type TestWallet } from './test_wallet';
 
-const configFile = fileURLToPath(new URL('./wallet_harness/vite.config.ts', import.meta.url));
-let outDir: string;
-let server: PreviewServer;
-let origin: string;
-
-test.beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'quarvel-wallet-harness-'));
-  await build({ configFile, build: { outDir } });
-  server = await preview({ configFile, build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  origin = `http://127.0.0.1:${(server.httpServer.address() as AddressInfo).port}`;
-});
-
-test.afterAll(async () => {
-  await server?.close();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+const harness = serveHarness(new URL('./wallet_harness/vite.config.ts', import.meta.url));
 
 test.beforeEach(() => test.setTimeout(60_000));
 
 async function connected(page: Page): Promise<TestWallet> {
   const wallet = await installTestWallet(page, { chains: [42161] });
-  await page.goto(`${origin}/`);
+  await page.goto(`${harness.origin}/`);
   await page.getByTestId(`connect-${TEST_WALLET_RDNS}`).click();
   await expect(page.getByTestId('address')).toHaveText(wallet.address);
   await expect(page.getByTestId('network')).toHaveText('1');
