@@ -66,4 +66,5 @@ export function makeWindow({ fetchImpl, run = { registry: '__listeners_x', dispa
   return { win, fetches, posted, warnings, load, element, dispatchDocument, run };
 }
 
-export const tick = (ms = 0) => new Promise((r) => setTimeout(r, ms));
+// lets the page's promise chains settle (they never wait on a timer)
+export const tick = () => new Promise((r) => setImmediate(r));

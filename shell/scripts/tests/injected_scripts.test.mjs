@@ -80,13 +80,16 @@ describe('invoke over the ipc scheme', () => {
     });
   });
 
-  test('calls made before the sender exists are sent in order once it does', async () => {
+  test('calls made before the sender exists are sent in order once it does', async (t) => {
+    // the bridge polls for the sender every 50 ms; the page's interval timer is stepped here
+    t.mock.timers.enable({ apis: ['setInterval'] });
     const { win, fetches, load } = makeWindow({ fetchImpl: (url, init) => okJson(JSON.parse(init.body).n), scripts: ['bridge_core.js'] });
     const invoke = win.__DESKTOP_INTERNALS__.invoke;
     const results = [invoke('plugin:a|b', { n: 1 }), invoke('plugin:a|b', { n: 2 }), invoke('plugin:a|b', { n: 3 })];
-    await tick(60);
-    assert.equal(fetches.length, 0);
+    t.mock.timers.tick(50);
+    assert.equal(fetches.length, 0, 'a poll without the sender sends nothing');
     load('ipc_sender.js');
+    t.mock.timers.tick(50);
     assert.deepEqual(await Promise.all(results), [1, 2, 3]);
     assert.deepEqual(fetches.map((f) => JSON.parse(f.init.body).n), [1, 2, 3]);
   });
@@ -182,7 +185,7 @@ describe('page scripts', () => {
     const env = makeWindow({
       fetchImpl: (url) => okJson(url.endsWith('is_permission_granted') ? true : url.endsWith('request_permission') ? 'prompt' : null),
     });
-    await tick(10);
+    await tick();
     assert.equal(env.win.Notification.permission, 'granted');
     new env.win.Notification('Filled', { body: '1 ETH' });
     await tick();
