@@ -2,7 +2,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import i18next from 'i18next';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../content/analytics';
 import { createTranslationEngine } from '../../content/i18n/engine';
 import { errorServices, resetErrorServices } from '../../core/errors/error_services';
@@ -12,6 +12,15 @@ import { startAnalytics } from './page_content';
 // whatever the analytics client sends.
 const journal: { method: string; url: string; body: string }[] = [];
 const resources = new Map<string, unknown>();
+const waiters = new Set<{ test: (text: string) => boolean; resolve: () => void }>();
+
+/** Resolves when the stand-in receives a request whose text contains `text`. */
+function received(text: string): Promise<void> {
+  return new Promise((resolve) => {
+    const w = { test: (t: string) => t.includes(text), resolve: () => (waiters.delete(w), resolve()) };
+    waiters.add(w);
+  });
+}
 let server: Server;
 let origin = '';
 
@@ -49,6 +58,7 @@ async function answer(request: IncomingMessage, response: ServerResponse): Promi
     return;
   }
   journal.push({ method: request.method ?? '', url: request.url ?? '', body });
+  for (const w of [...waiters]) if (w.test(sentText(body))) w.resolve();
   const resource = resources.get(request.url ?? '');
   if (request.method === 'GET' && resource !== undefined) {
     response.setHeader('Content-Type', 'application/json');
@@ -92,8 +102,16 @@ describe('page analytics', () => {
   });
 
   it('sends a tracked event to the configured API host', async () => {
-    startAnalytics({ analyticsToken: 'token-1', analyticsApiHost: origin, analyticsBlockedIds: [] });
-    errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: true });
-    await expect.poll(() => journal.map((r) => sentText(r.body)).join('\n'), { timeout: 15_000, interval: 100 }).toContain('Order Placed');
-  }, 20_000);
+    // the client sends its queue every 5 s: its clock is stepped, the request itself is real
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    try {
+      const sent = received('Order Placed');
+      startAnalytics({ analyticsToken: 'token-1', analyticsApiHost: origin, analyticsBlockedIds: [] });
+      errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: true });
+      await vi.advanceTimersByTimeAsync(5_000);
+      await sent;
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

@@ -15,6 +15,7 @@ vi.mock('../../core/state/query_client', async (original) => ({
 
 let played: string[];
 beforeEach(() => {
+  vi.useFakeTimers();
   acks.length = 0;
   played = [];
   setAudioFactory((src) => ({ src, volume: 1, preload: '', currentTime: 0, play: () => (played.push(src), Promise.resolve()) }) as unknown as HTMLAudioElement);
@@ -22,12 +23,13 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   toast.dismiss();
+  vi.useRealTimers();
   setAudioFactory(null);
 });
 
 const liquidation = (id: number): StreamNotice => ({ id: String(id), kind: id % 2 ? 'liquidation' : 'deleverage', account_index: 5, content: { market_index: 0, size: '1', usdc_amount: '3000' } });
 async function settle() {
-  for (let i = 0; i < 4; i++) await act(async () => new Promise((r) => setTimeout(r, 150)));
+  for (let i = 0; i < 4; i++) await act(() => vi.advanceTimersByTimeAsync(150));
 }
 
 describe('liquidation toasts on the page', () => {

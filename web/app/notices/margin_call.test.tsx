@@ -18,16 +18,18 @@ const setUsage = (u: number) => act(() => useAppState.setState({ testUsage: u } 
 const shown = () => toast.getToasts().some((t) => t.id === 'margin-call');
 /** lets the host draw (and remove, 200 ms after the removal's frame) what was asked of it */
 async function settle() {
-  for (let i = 0; i < 4; i++) await act(async () => new Promise((r) => setTimeout(r, 150)));
+  for (let i = 0; i < 4; i++) await act(() => vi.advanceTimersByTimeAsync(150));
 }
 
 beforeEach(() => {
+  vi.useFakeTimers();
   useMarginCallState.setState({ on: false, dismissed: false, cards: 0 });
   useAppState.setState({ testUsage: null } as never);
 });
 afterEach(() => {
   cleanup();
   toast.dismiss();
+  vi.useRealTimers();
 });
 
 describe('margin-call toast', () => {
