@@ -132,6 +132,8 @@ describe('explorer over HTTP', () => {
   afterAll(() => tb.close());
 
   it('seal and batch-status controls; the account logs route still answers', async () => {
+    // the sealing runs on the exchange clock, stepped here
+    await control(tb, 'POST', '/clock', { stepped: true });
     const { body } = await control(tb, 'POST', '/explorer/seal', { count: 3 });
     expect(body.height).toBeGreaterThanOrEqual(3);
     expect((await control(tb, 'POST', '/explorer/batch-status', { batch: 1, status: 'nothing_to_execute' })).status).toBe(200);
@@ -140,11 +142,12 @@ describe('explorer over HTTP', () => {
     expect((await control(tb, 'POST', '/explorer/batch-status', { batch: 1, status: 'bogus' })).status).toBe(400);
     expect((await control(tb, 'POST', '/explorer/seal', { count: 0 })).status).toBe(400);
     const stopped = (await control(tb, 'POST', '/explorer/run', { running: false })).body.height;
-    await new Promise((r) => setTimeout(r, 1_300));
+    expect((await control(tb, 'POST', '/clock/step', { ms: 3_000 })).status).toBe(200);
     expect((await getJson(tb, '/api/total')).body.blocks).toBe(stopped);
     expect((await control(tb, 'POST', '/explorer/run', { running: 'no' })).status).toBe(400);
     await control(tb, 'POST', '/explorer/run', { running: true });
-    await expect.poll(async () => (await getJson(tb, '/api/total')).body.blocks, { timeout: 5_000 }).toBeGreaterThan(stopped);
+    await control(tb, 'POST', '/clock/step', { ms: 1_000 });
+    expect((await getJson(tb, '/api/total')).body.blocks).toBeGreaterThan(stopped);
     expect((await getJson(tb, '/api/accounts/5/logs?limit=10&offset=0')).status).toBe(200);
   });
 

@@ -24,7 +24,7 @@ function clientsFor(tb: Testbed, chainId = 1) {
   const url = chainId === 1 ? `${tb.url}/l1` : `${tb.url}/l1/${chainId}`;
   const chain = { id: chainId, name: `testbed ${chainId}`, nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [url] } }, contracts: { multicall3: { address: MULTICALL_ADDRESS } } } as const;
   const account = privateKeyToAccount(`0x${'5c'.repeat(32)}`);
-  return { wallet: createWalletClient({ account, chain, transport: http(url) }), reads: createPublicClient({ chain, transport: http(url) }) };
+  return { wallet: createWalletClient({ account, chain, transport: http(url) }), reads: createPublicClient({ chain, transport: http(url), pollingInterval: 20 }) };
 }
 
 const head = (nonce: number) => ({ FromAccountIndex: ACCOUNT, ApiKeyIndex: KEY, ExpiredAt: Date.now() + 599_000, Nonce: nonce, Sig: 'good', L2TxAttributes: null });
@@ -55,6 +55,8 @@ describe('withdrawals', () => {
   });
   beforeEach(async () => {
     await control(tb, 'POST', '/reset');
+    // the L1 mines at once: these cases wait for receipts, not for the chain's delay
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 0 });
     await tb.l1.settled();
     for (const [index, address] of [[ACCOUNT, testWallet.address], [SUB, testWallet.address], [STRANGER, '0x' + '34'.repeat(20)]] as const) {
       await control(tb, 'POST', '/accounts', { l1_address: address, index, collateral: '1000' });
