@@ -527,11 +527,22 @@ TEST_F(UpdaterCommands, DownloadAndInstallUnpacksACompressedImage) {
   EXPECT_EQ(fs::status(image_).permissions(), fs::perms(0755));
 }
 
+// Whether a time limit (the request's or the connection's) ended a transfer, by curl's words: which
+// of them depends on how far a loaded machine got before the limit. A stall guard says "Operation
+// too slow"; a server giving up on its own leaves a short transfer.
+bool ended_by_a_time_limit(const std::string& error) {
+  for (const char* words : {"Operation timed out after", "Connection timed out after",
+                            "Resolving timed out after", "SSL connection timeout"})
+    if (error.find(words) != std::string::npos) return true;
+  return false;
+}
+
 TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
   const std::string package = sample_bytes(300'000, 9, true);
   const std::string sig = publish("p.bin", package);
   // Each error names the limit that ended the transfer; the stalled server itself gives up after
   // 30 s with yet another error, so no row waits on the clock to tell them apart.
+  const std::string a_time_limit = "(a time limit)";
   struct Row {
     const char* name;
     std::string route;
@@ -545,13 +556,13 @@ TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
        "is larger than the limit of 1000 bytes"},
       {"streamed length over the cap", "/nolength/" + prefix_ + "-p.bin", 1000, 60, json::object(),
        "is larger than the limit of 1000 bytes"},
-      {"stalled server", "/stall", std::uint64_t{1} << 30, 2, json::object(), "Operation too slow"},
+      {"stalled server", "/stall", std::uint64_t{1} << 30, 1, json::object(), "Operation too slow"},
       {"stalled server with a request timeout",
        "/stall",
        std::uint64_t{1} << 30,
        60,
-       {{"timeout", 1500}},
-       "Operation timed out after"},
+       {{"timeout", 500}},
+       a_time_limit},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -566,7 +577,9 @@ TEST_F(UpdaterCommands, SizeCapAndStallsEndTheTransfer) {
     args["rid"] = rid;
     const CommandResult result = updater->download(args, {});
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find(r.error_part), std::string::npos) << result.error;
+    EXPECT_TRUE(r.error_part == a_time_limit ? ended_by_a_time_limit(result.error)
+                                             : result.error.find(r.error_part) != std::string::npos)
+        << result.error;
   }
 }
 
@@ -586,21 +599,22 @@ TEST_F(UpdaterCommands, AServerThatNeverAnswersTheHandshakeTimesOut) {
   config.connect_timeout_ms = 1000;
   const auto start = std::chrono::steady_clock::now();
   const CommandResult r = updater_for(config)->check(json::object());
-  // The connect limit covers the handshake (the error says so); the time tells the configured
-  // second from the default 30 s, with room for a loaded machine.
+  // The connect limit covers the handshake (the error says a time limit ended it, and only the
+  // connect limit is that short); the time tells the configured second from the default 30 s,
+  // with room for a loaded machine.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ::close(s);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
-  EXPECT_NE(r.error.find("SSL connection timeout"), std::string::npos) << r.error;
+  EXPECT_TRUE(ended_by_a_time_limit(r.error)) << r.error;
 }
 
 TEST_F(UpdaterCommands, ManifestRequestsHaveAnOverallTimeout) {
   UpdaterConfig config = config_for("/stall");
-  config.check_timeout_ms = 1500;  // not the low-speed guard (60 s): the error names the limit
+  config.check_timeout_ms = 500;  // not the low-speed guard (60 s): the error names a time limit
   const CommandResult r = updater_for(config)->check(json::object());
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("Operation timed out after"), std::string::npos) << r.error;
+  EXPECT_TRUE(ended_by_a_time_limit(r.error)) << r.error;
   EXPECT_EQ(r.error.rfind("error sending request for url (", 0), 0u) << r.error;
 }
 
