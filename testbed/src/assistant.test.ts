@@ -40,8 +40,13 @@ describe('assistant channel', () => {
     expect(c.frames.filter((f) => f.type === 'update/agent')).toHaveLength(1);
 
     // the default reply after the script ran out: a Markdown table, code and links
+    // (it comes 1.5 s after the question on the exchange clock, stepped here)
+    await control(tb, 'POST', '/clock', { stepped: true });
+    const acked = c.nextNew((m) => m.type === 'ack/agent');
     ask(c, 'and fees?');
-    const second = await c.next((m) => m.type === 'update/agent' && m.answer !== '**one**', 15_000);
+    await acked;
+    await control(tb, 'POST', '/clock/step', { ms: 1_500 });
+    const second = await c.next((m) => m.type === 'update/agent' && m.answer !== '**one**');
     expect(second.answer).toMatch(/\| Market \| PnL \| Fees \|[\s\S]*```[\s\S]*\]\(https:/);
     c.close();
 
