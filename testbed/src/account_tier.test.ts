@@ -10,7 +10,7 @@ const LEADER = 2003;
 const wallet = (i: number) => '0x' + i.toString(16).padStart(40, '0');
 const auth = (account: number) => `${Math.floor(Date.now() / 1000) + 3_600 * 24 * 40}:${account}:${KEY}:${'f'.repeat(160)}`;
 
-describe('account type change and guild by referral code', { timeout: 30_000 }, () => {
+describe('account type change and guild by referral code', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

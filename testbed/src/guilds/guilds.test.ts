@@ -12,7 +12,7 @@ const wallet = (i: number) => '0x' + i.toString(16).padStart(40, '0');
 const auth = (account: number) => `${Math.floor(Date.now() / 1000) + 3_600 * 24 * 40}:${account}:${KEY}:${'f'.repeat(160)}`;
 const HOUR = 3_600_000;
 
-describe('guilds and duels on the testbed', { timeout: 30_000 }, () => {
+describe('guilds and duels on the testbed', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

@@ -30,11 +30,12 @@ function clientsFor(tb: Testbed, key: Hex, chainId = 1) {
 }
 
 describe('the compiled contracts', () => {
+  // a child process loads the Solidity compiler and builds every contract: ~5 s on two busy cores
   it('are what the compiler makes of the sources today, byte for byte', () => {
     const run = spawnSync(process.execPath, ['--import', 'tsx', 'scripts/compile_contracts.ts', '--check'], { cwd: join(dirname(fileURLToPath(import.meta.url)), '..', '..'), encoding: 'utf8' });
     expect(run.stderr).toBe('');
     expect(run.status).toBe(0);
-  }, 60_000);
+  }, 30_000);
 
   it("have a twin for every function of the page's ABIs: the same selector and result types", () => {
     const shape = (f: AbiFunction) => `${toFunctionSelector(f)} -> ${f.outputs.map((o) => o.type).join(',')}`;

@@ -4,7 +4,7 @@ import { control, getJson, start, testWallet } from '../test-support.ts';
 
 const addr = (n: number) => '0x' + n.toString(16).padStart(40, '0');
 
-describe('PnL leaderboard', { timeout: 20_000 }, () => {
+describe('PnL leaderboard', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

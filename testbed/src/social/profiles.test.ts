@@ -9,7 +9,7 @@ const KEY = 4;
 const OTHER_WALLET = '0x' + '34'.repeat(20);
 const auth = (account: number) => `${Math.floor(Date.now() / 1000) + 600}:${account}:${KEY}:${'f'.repeat(160)}`;
 
-describe('public profiles', { timeout: 20_000 }, () => {
+describe('public profiles', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

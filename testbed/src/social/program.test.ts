@@ -10,7 +10,7 @@ const OTHER_WALLET = '0x' + '34'.repeat(20);
 const auth = (account = ACCOUNT) => `${Math.floor(Date.now() / 1000) + 600}:${account}:${KEY}:${'f'.repeat(160)}`;
 const referee = (n: number, extra: Record<string, unknown> = {}) => ({ l1_address: '0x' + n.toString(16).padStart(40, '0'), used_at: 1_785_196_800 + n, ...extra });
 
-describe('referral program', { timeout: 20_000 }, () => {
+describe('referral program', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

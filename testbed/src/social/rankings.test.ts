@@ -4,7 +4,7 @@ import { StreamClient, control, getJson, start, testWallet } from '../test-suppo
 
 const addr = (n: number) => '0x' + n.toString(16).padStart(40, '0');
 
-describe('competitions, rankings and live points', { timeout: 20_000 }, () => {
+describe('competitions, rankings and live points', () => {
   let tb: Testbed;
   beforeAll(async () => {
     tb = await start();

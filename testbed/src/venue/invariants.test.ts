@@ -131,7 +131,7 @@ describe('venue invariants under random transactions', () => {
     // every finished order: filled + remaining = initial where it filled completely
     const overfilled = [...f.ex.accounts.values()].flatMap((acc) => [...acc.orders.values()]).filter((o) => !isLive(o.status) && o.status === 'filled' && o.filled_base_amount !== o.initial_base_amount);
     expect(overfilled).toEqual([]);
-  }, 120_000);
+  });
 
   it('the same seed and script give byte-identical account frames', () => {
     const frames = (seed: number) => {
@@ -145,5 +145,5 @@ describe('venue invariants under random transactions', () => {
     expect(a.length).toBeGreaterThan(10_000);
     expect(frames(7)).toBe(a);
     expect(frames(8)).not.toBe(a);
-  }, 60_000);
+  });
 });
