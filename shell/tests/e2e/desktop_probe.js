@@ -38,7 +38,10 @@
     }, 60000);
     log('dialog', { text: dialog.textContent.slice(0, 200) });
     paste(await until('the first box', () => byId('passcode-input-0'), 5000), 'abcdefghi');
-    await sleep(1500);
+    // drawn in their boxes (or the boxes gone, should the page wrongly send them); a send would
+    // show its spinner in the frame after
+    await until('the nine characters drawn', () => { const b = byId('passcode-input-8'); return !b || b.value === 'i'; }, 10000);
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     log('nine', { error: !!byId('qr-login-error'), spinner: !byId('passcode-input-0') });
     paste(byId('passcode-input-9'), 'j');
     const error = await until('the redemption error', () => byId('qr-login-error'), 60000);

@@ -2,7 +2,8 @@
 # End-to-end tests of the desktop shell, as a user would see it: the real executables under Xvfb
 # with a window manager, inside a D-Bus session. scripts/test runs this as
 #   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" shell/tests/e2e/run.sh
-# and reads the last line "shell-e2e: N passed, N failed".
+# and reads the last line "shell-e2e: N passed, N failed"; each section's wall time is a line
+# "section <name>: <N> s". It stops at once when another program holds one of its fixed ports.
 #
 # Executables (built by CMake into the build tree; QUARVEL_BUILD_DIR overrides build/):
 #   shell/quarvel-desktop                 the product, embedding web/dist
@@ -34,13 +35,68 @@ check() {  # name, then a command that succeeds when the check holds
 }
 want() { [ -z "$only" ] || [[ "$1" == *"$only"* ]]; }
 
+# descendants <pid>: every process below it (the apps, their web processes, the testbeds, servers,
+# probes and their sessions)
+descendants() {
+  local c
+  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$c"
+    descendants "$c"
+  done
+}
+running() {  # <pid>: it exists and is not a zombie
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# However the run ends (done, failed, interrupted or terminated), every process it started ends:
+# asked first, killed when still there after 10 s.
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  local rc=$? left p
+  trap - EXIT INT TERM
+  left=$(descendants $$)
+  [ -z "$left" ] || kill $left 2>/dev/null
+  for _ in $(seq 100); do
+    p=$(for q in $left; do running "$q" && echo "$q"; done)
+    [ -z "$p" ] && break
+    sleep 0.1
+  done
+  [ -z "$p" ] || kill -KILL $p 2>/dev/null
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   if [ -d "$fixture_dist.away" ] && [ ! -d "$fixture_dist" ]; then mv "$fixture_dist.away" "$fixture_dist"; fi
   [ -n "${KEEP_WORK:-}" ] && echo "work kept: $work" || rm -rf "$work"
+  exit "$rc"
+}
+# <signal>: counts as a failure, then ends the run (cleanup follows on EXIT). Its lines go to the
+# run's own output, not to where the interrupted command was writing.
+exec {run_out}>&1
+interrupted() {
+  {
+    not_ok "the run was interrupted by SIG$1"
+    section
+    echo "shell-e2e: $passed passed, $failed failed"
+  } >&"$run_out"
+  [ "$1" = INT ] && exit 130 || exit 143
 }
 trap cleanup EXIT
+trap 'interrupted INT' INT
+trap 'interrupted TERM' TERM
+
+# section <name>: ends the section running (printing "section <name>: <N> s", whole seconds of
+# wall time) and starts the next; "section" alone ends the last.
+section_name=
+section_start=
+section() {
+  local now=${EPOCHREALTIME/[.,]/}
+  now=$((now / 1000))
+  if [ -n "$section_name" ]; then
+    echo "section $section_name: $(( (now - section_start + 500) / 1000 )) s"
+  fi
+  section_name=${1:-}
+  section_start=$now
+}
 
 # ---- helpers ------------------------------------------------------------------------------------
 
@@ -147,14 +203,32 @@ curl_meta() {
 }
 
 sha() { sha256sum | cut -d' ' -f1; }
-# url_paths <file of paths>: each path URL-encoded, a tab, then the path as it stands; one Python
-# start for the whole list (a start per file took over a second each through a version shim)
-url_paths() {
-  python3 - "$1" <<'PY'
-import sys, urllib.parse
-for line in open(sys.argv[1], encoding='utf-8'):
-    p = line.rstrip('\n')
-    print(urllib.parse.quote(p) + '\t' + p)
+# shas <folder or base URL> <file of paths>: "<sha256> <path>" for each path, read from the folder
+# or fetched (URL-encoded, over one kept-alive connection) from the URL; one Python start for the
+# whole list (a curl and two hashes per file took a minute for the web build's 539 files).
+shas() {
+  python3 - "$1" "$2" <<'PY'
+import hashlib, http.client, sys, urllib.parse
+source, paths = sys.argv[1], [l.rstrip('\n') for l in open(sys.argv[2], encoding='utf-8')]
+if not source.startswith('http'):
+    for p in paths:
+        with open(source + p, 'rb') as f:
+            print(hashlib.sha256(f.read()).hexdigest(), p)
+    sys.exit(0)
+url = urllib.parse.urlsplit(source)
+conn = None
+for p in paths:
+    body = None
+    for _ in range(2):  # a connection the server closed is opened again once
+        try:
+            conn = conn or http.client.HTTPConnection(url.hostname, url.port, timeout=60)
+            conn.request('GET', urllib.parse.quote(p), headers={'Host': url.netloc})
+            body = conn.getresponse().read()
+            break
+        except (OSError, http.client.HTTPException):
+            conn.close()
+            conn = None
+    print(hashlib.sha256(body).hexdigest() if body is not None else 'unanswered', p)
 PY
 }
 
@@ -192,6 +266,8 @@ step_line() {
   return 1
 }
 
+section setup
+
 # ---- environment: a window manager (for close requests and decorations) and the collector ----
 
 # A private runtime directory, also for the services the session bus starts on demand (the
@@ -199,6 +275,23 @@ step_line() {
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 dbus-update-activation-environment XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" >/dev/null 2>&1 || true
+
+# The fixed ports: the product's (1430), the testbed's that the page built into the product talks
+# to (8790) and the fixture pages' collector (1499). Another program on one of them would answer in
+# place of what these checks start: stop at once and name it.
+for port in 1430 "${QUARVEL_E2E_TESTBED_PORT:-8790}" 1499; do
+  holder=$(ss -Hltnp "sport = :$port" 2>/dev/null | awk '{print $4, $6}' | head -1)
+  if [ -z "$holder" ]; then
+    for host in 127.0.0.1 ::1; do
+      (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null && holder="something on $host"
+    done
+  fi
+  if [ -n "$holder" ]; then
+    echo "shell-e2e: port $port is held by another program ($holder); these checks need it free"
+    echo "shell-e2e: 0 passed, 1 failed"
+    exit 1
+  fi
+done
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
@@ -209,19 +302,13 @@ collected=$work/collector.jsonl
 python3 "$here/collector.py" --port 1499 --out "$collected" 2>"$work/collector.log" &
 pids+=($!)
 
-for _ in $(seq 120); do   # another test run on this machine may hold the port for a while
-  curl -s -o /dev/null --max-time 1 "$base/" || break
-  sleep 1
-done
-if curl -s -o /dev/null --max-time 1 "$base/"; then
-  echo "shell-e2e: something already answers on $base; stop it first"
-  echo "shell-e2e: 0 passed, 1 failed"
-  exit 1
-fi
+# the collector listens before any page reports to it
+for _ in $(seq 200); do grep -q '^collector: listening' "$work/collector.log" && break; sleep 0.05; done
 
 # ---- 1. smoke: the product executable serves the web build in a window titled "Quarvel" --------
 
 if want smoke; then
+  section smoke
   if [ ! -x "$app" ]; then
     not_ok "smoke: $app exists"
   else
@@ -235,10 +322,10 @@ if want smoke; then
       test "$(curl -s "$base/" | sha)" = "$(sha <"$root/web/dist/index.html" 2>/dev/null)"
     if [ -d "$root/web/dist" ]; then
       (cd "$root/web/dist" && find . -type f | sed 's|^\.||' | sort) >"$work/smoke-files"
-      bad=0
-      while IFS=$'\t' read -r enc f; do
-        [ "$(curl -s "$base$enc" | sha)" = "$(sha <"$root/web/dist$f")" ] || { bad=$((bad + 1)); echo "  differs: $f"; }
-      done < <(url_paths "$work/smoke-files")
+      shas "$root/web/dist" "$work/smoke-files" >"$work/smoke-want"
+      shas "$base" "$work/smoke-files" >"$work/smoke-got"
+      bad=$(diff "$work/smoke-want" "$work/smoke-got" | grep -c '^[<>]')
+      diff "$work/smoke-want" "$work/smoke-got" | sed -n 's/^> [^ ]* /  differs: /p'
       check "smoke: all $(grep -c '' "$work/smoke-files") files of web/dist come back byte-identical" test "$bad" = 0
     fi
     check "smoke: one window titled Quarvel" wait_windows 1
@@ -266,6 +353,7 @@ expect_get() {
 }
 
 if want table || want fixture || want headers || want identical || want parallel || want abort || want socket; then
+  section fixture
   if [ ! -x "$fixture" ]; then
     not_ok "fixture: $fixture exists"
   else
@@ -375,11 +463,9 @@ PY
     if want identical; then
       # Every embedded file, byte for byte, with the build folder it came from moved away.
       (cd "$fixture_dist" && find . -type f | sed 's|^\.||' | sort) >"$work/files"
-      while read -r f; do echo "$(sha <"$fixture_dist$f") $f"; done <"$work/files" >"$work/want"
+      shas "$fixture_dist" "$work/files" >"$work/want"
       mv "$fixture_dist" "$fixture_dist.away"
-      while IFS=$'\t' read -r enc f; do
-        echo "$(curl -s "$base$enc" | sha) $f"
-      done < <(url_paths "$work/files") >"$work/got"
+      shas "$base" "$work/files" >"$work/got"
       mv "$fixture_dist.away" "$fixture_dist"
       n=$(grep -c '' "$work/files")
       check "identical: all $n embedded files byte-identical (sha256) with the build folder deleted" \
@@ -392,6 +478,7 @@ fi
 # ---- 3. window: title, sizes, icon; closing exits 0; the page itself loaded ----------------------
 
 if want window; then
+  section window
   : >"$collected"
   start_app "$fixture" window "https://example.invalid/not-a-quarvel-link"   # changes nothing
   wpid=$APP_PID
@@ -403,8 +490,7 @@ if want window; then
     hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
     check "window: minimum size 1024 by 640" grep -q 'minimum size: 1024 by 640' <<<"$hints"
     check "window: a 32 x 32 icon" bash -c 'xprop -id "$1" _NET_WM_ICON | grep -q "Icon (32 x 32)"' _ "$wid"
-    xdotool windowsize --sync "$wid" 300 200 2>/dev/null
-    sleep 0.3
+    xdotool windowsize --sync "$wid" 300 200 2>/dev/null   # returns once the size has changed
     small=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
     check "window: cannot be made smaller than 1024x640 (got $small)" \
       bash -c 'w=${1%x*}; h=${1#*x}; [ "$w" -ge 1024 ] && [ "$h" -ge 640 ]' _ "$small"
@@ -425,6 +511,7 @@ fi
 # ---- 4. exit status 101 with one line -------------------------------------------------------------
 
 if want nodisplay; then
+  section nodisplay
   mkdir -p "$work/nodisplay"
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/nodisplay/data" "$fixture" >"$work/nodisplay/out" 2>"$work/nodisplay/err" &
   npid=$!
@@ -435,6 +522,7 @@ if want nodisplay; then
 fi
 
 if want foreign; then
+  section foreign
   for bind in 127.0.0.1 ::1; do
     mkdir -p "$work/foreign"
     echo '{"version":"someone else"}' >"$work/foreign/version.json"
@@ -456,6 +544,7 @@ fi
 # ---- 5. localStorage across runs, with the window closed right after the write ------------------
 
 if want storage; then
+  section storage
   export SHARED_DATA=$work/storage/data SHARED_CACHE=$work/storage/cache
   : >"$collected"
   start_app "$fixture" storage1
@@ -480,6 +569,7 @@ fi
 # ---- 6. a second copy ----------------------------------------------------------------------------
 
 if want second; then
+  section second
   export SHARED_DATA=$work/second/data SHARED_CACHE=$work/second/cache
   start_app "$fixture" second1
   p1=$APP_PID
@@ -501,6 +591,7 @@ fi
 # ---- 7. a web build without index.html -----------------------------------------------------------
 
 if want noindex; then
+  section noindex
   start_app "$noindex" noindex
   npid=$APP_PID
   if wait_http "$npid" || curl -s -o /dev/null "$base/version.json"; then
@@ -532,6 +623,7 @@ wait_report() {
 report_of() { grep "\"name\": *\"$1\"" "$collected" | tail -1; }
 
 if want bridge; then
+  section bridge
   check "bridge: the product executable carries no end-to-end hooks" \
     bash -c '[ -x "$1" ] && ! grep -q -e fail_scheme -e QUARVEL_E2E_UPDATER "$1"' _ "$app"
   check "bridge: the default product carries no update endpoint" \
@@ -550,10 +642,12 @@ if want bridge; then
       done < <(grep '"name": *"check"' "$collected")
       close_main_window
       check "bridge: a close request with a listener reaches the page" wait_report close-held 10
-      sleep 1.5
+      # the page reloads itself 200 ms after holding the close: once it reports from the new page,
+      # the close request has long been handled
+      wait_report reloaded 15; reloaded=$?
       check "bridge: and is held back (the process runs, the window is shown)" \
         bash -c 'kill -0 "$1" && [ "$(xdotool search --onlyvisible --name "^Quarvel$" | wc -l)" = 1 ]' _ "$bpid"
-      if wait_report reloaded 15; then
+      if [ "$reloaded" = 0 ]; then
         close_main_window
         wait_exit "$bpid" 10
         check "bridge: after a reload the listener is gone and close works at once (exit $RC)" test "$RC" = 0
@@ -585,6 +679,7 @@ fi
 # ---- 9. the native services through the bridge -----------------------------------------------------
 
 if want deeplink && [ -x "$bridge" ]; then
+  section deeplink
   # The arguments after the program name; what get_current answered the page.
   while IFS='|' read -r expected a1 a2; do
     args=("$a1"); [ -n "$a2" ] && args+=("$a2")
@@ -607,6 +702,7 @@ CASES
 fi
 
 if want dialog && [ -x "$bridge" ]; then
+  section dialog
   : >"$collected"
   rm -f /tmp/quarvel-e2e-save.csv   # an existing file would ask before overwriting
   start_app "$bridge" dialog "quarvel://e2e?mode=dialog"
@@ -621,7 +717,6 @@ if want dialog && [ -x "$bridge" ]; then
       check "dialog: another command resolves while a dialog is open" \
         grep -q '"other": *{"ok": *true, *"value": *"6.0.75"}' <<<"$(grep '"d-yn"' "$collected" | grep dialog-open)"
     fi
-    sleep 0.3
     # shellcheck disable=SC2086
     xdotool windowactivate --sync "$id" key --delay 50 $keys 2>/dev/null
     for _ in $(seq 100); do grep '"dialog-answer"' "$collected" | grep -q "\"$title\"" && break; sleep 0.1; done
@@ -646,7 +741,6 @@ CASES
     sleep 0.1
   done
   if [ -n "$cid" ]; then
-    sleep 0.3
     xdotool windowactivate --sync "$cid" key --delay 50 Tab Return 2>/dev/null
     wait_report confirm-answer 10
     check "dialog: the page's confirm() resolves true for Ok" grep -q '"answer": *true' <<<"$(report_of confirm-answer)"
@@ -659,6 +753,7 @@ CASES
 fi
 
 if want open && [ -x "$bridge" ]; then
+  section open
   # Fake openers: each logs its arguments, one line per start.
   mkdir -p "$work/open-xdg" "$work/open-kde" "$work/open-none"
   for tool in open-xdg/xdg-open open-kde/kde-open5; do
@@ -676,7 +771,6 @@ if want open && [ -x "$bridge" ]; then
     APP_PATH="$work/open-$setup" start_app "$bridge" "open-$setup" "quarvel://e2e?mode=open"
     opid=$APP_PID
     if wait_report open-done 30; then
-      sleep 0.5   # the openers run detached
       r=$(report_of open-done)
       for bad in 'javascript:alert(1)' 'file:///etc/passwd' 'http://'; do
         check "open ($setup): $bad is refused" python3 -c '
@@ -689,6 +783,8 @@ sys.exit(0 if not r[sys.argv[2]]["ok"] else 1)' "$r" "$bad"
         kde) want_lines=$(for a in "${allowed[@]}"; do printf '%s|--|%s|\n' "$work/open-kde/kde-open5" "$a"; done) ;;
         none) want_lines="" ;;
       esac
+      # the openers run detached: until each has written its line (30 s at most)
+      for _ in $(seq 300); do [ "$(tr -cd '\n' <"$work/open-$setup.log" | wc -c)" -ge "$(grep -c . <<<"$want_lines")" ] && break; sleep 0.1; done
       got_lines=$(sort "$work/open-$setup.log")
       want_lines=$(sort <<<"$want_lines" | sed '/^$/d')
       if [ "$got_lines" = "$want_lines" ]; then ok "open ($setup): the openers started are exactly the allowed addresses, literally"
@@ -710,6 +806,7 @@ sys.exit(0 if r[0]["result"] == {"ok": False, "error": "no launcher worked, at l
 fi
 
 if want notify && [ -x "$bridge" ]; then
+  section notify
   for daemon in none mock; do
     mock_pid=""
     if [ "$daemon" = mock ]; then
@@ -748,6 +845,7 @@ fi
 listener_pid() { ss -Hltnp 'sport = :1430' 2>/dev/null | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2; }
 
 if want restart && [ -x "$bridge" ]; then
+  section restart
   export SHARED_DATA=$work/restart/data SHARED_CACHE=$work/restart/cache
   : >"$collected"
   start_app "$bridge" restart "quarvel://e2e?mode=restart"
@@ -780,6 +878,7 @@ if want restart && [ -x "$bridge" ]; then
 fi
 
 if want updater && [ -x "$bridge" ]; then
+  section updater
   # The package is the fixture variant: the restarted image's page reports "storage".
   up=$work/updater
   if serve_update "$up" 120; then
@@ -823,6 +922,7 @@ fi
 # ---- 10. start-up against the testbed exchange: the product's page loads reference data and ----
 # opens the JSON stream (the shell's host is "localhost"); the window is kept as a screenshot.
 if want startup; then
+  section startup
   if start_testbed startup "$work/testbed.log"; then
     if ! curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
       not_ok "startup: the testbed answers" "$(tail -3 "$work/testbed.log")"
@@ -851,7 +951,6 @@ sys.exit(0 if any(eval(cond, {"e": e, "h": {k.lower(): v for k, v in e["headers"
         journal_has "e['path'] == '/stream' and q.get('encoding') == 'json' and h.get('origin') == 'http://localhost:1430'"
       wid=$(main_windows | head -1)
       if [ -n "$wid" ]; then
-        sleep 1
         mkdir -p "$root/reports"
         import -window "$wid" "$root/reports/shell-startup-window.png" 2>/dev/null
         check "startup: a window screenshot is kept (reports/shell-startup-window.png)" test -s "$root/reports/shell-startup-window.png"
@@ -871,6 +970,7 @@ fi
 # "e2e-log {...}" on the shell's standard output. The testbed's own state confirms the order.
 road=$build/shell/tests/quarvel-desktop-road
 if want road && [ -x "$road" ]; then
+  section road
   if start_testbed road "$work/road-testbed.log"; then
     account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
     if [ -z "$account" ]; then
@@ -925,6 +1025,7 @@ fi
 # right one asks about the link's account and short address, and once confirmed the account signs
 # in this shell with the link's key at slot 1. Screenshots in reports/.
 if want desktop && [ -x "$road" ]; then
+  section desktop
   if start_testbed desktop "$work/desktop-testbed.log"; then
     mkdir -p "$root/reports"
     # probe_for <mode>: the probe script with its mode set
@@ -1054,6 +1155,7 @@ fi
 # download folder (user-dirs.dirs, missing until then) then holds exactly the trade file, under
 # the page's name, with the testbed's bytes.
 if want export && [ -x "$road" ]; then
+  section export
   testbed_port=${QUARVEL_E2E_TESTBED_PORT:-8790}   # the port the embedded web build talks to
   if start_testbed export "$work/export-testbed.log" "$testbed_port"; then
     post() { curl -s --max-time 10 -H 'content-type: application/json' -d "$2" "$testbed_url/__testbed$1"; }
@@ -1125,7 +1227,7 @@ fi
 # completes); an offered update's apply asks the same question first; "Quit anyway" exits with the
 # iceberg aborted and nothing resting. Screenshots in reports/.
 if want strategy && [ -x "$road" ]; then
-  strategy_started=$SECONDS
+  section strategy
   if start_testbed strategy "$work/strategy-testbed.log"; then
     account=$(curl -s --max-time 5 "$testbed_url/__testbed/wallet" | python3 -c 'import json, sys; print(json.load(sys.stdin)["account_index"])' 2>/dev/null)
     mkdir -p "$root/reports"
@@ -1134,7 +1236,7 @@ if want strategy && [ -x "$road" ]; then
     sprobe() { probe_script "strategy-probe-$1" strategy_probe.js "window.__QUARVEL_PROBE_MODE__ = '$1';"; }
     swhy() { grep -E '^e2e-log .*"step":"(stuck|page-error)"' "$1" | head -2 | cut -c1-400; }
     guard_dialog() { timeout "$1" xdotool search --sync --onlyvisible --name '^Strategy running$' 2>/dev/null | head -1; }
-    answer() { sleep 0.3; xdotool windowactivate --sync "$1" key --delay 50 $2 2>/dev/null; }
+    answer() { xdotool windowactivate --sync "$1" key --delay 50 $2 2>/dev/null; }
     journal_seq() { curl -s --max-time 5 "$testbed_url/__testbed/journal" | python3 -c 'import json, sys; print(max([e["seq"] for e in json.load(sys.stdin)["entries"]] or [0]))' 2>/dev/null; }
     # twap_orders <since>: the account's order creates since that journal mark whose client order
     # index carries the TWAP's kind (1) in bits 45-47
@@ -1166,15 +1268,19 @@ PY
       not_ok "strategy: the testbed answers with its local wallet's account" "$(tail -3 "$work/strategy-testbed.log")"
     elif step_line "$out" running 240 >/dev/null; then
       ok "strategy: an iceberg and a TWAP launched from the order panel run"
+      # TWAP slices confirmed so far (a records line each)
+      settled() { grep '^e2e-log ' "$out" | grep -F '"step":"records"' | grep -cF '"kind":"advanced-twap","reason":"","status":"running","unconfirmed":0,'; }
       close_main_window
       did=$(guard_dialog 20)
+      n0=$(settled)
       if [ -n "$did" ]; then
         ok "strategy: closing the window asks \"Strategy running\""
-        sleep 0.5
         import -window root "$root/reports/shell-strategy-running.png" 2>/dev/null
         check "strategy: a screenshot of the question is kept (reports/shell-strategy-running.png)" test -s "$root/reports/shell-strategy-running.png"
         answer "$did" Escape
-        sleep 2
+        # the page goes on after the answer: the TWAP confirms its next slice (15 s at most)
+        n0=$(settled)
+        for _ in $(seq 150); do [ "$(settled)" -gt "$n0" ] && break; sleep 0.1; done
         kept=no
         kill -0 "$p1" 2>/dev/null && [ -n "$(main_windows)" ] && [ -z "$(guard_dialog 1)" ] && kept=yes
         check "strategy: \"Keep running\" keeps the window" test "$kept" = yes
@@ -1186,8 +1292,6 @@ PY
         bash -c '[ "$(grep -o "\"status\":\"running\"" <<<"$1" | wc -l)" = 2 ]' _ "$last"
       # the kill comes right after a slice was confirmed: a slice recorded but not yet sent would
       # rightly hold the resumed TWAP until its transaction can no longer land (11 minutes)
-      settled() { grep '^e2e-log ' "$out" | grep -F '"step":"records"' | grep -cF '"kind":"advanced-twap","reason":"","status":"running","unconfirmed":0,'; }
-      n0=$(settled)
       for _ in $(seq 150); do [ "$(settled)" -gt "$n0" ] && break; sleep 0.1; done
       before=$(twap_orders "$mark")
       check "strategy: the TWAP sends its slices ($before so far), its kind in the client order index" test "$before" -ge 1
@@ -1217,8 +1321,10 @@ PY
         check "strategy: a screenshot of the resumed page is kept (reports/shell-strategy-resumed.png)" test -s "$root/reports/shell-strategy-resumed.png"
         if step_line "$out" update-pressed 150 >/dev/null && did=$(guard_dialog 20) && [ -n "$did" ]; then
           ok "strategy: applying the offered update asks \"Strategy running\" first"
+          n0=$(settled)
           answer "$did" Escape
-          sleep 2
+          # the page goes on after the answer: the TWAP confirms its next slice (15 s at most)
+          for _ in $(seq 150); do [ "$(settled)" -gt "$n0" ] && break; sleep 0.1; done
           check "strategy: \"Keep running\" leaves the update unapplied and the shell running" \
             bash -c 'kill -0 "$1" && ! cmp -s "$2" "$3"' _ "$p2" "$up/img/quarvel" "$up/www/update.AppImage"
         else
@@ -1262,12 +1368,12 @@ PY
     curl -s --max-time 10 "$testbed_url/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx" >"$work/strategy-journal.json"
     stop_testbed
   fi
-  echo "# strategy: $((SECONDS - strategy_started)) s"
 fi
 
 # The services' own probes (dialogs, notifications and the restart path without the bridge); each
 # prints "ok - ..." / "not ok - ..." lines.
 if want probes; then
+  section probes
   for s in dialog notify restart; do
     while IFS= read -r line; do
       case $line in
@@ -1278,5 +1384,6 @@ if want probes; then
   done
 fi
 
+section
 echo "shell-e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -50,7 +50,8 @@ dialog_case() {
     report "$name" "$expected" "no dialog window"
     return
   fi
-  sleep 0.3  # let the loop's other work run while the dialog waits
+  # the loop's other work runs while the dialog waits (its timer fires 200 ms in); 10 s at most
+  for _ in $(seq 100); do grep -q '^LOOP alive' "$log" && break; sleep 0.1; done
   [ "$case_no" = 1 ] && import -window root "$out/dialog.png" 2>/dev/null || true
   if [ "$action" = close ]; then
     wmctrl -c "$title"
