@@ -1,4 +1,5 @@
 import { test as base, expect } from '@playwright/test';
+import { TESTBED } from './ports';
 
 // Every browser request stays on loopback. "localhost" is admitted for pages that need it as their
 // host name (WebAuthn refuses IP addresses as relying-party ids).
@@ -8,7 +9,25 @@ const offLoopback = (u: URL) => !LOOPBACK_HOSTS.has(u.hostname);
 /** Requests the fixture stopped because they left loopback (a spec asserts none were made). */
 const abortedByContext = new WeakMap<object, string[]>();
 
-export const test = base.extend<{ abortedRequests: string[] }>({
+/**
+ * Lets the worker's testbed clock run again when a case before (of this file or another, finished
+ * or failed) left it stepped: held, it would keep every later case waiting on the exchange.
+ */
+async function runningTestbedClock(): Promise<void> {
+  const info = await (await fetch(`${TESTBED}/__testbed/info`)).json();
+  if (!info.clock?.stepped) return;
+  const res = await fetch(`${TESTBED}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ stepped: false }) });
+  if (!res.ok) throw new Error(`testbed clock not released: ${res.status} ${await res.text()}`);
+}
+
+export const test = base.extend<{ abortedRequests: string[]; runningClock: void }>({
+  runningClock: [
+    async ({}, use) => {
+      await runningTestbedClock();
+      await use();
+    },
+    { auto: true },
+  ],
   context: async ({ context }, use) => {
     const aborted: string[] = [];
     abortedByContext.set(context, aborted);
