@@ -6,9 +6,8 @@
 // wallet without ETH, a gas-covered deposit followed again after a reload. Where a case looks at a
 // state that lasts while the chain or the exchange has yet to act, the testbed's clock is stepped.
 import type { Page } from '@playwright/test';
-import { createWalletClient, http, toFunctionSelector } from 'viem';
+import { createWalletClient, http, parseAbi, toFunctionSelector } from 'viem';
 import { privateKeyToAccount } from 'viem/accounts';
-import { ERC20_ABI } from '../wallet/l1/abis';
 import { shots } from './deposits_shots';
 import { E2E } from './ports';
 import { expect, test } from './fixtures';
@@ -87,7 +86,7 @@ async function approveRollup(wallet: TestWallet, amount: bigint): Promise<void> 
   const { contracts } = await control('GET', '/l1/contracts');
   const chain = { id: 1, name: 'testbed', nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [`${TESTBED}/l1`] } } } as const;
   const client = createWalletClient({ account: privateKeyToAccount(wallet.privateKey), chain, transport: http(`${TESTBED}/l1`) });
-  await client.writeContract({ address: contracts.usdc, abi: ERC20_ABI, functionName: 'approve', args: [contracts.rollup, amount] });
+  await client.writeContract({ address: contracts.usdc, abi: parseAbi(['function approve(address spender, uint256 amount) returns (bool)']), functionName: 'approve', args: [contracts.rollup, amount] });
   await stepOnceHanded(wallet, 1, 500);
   expect(await minedOnL1(wallet)).toEqual([[APPROVE, 'success']]);
 }
