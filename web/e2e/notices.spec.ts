@@ -91,10 +91,17 @@ test.describe('liquidation notices', () => {
     await page.screenshot({ path: `${SHOTS}/liquidation-toasts.png` });
 
     // the stack is collapsed: the newest toast is in front
+    const ackAnswers: Promise<unknown>[] = [];
+    page.on('request', (r) => {
+      if (r.url().includes('/api/v1/notification/ack')) ackAnswers.push(r.response());
+    });
     await page.getByTestId('toast-liq:5').getByTestId('notification-close-button').click();
     await expect(toasts).toHaveCount(0);
-    await page.waitForTimeout(500);
+    // the toasts left with the one closed: every acknowledgement the page sent for them has gone out
+    await expect.poll(() => ackAnswers.length).toBeGreaterThan(0);
+    await Promise.all(ackAnswers);
     const acks = await journal('/api/v1/notification/ack');
     expect(acks.map((e) => Object.fromEntries(e.fields ?? []))).toEqual([{ account_index: String(account), ack_all: 'true' }]);
+    expect(ackAnswers).toHaveLength(1);
   });
 });
