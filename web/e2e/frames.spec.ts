@@ -60,8 +60,14 @@ test('trade page: the footer setting sets the bottom padding; the glass spans th
   await expect.poll(() => height(page, 'trade-glass')).toBe(nav);
 
   const grid = page.getByTestId('trade-grid-scroll');
-  await grid.evaluate((el) => el.scrollTo(0, 3));
-  await page.waitForTimeout(300);
+  // the page has taken the scroll once its event has been handled and two frames drawn
+  await grid.evaluate(
+    (el) =>
+      new Promise<void>((done) => {
+        el.addEventListener('scroll', () => requestAnimationFrame(() => requestAnimationFrame(() => done())), { once: true });
+        el.scrollTo(0, 3);
+      }),
+  );
   expect(await height(page, 'trade-glass')).toBe(nav);
   expect(await grid.evaluate((el) => el.scrollHeight - el.clientHeight)).toBeGreaterThan(40);
   await grid.evaluate((el) => el.scrollTo(0, 40));
