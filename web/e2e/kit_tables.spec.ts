@@ -22,7 +22,18 @@ test.describe('virtualised table', () => {
     const seen: number[] = [];
     for (const top of [800, 4_000, 40_000, 160_000, 319_000]) {
       await table.evaluate((el, y) => el.scrollTo({ top: y }), top);
-      await page.waitForTimeout(50);
+      // drawn for the new place: a row of the document lies in the table's view
+      await expect
+        .poll(() =>
+          table.evaluate((el) => {
+            const view = el.getBoundingClientRect();
+            return [...el.querySelectorAll('tbody tr[data-index]')].some((tr) => {
+              const row = tr.getBoundingClientRect();
+              return row.bottom > view.top && row.top < view.bottom;
+            });
+          }),
+        )
+        .toBe(true);
       const count = await rowCount();
       seen.push(count);
       expect(count).toBeLessThanOrEqual(budget);
