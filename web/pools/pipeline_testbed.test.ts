@@ -12,7 +12,7 @@ import { haveSignerModule, openPipelineTestbed, type PipelineTestbed } from '../
 let env: PipelineTestbed;
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-}, 30_000);
+});
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();
@@ -26,7 +26,7 @@ describe.runIf(haveSignerModule)('pool shares through the pipeline', () => {
     expect(minted.status).toBe(2);
     const burnt = await sendBurnShares({ accountIndex: env.account, publicPoolIndex: index, shareAmount: '40000' });
     expect(burnt.status).toBe(2);
-  }, 60_000);
+  });
 });
 
 describe.runIf(haveSignerModule)('staking and sub-accounts through the pipeline', () => {
@@ -39,7 +39,7 @@ describe.runIf(haveSignerModule)('staking and sub-accounts through the pipeline'
     const account = ((await read.json()) as { accounts: { pending_unlocks: { amount: string }[]; shares: { public_pool_index: number; shares_amount: string }[] }[] }).accounts[0];
     expect(account.pending_unlocks.map((u) => u.amount)).toEqual(['50.00']);
     expect(account.shares).toContainEqual(expect.objectContaining({ public_pool_index: pool, shares_amount: '50000' }));
-  }, 60_000);
+  });
 
   it("reads the exchange's fee tiers as standard, plus and premium rows by staked QRV", async () => {
     const read = async (path: string) => (await fetch(`${env.testbed.url}${path}`)).json();
@@ -56,7 +56,7 @@ describe.runIf(haveSignerModule)('staking and sub-accounts through the pipeline'
     ]);
     expect(config?.premium[3].discountPercent).toBe('15%');
     expect(config?.plus.maxSubAccounts).toBe(16);
-  }, 60_000);
+  });
 
   it('creates sub-accounts up to the standard limit of 4, answering each index in event_info', async () => {
     const made: (number | null)[] = [];
@@ -64,5 +64,5 @@ describe.runIf(haveSignerModule)('staking and sub-accounts through the pipeline'
     expect(new Set(made).size).toBe(4);
     expect(made.every((i) => i !== null && i > env.account)).toBe(true);
     await expect(sendCreateSubAccount({ accountIndex: env.account })).rejects.toMatchObject({ code: 21129 });
-  }, 60_000);
+  });
 });

@@ -36,7 +36,7 @@ beforeAll(async () => {
   bytes = await readFile(new URL('signer.wasm', wasmDir));
   ({ SignerRuntime } = await import(/* @vite-ignore */ new URL('signer-runtime.js', wasmDir).href));
   // loading the testbed's sources takes seconds on a loaded machine: more than the default 10 s hook
-}, 60_000);
+});
 
 afterAll(async () => {
   await testbed?.close();
@@ -103,7 +103,7 @@ async function registeredAccount(seed: string) {
 
 describe.skipIf(!haveModule)('verifyRememberedKey on the testbed', () => {
   // the first case compiles the signer module and registers a key on the testbed: about 5 s on a busy machine
-  it('installs a remembered key that matches the exchange', { timeout: 20_000 }, async () => {
+  it('installs a remembered key that matches the exchange', async () => {
     const seed = '7c'.repeat(32);
     const { account, pk } = await registeredAccount(seed);
     const { signing, target, fetches, capture } = page();

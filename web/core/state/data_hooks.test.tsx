@@ -92,11 +92,13 @@ afterEach(() => {
 // the testbed runs in another process, and the suite may share the machine with other work
 const SLOW = { timeout: 10_000 };
 
-describe('reference data from the testbed', { timeout: 30_000 }, () => {
+// each case allows its waits for the other process; the hook starts that process, which loads the
+// testbed's sources
+describe('reference data from the testbed', { timeout: 15_000 }, () => {
   let tb: TestbedHandle;
   beforeAll(async () => {
     tb = await startTestbedProcess();
-  }, 40_000);
+  }, 20_000);
   afterAll(() => tb?.close());
 
   function mountWriters(store: AppStore) {

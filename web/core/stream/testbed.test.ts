@@ -19,7 +19,7 @@ let tb: TestbedHandle;
 beforeAll(async () => {
   const { start } = (await import(/* @vite-ignore */ testbedSupport)) as { start(options?: object): Promise<TestbedHandle> };
   tb = await start({ tickMs: 0 });
-}, 60_000);
+});
 afterAll(() => tb?.close());
 
 async function publish(channel: string, kind: string, payload: object, snapshot = false): Promise<number> {

@@ -23,7 +23,7 @@ let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-}, 30_000);
+});
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();
@@ -186,13 +186,14 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
       gaps.push([down, t.now()]);
     }
     const last = workers.at(-1)!;
-    await until(() => ended(last, id), 120_000);
+    await until(() => ended(last, id), 45_000);
     last.kill();
     const record = last.store.getState().strategies[id];
     const sent = sentOrders(mark);
     return { record, sent, gaps, starts: sliceStarts(workers, id), nextActions: workers.flatMap((w) => w.nextActions), schedule: buildTwapSchedule(config, record.createdAt, 4) };
   }
 
+  // a 10-minute schedule at 20 times the machine's speed: ~33 s of its clock, on any number of cores
   it.each([
     ['unbroken', []],
     ['killed at minute 3 and again at minute 6, resumed each time', [180_000, 360_000]],
@@ -218,8 +219,9 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(r.starts.every((at) => at >= slots[0])).toBe(true);
     // (slots that fall due while a slow step runs join the next slice, so not every slot is announced)
     expect(r.nextActions.length).toBeGreaterThan(10);
-  }, 180_000);
+  }, 60_000);
 
+  // rounds of 6 s on the compressed clock, each 0.3 s of the machine's: ~2 s, up to 40 rounds
   it('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -238,7 +240,7 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
         await env.control('POST', '/fill', { market_id: 0, side: 'buy', size: 10_000_000, price: Math.round(Number(order.price) * 100) });
       }
     }
-    await until(() => ended(w, 'ice'), 30_000);
+    await until(() => ended(w, 'ice'), 10_000);
     w.kill();
     const record = w.store.getState().strategies.ice;
     const indexes = sentOrders(mark).map((s) => s.clientOrderIndex);
@@ -247,8 +249,9 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect((await exchangeOrders(indexes)).filled).toBeCloseTo(5, 4);
     expect(maxResting).toBeLessThanOrEqual(10);
     expect(new Set(indexes).size).toBeGreaterThanOrEqual(5);
-  }, 120_000);
+  }, 15_000);
 
+  // 12 rounds of 6 s and up to 20 of 3 s on the compressed clock: ~4 s of the machine's
   it('a chase-limit buy follows the best bid as the book moves and completes', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -271,11 +274,11 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
       }
       await sleepCompressed(t, 3_000);
     }
-    await until(() => ended(w, 'chase'), 30_000);
+    await until(() => ended(w, 'chase'), 10_000);
     w.kill();
     const record = w.store.getState().strategies.chase;
     expect(record.progress.status).toBe('completed');
     expect(record.progress.filledBaseAmount).toBeCloseTo(0.2, 4);
     expect((await exchangeOrders(sentOrders(mark).map((s) => s.clientOrderIndex))).filled).toBeCloseTo(0.2, 4);
-  }, 120_000);
+  }, 15_000);
 });

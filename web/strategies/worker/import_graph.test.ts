@@ -52,5 +52,5 @@ describe('the strategy worker chunk', () => {
     expect(modules.has('core/stream/store.ts')).toBe(true);
     const offending = [...modules.entries()].filter(([file]) => PAGE_ONLY.some((p) => p.test(file))).map(([, chain]) => chain.join(' -> '));
     expect(offending).toEqual([]);
-  }, 60_000);
+  });
 });

@@ -17,7 +17,7 @@ let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-}, 30_000);
+});
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();
@@ -78,7 +78,7 @@ async function run(config: Partial<StrategyConfig>, options: { storage?: typeof 
   await until(() => posted.some((m) => m.kind === 'initialised' || m.kind === 'initFailed'), 10_000);
   const full: StrategyConfig = { accountIndex: env.account, marketId: 0, isAsk: 0, totalSize: 0.03, reduceOnly: false, sliceCount: 3, sliceSize: 0.01, intervalMs: 200, ...config };
   host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config: full, createdAt: Date.now(), record: newStrategyRecord('s1', 'fixed-slices', full, Date.now()) });
-  await until(() => posted.some((m) => m.kind === 'idle'), 60_000);
+  await until(() => posted.some((m) => m.kind === 'idle'), 15_000);
   stop();
   const indexes = env
     .submissions('/api/v1/sendTx', mark)
@@ -96,7 +96,9 @@ async function exchangeFilled(indexes: number[]): Promise<number> {
 
 const abortReason = (r: Run) => r.posted.flatMap((m) => (m.kind === 'event' && m.event.type === 'status' && m.event.status === 'aborted' ? [m.event.reason] : []))[0];
 
-describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => {
+// each run waits the order client's 2 s before it reads a fill's maker/taker split: ~3 s a run on two
+// busy cores, and one case makes two runs
+describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', { timeout: 20_000 }, () => {
   it('runs fixed slices to completion: fills equal the exchange\'s, one order per client order index', async () => {
     const r = await run({});
     const record = r.store.getState().strategies.s1;
@@ -108,7 +110,7 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(record.progress.filledBaseAmount).toBeCloseTo(filled, 4);
     // the exchange's split of every order adds up to the fills
     expect(record.progress.makerBaseAmountV2 + record.progress.takerBaseAmountV2).toBeCloseTo(filled, 4);
-  }, 90_000);
+  });
 
   it('an answer dropped after the exchange handled it: the order counts once', async () => {
     await env.control('POST', '/faults', { path: '/api/v1/sendTx', drop: true, after: true, count: 1 });
@@ -118,7 +120,7 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(new Set(r.indexes).size).toBe(r.indexes.length);
     expect(record.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
     expect(record.unconfirmedOrders).toBeUndefined();
-  }, 90_000);
+  });
 
   it('an order the exchange took whose answer came back as a nonce clash (its copy sent again) is placed once', async () => {
     // the browser sends a post again when its connection drops unanswered: the exchange took the
@@ -133,7 +135,7 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(orders).toEqual(orders.map(() => 1));
     expect(record.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
     expect(record.progress.filledBaseAmount).toBeCloseTo(0.03, 4);
-  }, 90_000);
+  });
 
   it('three 21104 clashes, then acceptance: four posts with one index', async () => {
     await env.control('POST', '/tx-outcomes', { kind: 'reject', code: 21104, times: 3 });
@@ -141,13 +143,13 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     expect(r.store.getState().strategies.s1.progress.status).toBe('completed');
     expect(r.indexes.slice(0, 4)).toEqual([r.indexes[0], r.indexes[0], r.indexes[0], r.indexes[0]]);
     expect(r.store.getState().strategies.s1.progress.filledBaseAmount).toBeCloseTo(await exchangeFilled(r.indexes), 4);
-  }, 90_000);
+  });
 
   it('a sell at 89% of the index aborts with the guard\'s text and sends nothing', async () => {
     const r = await run({ isAsk: 1, crossPercent: 11 });
     expect(abortReason(r)).toMatch(/^Order price [\d.]+ is more than 10% below the index price [\d.]+$/);
     expect(r.indexes).toEqual([]);
-  }, 90_000);
+  });
 
   it('a second host on the same database never repeats an index, even at the second of the first host\'s first order', async () => {
     const database = new IDBFactory();
@@ -168,11 +170,11 @@ describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => 
     } finally {
       vi.mocked(Date.now).mockRestore();
     }
-  }, 120_000);
+  });
 
   it('a store that cannot be written sends nothing', async () => {
     const r = await run({}, { storage: unwritable });
     expect(abortReason(r)).toBe('Failed to save the order before sending it');
     expect(r.indexes).toEqual([]);
-  }, 90_000);
+  });
 });

@@ -129,7 +129,7 @@ describe('atomic basket panel', () => {
     expect(screen.queryByTestId('atomic-status')).toBeNull();
     expect(screen.getByTestId('atomic-panel')).toBeTruthy();
     // the whole form renders many times on the way: room for a busy machine
-  }, 30_000);
+  });
 
   it('a hand-edited total above 100 % blocks with the danger banner; 99.5 % warns and still places', () => {
     mount();

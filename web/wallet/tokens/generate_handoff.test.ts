@@ -34,7 +34,7 @@ function deps(overrides: Partial<GenerateHandOffDeps> = {}) {
   return { d, log };
 }
 
-describe('generateHandOff', { timeout: 60_000 }, () => {
+describe('generateHandOff', () => {
   it('registers a fresh QR-slot key with the wallet signature and sends that key in the link', async () => {
     const { d, log } = deps();
     const out = await generateHandOff({}, d);

@@ -54,7 +54,7 @@ async function code(p: Promise<unknown>): Promise<string> {
 }
 
 // each key derivation is 600,000 PBKDF2 rounds: slow on a loaded machine
-describe('hand-off token', { timeout: 60_000 }, () => {
+describe('hand-off token', () => {
   it('round-trips the key under its passcode until 120 s after issue; then it is expired even with the right passcode', async () => {
     const token = await sealHandOff({ key: KEY, passcode: PASS, t: T, l: L, random, subtle });
     expect(token.endsWith('.')).toBe(true);

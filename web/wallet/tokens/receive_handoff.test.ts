@@ -12,7 +12,7 @@ let token = '';
 
 beforeAll(async () => {
   token = await sealHandOff({ key: KEY, passcode: 'PASSCODE01', t: T, l: 'ab'.repeat(32), random, subtle });
-}, 60_000);
+});
 
 function deps(overrides: Partial<ReceiveHandOffDeps> = {}) {
   const log: string[] = [];
@@ -35,7 +35,7 @@ async function codeOf(p: Promise<unknown>) {
   );
 }
 
-describe('receiveHandoff', { timeout: 60_000 }, () => {
+describe('receiveHandoff', () => {
   it('asks with the account and address, then replaces the QR slot key, switches and settles', async () => {
     const { d, log } = deps();
     const confirm = vi.fn(async () => true);

@@ -22,7 +22,7 @@ let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-}, 30_000);
+});
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();

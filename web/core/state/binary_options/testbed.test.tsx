@@ -56,7 +56,7 @@ beforeAll(async () => {
       }
     });
   });
-}, 30_000);
+});
 afterAll(() => {
   if (child?.pid) process.kill(child.pid, 'SIGTERM');
 });

@@ -33,7 +33,6 @@ vi.mock('./notify', () => ({
 const ACCOUNT = 7;
 
 // whole tables render in these checks: allow a loaded machine
-vi.setConfig({ testTimeout: 20_000 });
 
 beforeAll(() => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });
