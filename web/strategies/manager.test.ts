@@ -27,6 +27,22 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/**
+ * Awaits `work` with the manager's timers on a clock stepped 1 ms at a time, and the workers, the
+ * database and the tabs' channel let run between steps: a stop pass pauses 1 s before the next.
+ */
+async function steppedClock<T>(work: () => Promise<T>): Promise<T> {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  let settled = false;
+  const result = work().finally(() => (settled = true));
+  while (!settled) {
+    await vi.advanceTimersByTimeAsync(1);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  vi.useRealTimers();
+  return result;
+}
+
 function newStore(rehydrateOnNotice: boolean): StrategyStore {
   const store = createStrategyStore({
     storage: createStrategyStoreStorage({ indexedDB: () => factory }),
@@ -281,7 +297,7 @@ describe('stopping everything', () => {
     await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
     await a.manager.onKeysDontMatch(true);
     expect(a.workers[0].received.some((m) => m.kind === 'stop')).toBe(false);
-    await a.manager.onKeysDontMatch(false);
+    await steppedClock(() => a.manager.onKeysDontMatch(false));
     expect(a.workers[0].received).toContainEqual({ kind: 'stop', id: 's1', reason: REASONS.lostAuthentication });
     expect(a.toasts).toContainEqual(['', 'strategies_aborted']);
   });
@@ -333,7 +349,7 @@ describe('account switch and leftover orders', () => {
     await a.manager.start('iceberg', config(), 's1');
     await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
 
-    await a.manager.stopForAccountSwitch();
+    await steppedClock(() => a.manager.stopForAccountSwitch());
 
     expect(a.workers[0].received).toContainEqual({ kind: 'stop', id: 's1', reason: REASONS.accountSwitch });
     expect(a.store.getState().strategies.s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch });
@@ -383,10 +399,12 @@ describe('stops before signing and on account changes', () => {
     await a.manager.start('iceberg', config(), 's1');
     await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
     const seen: string[] = [];
-    const answer = await a.manager.guardedAction(async () => {
-      seen.push(a.store.getState().strategies.s1.progress.status, String(a.workers[0].engines.has('s1')));
-      return 'signed';
-    });
+    const answer = await steppedClock(() =>
+      a.manager.guardedAction(async () => {
+        seen.push(a.store.getState().strategies.s1.progress.status, String(a.workers[0].engines.has('s1')));
+        return 'signed';
+      }),
+    );
     expect(answer).toBe('signed');
     expect(seen).toEqual(['aborted', 'false']);
     expect(a.store.getState().strategies.s1.progress.reason).toBe(REASONS.signing);
@@ -444,7 +462,7 @@ describe('stops before signing and on account changes', () => {
     await a.manager.start('iceberg', config(), 's1');
     await vi.waitFor(() => expect(a.store.getState().strategies.s1?.progress.status).toBe('running'));
     const abortAll = vi.spyOn(a.manager, 'abortAllRunningStrategies');
-    await a.manager.stopForAccountSwitch();
+    await steppedClock(() => a.manager.stopForAccountSwitch());
     expect(a.store.getState().strategies.s1.progress).toMatchObject({ status: 'aborted', reason: REASONS.accountSwitch });
     expect(abortAll).not.toHaveBeenCalled();
   });
