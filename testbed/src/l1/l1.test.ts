@@ -16,7 +16,7 @@ describe('the L1 side', () => {
   });
   beforeEach(async () => {
     await control(tb, 'POST', '/reset');
-    await control(tb, 'POST', '/l1/mining', { delay_ms: 400 });
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 0 });
   });
   afterAll(() => tb.close());
 
@@ -45,9 +45,13 @@ describe('the L1 side', () => {
     const ownerKey = generatePrivateKey();
     const acc = (await control(tb, 'POST', '/accounts', { l1_address: privateKeyToAccount(ownerKey).address })).body.account;
     const { wallet, reads, account } = clients(owner ? ownerKey : generatePrivateKey());
+    // the transaction waits to be mined on the stepped exchange clock
+    await control(tb, 'POST', '/clock', { stepped: true });
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 400 });
     // a fixed gas limit: the stranger's call would fail its estimate, and here it is to be mined
     const hash = await wallet.writeContract({ address: contract, abi: CHANGE_PUBKEY_ABI, functionName: 'changePubKey', args: [acc.index, 7, `0x${PK}`], gas: 200_000n });
     expect(await reads.getTransactionReceipt({ hash }).catch(() => null)).toBeNull();
+    await control(tb, 'POST', '/clock/step', { ms: 400 });
     const receipt = await reads.waitForTransactionReceipt({ hash, pollingInterval: 20 });
     expect(receipt.status).toBe(status);
     const keys = (await control(tb, 'GET', `/accounts/state?index=${acc.index}`)).body.api_keys;
@@ -163,6 +167,7 @@ describe('geo, faucet, maker-only keys and the local wallet', () => {
     const chain = { id: 42161, name: 'side', nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 }, rpcUrls: { default: { http: [`${tb.url}/l1/42161`] } } } as const;
     const wallet = createWalletClient({ account, chain, transport: http(`${tb.url}/l1/42161`) });
     const reads = createPublicClient({ chain, transport: http(`${tb.url}/l1/42161`) });
+    await control(tb, 'POST', '/l1/mining', { delay_ms: 0 });
     const transfer = await wallet.sendTransaction({ to: privateKeyToAccount(generatePrivateKey()).address, value: 1n });
     expect((await reads.waitForTransactionReceipt({ hash: transfer, pollingInterval: 50 })).status).toBe('success');
     // the exchange's contract is not on the other chain
