@@ -23,15 +23,25 @@ afterAll(async () => {
   resetCommonPackageForTests();
 });
 
-const clock = {
-  now: () => Date.now(),
-  setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms),
-  clearTimeout: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),
-};
+const RATE = 10;
+
+/**
+ * A host's clock from the machine's present on, 10 times faster: the order client waits 2 s of it
+ * before it reads a fill's maker/taker split.
+ */
+function hostClock() {
+  const t0 = Date.now();
+  return {
+    now: () => Math.round(t0 + (Date.now() - t0) * RATE),
+    setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms / RATE),
+    clearTimeout: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),
+  };
+}
 
 function openHost(store: StrategyStore, posted: WorkerToPage[]) {
+  const clock = hostClock();
   const { host, stopRouting } = openTestbedHost(env, store, clock, (m) => posted.push(m));
-  return { host, stop: () => (stopRouting(), host.dispose()) };
+  return { host, clock, stop: () => (stopRouting(), host.dispose()) };
 }
 
 async function until(f: () => boolean, ms: number): Promise<void> {
@@ -73,12 +83,13 @@ async function run(config: Partial<StrategyConfig>, options: { storage?: typeof 
   vi.spyOn(env.storage, 'getItem').mockImplementation(slot.getItem);
   vi.spyOn(env.storage, 'setItem').mockImplementation(slot.setItem);
   const posted: WorkerToPage[] = [];
-  const { host, stop } = openHost(store, posted);
+  const { host, stop, clock } = openHost(store, posted);
   host.handle({ kind: 'authenticate', signer: { seed: 'a5'.repeat(32), accountIndex: env.account, apiKeyIndex: KEY, chainId: env.testbed.chainId }, isPoolAccount: false });
-  await until(() => posted.some((m) => m.kind === 'initialised' || m.kind === 'initFailed'), 10_000);
+  await until(() => posted.some((m) => m.kind === 'initialised' || m.kind === 'initFailed'), 4_000);
   const full: StrategyConfig = { accountIndex: env.account, marketId: 0, isAsk: 0, totalSize: 0.03, reduceOnly: false, sliceCount: 3, sliceSize: 0.01, intervalMs: 200, ...config };
-  host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config: full, createdAt: Date.now(), record: newStrategyRecord('s1', 'fixed-slices', full, Date.now()) });
-  await until(() => posted.some((m) => m.kind === 'idle'), 15_000);
+  const createdAt = clock.now();
+  host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config: full, createdAt, record: newStrategyRecord('s1', 'fixed-slices', full, createdAt) });
+  await until(() => posted.some((m) => m.kind === 'idle'), 4_000);
   stop();
   const indexes = env
     .submissions('/api/v1/sendTx', mark)
@@ -96,9 +107,7 @@ async function exchangeFilled(indexes: number[]): Promise<number> {
 
 const abortReason = (r: Run) => r.posted.flatMap((m) => (m.kind === 'event' && m.event.type === 'status' && m.event.status === 'aborted' ? [m.event.reason] : []))[0];
 
-// each run waits the order client's 2 s before it reads a fill's maker/taker split: ~3 s a run on two
-// busy cores, and one case makes two runs
-describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', { timeout: 20_000 }, () => {
+describe.skipIf(!haveSignerModule)('strategy worker host on the testbed', () => {
   it('runs fixed slices to completion: fills equal the exchange\'s, one order per client order index', async () => {
     const r = await run({});
     const record = r.store.getState().strategies.s1;
