@@ -9,6 +9,10 @@ import { defineConfig } from 'eslint/config';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 
+/** The files linted with type information, and the tsconfig projects that hold them. */
+export const typedFiles = ['web/**/*.{ts,tsx,mts}', 'testbed/**/*.{ts,mts}'];
+export const projects = { webApp: 'web/tsconfig.app.json', webNode: 'web/tsconfig.node.json', testbed: 'testbed/tsconfig.json' };
+
 /** Type-aware rules about promises: a forgotten await or a promise where none belongs is a fault. */
 const promiseRules = {
   '@typescript-eslint/no-floating-promises': 'error',
@@ -46,9 +50,10 @@ export default defineConfig(
   },
   {
     basePath: root,
-    files: ['web/**/*.{ts,tsx,mts}', 'testbed/**/*.{ts,mts}'],
+    files: typedFiles,
     languageOptions: {
-      parserOptions: { projectService: true, tsconfigRootDir: root },
+      // the projects that `tsc -b` checks; a file is read with the first one that holds it
+      parserOptions: { project: Object.values(projects), tsconfigRootDir: root },
     },
     rules: promiseRules,
   },
