@@ -125,16 +125,17 @@ test('a maintenance text shows the maintenance page, except on the gateway, unti
     await tab.screenshot({ path: `${SHOTS}/maintenance-${theme}.png` });
     await tab.close();
   }
+  // the page's own clock, stepped past the settings' next read below
+  await page.clock.install();
   await page.goto(`${E2E}/ethereum-gateway`);
   await expect(page.getByTestId('app-root')).toBeVisible();
   await page.goto(`${E2E}/trade`);
   await expect(page.getByTestId('maintenance-page')).toBeVisible();
   await control('DELETE', '/faults');
   await answer(SETTINGS_PATH, { maintenance_scheduled_body: ' ' });
-  const blanked = Date.now();
   // the settings are read again every 30 s; the page then starts, which takes a few seconds on a busy machine
-  await expect(page.getByTestId('app-root')).toBeVisible({ timeout: 40_000 });
-  expect(Date.now() - blanked).toBeLessThan(35_000);
+  await page.clock.fastForward(30_000);
+  await expect(page.getByTestId('app-root')).toBeVisible({ timeout: 20_000 });
 });
 
 test('a render error shows the error page, is reported, and "Reload" reloads', async ({ page }) => {
