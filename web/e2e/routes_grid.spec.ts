@@ -150,7 +150,13 @@ test.describe('trade grid', () => {
           await tab.setViewportSize({ width, height: 1000 });
           await expect(tab.getByTestId('trade-grid')).toHaveAttribute('data-width-class', widthClass, { timeout: 20_000 });
           await expect(tab.getByTestId('edit-layout-toolbar')).toHaveCount(editing ? 1 : 0);
-          await tab.waitForTimeout(400);
+          // the panels have settled at the new width: their transitions have ended (the endless
+          // animations of loading marks aside) and a frame is drawn
+          await tab.evaluate(async () => {
+            const ending = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+            await Promise.all(ending.map((a) => a.finished.catch(() => undefined)));
+            await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          });
           await tab.screenshot({ path: `${SHOTS}/trade-grid-${theme}-${editing ? 'editing' : 'normal'}-${width}.png` });
         }
         await tab.close();
