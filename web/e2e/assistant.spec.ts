@@ -14,6 +14,20 @@ async function signIn(page: Page, options: { enabled: boolean; replies?: unknown
   return accountIndex;
 }
 
+/**
+ * Holds the testbed's clock from here on: a scripted reply waits for `answered` to step it.
+ * (The next case's fixture lets the clock run again.)
+ */
+const holdClock = () => control('/clock', { stepped: true });
+
+/** Steps the held clock by a reply's delay until the answer shows (a step made before the question reached the testbed moves nothing). */
+async function answered(ms: number, shown: () => Promise<void>): Promise<void> {
+  await expect(async () => {
+    await control('/clock/step', { ms });
+    await shown();
+  }).toPass({ timeout: 30_000 });
+}
+
 const REPORT = '## Week\n\n| Market | PnL |\n|---|---:|\n| ETH | +412.50 |\n\n```\nfunding -0.0012\n```';
 
 test.describe('assistant', () => {
@@ -51,10 +65,13 @@ test.describe('assistant', () => {
         if (text && seen[seen.length - 1] !== text) seen.push(text);
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
+    await holdClock();
     await suggestion.click();
     const phrase = dock.getByTestId('agent-working-phrase');
     await expect(phrase).toBeVisible();
-    await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 30_000 });
+    // the reply is held until the clock moves: the working phrases have had their time
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __phrases: string[] }).__phrases)).toContain('Devin is working…');
+    await answered(12_000, () => expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 2_000 }));
     const phrases = await page.evaluate(() => (window as unknown as { __phrases: string[] }).__phrases);
     // "Sending the question…" while the question is on its way (it may be too quick to see), then
     // "Devin is working…" until the rotating phrases take over.
@@ -81,17 +98,19 @@ test.describe('assistant', () => {
     await expect(starter).toHaveText('Why is INTC up today?');
     await expect(starter).toBeEnabled({ timeout: 30_000 });
     await page.screenshot({ path: info.outputPath('assistant-hero-dark.png') });
+    await holdClock();
     await starter.click();
     const card = page.getByTestId('agent-exchange').first();
     await expect(card.getByTestId('agent-question')).toHaveText('Why is INTC up today?');
     await expect(card.getByTestId('agent-working')).toBeVisible();
-    await expect(card.locator('table td').first()).toHaveText('ETH', { timeout: 15_000 });
-    await expect(card.getByTestId('agent-response-time')).toHaveText(/^\d+s$/);
+    await answered(4_000, () => expect(card.locator('table td').first()).toHaveText('ETH', { timeout: 2_000 }));
+    // the exchange's time from question to answer: the reply's 4 s
+    await expect(card.getByTestId('agent-response-time')).toHaveText('4s');
 
     await page.getByTestId('agent-input-follow-up').fill('and then?');
     await page.keyboard.press('Enter');
     await expect(page.getByTestId('agent-exchange')).toHaveCount(2);
-    await expect(page.getByTestId('agent-exchange').nth(1).getByTestId('agent-answer')).toHaveText('second answer', { timeout: 15_000 });
+    await answered(500, () => expect(page.getByTestId('agent-exchange').nth(1).getByTestId('agent-answer')).toHaveText('second answer', { timeout: 2_000 }));
 
     await page.getByTestId('agent-new-chat').click();
     await expect(hero).toBeVisible();
