@@ -1,5 +1,5 @@
 // The three kinds in the worker host, in-process against the testbed exchange with the real signer
-// and pipeline, on a clock that runs 20 times faster than the machine's: a 10-minute randomized
+// and pipeline, on a clock that runs 40 times faster than the machine's: a 10-minute randomized
 // TWAP unbroken and again with its host killed twice (each time resumed by a new host over the same
 // database), an iceberg refilled after fills, and a chase-limit that follows the bid.
 import Decimal from 'decimal.js';
@@ -18,7 +18,7 @@ import { buildTwapSchedule } from './advanced_twap';
 import type { AdvancedTwapConfig } from './limits';
 import { testbedChaseLimit, testbedIceberg, twapConfig } from './testing/configs';
 
-const RATE = 20;
+const RATE = 40;
 let env: PipelineTestbed;
 
 beforeAll(async () => {
@@ -186,14 +186,14 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
       gaps.push([down, t.now()]);
     }
     const last = workers.at(-1)!;
-    await until(() => ended(last, id), 45_000);
+    await until(() => ended(last, id), 20_000);
     last.kill();
     const record = last.store.getState().strategies[id];
     const sent = sentOrders(mark);
     return { record, sent, gaps, starts: sliceStarts(workers, id), nextActions: workers.flatMap((w) => w.nextActions), schedule: buildTwapSchedule(config, record.createdAt, 4) };
   }
 
-  // a 10-minute schedule at 20 times the machine's speed: ~33 s of its clock, on any number of cores
+  // a 10-minute schedule at 40 times the machine's speed: ~16 s of its clock, on any number of cores
   it.each([
     ['unbroken', []],
     ['killed at minute 3 and again at minute 6, resumed each time', [180_000, 360_000]],
@@ -219,9 +219,9 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(r.starts.every((at) => at >= slots[0])).toBe(true);
     // (slots that fall due while a slow step runs join the next slice, so not every slot is announced)
     expect(r.nextActions.length).toBeGreaterThan(10);
-  }, 60_000);
+  }, 30_000);
 
-  // rounds of 6 s on the compressed clock, each 0.3 s of the machine's: ~2 s, up to 40 rounds
+  // rounds of 6 s on the compressed clock, each 0.15 s of the machine's: ~1 s, up to 40 rounds
   it('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -251,7 +251,7 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(new Set(indexes).size).toBeGreaterThanOrEqual(5);
   }, 15_000);
 
-  // 12 rounds of 6 s and up to 20 of 3 s on the compressed clock: ~4 s of the machine's
+  // 12 rounds of 6 s and up to 20 of 3 s on the compressed clock: ~2 s of the machine's
   it('a chase-limit buy follows the best bid as the book moves and completes', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
