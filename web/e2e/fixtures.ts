@@ -22,6 +22,8 @@ async function runningTestbedClock(): Promise<void> {
 
 export const test = base.extend<{ abortedRequests: string[]; runningClock: void }>({
   runningClock: [
+    // Playwright reads the fixtures a fixture needs from the pattern of its first parameter: none here
+    // eslint-disable-next-line no-empty-pattern
     async ({}, use) => {
       await runningTestbedClock();
       await use();
