@@ -26,6 +26,8 @@ export default defineConfig(
     ignores: [
       '**/node_modules/**',
       '**/dist/**',
+      // the browser checks' prebuilt harness pages (build output)
+      'web/harness-dist/**',
       'web/public/**',
       'web/test-results/**',
       'web/playwright-report/**',
