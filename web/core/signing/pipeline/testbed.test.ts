@@ -76,12 +76,11 @@ describe.skipIf(!haveSignerModule)('the pipeline on the testbed', () => {
   });
 
   it('settles on the executed result published before the delayed answer of the post', async () => {
-    // the answer comes well after the stream's record, however slowly a loaded machine signs
-    await fault({ after: true, delay_ms: 4_000 });
-    const t0 = Date.now();
+    // the answer is held far past the case's limit: only the stream's record can settle it in time,
+    // however slowly a loaded machine signs
+    await fault({ after: true, delay_ms: 3_600_000 });
     const tx = await sendCreateOrder(restingBuy());
     expect(tx.status).toBe(TxStatus.Executed);
-    expect(Date.now() - t0).toBeLessThan(3_000);
   });
 
   it('waits through the pending record for the executed one', async () => {
