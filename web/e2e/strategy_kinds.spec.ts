@@ -1,15 +1,15 @@
 // The strategy kinds in Chromium: the real strategy worker (its own signer module, REST client,
 // stream and IndexedDB store) on a harness page, against a testbed exchange started in this
-// process, on a clock ten times faster than the machine's. A 10-minute randomized TWAP runs
-// unbroken and again with a page reload at minute 3 and its worker closed at minute 6 (each time
-// resumed from the stored record); an iceberg is refilled after fills; a chase-limit follows the bid.
+// process. The exchange's clock and the worker's stand still and move together when the case steps
+// them, so that a run takes as long as its work. A 10-minute randomized TWAP runs unbroken and again
+// with a page reload at minute 3 and its worker closed at minute 6 (each time resumed from the
+// stored record); an iceberg is refilled after fills; a chase-limit follows the bid.
 import { fileURLToPath } from 'node:url';
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
 import { testbedChaseLimit, testbedIceberg, twapConfig } from '../strategies/kinds/testing/configs';
 
-const RATE = 10;
 const KEY = 3;
 const SEED = 'a5'.repeat(32);
 const served = serveHarness(new URL('./strategy_kinds_harness/vite.config.ts', import.meta.url));
@@ -20,6 +20,8 @@ interface Testbed {
   wsUrl: string;
   chainId: number;
   journal: { entries: { seq: number; method: string; path: string; fields: [string, string][] | null }[] };
+  clock: { set(s: { stepped: boolean }): void; nowMs(): number; step(t: { toMs: number }): Promise<number> };
+  stream: { channelsOf(kind: string): string[]; publish(channel: string, kind: string, payload: Record<string, unknown>): number };
   close(): Promise<void>;
 }
 
@@ -51,6 +53,9 @@ test.beforeAll(async ({ browser }) => {
   const page = await browser.newPage();
   account = await registerAccount(page);
   await page.close();
+  // signed in: from here on the exchange's time moves only with the cases' steps
+  testbed.clock.set({ stepped: true });
+  now = testbed.clock.nowMs();
 });
 test.afterAll(async () => {
   await testbed?.close();
@@ -68,7 +73,7 @@ interface Harness {
   keyChange(account: number, signature: string, key: number): Promise<string>;
   schedule(config: Config, createdAt: number): { slots: { at: number; size: number }[]; nominalEnd: number };
   loaded(): Promise<void>;
-  now(): number;
+  step(to: number, barrier: number): Promise<void>;
   openWorker(): void;
   closeWorker(): void;
   freezeWorker(): void;
@@ -81,8 +86,8 @@ interface Harness {
 }
 type H = { harness: Harness };
 
-async function open(page: Page, base: number): Promise<void> {
-  const query = new URLSearchParams({ rest: testbed.url, ws: `${testbed.wsUrl}/stream`, account: String(account), key: String(KEY), chain: String(testbed.chainId), seed: SEED, rate: String(RATE), base: String(base) });
+async function open(page: Page): Promise<void> {
+  const query = new URLSearchParams({ rest: testbed.url, ws: `${testbed.wsUrl}/stream`, account: String(account), key: String(KEY), chain: String(testbed.chainId), seed: SEED, now: String(now) });
   await page.goto(`${served.origin}/?${query}`);
   await page.waitForFunction(() => 'harness' in window);
   await page.evaluate(() => (window as unknown as H).harness.loaded());
@@ -92,7 +97,46 @@ const h = <T>(page: Page, fn: (h: Harness, arg: unknown) => T | Promise<T>, arg?
   page.evaluate(([source, a]) => new Function('h', 'a', `return (${source})(h, a)`)((window as unknown as H).harness, a) as T, [fn.toString(), arg] as const);
 
 const record = (page: Page, id: string) => h(page, (x, i) => x.record(i as string), id);
-const compressedWait = (ms: number) => new Promise((r) => setTimeout(r, ms / RATE));
+
+// ---- the stepped time of the exchange, the page and its worker ------------------------------------
+
+/** The time the exchange, the page and the worker stand at. */
+let now = 0;
+let barriers = 0;
+/**
+ * The length of a step: what the worker sends in one is executed by the exchange in the next, and
+ * the stream's pings (every 2.5 s) are answered in the step they are sent in.
+ */
+const STEP_MS = 2_500;
+
+/**
+ * One step of both clocks to `to`: the exchange's timers due by then fire (executions, market
+ * steps), a barrier frame follows their frames down the worker's stream, and the worker, once it
+ * has handled them, fires its own timers due by then.
+ */
+async function tick(page: Page, to: number): Promise<void> {
+  await testbed.clock.step({ toMs: to });
+  const barrier = ++barriers;
+  let sent = 0;
+  for (const channel of testbed.stream.channelsOf('account_all_orders')) {
+    if (channel === `account_all_orders/${account}`) sent += testbed.stream.publish(channel, 'harness_barrier', { barrier });
+  }
+  await h(page, (x, a) => x.step(...(a as [number, number])), [to, sent > 0 ? barrier : 0]);
+  now = to;
+}
+
+/** Steps both clocks on to `target`. */
+async function runTo(page: Page, target: number): Promise<void> {
+  while (now < target) await tick(page, Math.min(target, now + STEP_MS));
+}
+
+const runFor = (page: Page, ms: number) => runTo(page, now + ms);
+
+/** Steps both clocks until `done` holds (asked every 5 s of their time), at most `limitMs` on. */
+async function runUntil(page: Page, done: () => Promise<boolean>, limitMs: number): Promise<void> {
+  const end = now + limitMs;
+  while (!(await done()) && now < end) await runTo(page, Math.min(end, now + 5_000));
+}
 
 function sentIndexes(since: number): number[] {
   return testbed.journal.entries
@@ -134,25 +178,29 @@ function postedPrices(since: number): number[] {
  */
 async function quiesce(page: Page, id: string): Promise<void> {
   await h(page, (x) => x.freezeWorker());
-  await expect.poll(async () => Object.keys((await h(page, (x, i) => x.stored(i as string), id))?.unconfirmedOrders ?? {}).length, { timeout: 30_000, intervals: [50] }).toBe(0);
+  const unconfirmed = async () => Object.keys((await h(page, (x, i) => x.stored(i as string), id))?.unconfirmedOrders ?? {}).length;
+  await runUntil(page, async () => (await unconfirmed()) === 0, 30_000);
+  expect(await unconfirmed()).toBe(0);
 }
 
 for (const broken of [false, true]) {
   test(`a 10-minute randomized aggressive TWAP buy of 1 ETH at 5 s${broken ? ', reloaded at minute 3 and its worker closed at minute 6' : ''}`, async ({ page }) => {
-    test.setTimeout(240_000);
+    // some 250 steps of both clocks, each the worker's work of 2.5 s: about 17 s on a quiet machine
+    test.setTimeout(60_000);
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
     const since = mark();
-    const base = Date.now();
-    await open(page, base);
+    await open(page);
     await h(page, (x) => x.openWorker());
     const config: Config = twapConfig({ accountIndex: account });
     const id = 'twap';
     await h(page, (x, c) => x.start('advanced-twap', c as Config, 'twap'), config);
-    await expect.poll(async () => (await record(page, id))?.progress.nextActionAt ?? (await record(page, id))?.progress.reason ?? null, { timeout: 20_000 }).toEqual(expect.any(Number));
+    const announced = async () => (await record(page, id))?.progress.nextActionAt ?? (await record(page, id))?.progress.reason ?? null;
+    await runUntil(page, async () => (await announced()) !== null, 60_000);
+    expect(await announced()).toEqual(expect.any(Number));
     const createdAt = (await record(page, id))!.createdAt;
     const actions: number[] = [];
     if (broken) {
-      await compressedWait(createdAt + 180_000 - (await h(page, (x) => x.now())));
+      await runTo(page, createdAt + 180_000);
       await quiesce(page, id);
       actions.push(...(await h(page, (x) => x.nextActions())));
       await page.reload();
@@ -161,14 +209,16 @@ for (const broken of [false, true]) {
       await h(page, (x) => x.openWorker());
       await h(page, (x) => x.resume('twap'));
 
-      await compressedWait(createdAt + 360_000 - (await h(page, (x) => x.now())));
+      await runTo(page, createdAt + 360_000);
       await quiesce(page, id);
       await h(page, (x) => x.closeWorker());
-      await compressedWait(30_000);
+      await runFor(page, 30_000);
       await h(page, (x) => x.openWorker());
       await h(page, (x) => x.resume('twap'));
     }
-    await expect.poll(async () => (await record(page, id))?.progress.status, { timeout: 180_000, intervals: [500] }).toBe('completed');
+    const status = async () => (await record(page, id))?.progress.status;
+    await runUntil(page, async () => (await status()) === 'completed', 15 * 60_000);
+    expect(await status()).toBe('completed');
     actions.push(...(await h(page, (x) => x.nextActions())));
     const final = (await record(page, id))!;
 
@@ -191,16 +241,15 @@ for (const broken of [false, true]) {
 }
 
 test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async ({ page }) => {
-  test.setTimeout(180_000);
   const since = mark();
-  await open(page, Date.now());
+  await open(page);
   await h(page, (x) => x.openWorker());
   const index = Number((await (await fetch(`${testbed.url}/api/v1/orderBookDetails?market_id=0`)).json()).order_book_details?.[0]?.last_trade_price ?? 3200);
   const config: Config = testbedIceberg(account, index);
   await h(page, (x, c) => x.start('iceberg', c as Config, 'ice'), config);
   let maxResting = 0;
   for (let round = 0; round < 60; round++) {
-    await compressedWait(6_000);
+    await runFor(page, 6_000);
     const r = await record(page, 'ice');
     if (r?.progress.status === 'completed') break;
     const working = Object.values(r?.workingOrders ?? {});
@@ -209,7 +258,9 @@ test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fill
       await fetch(`${testbed.url}/__testbed/fill`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ market_id: 0, side: 'buy', size: 10_000_000, price: Math.round(Number(order.price) * 100) }) });
     }
   }
-  await expect.poll(async () => (await record(page, 'ice'))?.progress.status, { timeout: 30_000 }).toBe('completed');
+  const iceStatus = async () => (await record(page, 'ice'))?.progress.status;
+  await runUntil(page, async () => (await iceStatus()) === 'completed', 60_000);
+  expect(await iceStatus()).toBe('completed');
   const r = (await record(page, 'ice'))!;
   expect(r.progress.filledBaseAmount).toBeCloseTo(5, 4);
   expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(5, 4);
@@ -218,9 +269,8 @@ test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fill
 });
 
 test('a chase-limit buy follows the best bid as the book moves and completes', async ({ page }) => {
-  test.setTimeout(180_000);
   const since = mark();
-  await open(page, Date.now());
+  await open(page);
   await h(page, (x) => x.openWorker());
   // 0.05 % under the best bid: below the touch, where the generator's takes (which trade through
   // whatever rests there) seldom reach it, so the order rests while the book moves instead of being
@@ -232,7 +282,7 @@ test('a chase-limit buy follows the best bid as the book moves and completes', a
   const prices = () => new Set(postedPrices(since));
   for (let round = 0; round < 60 && prices().size < 2; round++) {
     await fetch(`${testbed.url}/__testbed/market/step`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ count: 10 }) });
-    await compressedWait(5_000);
+    await runFor(page, 5_000);
   }
   expect(prices().size).toBeGreaterThan(1);
   for (let round = 0; round < 40; round++) {
@@ -241,9 +291,11 @@ test('a chase-limit buy follows the best bid as the book moves and completes', a
     for (const order of Object.values(r?.workingOrders ?? {})) {
       await fetch(`${testbed.url}/__testbed/fill`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ market_id: 0, side: 'sell', size: 10_000_000, price: Math.round(Number(order.price) * 100) }) });
     }
-    await compressedWait(3_000);
+    await runFor(page, 3_000);
   }
-  await expect.poll(async () => (await record(page, 'chase'))?.progress.status, { timeout: 30_000 }).toBe('completed');
+  const chaseStatus = async () => (await record(page, 'chase'))?.progress.status;
+  await runUntil(page, async () => (await chaseStatus()) === 'completed', 60_000);
+  expect(await chaseStatus()).toBe('completed');
   expect((await record(page, 'chase'))!.progress.filledBaseAmount).toBeCloseTo(0.2, 4);
   expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(0.2, 4);
 });

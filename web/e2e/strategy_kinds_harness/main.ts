@@ -1,6 +1,7 @@
 // Drives the real strategy worker as the page's manager does: authenticate, start, resume a stored
 // record after a reload or a closed worker; exposes the records and the steps they announced as
-// window.harness. Query: rest, ws, account, key, chain, seed, rate, base.
+// window.harness. Query: rest, ws, account, key, chain, seed, now (the stepped time the page and its
+// workers start at; a reload goes on from the last step).
 import workerUrl from './worker.ts?worker&url';
 import { createSigners, type Signers } from '../../core/signing/signer_facade';
 import { createPageSignerLoader, pageSignerHooks } from '../../core/signing/signer_loader';
@@ -12,9 +13,10 @@ import { createStrategyStoreStorage } from '../../strategies/storage';
 import { STRATEGY_STORE_CHANNEL, createStrategyStore } from '../../strategies/store';
 
 const q = new URLSearchParams(location.search);
-const rate = Number(q.get('rate') ?? '1');
-const base = Number(q.get('base') ?? '0');
-const now = () => (rate > 1 && base > 0 ? Math.round(base + (Date.now() - base) * rate) : Date.now());
+const STEPPED_NOW = 'harness-now';
+const stepped = Number(q.get('now')) > 0;
+let held = Math.max(Number(q.get('now')) || 0, Number(sessionStorage.getItem(STEPPED_NOW)) || 0);
+const now = () => (stepped ? held : Date.now());
 
 const store = createStrategyStore({
   storage: createStrategyStoreStorage({ indexedDB: () => indexedDB }),
@@ -38,11 +40,19 @@ store.subscribe((state, previous) => {
 
 let worker: Worker | null = null;
 const messages: WorkerToPage[] = [];
+const steps = new Map<number, () => void>();
+let stepIds = 0;
 
 function openWorker(): void {
-  const address = `${workerUrl}?${new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', rate: String(rate), base: String(base), encoding: 'json' })}`;
+  const address = `${workerUrl}?${new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', ...(stepped ? { now: String(held) } : {}), encoding: 'json' })}`;
   worker = new Worker(address, { type: 'module' });
-  worker.onmessage = (event: MessageEvent) => messages.push(event.data as WorkerToPage);
+  worker.onmessage = (event: MessageEvent) => {
+    const data = event.data as WorkerToPage | { kind: 'harness-stepped'; id: number };
+    if (data.kind === 'harness-stepped') {
+      steps.get(data.id)?.();
+      steps.delete(data.id);
+    } else messages.push(data);
+  };
   worker.onerror = (event) => console.error('worker error', (event as ErrorEvent).message);
   worker.postMessage({
     kind: 'authenticate',
@@ -71,11 +81,28 @@ Object.assign(window, {
     keyChange: async (account: number, signature: string, key: number) => (await (await pageSigners()).signChangePubKey({ accountIndex: account, signature, nonce: 0, apiKeyIndex: key })).txInfo,
     schedule: (config: AdvancedTwapConfig, createdAt: number) => buildTwapSchedule(config, createdAt, 4),
     loaded: () => loaded,
-    now,
+    /**
+     * Moves the page's time and the worker's on to `to`: the worker first handles the stream's
+     * frames up to the barrier (0: none), then fires its timers due by then, each one's work
+     * coming to rest before the next.
+     */
+    step: (to: number, barrier: number): Promise<void> => {
+      held = Math.max(held, to);
+      sessionStorage.setItem(STEPPED_NOW, String(held));
+      const w = worker;
+      if (!w) return Promise.resolve();
+      const id = ++stepIds;
+      return new Promise((resolve) => {
+        steps.set(id, resolve);
+        w.postMessage({ kind: 'harness-step', id, to, barrier });
+      });
+    },
     openWorker,
     closeWorker: () => {
       worker?.terminate();
       worker = null;
+      for (const resolve of steps.values()) resolve();
+      steps.clear();
     },
     /** Stops the worker's strategy clock: no step starts after the one under way (see worker.ts). */
     freezeWorker: () => worker?.postMessage({ kind: 'harness-freeze' }),
