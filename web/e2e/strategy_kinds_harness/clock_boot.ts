@@ -66,12 +66,13 @@ if (clock) {
 
 let barrier = 0;
 let pingsOut = 0;
-// a barrier sent to a socket that closed meanwhile never comes: without an open one none is awaited
-let openSockets = 0;
+// barriers come on the account's orders channel: without a socket subscribed to it none is awaited
+let subscribedSockets = 0;
 const RealSocket = self.WebSocket;
 if (clock) {
   class HarnessSocket extends RealSocket {
     private pings = 0;
+    private subscribed = false;
     constructor(url: string | URL, protocols?: string | string[]) {
       super(url, protocols);
       // the first listener: a barrier is the test's, never the stream's
@@ -81,20 +82,19 @@ if (clock) {
           barrier = Math.max(barrier, Number((JSON.parse(event.data) as { barrier: number }).barrier));
           event.stopImmediatePropagation();
           changed();
+        } else if (!this.subscribed && event.data.includes('"subscribed/account_all_orders"')) {
+          // the exchange has taken the subscription: the barriers published from now on come here
+          this.subscribed = true;
+          subscribedSockets++;
         } else if (this.pings > 0 && event.data.includes('"pong"') && (JSON.parse(event.data) as { type?: string }).type === 'pong') {
           this.pings--;
           pingsOut--;
           changed();
         }
       });
-      let opened = false;
-      this.addEventListener('open', () => {
-        opened = true;
-        openSockets++;
-      });
       this.addEventListener('close', () => {
-        if (opened) openSockets--;
-        opened = false;
+        if (this.subscribed) subscribedSockets--;
+        this.subscribed = false;
         pingsOut -= this.pings;
         this.pings = 0;
         changed();
@@ -104,6 +104,11 @@ if (clock) {
       if (typeof data === 'string' && data.includes('"ping"') && (JSON.parse(data) as { type?: string }).type === 'ping') {
         this.pings++;
         pingsOut++;
+      }
+      if (this.subscribed && typeof data === 'string' && data.includes('"unsubscribe"') && data.includes('account_all_orders')) {
+        this.subscribed = false;
+        subscribedSockets--;
+        changed();
       }
       super.send(data);
     }
@@ -117,7 +122,7 @@ if (clock) {
  * within one).
  */
 export async function settle(wanted = 0): Promise<void> {
-  const waiting = () => busy > 0 || pingsOut > 0 || (barrier < wanted && openSockets > 0);
+  const waiting = () => busy > 0 || pingsOut > 0 || (barrier < wanted && subscribedSockets > 0);
   let quiet = 0;
   while (quiet < 2) {
     // a request, a transaction, a pong or the barrier: woken when it ends or comes
