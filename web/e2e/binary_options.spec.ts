@@ -13,26 +13,58 @@ async function control(path: string, body?: unknown): Promise<any> {
   return res.json();
 }
 
+/** The exchange time (ms) of the worker's testbed. */
+async function exchangeNow(): Promise<number> {
+  return (await control('/info')).clock.now_ms;
+}
+
 /**
- * A running ETH occurrence with three minutes left whose book still trades: the hour's, else the
- * four hours', else the quarter hour's; when none has (at an hour's end several series end at once)
- * the first to end is waited for. This case settles the occurrence it trades, and a settled one stays
- * so on this worker's testbed: the 5-minute series, whose current occurrence the pages' checks read,
- * is left alone, and a retry takes the next series.
+ * Holds the testbed's clock where it stands and the page's at the same instant: neither moves until
+ * `step` moves both (the page's timers still run). The page's clock is installed before it loads.
  */
-async function runningEvent(): Promise<{ slug: string; marketId: number }> {
+async function holdClock(page: Page): Promise<void> {
+  const { clock } = await control('/clock', { stepped: true });
+  await page.clock.setFixedTime(clock.now_ms);
+}
+
+/** Moves the held testbed clock on by `ms` (what falls due on the way happens) and the page's with it. */
+async function step(page: Page, ms: number): Promise<void> {
+  const { now_ms } = await control('/clock/step', { ms });
+  await page.clock.setFixedTime(now_ms);
+}
+
+/**
+ * Steps the held clock a tenth of a second at a time until `shown` passes: what the page sent executes
+ * in a step once it has reached the testbed.
+ */
+async function stepUntil(page: Page, shown: () => Promise<void>): Promise<void> {
+  await expect(async () => {
+    await step(page, 100);
+    await shown();
+  }).toPass({ timeout: 30_000, intervals: [0] });
+}
+
+/**
+ * A running ETH occurrence on the held clock with a minute left whose book still trades: the hour's,
+ * else the four hours', else the quarter hour's; when none has (at an hour's end several series end at
+ * once) the clock is stepped past the first to end, to 20 s into its successor (its start price is out
+ * by then). This case settles the occurrence it trades, and a settled one stays so on this worker's
+ * testbed: the 5-minute series, whose current occurrence the pages' checks read, is left alone, and a
+ * retry takes the next series.
+ */
+async function runningEvent(page: Page): Promise<{ slug: string; marketId: number }> {
   for (;;) {
+    const now = Math.floor((await exchangeNow()) / 1000);
     const found: { slug: string; marketId: number; left: number; active: boolean }[] = [];
     for (const tag of ['eth-updown-1h', 'eth-updown-4h', 'eth-updown-15m']) {
-      const now = Math.floor(Date.now() / 1000);
       const res = await fetch(`${TESTBED}/api/v1/events?tag=${tag}&event_kind=recurrent&start_before=${now + 1}&sort=start_at&order=desc&limit=1`);
       const e = (await res.json()).events[0];
       found.push({ slug: `${tag}-${e.start_at / 1000}`, marketId: e.order_books[0].market_id, left: e.end_at / 1000 - now, active: e.order_books[0].status === 'active' });
     }
-    // a loaded machine needs a few minutes for the whole road
-    const pick = found.find((f) => f.active && f.left >= 180);
+    // the road's steps move the held clock by seconds at most
+    const pick = found.find((f) => f.active && f.left >= 60);
     if (pick) return pick;
-    await new Promise((r) => setTimeout(r, (Math.min(...found.filter((f) => f.active).map((f) => f.left), 60) + 2) * 1000));
+    await step(page, (Math.min(...found.filter((f) => f.active).map((f) => f.left), 60) + 20) * 1000);
   }
 }
 
@@ -44,14 +76,28 @@ async function shot(page: Page, name: string) {
   await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
 }
 
+/**
+ * The machine's time again after the case held the testbed's clock: it runs on from the machine's
+ * present, or, when the steps took it past that, the testbed starts afresh (time never runs back on the
+ * up/down books: the occurrences it settled on the way would stay settled).
+ */
+test.afterEach(async () => {
+  const { clock } = await control('/info');
+  if (clock.offset_ms > 0) await control('/reset', {});
+  else if (clock.stepped || clock.offset_ms < 0) await control('/clock', { offset_ms: 0, stepped: false });
+});
+
 test.describe('binary options', () => {
   test('market Up buy, the position, a Down limit and Cancel All, settlement and the won result', async ({ page }) => {
-    test.setTimeout(480_000);
+    // the page's clock, set to the exchange's before the page loads
+    await page.clock.install({ time: await exchangeNow() });
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '1000' });
-    const { slug, marketId } = await runningEvent();
+    await holdClock(page);
+    const { slug, marketId } = await runningEvent(page);
     // the makers requote from the underlying every second, often by more than the market order's
-    // 2-cent tolerance: on a busy machine the price the page read would be gone by the time the
-    // order arrives. Their quotes stand still until the orders below are placed and cancelled.
+    // 2-cent tolerance, and the steps that execute the orders below pass seconds: the price the page
+    // read would be gone by the time the order arrives. Their quotes stand still until the orders
+    // below are placed and cancelled.
     await control('/bo/quotes', { market_id: marketId, hold: true });
     try {
       await page.goto(`/binary-options/${slug}`);
@@ -67,7 +113,7 @@ test.describe('binary options', () => {
       await page.getByTestId('bo-place').click();
       await expect(page.getByTestId('bo-confirm')).toBeVisible();
       await page.getByTestId('bo-confirm-place').click();
-      await expect(page.getByTestId('bo-position-row')).toBeVisible({ timeout: 30_000 });
+      await stepUntil(page, () => expect(page.getByTestId('bo-position-row')).toBeVisible({ timeout: 1_000 }));
       const sent = (await sentSince(mark)).filter((t) => t.type === 14);
       expect(sent).toHaveLength(1);
       expect(sent[0].info.OrderInfo).toMatchObject({ MarketIndex: marketId, IsAsk: 0, Type: 1, TimeInForce: 0, OrderExpiry: 0 });
@@ -90,7 +136,7 @@ test.describe('binary options', () => {
       await page.getByTestId('bo-place').click();
       await page.getByTestId('bo-confirm-place').click();
       await page.getByTestId('bo-tab-open_orders').click();
-      await expect(page.getByTestId('bo-open-order-row')).toBeVisible({ timeout: 30_000 });
+      await stepUntil(page, () => expect(page.getByTestId('bo-open-order-row')).toBeVisible({ timeout: 1_000 }));
       await expect(page.getByTestId('bo-order-price')).toHaveText(`${downCents}¢`);
       const limit = (await sentSince(mark)).find((t) => t.type === 14)!;
       expect(limit.info.OrderInfo).toMatchObject({ IsAsk: 1, Price: 100 - downCents, Type: 0 });
@@ -99,7 +145,7 @@ test.describe('binary options', () => {
       await shot(page, 'tab-open-orders');
       await page.getByTestId('bo-cancel-all').click();
       await page.getByTestId('bo-cancel-all-confirm').click();
-      await expect(page.getByTestId('bo-empty-no_resting_binary_option_orders')).toBeVisible({ timeout: 30_000 });
+      await stepUntil(page, () => expect(page.getByTestId('bo-empty-no_resting_binary_option_orders')).toBeVisible({ timeout: 1_000 }));
     } finally {
       await control('/bo/quotes', { market_id: marketId, hold: false });
     }

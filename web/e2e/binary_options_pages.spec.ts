@@ -27,19 +27,46 @@ async function sentOrders(since: number): Promise<{ type: number; info: any }[]>
     .filter((t: { type: number }) => t.type === 14);
 }
 
+/** The exchange time (ms) of the worker's testbed. */
+async function exchangeNow(): Promise<number> {
+  return (await control('GET', '/info')).clock.now_ms;
+}
+
 /**
- * The running 5-minute ETH occurrence's slug (its start in seconds), with at least `minLeft` seconds left (two minutes
- * by default) and its book still trading: near its end the makers' quotes swing to the extremes, and one settled
- * early by an earlier check of this worker stays settled, so a later one is waited for.
+ * Holds the testbed's clock where it stands and the page's at the same instant: neither moves until
+ * `stepTo` moves both (the page's timers still run), so the makers requote only when a case asks and
+ * the page reads the occurrences at the exchange's time. The page's clock is installed before it loads.
  */
-async function runningSlug(minLeft = 120): Promise<{ slug: string; start: number; marketId: number }> {
+async function holdClock(page: Page): Promise<void> {
+  const { clock } = await control('POST', '/clock', { stepped: true });
+  await page.clock.setFixedTime(clock.now_ms);
+}
+
+/** Moves the held testbed clock to `ms` (what falls due on the way happens) and the page's with it. */
+async function stepTo(page: Page, ms: number): Promise<void> {
+  const { now_ms } = await control('POST', '/clock/step', { to_ms: ms });
+  await page.clock.setFixedTime(now_ms);
+}
+
+/** The occurrence before the running one has settled, and the running one's start price is out, this long after its start. */
+const SETTLED_BEHIND_S = 20;
+
+/**
+ * The running 5-minute ETH occurrence's slug (its start in seconds) on the held clock, with at least `minLeft` seconds
+ * left (two minutes by default), its book still trading, its predecessor settled and, when given, its mid price from
+ * `midRange[0]` to `midRange[1]`: near its end the makers' quotes swing to the extremes, and one settled early by an
+ * earlier check of this worker stays settled, so the clock is stepped to a later one.
+ */
+async function runningSlug(page: Page, minLeft = 120, midRange: [number, number] = [0, 1]): Promise<{ slug: string; start: number; marketId: number }> {
   for (;;) {
-    const now = Math.floor(Date.now() / 1000);
+    const now = Math.floor((await exchangeNow()) / 1000);
     const res = await fetch(`${TESTBED}/api/v1/events?tag=eth-updown-5m&event_kind=recurrent&start_before=${now + 1}&sort=start_at&order=desc&limit=1`);
     const e = (await res.json()).events[0];
-    const left = e.end_at / 1000 - now;
-    if (left >= minLeft && e.order_books[0].status === 'active') return { slug: `eth-updown-5m-${e.start_at / 1000}`, start: e.start_at / 1000, marketId: e.order_books[0].market_id };
-    await new Promise((r) => setTimeout(r, (left + 2) * 1000));
+    const [start, end] = [e.start_at / 1000, e.end_at / 1000];
+    const mid = Number(e.order_books[0].stats.mid_price);
+    const usable = end - now >= minLeft && e.order_books[0].status === 'active';
+    if (usable && now - start >= SETTLED_BEHIND_S && mid >= midRange[0] && mid <= midRange[1]) return { slug: `eth-updown-5m-${start}`, start, marketId: e.order_books[0].market_id };
+    await stepTo(page, ((usable && now - start < SETTLED_BEHIND_S ? start : end) + SETTLED_BEHIND_S) * 1000);
   }
 }
 
@@ -55,9 +82,19 @@ test.beforeEach(async () => {
   await control('POST', '/location', { country: null });
 });
 
+/**
+ * The machine's time again after a case that held the testbed's clock: it runs on from the machine's
+ * present, or, when the steps took it past that, the testbed starts afresh (time never runs back on the
+ * up/down books: the occurrences it settled on the way would stay settled).
+ */
+test.afterEach(async () => {
+  const { clock } = await control('GET', '/info');
+  if (clock.offset_ms > 0) await control('POST', '/reset', {});
+  else if (clock.stepped || clock.offset_ms < 0) await control('POST', '/clock', { offset_ms: 0, stepped: false });
+});
+
 test.describe('binary options pages', () => {
   test('rows and desk list ETH and BTC; a visitor in KR gets the 404', async ({ page }) => {
-    test.setTimeout(120_000);
     for (const width of [1440, 390]) {
       await page.setViewportSize({ width, height: 900 });
       await page.goto('/binary-options');
@@ -81,9 +118,11 @@ test.describe('binary options pages', () => {
   });
 
   test('the navigator reaches a settled occurrence; a book row prices the form; the fee tiers', async ({ page }) => {
-    test.setTimeout(300_000);
+    // the page's clock, set to the exchange's before the page loads
+    await page.clock.install({ time: await exchangeNow() });
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
-    const { slug, start, marketId } = await runningSlug();
+    await holdClock(page);
+    const { slug, start, marketId } = await runningSlug(page);
     await page.goto(`/binary-options/${slug}`);
     await expect(page.getByTestId('bo-event-page')).toBeVisible({ timeout: 30_000 });
     // a book row click fills the limit in cents; the makers requote every second (on a busy machine
@@ -133,22 +172,31 @@ test.describe('binary options pages', () => {
     await page.setViewportSize({ width: 390, height: 900 });
     await shots(page, 'event-settled');
     await page.getByTestId('bo-nav-live').click();
-    // the running occurrence (the next one once this one has ended meanwhile)
+    // the running occurrence
     await expect(page).not.toHaveURL(new RegExp(`eth-updown-5m-${settled}$`));
     await expect(page.getByTestId('bo-live-price')).toBeVisible({ timeout: 30_000 });
     await shots(page, 'event-active');
   });
 
   test('a 1-Tap far from the mid asks first, with the mid and the estimated price, then buys', async ({ page }) => {
-    test.setTimeout(240_000);
+    await page.clock.install({ time: await exchangeNow() });
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
-    const { marketId } = await runningSlug(60);
+    // held, the makers quote anew only for the spread below: the dialog's live mid is the one the tap read
+    await holdClock(page);
+    // the quotes 10 cents and more either side of the fair price stay within 1 and 99 cents: with a fair
+    // price nearer 0 or 1 the clipped side brings the mid within 5 cents of the best price
+    const { marketId } = await runningSlug(page, 60, [0.15, 0.85]);
     // the makers quote 10 cents either side of the fair price: the best Up price stands far from the mid
     await control('POST', '/bo/quotes', { market_id: marketId, spread: 10 });
     try {
+      // loaded afresh, the page knows the occurrence's book only with the wider quotes: a tap before they
+      // reached it would buy at once. A tap before the account and the prices are in opens the event page.
+      await page.goto('/binary-options');
+      await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
       await page.getByTestId('bo-one-tap-switch').check();
       const card = page.getByTestId('bo-group-ETH').getByTestId('bo-card-300000');
       await expect(card.getByTestId('bo-one-tap-up')).toBeEnabled({ timeout: 30_000 });
+      await expect(card.getByTestId('bo-one-tap-up')).toContainText('¢');
       const mark = await journalMark();
       const confirm = page.getByTestId('bo-one-tap-confirm');
       // the wider quotes reach the page within a stats update or two
@@ -170,7 +218,6 @@ test.describe('binary options pages', () => {
   });
 
   test('the trade page footer: a second-by-second countdown, a 1-Tap Up order, dismiss and restore', async ({ page }) => {
-    test.setTimeout(120_000);
     // the page's own clock: the countdown is read at paused instants
     await page.clock.install();
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
