@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { parseEnv } from 'node:util';
 import { describe, expect, it } from 'vitest';
-import { loadEnv } from 'vite';
 import { readBuildSettings, TESTBED_DEFAULT_ORIGIN, TESTBED_INTEGRATORS } from './build_settings';
 import { withTestSettings } from './test_settings';
 
@@ -184,8 +184,11 @@ describe('readBuildSettings', () => {
   });
 
   it('reads the committed end-to-end settings profile over the default build (a setting it refuses leaves the page blank)', () => {
-    expect(readFileSync(resolve(__dirname, '../.env.e2e'), 'utf8')).toMatch(/QUARVEL_X_POST_URL=/);
-    const s = readBuildSettings(withTestSettings({}, loadEnv('e2e', resolve(__dirname, '..'), ['QUARVEL_'])));
+    // the profile file alone, as the checks' page server reads it (not the QUARVEL_ variables of
+    // whatever environment runs this)
+    const profile = readFileSync(resolve(__dirname, '../.env.e2e'), 'utf8');
+    expect(profile).toMatch(/QUARVEL_X_POST_URL=/);
+    const s = readBuildSettings(withTestSettings({}, parseEnv(profile) as Record<string, string>));
     expect(s.xPostUrl).toMatch(/^http:\/\/127\.0\.0\.1:8790\//);
     expect(s.xHandle).toBe('@quarvel_e2e');
     expect([s.social.xAuthOrigin, s.social.xProfileUrl]).toEqual(['https://x-auth.testbed.invalid', 'https://x-profile.testbed.invalid']);
