@@ -11,12 +11,14 @@ const abortedByContext = new WeakMap<object, string[]>();
 
 /**
  * Lets the worker's testbed clock run again when a case before (of this file or another, finished
- * or failed) left it stepped: held, it would keep every later case waiting on the exchange.
+ * or failed) left it stepped: held, it would keep every later case waiting on the exchange. A clock
+ * held behind the machine's (the time it stood still) catches up with it, as if that time had passed.
  */
 async function runningTestbedClock(): Promise<void> {
   const info = await (await fetch(`${TESTBED}/__testbed/info`)).json();
   if (!info.clock?.stepped) return;
-  const res = await fetch(`${TESTBED}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ stepped: false }) });
+  const release = info.clock_offset_ms < 0 ? { stepped: false, offset_ms: 0 } : { stepped: false };
+  const res = await fetch(`${TESTBED}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(release) });
   if (!res.ok) throw new Error(`testbed clock not released: ${res.status} ${await res.text()}`);
 }
 
