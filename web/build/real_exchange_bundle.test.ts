@@ -27,7 +27,8 @@ function outsidePackage(id: string, _importer: string | undefined, resolved: boo
 }
 
 describe('a build for a real exchange', () => {
-  it('contains none of the local test wallet and no test settings loader', { timeout: 300_000 }, async () => {
+  // a Vite build of the app's scripts: 2-8 s here, several times that on two busy cores
+  it('contains none of the local test wallet and no test settings loader', { timeout: 60_000 }, async () => {
     const markers: string[] = [];
     for (const [file, found] of SOURCES) {
       const source = await readFile(join(webDir, file), 'utf8');
