@@ -12,7 +12,6 @@ const CONTROL = `${TESTBED}/__testbed`;
 const harness = serveHarness(new URL('./tables_harness/vite.config.ts', import.meta.url));
 
 test.beforeEach(async ({ page, request }) => {
-  test.setTimeout(90_000);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await request.post(`${CONTROL}/stream`, { data: { ignore_subscribes: false } });
 });

@@ -19,7 +19,8 @@ test.describe('API keys', () => {
   });
 
   test('a key generated at the first free slot (4) is listed; maker-only keys are saved as sorted JSON', async ({ page }) => {
-    test.setTimeout(120_000);
+    // a sign-in, a key generated and signed at slot 4 and a second listing: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
     await fetch(`${TESTBED}/__testbed/accounts/state`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ index: accountIndex, tier: 1 }) });
@@ -53,8 +54,6 @@ test.describe('API keys', () => {
   });
 
   test('a geo block stops trading', async ({ page }) => {
-    // a busy machine: the sign-in alone may take most of a minute
-    test.setTimeout(120_000);
     await setGeoBlocked(true);
     await createAccountAndSignIn(page);
     await expect(page.getByTestId('geo-blocked')).toBeVisible();
@@ -64,7 +63,6 @@ test.describe('API keys', () => {
   });
 
   test('refreshing the session key asks first, replaces the key on the exchange and in the vault, and keeps the session', async ({ page }) => {
-    test.setTimeout(120_000);
     const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/apikeys' });
     const before = (await accountState(accountIndex)).api_keys[0].public_key as string;
     await page.getByTestId('refresh-key-0').click();
@@ -83,7 +81,6 @@ test.describe('API keys', () => {
   });
 
   test('an approved integrator is revoked with a signed approval of zero', async ({ page }) => {
-    test.setTimeout(90_000);
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
     const integrator = await createTestbedAccount(`0x${'7e'.repeat(20)}`);

@@ -8,10 +8,10 @@ import { journalMark, sent, txInfo } from './journal';
 import { control, createAccountAndSignIn } from './test_wallet';
 
 test.describe('atomic basket and swap', () => {
-  // a busy machine has taken 75 s to sign in and seconds per click
-  test.beforeEach(() => test.setTimeout(240_000));
 
   test('two longs and a short: one batch of three market orders, all filled, the status closes by itself', async ({ page }) => {
+    // a sign-in, then three market orders signed as one batch and followed until the status closes: up to 24 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
     await expect(page.getByTestId('order-form')).toBeVisible({ timeout: 30_000 });
     await page.getByTestId('order-type-menu').click();

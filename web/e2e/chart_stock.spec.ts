@@ -4,7 +4,6 @@
 import { expect, test } from './fixtures';
 
 test('a stock shows its financials and its contract roll, a fund its dividends', async ({ page }) => {
-  test.setTimeout(240_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto('/trade/ACME', { waitUntil: 'commit' });
   const financialsTab = page.getByTestId('chart-tab-financials');

@@ -30,7 +30,8 @@ test.beforeEach(async ({ page, request }) => {
 });
 
 test('the advanced chart on the trade page: options, resolution, "+ SL" drags, line modify and cancel, and the built-in chart after a 404 with the same lines', async ({ page, request }) => {
-  test.setTimeout(300_000);
+  // a signed-in journey over two chart builds, with an order modified and cancelled from its line: up to 29 s, on two cores or a busy machine
+  test.setTimeout(60_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
 

@@ -129,6 +129,8 @@ test.afterAll(ownPaces);
 
 test.describe('deposits from the wallet on the main chain', () => {
   test('a reverted L1 deposit shows as failed and starts over, with nothing kept to follow', async ({ page, abortedRequests }) => {
+    // a deposit sent, mined and reverted on L1, then started over: up to 32 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     const wallet = await newWallet(page);
     await shots(page, 'start-new-wallet');
     const { contracts } = await control('GET', '/l1/contracts');
@@ -151,6 +153,8 @@ test.describe('deposits from the wallet on the main chain', () => {
   });
 
   test('a deposit the allowance already covers goes alone, is followed until the collateral arrives and opens the account', async ({ page, abortedRequests }) => {
+    // a deposit followed until the collateral arrives and the account opens: up to 16 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await newWallet(page);
     // an approval given before (as a reverted try leaves it) still covers 10 USDC
     await control('POST', '/clock', { stepped: true });
@@ -179,6 +183,8 @@ test.describe('deposits from the wallet on the main chain', () => {
   });
 
   test('an account a deposit opened registers a key from the authentication dialog, then its balance shows', async ({ page, abortedRequests }) => {
+    // a deposit followed until it opens the account, then a key registered from the dialog: up to 18 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
     const wallet = await installTestWallet(page);
     await createTestbedAccount(wallet.address, '10');
@@ -197,6 +203,8 @@ test.describe('deposits from the wallet on the main chain', () => {
 
 test.describe('deposits through intent addresses', () => {
   test('from the second chain: the wallet moves there, sends USDC to its intent address and the bridge completes; the next deposit starts there', async ({ page, abortedRequests }) => {
+    // a wallet moved to a second chain, a transfer mined there and the bridge followed to the end: up to 24 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await signedIn(page, '10');
     await control('POST', '/l1/balance', { chain: SOURCE_CHAIN, address: wallet.address, usdc: '40000000' });
     await page.getByTestId('wallet-dropdown-button').click();
@@ -235,6 +243,8 @@ test.describe('deposits through intent addresses', () => {
   });
 
   test('from outside: the intent address shown with its QR code after the network\'s confirmations, paid by an outside payer', async ({ page, abortedRequests }) => {
+    // the network's confirmations stepped, then an outside payment followed until it arrives: up to 30 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await signedIn(page, '10');
     await page.getByTestId('wallet-dropdown-button').click();
     await page.getByTestId('wallet-menu-deposit').click();
@@ -272,6 +282,8 @@ test.describe('deposits through intent addresses', () => {
 
 test.describe('gas-covered deposits', () => {
   test('a gas-covered deposit from a wallet without ETH, followed again after a reload until the collateral arrives', async ({ page, abortedRequests }) => {
+    // a gas-covered deposit followed twice, before and after a reload, until the collateral arrives: up to 29 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     await control('POST', '/faults', { path: SETTINGS_PATH, status: 200, body: { gasless_deposit_enabled: 'true' }, count: 0 });
     const wallet = await newWallet(page, '100000000', { eth: '0', origin: E2E });
     const dialog = await fillL1Deposit(page, '25');

@@ -27,8 +27,6 @@ const themeOf = (page: import('@playwright/test').Page) =>
 
 test.describe('style guide', () => {
   test('draws every section in both themes without page errors; the toggle flips data-theme and the colours', async ({ page }, testInfo) => {
-    // two full-page screenshots of a long page take a while on a loaded machine
-    test.setTimeout(120_000);
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.setViewportSize({ width: 1440, height: 900 });

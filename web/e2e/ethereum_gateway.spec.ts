@@ -53,7 +53,6 @@ async function choose(page: Page, testId: string, option: string) {
   await page.getByTestId(`${testId}-option-${option}`).click();
 }
 
-test.beforeEach(() => test.setTimeout(120_000));
 
 test('the Read tab counts its functions, the search narrows them, and USDC_ASSET_INDEX reads 3 from the chain', async ({ page, abortedRequests }) => {
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -176,7 +175,8 @@ test('changePubKey refuses index 255 before any wallet request', async ({ page }
 });
 
 test('changePubKey for another slot registers a new key through L1, shows its private key, and forgets it when the card closes', async ({ page, abortedRequests }) => {
-  test.setTimeout(180_000);
+  // a key registered through an L1 transaction that is mined, then read back from the exchange: up to 20 s, on two cores or a busy machine
+  test.setTimeout(60_000);
   const { accountIndex } = await createAccountAndSignIn(page, { path: '/ethereum-gateway' });
   await page.getByTestId('gateway-tab-write').click();
   await openCard(page, 'changePubKey');

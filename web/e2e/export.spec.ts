@@ -31,7 +31,8 @@ async function screenshot(page: Page, name: string) {
 
 test.describe('history export', () => {
   test('the page downloads the trade file once ready and reports the empty funding history', async ({ page, abortedRequests }) => {
-    test.setTimeout(120_000);
+    // a sign-in, then an export the exchange prepares before the file downloads: up to 18 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/export' });
     await liquidationTrade(accountIndex);
     await control('/export', { ready_after_polls: 3 });
@@ -64,7 +65,6 @@ test.describe('history export', () => {
   });
 
   test('a visitor exports with a read-only token made on the tokens page; a bad token is refused', async ({ page, browser }) => {
-    test.setTimeout(180_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/read-only-tokens' });
     await liquidationTrade(accountIndex);
     await page.getByTestId('generate-read-only-token').click();
@@ -102,7 +102,6 @@ test.describe('history export', () => {
   });
 
   test('the trade-history Export sends the table filters with the range of its dialog', async ({ page }) => {
-    test.setTimeout(240_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio?tab=trade_history' });
     await liquidationTrade(accountIndex);
     await control('/export', { ready_after_polls: 0 });

@@ -11,7 +11,6 @@ const SHOTS = 'test-results/screenshots';
 const THEMES = ['dark', 'light'] as const;
 // pages load slowly on a busy machine
 const expect = baseExpect.configure({ timeout: 15_000 });
-test.describe.configure({ timeout: 120_000 });
 
 async function control(method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
   const response = await fetch(`${TESTBED}/__testbed${path}`, {
@@ -148,7 +147,6 @@ test('the top banner moves to the next item every 6 s and holds still while poin
 });
 
 test('two notification announcements are shown and acknowledged one after the other', async ({ page }) => {
-  test.setTimeout(90_000);
   const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade' });
   const notify = async (id: string, title: string, message: string) =>
     (await control('POST', '/notifications', { account_index: accountIndex, id, title, message })).sent as number;

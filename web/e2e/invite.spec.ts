@@ -7,8 +7,6 @@ import { control, createAccountAndSignIn, createTestbedAccount, TESTBED } from '
 
 test.describe('invite landing', () => {
   test('a referral link opened by a signed-in account applies its code once', async ({ page, abortedRequests }) => {
-    // a sign-in and a second page load on a busy machine
-    test.setTimeout(240_000);
     // the inviting account and its code (unique on this testbed: it carries the account index)
     const referrerWallet = `0x${Date.now().toString(16).padStart(40, '7')}`.slice(0, 42);
     const referrer = await createTestbedAccount(referrerWallet);

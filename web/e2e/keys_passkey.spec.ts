@@ -26,7 +26,8 @@ async function virtualAuthenticator(page: Page): Promise<void> {
 }
 
 test('a key protected with a passkey is unlocked by the passkey after a reload, without a wallet signature', async ({ page }) => {
-  test.setTimeout(180_000);
+  // a sign-in, a passkey made, a reload and the key opened with it: up to 20 s, on two cores or a busy machine
+  test.setTimeout(60_000);
   await virtualAuthenticator(page);
   const wallet = await installTestWallet(page);
   const accountIndex = await createTestbedAccount(wallet.address);

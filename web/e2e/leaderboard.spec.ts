@@ -12,7 +12,6 @@ const addr = (n: number) => '0x' + n.toString(16).padStart(4, '0').repeat(10);
 
 test.describe('PnL leaderboard', () => {
   test('window, sort, name search into the profile; an edited username shows in the cells', async ({ page }) => {
-    test.setTimeout(120_000);
     const A = addr(0xa1);
     const B = addr(0xb2);
     const C = addr(0xc3);

@@ -13,7 +13,6 @@ const priceText = (n: number) => n.toLocaleString('en-US', { minimumFractionDigi
 
 test.describe('order form', () => {
   test.beforeEach(async ({ page }) => {
-    test.setTimeout(90_000);
     await page.setViewportSize({ width: 1600, height: 1000 });
     await page.goto('/trade/ETH');
     await expect(page.getByTestId('order-form')).toBeVisible({ timeout: 20_000 });
@@ -64,8 +63,8 @@ test.describe('order form', () => {
 
 test.describe('scale and TWAP orders', () => {
   test('five scale levels go out as one batch with a Start/End toast; a 30-minute TWAP starts, slices, shows its progress and cancels', async ({ page }) => {
-    // a machine busy with other builds has taken 150 s to open the page and sign in
-    test.setTimeout(300_000);
+    // a sign-in, a batch of five signed orders and a TWAP followed and cancelled: up to 19 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     // the TWAP's expiry is the page's clock + 30 min 10 s: the testbed keeps the same time
     await control('/clock', { offset_ms: 0, rate: 1 });
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });

@@ -26,6 +26,8 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: () =
 test.describe('public pools', () => {
   test.describe.configure({ timeout: 360_000 });
   test('an operator creates a pool, cannot raise its fee and freezes it', async ({ page }, testInfo) => {
+    // a pool created, its fee refused and the pool frozen, each signed: up to 21 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '5000', path: '/public-pools' });
     await control('/pools/limits', { index: accountIndex, can_create_public_pool: true });
     await page.reload();
@@ -65,6 +67,8 @@ test.describe('public pools', () => {
   });
 
   test('another account deposits and withdraws; the liquidity pool holds deposits to the allowance and withdrawals to the cooldown', async ({ page }, testInfo) => {
+    // two accounts signing deposits and withdrawals against the pool's allowance and cooldown: up to 24 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     // a wallet of its own each run: a second account of one wallet is no main account and runs no pool
     const wallet = `0x${'c3'.repeat(12)}${Date.now().toString(16).padStart(16, '0').slice(-16)}`;
     const operator = (await control('/accounts', { l1_address: wallet, collateral: '5000' })).account.index;

@@ -68,8 +68,8 @@ test.describe('portfolio', () => {
   });
 
   test('statistics, periods, charts, fee comparison and calendar of set PnL records; screenshots in both themes and widths', async ({ page }, testInfo) => {
-    // 36 screenshots over two themes and two widths: a busy machine takes minutes
-    test.setTimeout(420_000);
+    // 36 screenshots over two themes and two widths: up to 38 s, on two cores or a busy machine
+    test.setTimeout(90_000);
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '10000', path: '/portfolio' });
@@ -168,7 +168,6 @@ test.describe('portfolio', () => {
   });
 
   test('a pool account has no pool or staking rows and no pool type', async ({ page }) => {
-    test.setTimeout(120_000);
     const wallet = await installTestWallet(page);
     await createTestbedAccount(wallet.address);
     const pool = (await control('POST', '/accounts', { l1_address: wallet.address, account_type: 2 })).account.account_index as number;
@@ -189,7 +188,6 @@ test.describe('portfolio', () => {
   });
 
   test('a single record shows the first-day text', async ({ page }) => {
-    test.setTimeout(120_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio' });
     await control('POST', '/pnl', { account_index: accountIndex, resolution: '1d', records: [{ interval_start_timestamp: today(), is_final: false, total_equity: '10000' }] });
     await page.reload();

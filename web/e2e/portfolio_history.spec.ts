@@ -6,7 +6,6 @@ import { control, createAccountAndSignIn } from './test_wallet';
 
 
 test('the portfolio history tabs list liquidations, pool holdings and withdrawals', async ({ page }) => {
-  test.setTimeout(120_000);
   const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio' });
   await control('/trades', { account_index: accountIndex, market_id: 0, type: 'liquidation', side: 'sell', size: 100 });
   await control('/accounts', { l1_address: wallet.address, account_type: 2 });

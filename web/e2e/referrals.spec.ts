@@ -29,7 +29,6 @@ const fees = (maker: string, taker: string, volume: string) => ({ maker_fees_pai
 
 test.describe('referrals', () => {
   test('statistics, payouts and referred accounts; the code is created, its link copied and a custom code saved', async ({ page, context }) => {
-    test.setTimeout(150_000);
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/portfolio' });
     const start = weekStart(Date.now());
@@ -103,7 +102,6 @@ test.describe('referrals', () => {
   });
 
   test('the invite dialog from the bar; team access earned by referral volume; a referrals address the build does not allow leaves the normal page and asks no token', async ({ page, context }) => {
-    test.setTimeout(150_000);
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     // referred accounts that traded $200,000,000: the team-access rule of referral volume
     const seedVolume = (account: number) => control('/social/referrals', { account_index: account, referees: [{ l1_address: address(4), used_at: CUTOFF, trade_stats: fees('0', '0', '200000000') }] });

@@ -22,12 +22,13 @@ async function ethPosition(accountIndex: number): Promise<number> {
 const ethRow = (page: Page) => page.getByTestId('positions-table').locator('tbody tr[data-index]').filter({ hasText: 'ETH' });
 
 test.describe('request for quote', () => {
-  test.beforeEach(() => test.setTimeout(240_000));
   test.afterEach(async () => {
     await control('/rfq', { acknowledge: 0, provide: 0, pass: 0, delay_ms: 200, expire_ms: 60_000 });
   });
 
   test('approve the fee, request, two makers watch and one provides: "Execute Quote" buys with the integrator fees; the close form executes a second quote', async ({ page }) => {
+    // a fee approval, two quotes requested, provided and executed, each signed: up to 20 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     await control('/rfq', { acknowledge: 2, provide: 1, pass: 0, delay_ms: 300, expire_ms: 120_000 });
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
     const form = page.getByTestId('order-form');

@@ -92,11 +92,11 @@ test.describe('routes', () => {
 });
 
 test.describe('trade grid', () => {
-  // the real panels load behind the grid; a busy machine needs time
-  test.describe.configure({ timeout: 120_000 });
   const box = async (page: Page, id: string) => (await page.getByTestId(`grid-item-${id}`).boundingBox())!;
 
   test('a panel dragged in edit mode keeps its place after a reload, as the custom preset', async ({ page }) => {
+    // every real panel loads behind the grid twice, before and after a reload: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     await page.setViewportSize({ width: 1600, height: 1000 });
     await seed(page, { preferences: { customizableEditMode: true } });
     await page.goto('/trade/ETH');
@@ -139,7 +139,8 @@ test.describe('trade grid', () => {
   });
 
   test('screenshots: normal and editing, both themes, at 1,259, 1,600 and 1,920 px', async ({ page }) => {
-    test.setTimeout(360_000);
+    // twelve full-page screenshots of the real panels: up to 37 s, on two cores or a busy machine
+    test.setTimeout(80_000);
     for (const theme of ['dark', 'light'] as const) {
       for (const editing of [false, true]) {
         const tab = await page.context().newPage();

@@ -58,7 +58,8 @@ const cardSrc = (page: Page) => page.locator('#sharable-card-image').getAttribut
 
 test.describe('share cards', () => {
   test('a position card: thumbnails, referral QR, save, copy, post; screenshots in both themes', async ({ page, context }, testInfo) => {
-    test.setTimeout(360_000);
+    // a sign-in, a filled order, and the card drawn, saved and shot in both themes: up to 35 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: E2E });
@@ -125,7 +126,6 @@ test.describe('share cards', () => {
   });
 
   test('portfolio: a PnL of zero makes a neutral card; Estimated Fees Saved saves a 1,080 x 1,350 PNG', async ({ page }, testInfo) => {
-    test.setTimeout(180_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '10000', path: '/portfolio' });
     const t = Math.floor(Date.now() / 1000 / D) * D;
     const records = [0, 0, 0].map((_, i) => ({
@@ -161,7 +161,6 @@ test.describe('share cards', () => {
   });
 
   test('at a 390 px viewport the card saves as 732 x 640', async ({ page }, testInfo) => {
-    test.setTimeout(180_000);
     await page.setViewportSize({ width: 390, height: 844 });
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
     const price = await ethPrice();

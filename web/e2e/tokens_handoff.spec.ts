@@ -12,7 +12,6 @@ const api = (path: string, init?: RequestInit) => fetch(`${TESTBED}${path}`, ini
 
 test.describe('read-only tokens and sign-in hand-off', () => {
   test('a token shown once reads, cannot write, and is gone after revocation', async ({ page, abortedRequests }) => {
-    test.setTimeout(120_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/read-only-tokens' });
     await expect(page.getByTestId('read-only-tokens-empty')).toBeVisible({ timeout: 15_000 });
     await page.getByTestId('generate-read-only-token').click();
@@ -51,7 +50,8 @@ test.describe('read-only tokens and sign-in hand-off', () => {
   });
 
   test('hold to reveal, a fresh wallet-verified key at slot 1, and a second browser signs in with the link', async ({ page, browser, abortedRequests }) => {
-    test.setTimeout(300_000);
+    // two browsers, each signing in, and a key registered with two wallet signatures: up to 42 s, on two cores or a busy machine
+    test.setTimeout(90_000);
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: '/trade' });
     await page.getByTestId('wallet-menu-button').click();
@@ -130,7 +130,6 @@ test.describe('read-only tokens and sign-in hand-off', () => {
   });
 
   test('the support chat opens the bot with a 360 s read-only token that reads the account', async ({ page, abortedRequests }) => {
-    test.setTimeout(180_000);
     // the testbed's clock reads the token's expiry: held at the wall clock for this case
     await api('/__testbed/clock', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ offset_ms: 0 }) });
     await api('/__testbed/support-bot/starts', { method: 'DELETE' });

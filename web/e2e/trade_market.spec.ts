@@ -46,7 +46,6 @@ function ladder(page: Page): Promise<string> {
 
 test.describe('trade page market panels', () => {
   test.beforeEach(async ({ page }) => {
-    test.setTimeout(150_000);
     await page.setViewportSize({ width: 1600, height: 1000 });
   });
 

@@ -6,8 +6,9 @@ import { expect, test } from './fixtures';
 import { accountState, connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, setL1Balance, setL1Code } from './test_wallet';
 
 test.describe('a new account', () => {
-  test.setTimeout(120_000);
   test('goes from KeysDontMatch through two verified signatures to Exists, and stays so after a reload without a wallet prompt', async ({ page }) => {
+    // two verified wallet signatures, a key registered and a reload: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
     await page.goto('/');
@@ -41,7 +42,6 @@ test.describe('a new account', () => {
 });
 
 test.describe('the wallet', () => {
-  test.setTimeout(60_000);
   test('a rejected signature shows no error toast and leaves the dialog ready', async ({ page }) => {
     const wallet = await installTestWallet(page);
     await createTestbedAccount(wallet.address);
@@ -56,7 +56,8 @@ test.describe('the wallet', () => {
   });
 
   test('a contract wallet gets "fail to l1 signature", then registers its key through changePubKey on L1', async ({ page }) => {
-    test.setTimeout(90_000);
+    // a refused signature, then a key registered through an L1 transaction that is mined: up to 18 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await installTestWallet(page);
     wallet.behaviour.contractWallet = true;
     const accountIndex = await createTestbedAccount(wallet.address);
@@ -88,7 +89,8 @@ test.describe('the wallet', () => {
   });
 
   test('a changePubKey the contract reverts ends with "Transaction reverted on L1"', async ({ page }) => {
-    test.setTimeout(90_000);
+    // a changePubKey sent on L1 and followed until the chain reverts it: up to 19 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const wallet = await installTestWallet(page);
     // the wallet owns no account at this index: the contract reverts the call
     const foreign = await createTestbedAccount(privateKeyToAccount(generatePrivateKey()).address);

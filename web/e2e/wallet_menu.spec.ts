@@ -30,7 +30,6 @@ async function signedIn(page: Page): Promise<{ wallet: TestWallet; main: number;
 }
 
 test.describe('without an account', () => {
-  test.setTimeout(60_000);
   test('the in-page list shows the test wallet and connects it; the address menu copies the address', async ({ page, context, abortedRequests }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const wallet = await installTestWallet(page);
@@ -76,9 +75,10 @@ test.describe('without an account', () => {
 });
 
 test.describe('with an account', () => {
-  test.setTimeout(180_000);
 
   test('main and sub-account views at 1,440 and 390 px in both themes', async ({ page }, testInfo) => {
+    // a sign-in, a sub-account made, and eight views shot at two widths in both themes: up to 40 s, on two cores or a busy machine
+    test.setTimeout(80_000);
     const { main, sub } = await signedIn(page);
     for (const theme of ['dark', 'light'] as const) {
       for (const width of [1440, 390]) {
@@ -121,6 +121,8 @@ test.describe('with an account', () => {
   });
 
   test('Log out leaves no account and no remembered key: the next connection asks to authenticate again', async ({ page, abortedRequests }) => {
+    // a sign-in, a log-out and a second connection through authentication: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     await signedIn(page);
     expect(await stored(page, 'lastAccountIndex')).not.toBeNull();
     await page.getByTestId('wallet-menu-button').click();

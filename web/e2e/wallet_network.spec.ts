@@ -8,7 +8,6 @@ import { installTestWallet, TESTBED, TEST_WALLET_RDNS, type TestWallet } from '.
 
 const harness = serveHarness(new URL('./wallet_harness/vite.config.ts', import.meta.url));
 
-test.beforeEach(() => test.setTimeout(60_000));
 
 async function connected(page: Page): Promise<TestWallet> {
   const wallet = await installTestWallet(page, { chains: [42161] });
