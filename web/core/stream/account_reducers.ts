@@ -227,7 +227,8 @@ export function foldRfqs(
     if (!snapshot || Object.keys(market).length > 0) next[Number(key)] = market;
   }
   for (const r of rfqs) {
-    if (r.account_index !== account) continue;
+    // stored under its market and id: a request without both is not kept
+    if (r.account_index !== account || !Number.isSafeInteger(r.market_index) || !Number.isSafeInteger(r.id)) continue;
     const market = r.market_index;
     const known = next[market]?.[r.id] !== undefined;
     if (r.status === RfqStatus.OrderCreated) {

@@ -55,6 +55,27 @@ export interface StreamConnectionHandlers {
   reportTransformError(error: unknown): void;
 }
 
+/**
+ * The largest frame read. The exchange's largest snapshots (the statistics of every market, an
+ * account's orders over all its markets) stay below 1 MiB; a frame past this limit is dropped before
+ * it is decoded, so that a runaway one cannot hold the page's thread for seconds.
+ */
+export const MAX_FRAME_BYTES = 4 * 1024 * 1024;
+
+export class FrameTooLargeError extends Error {
+  constructor(readonly bytes: number) {
+    super(`stream frame of ${bytes} bytes dropped: over the limit of ${MAX_FRAME_BYTES} bytes`);
+    this.name = 'FrameTooLargeError';
+  }
+}
+
+/** The frame's size in bytes (a text frame by its length, which its UTF-8 bytes never undercut). */
+function frameBytes(data: unknown): number {
+  if (typeof data === 'string') return data.length;
+  if (data instanceof ArrayBuffer || ArrayBuffer.isView(data)) return data.byteLength;
+  return 0;
+}
+
 const unpackr = new Unpackr({ useRecords: false, mapsAsObjects: true, int64AsType: 'number' });
 
 /** A decoded frame, or undefined for anything that is not a message object. */
@@ -101,16 +122,21 @@ export class StreamConnection {
     };
   }
 
+  /** A frame that is too large, fails normalisation or fails its handler is dropped and reported. */
   private receive(data: unknown): void {
+    const bytes = frameBytes(data);
+    if (bytes > MAX_FRAME_BYTES) {
+      this.handlers.reportTransformError(new FrameTooLargeError(bytes));
+      return;
+    }
     const message = decodeFrame(data);
     if (message === undefined) return;
     try {
       this.handlers.transform(message);
+      this.handlers.onMessage(message);
     } catch (e) {
       this.handlers.reportTransformError(e);
-      return;
     }
-    this.handlers.onMessage(message);
   }
 
   private detach(): void {

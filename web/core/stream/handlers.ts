@@ -98,6 +98,25 @@ function numericKeys<T>(map: Record<string, T> | undefined, keep?: (id: number) 
   return out;
 }
 
+const CHANNEL_BOUND_KINDS: ReadonlySet<string> = new Set([
+  'order_book',
+  'trade_fe',
+  'candle',
+  'mark_price_candle',
+  'up_down_candle',
+  'account_all_trades',
+  'account_all_positions_fe',
+  'account_all_orders',
+  'account_all_assets',
+  'account_spot_avg_entry_prices',
+  'pool_info',
+  'live_points',
+  'agent',
+]);
+
+/** the type tag under which a dropped message is reported */
+export const DROPPED_MESSAGE_TAG = 'transform_ws_message';
+
 const isKeptTradeType = (t: StreamTrade) => t.type === TradeType.Trade || t.type === TradeType.Liquidation;
 
 export class ChannelHandlers {
@@ -149,11 +168,12 @@ export class ChannelHandlers {
   // ---------------------------------------------------------------- dispatch
 
   dispatch(msg: StreamMessage, onNotification: NotificationHandler): void {
-    const type = msg.type;
+    const type: unknown = msg.type;
     if (type === undefined) {
       this.onUntyped(msg);
       return;
     }
+    if (typeof type !== 'string') return;
     if (type === 'connected') {
       this.deps.log?.(`Websocket session id: ${String(msg.session_id)}`);
       return;
@@ -169,6 +189,8 @@ export class ChannelHandlers {
       return;
     }
     if (head !== 'subscribed' && head !== 'update') return;
+    // these kinds say by their channel which market or account they are for
+    if (channel === '' && CHANNEL_BOUND_KINDS.has(kind)) return;
     switch (kind) {
       case 'order_book':
         return this.onOrderBook(msg, channel, snapshot);
@@ -260,6 +282,7 @@ export class ChannelHandlers {
     if (prefs.showMarkPriceCandles !== mark) return;
     const market = Number(channelPart(channel, 1));
     const resolution = channelPart(channel, 2) ?? '';
+    if (!Number.isInteger(market) || market < 0 || resolution === '') return;
     const key = `${market}/${resolution}`;
     let series = this.candles.get(key);
     if (!series) this.candles.set(key, (series = new Map()));
@@ -314,6 +337,7 @@ export class ChannelHandlers {
     const symbol = (channelPart(channel, 1) ?? '').toUpperCase();
     const duration = durationSeconds(channelPart(channel, 2) ?? '');
     const resolution = channelPart(channel, 3) ?? '';
+    if (symbol === '' || !(duration > 0) || resolution === '') return;
     const key = `${symbol}:${duration}:${resolution}`;
     const candles = (msg.candles as UpDownCandle[] | undefined) ?? [];
     this.app.setState((s) => ({ upDownCandles: { ...s.upDownCandles, [key]: mergeUpDownCandles(snapshot ? [] : (s.upDownCandles[key] ?? []), candles) } }));
@@ -352,10 +376,22 @@ export class ChannelHandlers {
     this.flushTimer ??= setInterval(() => this.flush(), interval);
   }
 
-  /** Writes every buffered market change in one store update. */
+  /**
+   * Writes every buffered market change in one store update. A change that cannot be folded in
+   * drops this flush's buffers and is reported: it runs from a timer, where a throw would reach no one.
+   */
   flush(): void {
     if (!this.dirty) return;
     this.dirty = false;
+    try {
+      this.writeBuffers();
+    } catch (e) {
+      this.clearMarketBuffers();
+      this.deps.capture?.(e, { type: DROPPED_MESSAGE_TAG });
+    }
+  }
+
+  private writeBuffers(): void {
     const s = this.state();
     const patch: Partial<StreamAppState> = {};
     if (!isPendingBookEmpty(this.book) && s.orderBook) patch.orderBook = applyPendingBook(s.orderBook, this.book);
@@ -461,12 +497,21 @@ export class ChannelHandlers {
     if (this.queue.length === 0) return;
     const queue = this.queue;
     this.queue = [];
+    // a change that cannot be applied is left out and reported; the others still go in
+    const failures: unknown[] = [];
     this.app.setState((s) => {
       const accounts: AccountsMap = { ...s.accounts };
-      for (const u of queue) accounts[u.accountIndex] = u.apply(accounts[u.accountIndex] ?? {});
+      for (const u of queue) {
+        try {
+          accounts[u.accountIndex] = u.apply(accounts[u.accountIndex] ?? {});
+        } catch (e) {
+          failures.push(e);
+        }
+      }
       return { accounts };
     });
     this.accountWrites++;
+    for (const e of failures) this.deps.capture?.(e, { type: DROPPED_MESSAGE_TAG });
   }
 
   private onRfqs(rfqs: StreamRfq[], snapshot: boolean): void {

@@ -1,17 +1,72 @@
 // Numeric normalisation of stream messages: the exchange sends amounts as text (or numbers); the
 // handlers and the store keep numbers. Messages are fresh decoded objects and are changed in place.
-// A malformed message throws here; the connection drops it and reports it.
+// A malformed message throws here; the connection drops it and reports it. Malformed means: a number
+// that is not finite anywhere in it, a "__proto__" key, a record or list where another shape is
+// due, a map of ids whose key is not an id, or a numeric field that does not read as a finite number.
 import Decimal from 'decimal.js';
 import type { StreamMessage } from './connection';
 
 type Obj = Record<string, unknown>;
 
-const num = (v: unknown): number => Number(v);
+const isPlainObject = (v: unknown): v is Obj => v !== null && typeof v === 'object' && !Array.isArray(v) && Object.getPrototypeOf(v) === Object.prototype;
+
+/**
+ * Walks the whole message (without recursion: nesting depth is the sender's choice) and throws on
+ * a number that is not finite (MessagePack carries NaN and infinities), a "__proto__" key, or an
+ * object that is not a plain one.
+ */
+function checkTree(root: unknown): void {
+  const stack: unknown[] = [root];
+  while (stack.length > 0) {
+    const v = stack.pop();
+    if (typeof v === 'number') {
+      if (!Number.isFinite(v)) throw new TypeError(`not a finite number: ${v}`);
+      continue;
+    }
+    if (v === null || typeof v !== 'object') continue;
+    if (Array.isArray(v)) {
+      for (const x of v) stack.push(x);
+      continue;
+    }
+    if (!isPlainObject(v)) throw new TypeError('not a plain object');
+    if (Object.hasOwn(v, '__proto__')) throw new TypeError('a "__proto__" key');
+    for (const k in v) stack.push(v[k]);
+  }
+}
+
+/** A finite number from a number or a numeric text; anything else throws. */
+function num(v: unknown): number {
+  let n = NaN;
+  if (typeof v === 'number') n = v;
+  else if (typeof v === 'string' && v.trim() !== '') n = Number(v);
+  if (!Number.isFinite(n)) throw new TypeError(`not a number: ${typeof v === 'string' ? JSON.stringify(v.slice(0, 40)) : typeof v}`);
+  return n;
+}
+
+/** a computed amount must stay finite (a huge fraction times 100 does not) */
+function finite(n: number): number {
+  if (!Number.isFinite(n)) throw new RangeError('amount out of range');
+  return n;
+}
 
 /** to number, leaving an absent field absent */
 function toNum(o: Obj, key: string): void {
   const v = o[key];
   if (v !== undefined && v !== null) o[key] = num(v);
+}
+
+/** to number; the field must be there */
+function toNumRequired(o: Obj, key: string): void {
+  o[key] = num(o[key]);
+}
+
+/** an integer the handlers use as a map key (market, request ids), when present */
+function toInt(o: Obj, key: string): void {
+  const v = o[key];
+  if (v === undefined || v === null) return;
+  const n = num(v);
+  if (!Number.isSafeInteger(n)) throw new TypeError(`${key} is not an integer`);
+  o[key] = n;
 }
 
 function toNumOrNull(o: Obj, key: string): void {
@@ -28,19 +83,45 @@ function fields(o: Obj, keys: readonly string[], f: (o: Obj, key: string) => voi
   for (const k of keys) f(o, k);
 }
 
+function record(v: unknown): Obj {
+  if (!isPlainObject(v)) throw new TypeError('expected a record');
+  return v;
+}
+
 function eachOf(list: unknown, f: (o: Obj) => void): void {
   if (list === undefined || list === null) return;
   if (!Array.isArray(list)) throw new TypeError('expected a list');
-  for (const o of list) f(o as Obj);
+  for (const o of list) f(record(o));
+}
+
+/** ids of markets, assets and accounts: the keys of the maps that carry them */
+const ID_KEY = /^\d{1,15}$/;
+
+function idMap(map: unknown): Obj | undefined {
+  if (map === undefined || map === null) return undefined;
+  if (!isPlainObject(map)) throw new TypeError('expected a map');
+  for (const k in map) if (!ID_KEY.test(k)) throw new TypeError(`not an id: ${JSON.stringify(k.slice(0, 40))}`);
+  return map;
 }
 
 function eachValue(map: unknown, f: (o: Obj) => void): void {
-  if (map === undefined || map === null) return;
-  if (typeof map !== 'object') throw new TypeError('expected a map');
-  for (const k in map as Obj) f((map as Obj)[k] as Obj);
+  const m = idMap(map);
+  if (m) for (const k in m) f(record(m[k]));
 }
 
-const round = (v: unknown, places: number): number => new Decimal(v as Decimal.Value).toDecimalPlaces(places).toNumber();
+/** each entry of a map of ids to lists of records */
+function eachListOf(map: unknown, f: (o: Obj) => void): void {
+  const m = idMap(map);
+  if (m) for (const k in m) eachOf(m[k] ?? [], f);
+}
+
+/** the exact decimal of a field already known to read as a finite number */
+const decimal = (v: unknown): Decimal => new Decimal(typeof v === 'string' ? v.trim() : num(v));
+
+const round = (v: unknown, places: number): number => {
+  num(v);
+  return finite(decimal(v).toDecimalPlaces(places).toNumber());
+};
 
 function roundField(o: Obj, key: string, places: number): void {
   const v = o[key];
@@ -50,7 +131,10 @@ function roundField(o: Obj, key: string, places: number): void {
 /** daily_price_change arrives in percent and is kept as a fraction with four decimals */
 function changeField(o: Obj): void {
   const v = o.daily_price_change;
-  if (v !== undefined && v !== null) o.daily_price_change = new Decimal(v as Decimal.Value).div(100).toDecimalPlaces(4).toNumber();
+  if (v !== undefined && v !== null) {
+    num(v);
+    o.daily_price_change = finite(decimal(v).div(100).toDecimalPlaces(4).toNumber());
+  }
 }
 
 const TRADE_NUMBERS = ['size', 'price', 'usd_amount'] as const;
@@ -79,7 +163,7 @@ function marketStats(stats: Obj, prices: readonly string[]): void {
 }
 
 function sub(a: number, b: number): number {
-  return new Decimal(a).minus(b).toNumber();
+  return finite(new Decimal(a).minus(b).toNumber());
 }
 
 /** balances as numbers plus the two available amounts derived from them */
@@ -96,7 +180,10 @@ export function normaliseAsset(a: Obj): void {
 function positions(msg: Obj, snapshot: boolean): void {
   eachValue(msg.positions, (p) => {
     const imf = p.initial_margin_fraction;
-    if (imf !== undefined && imf !== null) p.initial_margin_fraction = new Decimal(imf as Decimal.Value).times(100).toNumber();
+    if (imf !== undefined && imf !== null) {
+      num(imf);
+      p.initial_margin_fraction = finite(decimal(imf).times(100).toNumber());
+    }
     fields(p, ['position', 'avg_entry_price', 'allocated_margin'], toNum);
     // updates leave the totals as sent: the reducer keeps the stored ones
     if (snapshot) fields(p, ['total_funding_paid_out', 'total_discount'], toNumOr0);
@@ -118,17 +205,16 @@ function positions(msg: Obj, snapshot: boolean): void {
 }
 
 function eachEntry(map: unknown, f: (m: Obj, key: string) => void): void {
-  if (map === undefined || map === null) return;
-  if (typeof map !== 'object') throw new TypeError('expected a map');
-  for (const k in map as Obj) f(map as Obj, k);
+  const m = idMap(map);
+  if (m) for (const k in m) f(m, k);
 }
 
 type Rule = (msg: Obj, snapshot: boolean) => void;
 
 const RULES: Record<string, Rule> = {
   order_book: (msg) => {
-    const book = msg.order_book as Obj;
-    for (const side of [book.asks, book.bids]) eachOf(side, (l) => fields(l, ['price', 'size'], toNum));
+    const book = record(msg.order_book);
+    for (const side of [book.asks, book.bids]) eachOf(side, (l) => fields(l, ['price', 'size'], toNumRequired));
   },
   trade_fe: (msg) => {
     eachOf(msg.trades, trade);
@@ -137,13 +223,17 @@ const RULES: Record<string, Rule> = {
   candle: (msg) => {
     toNum(msg, 'timestamp');
     eachOf(msg.candles, (c) => {
-      fields(c, ['t', 'o', 'h', 'l', 'c', 'v', 'V', 'i'], toNum);
+      toNumRequired(c, 't');
+      fields(c, ['o', 'h', 'l', 'c', 'v', 'V', 'i'], toNum);
       fields(c, ['O', 'H', 'L', 'C'], toNum);
     });
   },
   mark_price_candle: (msg) => {
     toNum(msg, 'timestamp');
-    eachOf(msg.candles, (c) => fields(c, ['t', 'o', 'h', 'l', 'c', 'sc'], toNum));
+    eachOf(msg.candles, (c) => {
+      toNumRequired(c, 't');
+      fields(c, ['o', 'h', 'l', 'c', 'sc'], toNum);
+    });
   },
   market_stats: (msg) => {
     toNum(msg, 'timestamp');
@@ -161,17 +251,22 @@ const RULES: Record<string, Rule> = {
     });
   },
   up_down_candle: (msg) => {
-    eachOf(msg.candles, (c) => fields(c, ['open', 'high', 'low', 'close'], toNum));
+    eachOf(msg.candles, (c) => {
+      // the series is ordered and merged by it
+      toNumRequired(c, 'timestamp');
+      fields(c, ['open', 'high', 'low', 'close'], toNum);
+    });
   },
   asset_stats: (msg) => {
     eachValue(msg.asset_stats, (a) => fields(a, ['index_price', 'total_supplied'], toNum));
   },
   account_all_trades: (msg) => {
-    eachValue(msg.trades, (list) => eachOf(list, trade));
+    toNum(msg, 'total_volume');
+    eachListOf(msg.trades, trade);
   },
   account_all_positions_fe: (msg, snapshot) => positions(msg, snapshot),
   account_all_orders: (msg) => {
-    eachValue(msg.orders, (list) => eachOf(list, (o) => fields(o, ORDER_NUMBERS, toNum)));
+    eachListOf(msg.orders, (o) => fields(o, ORDER_NUMBERS, toNum));
   },
   account_all_assets: (msg) => {
     eachValue(msg.assets, normaliseAsset);
@@ -180,30 +275,34 @@ const RULES: Record<string, Rule> = {
     eachValue(msg.avg_entry_prices, (e) => fields(e, ['avg_entry_price', 'asset_size'], toNum));
   },
   rfq: (msg) => {
-    eachOf(msg.rfqs, (r) => fields(r, ['base_amount', 'quote_amount'], toNum));
+    eachOf(msg.rfqs, (r) => {
+      // requests are stored under their market and id
+      fields(r, ['id', 'market_index'], toInt);
+      fields(r, ['base_amount', 'quote_amount'], toNum);
+    });
   },
   pool_info: (msg) => {
-    const info = msg.pool_info as Obj | undefined;
-    if (info) fields(info, ['operator_fee', 'min_operator_share_rate'], toNum);
+    if (msg.pool_info !== undefined && msg.pool_info !== null) fields(record(msg.pool_info), ['operator_fee', 'min_operator_share_rate'], toNum);
   },
   notification: (msg) => {
     eachOf(msg.notifs, (n) => {
       if (n.kind === 'announcement') return;
-      const content = n.content as Obj | undefined;
-      if (content) fields(content, ['size', 'usdc_amount'], toNum);
+      if (n.content !== undefined && n.content !== null) fields(record(n.content), ['size', 'usdc_amount'], toNum);
     });
   },
   live_points: (msg) => toNum(msg, 'total_live_points'),
   agent: (msg, snapshot) => {
     if (!snapshot) return;
     eachOf(msg.history, (h) => toNum(h, 'timestamp'));
-    const pending = msg.pending as Obj | undefined;
-    if (pending) toNum(pending, 'timestamp');
+    if (msg.pending !== undefined && msg.pending !== null) toNum(record(msg.pending), 'timestamp');
   },
+  height: (msg) => toNumRequired(msg, 'height'),
+  account_tx: (msg) => eachOf(msg.txs, () => {}),
 };
 
 /** Converts the numeric fields of a "subscribed/" or "update/" message in place. */
 export function normaliseMessage(msg: StreamMessage): void {
+  checkTree(msg);
   const type = msg.type;
   if (typeof type !== 'string') return;
   const slash = type.indexOf('/');

@@ -144,6 +144,9 @@ const ACCOUNT_CHANNEL_BUILDERS = (account: number): UnsubscribeMessage[] => [
   streamMessages.UNSUBSCRIBE_RFQS(),
 ];
 
+/** the table's entry for a channel, never one of the object's inherited members */
+const ownEntry = (channels: Record<string, ChannelEntry>, key: string): ChannelEntry | undefined => (Object.hasOwn(channels, key) ? channels[key] : undefined);
+
 const candleKey = (marketId: number, resolution: string) => `${marketId}/${resolution}`;
 
 function candleChannel(sub: CandleSubscription, mark: boolean): string {
@@ -274,7 +277,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
                 else if (msg.type === 'pong') set({ lastPongTime: now() });
                 else if (msg.type === 'connected') set({ wsSessionId: String(msg.session_id) });
                 const channel = msg.channel;
-                if (channel !== undefined && !(typeof channel === 'string' && channelKey(channel) in get().channels)) return;
+                if (channel !== undefined && !(typeof channel === 'string' && Object.hasOwn(get().channels, channelKey(channel)))) return;
                 if (typeof channel === 'string' && typeof msg.type === 'string' && msg.type.startsWith('subscribed')) get().markAsSubscribed(channel);
                 handlers.dispatch(msg, onNotification);
                 onMessage?.(msg);
@@ -479,7 +482,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
 
       unsubscribeAgent(accountIndex) {
         get().clearAgentExchanges(accountIndex);
-        if (get().ws && channelKey(`agent/${accountIndex}`) in get().channels) get().unsubscribeChannel(streamMessages.UNSUBSCRIBE_AGENT(accountIndex));
+        if (get().ws && Object.hasOwn(get().channels, channelKey(`agent/${accountIndex}`))) get().unsubscribeChannel(streamMessages.UNSUBSCRIBE_AGENT(accountIndex));
       },
 
       askAgent(accountIndex, token, question) {
@@ -529,7 +532,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
         if (!ws) return;
         const key = channelKey(message.channel);
         const channels = get().channels;
-        const entry = channels[key];
+        const entry = ownEntry(channels, key);
         if (entry && entry.retries >= MAX_SUBSCRIBE_SENDS) return;
         if (entry?.timeout) clearTimeout(entry.timeout);
         const retries = (entry?.retries ?? 0) + 1;
@@ -541,7 +544,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
       markAsSubscribed(channel) {
         const key = channelKey(channel);
         const channels = get().channels;
-        const entry = channels[key];
+        const entry = ownEntry(channels, key);
         if (!entry) return;
         if (entry.timeout) clearTimeout(entry.timeout);
         if (entry.timeout === null) return;
@@ -553,7 +556,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
         if (!ws) return;
         const key = channelKey(message.channel);
         const channels = get().channels;
-        const entry = channels[key];
+        const entry = ownEntry(channels, key);
         if (!entry) return;
         if (entry.timeout) clearTimeout(entry.timeout);
         const next = { ...channels };
