@@ -29,19 +29,25 @@ describe('assistant channel', () => {
     await control(tb, 'POST', '/agent', { account: ACCOUNT, enabled: true, replies: [{ answer: '**one**', delay_ms: 50 }] });
     expect(await account()).toBe(true);
 
+    // the exchange clock is held: each reply comes when the case steps past its delay
+    await control(tb, 'POST', '/clock', { stepped: true });
     const c = await StreamClient.open(tb);
     c.send({ type: 'subscribe', channel: `agent/${ACCOUNT}`, auth: auth() });
     expect(await c.next((m) => m.type === 'subscribed/agent')).toEqual({ type: 'subscribed/agent', channel: `agent:${ACCOUNT}`, history: [] });
     ask(c, 'how was my week?');
     await c.next((m) => m.type === 'ack/agent');
+    await control(tb, 'POST', '/clock/step', { ms: 50 });
     const answer = await c.next((m) => m.type === 'update/agent');
-    expect(answer).toMatchObject({ channel: `agent:${ACCOUNT}`, answer: '**one**', response_ms: expect.any(Number) });
-    await new Promise((r) => setTimeout(r, 100));
+    expect(answer).toMatchObject({ channel: `agent:${ACCOUNT}`, answer: '**one**', response_ms: 50 });
+    // answered once: a minute later on the exchange clock, the pong to a later ping is the next frame
+    await control(tb, 'POST', '/clock/step', { ms: 60_000 });
+    const pong = c.nextNew((m) => m.type === 'pong');
+    c.send({ type: 'ping' });
+    await pong;
     expect(c.frames.filter((f) => f.type === 'update/agent')).toHaveLength(1);
 
     // the default reply after the script ran out: a Markdown table, code and links
-    // (it comes 1.5 s after the question on the exchange clock, stepped here)
-    await control(tb, 'POST', '/clock', { stepped: true });
+    // (it comes 1.5 s after the question)
     const acked = c.nextNew((m) => m.type === 'ack/agent');
     ask(c, 'and fees?');
     await acked;
@@ -96,13 +102,39 @@ describe('assistant channel', () => {
     c.close();
   });
 
+  it('the control reads back an account\'s agent: pending while its reply waits on the clock, then in the history', async () => {
+    const read = async () => (await control(tb, 'GET', `/agent?account=${ACCOUNT}`)).body;
+    expect(await read()).toEqual({ account: ACCOUNT, enabled: false, history: [] });
+    await control(tb, 'POST', '/clock', { stepped: true });
+    await control(tb, 'POST', '/agent', { account: ACCOUNT, enabled: true, replies: [{ answer: 'held', delay_ms: 2_000 }] });
+    const c = await StreamClient.open(tb);
+    ask(c, 'wait for it');
+    await c.next((m) => m.type === 'ack/agent');
+    expect(await read()).toEqual({ account: ACCOUNT, enabled: true, history: [], pending: { question: 'wait for it', timestamp: expect.any(Number) } });
+    // a step short of the delay leaves it pending; the rest answers it
+    await control(tb, 'POST', '/clock/step', { ms: 1_999 });
+    expect((await read()).pending).toEqual({ question: 'wait for it', timestamp: expect.any(Number) });
+    await control(tb, 'POST', '/clock/step', { ms: 1 });
+    expect(await c.next((m) => m.type === 'update/agent')).toMatchObject({ answer: 'held', response_ms: 2_000 });
+    expect(await read()).toEqual({ account: ACCOUNT, enabled: true, history: [{ question: 'wait for it', answer: 'held', timestamp: expect.any(Number), response_ms: 2_000 }] });
+    // another account's desk is its own
+    expect((await control(tb, 'GET', `/agent?account=${OTHER}`)).body).toEqual({ account: OTHER, enabled: false, history: [] });
+    c.close();
+  });
+
   it.each([
-    [{ account: 'x' }, 400],
-    [{ account: 424242 }, 404],
-    [{ account: ACCOUNT, replies: [{ delay_ms: 10 }] }, 400],
-    [{ account: ACCOUNT, replies: [{ answer: 'a', error: { code: 1, message: 'm' }, delay_ms: 10 }] }, 400],
-    [{ account: ACCOUNT, replies: [{ answer: 'a', delay_ms: -1 }] }, 400],
-  ])('control refuses %j', async (b, status) => {
-    expect((await control(tb, 'POST', '/agent', b)).status).toBe(status);
+    ['POST', { account: 'x' }, 400],
+    ['POST', { account: 424242 }, 404],
+    ['POST', { account: ACCOUNT, replies: [{ delay_ms: 10 }] }, 400],
+    ['POST', { account: ACCOUNT, replies: [{ answer: 'a', error: { code: 1, message: 'm' }, delay_ms: 10 }] }, 400],
+    ['POST', { account: ACCOUNT, replies: [{ answer: 'a', delay_ms: -1 }] }, 400],
+    ['GET', '', 400],
+    ['GET', '?account=x', 400],
+    ['GET', '?account=-1', 400],
+    ['GET', '?account=424242', 404],
+    ['DELETE', { account: ACCOUNT }, 405],
+  ])('control refuses %s %j', async (method, b, status) => {
+    const res = method === 'GET' ? await control(tb, 'GET', `/agent${b}`) : await control(tb, method, '/agent', b);
+    expect(res.status).toBe(status);
   });
 });

@@ -136,11 +136,21 @@ export class AgentDesk {
 /**
  * POST /__testbed/agent {account, enabled?, replies?: [{answer | error {code, message}, delay_ms,
  * channel?}], text_timestamps?}: switches an account's `agent_enabled` and scripts its next replies.
+ * GET /__testbed/agent?account=N: the account's `enabled` and its agent snapshot (`history`, and
+ * `pending` while a question waits for its reply), so a check holding the clock can step it once the
+ * question has arrived.
  */
 export function handleAgentControl(req: ParsedRequest, desk: AgentDesk, hasAccount: (index: number) => boolean): { status: number; body: unknown } | undefined {
   if (req.path !== '/__testbed/agent') return undefined;
-  if (req.method !== 'POST') return { status: 405, body: { code: 20001, message: 'POST only' } };
   const bad = (message: string) => ({ status: 400, body: { code: 20001, message } });
+  if (req.method === 'GET') {
+    const raw = new URLSearchParams(req.query).get('account') ?? '';
+    const account = /^\d+$/.test(raw) ? Number(raw) : NaN;
+    if (!Number.isSafeInteger(account)) return bad('account must be an account index');
+    if (!hasAccount(account)) return { status: 404, body: { code: 21100, message: `account not found: ${account}` } };
+    return { status: 200, body: { account, enabled: desk.isEnabled(account), ...desk.snapshot(account) } };
+  }
+  if (req.method !== 'POST') return { status: 405, body: { code: 20001, message: 'GET or POST only' } };
   const b = req.json;
   if (b === null || typeof b !== 'object' || Array.isArray(b)) return bad('the body must be a JSON object');
   const { account, enabled, replies, text_timestamps } = b as Record<string, unknown>;

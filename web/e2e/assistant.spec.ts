@@ -15,17 +15,18 @@ async function signIn(page: Page, options: { enabled: boolean; replies?: unknown
 }
 
 /**
- * Holds the testbed's clock from here on: a scripted reply waits for `answered` to step it.
+ * Holds the testbed's clock from here on: a scripted reply waits for `answer` to step it.
  * (The next case's fixture lets the clock run again.)
  */
 const holdClock = () => control('/clock', { stepped: true });
 
-/** Steps the held clock by a reply's delay until the answer shows (a step made before the question reached the testbed moves nothing). */
-async function answered(ms: number, shown: () => Promise<void>): Promise<void> {
-  await expect(async () => {
-    await control('/clock/step', { ms });
-    await shown();
-  }).toPass({ timeout: 30_000 });
+/**
+ * Steps the held clock by a reply's delay once the account's question is pending on the testbed (a
+ * step made before the question arrived would move nothing).
+ */
+async function answer(account: number, question: string, ms: number): Promise<void> {
+  await expect.poll(async () => (await control(`/agent?account=${account}`)).pending?.question).toBe(question);
+  await control('/clock/step', { ms });
 }
 
 const REPORT = '## Week\n\n| Market | PnL |\n|---|---:|\n| ETH | +412.50 |\n\n```\nfunding -0.0012\n```';
@@ -45,7 +46,7 @@ test.describe('assistant', () => {
 
   test('the dock: a suggestion asks, the working states show, the answer has its table; Escape closes it', async ({ page }, info) => {
     test.setTimeout(180_000);
-    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 12_000 }] });
+    const account = await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 12_000 }] });
     const button = page.getByTestId('ask-ai-button');
     await expect(button).toBeVisible({ timeout: 30_000 });
     await expect(button).toHaveAttribute('aria-expanded', 'false');
@@ -71,7 +72,8 @@ test.describe('assistant', () => {
     await expect(phrase).toBeVisible();
     // the reply is held until the clock moves: the working phrases have had their time
     await expect.poll(() => page.evaluate(() => (window as unknown as { __phrases: string[] }).__phrases)).toContain('Devin is working…');
-    await answered(12_000, () => expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH', { timeout: 2_000 }));
+    await answer(account, 'What did I miss this week?', 12_000);
+    await expect(dock.getByTestId('agent-answer').locator('table td').first()).toHaveText('ETH');
     const phrases = await page.evaluate(() => (window as unknown as { __phrases: string[] }).__phrases);
     // "Sending the question…" while the question is on its way (it may be too quick to see), then
     // "Devin is working…" until the rotating phrases take over.
@@ -89,7 +91,7 @@ test.describe('assistant', () => {
 
   test('the page: hero and starter, the answer card, New chat, and the history back after the sockets close', async ({ page }, info) => {
     test.setTimeout(240_000);
-    await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 4_000 }, { answer: 'second answer', delay_ms: 500 }] });
+    const account = await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 4_000 }, { answer: 'second answer', delay_ms: 500 }] });
     await page.goto('/ai');
     const hero = page.getByTestId('agent-hero');
     await expect(hero).toBeVisible({ timeout: 60_000 });
@@ -103,14 +105,16 @@ test.describe('assistant', () => {
     const card = page.getByTestId('agent-exchange').first();
     await expect(card.getByTestId('agent-question')).toHaveText('Why is INTC up today?');
     await expect(card.getByTestId('agent-working')).toBeVisible();
-    await answered(4_000, () => expect(card.locator('table td').first()).toHaveText('ETH', { timeout: 2_000 }));
+    await answer(account, 'Why is INTC up today?', 4_000);
+    await expect(card.locator('table td').first()).toHaveText('ETH');
     // the exchange's time from question to answer: the reply's 4 s
     await expect(card.getByTestId('agent-response-time')).toHaveText('4s');
 
     await page.getByTestId('agent-input-follow-up').fill('and then?');
     await page.keyboard.press('Enter');
     await expect(page.getByTestId('agent-exchange')).toHaveCount(2);
-    await answered(500, () => expect(page.getByTestId('agent-exchange').nth(1).getByTestId('agent-answer')).toHaveText('second answer', { timeout: 2_000 }));
+    await answer(account, 'and then?', 500);
+    await expect(page.getByTestId('agent-exchange').nth(1).getByTestId('agent-answer')).toHaveText('second answer');
 
     await page.getByTestId('agent-new-chat').click();
     await expect(hero).toBeVisible();
@@ -151,8 +155,15 @@ test.describe('assistant', () => {
     await expect(rendered).toContainText('<img src=');
     let popups = 0;
     context.on('page', () => popups++);
-    for (const text of ['signing in', 'this', 'that', 'chart']) await rendered.getByText(text, { exact: true }).first().click();
-    await page.waitForTimeout(1_000);
+    // the page counts each click once its default action (a navigation, a popup) has been started
+    await page.evaluate(() => {
+      const w = window as unknown as { __clicksDone: number };
+      w.__clicksDone = 0;
+      window.addEventListener('click', () => setTimeout(() => w.__clicksDone++));
+    });
+    const texts = ['signing in', 'this', 'that', 'chart'];
+    for (const text of texts) await rendered.getByText(text, { exact: true }).first().click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __clicksDone: number }).__clicksDone)).toBe(texts.length);
     expect(popups).toBe(0);
     await expect(page).toHaveURL(/\/ai$/);
     const journal = (await control('/journal?path=%2F__testbed%2Fprobe%2Fb')) as { entries: unknown[] };
