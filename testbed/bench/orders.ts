@@ -1,0 +1,223 @@
+/**
+ * Order intake figures over HTTP: signed create-order transactions per second taken and executed by
+ * a testbed process pinned to one core, with no order resting and with BENCH_RESTING orders resting
+ * on the book, the ratio of the two rates, and the testbed's RSS growth per resting order. Each
+ * figure is min / median / max over BENCH_RUNS runs, each run a fresh testbed. Prints figures; it
+ * asserts nothing.
+ *
+ *   npx -w testbed tsx bench/orders.ts
+ *   BENCH_RESTING=50000 BENCH_ORDERS=3000 BENCH_RUNS=5 BENCH_CORE=7 npx -w testbed tsx bench/orders.ts
+ *
+ * The orders are signed before each timed part (not counted) by the signer build, and sent as
+ * sendTxBatch requests of 50, four requests in flight, with skipped nonces so that their order does
+ * not matter; a run ends when the last one is executed. 300 takers before the timed part warm the
+ * testbed up. Four of five orders rest away from the touch,
+ * one of five takes one lot at the touch and is cancelled for the rest. The resting orders are placed
+ * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts.
+ * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
+ * BENCH_RUN_LIMIT_S seconds.
+ */
+import { spawn, type ChildProcess } from 'node:child_process';
+import { access } from 'node:fs/promises';
+import { cpus } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Rng } from '../src/rng.ts';
+import { call, loadSigner, type SignerFunctions } from '../src/signer-client.ts';
+import { testWallet } from '../src/test-support.ts';
+import { DEFAULT_SIGNER_DIR } from '../src/verify.ts';
+
+const RESTING = Number(process.env.BENCH_RESTING ?? 50_000);
+const ORDERS = Number(process.env.BENCH_ORDERS ?? 3_000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const RESTING_ACCOUNTS = Number(process.env.BENCH_RESTING_ACCOUNTS ?? 10);
+const CORE = Number(process.env.BENCH_CORE ?? cpus().length - 1);
+const RUN_LIMIT_S = Number(process.env.BENCH_RUN_LIMIT_S ?? 300);
+const WARMUP = 300;
+const ACCOUNT = 1001;
+const KEY = 3;
+const MARKET = 0;
+
+const root = fileURLToPath(new URL('..', import.meta.url));
+const tsx = fileURLToPath(new URL('../../node_modules/.bin/tsx', import.meta.url));
+const dir = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR;
+
+interface Run {
+  rate: number;
+  rssPerResting?: number;
+}
+
+async function post(url: string, fields: Record<string, string>): Promise<any> {
+  const form = new FormData();
+  for (const [k, v] of Object.entries(fields)) form.append(k, v);
+  const res = await fetch(url, { method: 'POST', body: form });
+  return res.json();
+}
+
+async function control(base: string, p: string, body: unknown): Promise<any> {
+  const res = await fetch(`${base}/__testbed${p}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  const out = await res.json();
+  if (res.status !== 200) throw new Error(`${p}: ${res.status} ${JSON.stringify(out)}`);
+  return out;
+}
+
+async function info(base: string): Promise<{ rss: number }> {
+  const r = await fetch(`${base}/__testbed/info`);
+  return ((await r.json()) as { memory: { rss: number } }).memory;
+}
+
+async function start(): Promise<{ child: ChildProcess; url: string }> {
+  const child = spawn('taskset', ['-c', String(CORE), tsx, 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const url = await new Promise<string>((resolve, reject) => {
+    const t = setTimeout(() => reject(new Error('testbed did not start within 30 s')), 30_000);
+    child.stdout!.on('data', (d: Buffer) => {
+      out += d.toString();
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (m) {
+        clearTimeout(t);
+        resolve(m[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`testbed exited with ${code}`)));
+  });
+  child.stdout!.resume();
+  return { child, url };
+}
+
+async function stop(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null) return;
+  const gone = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  const t = setTimeout(() => child.kill('SIGKILL'), 5000);
+  await gone;
+  clearTimeout(t);
+}
+
+async function book(base: string): Promise<{ ask: number; bid: number }> {
+  const r = await fetch(`${base}/api/v1/orderBookOrders?market_id=${MARKET}&limit=1`);
+  const j = (await r.json()) as { asks: { price: string }[]; bids: { price: string }[] };
+  const ticks = (p: string) => Number(p.replace('.', ''));
+  return { ask: ticks(j.asks[0].price), bid: ticks(j.bids[0].price) };
+}
+
+async function oneRun(signer: SignerFunctions, resting: number, chainId: number): Promise<Run> {
+  const { child, url } = await start();
+  const limit = setTimeout(() => {
+    console.error(`bench: a run took more than ${RUN_LIMIT_S} s`);
+    child.kill('SIGKILL');
+    process.exit(1);
+  }, RUN_LIMIT_S * 1000);
+  try {
+    await control(url, '/accounts', { l1_address: testWallet.address, index: ACCOUNT, collateral: '1000000000' });
+    const { ask, bid } = await book(url);
+    let rssPerResting: number | undefined;
+    if (resting > 0) {
+      const perAccount = Math.ceil(resting / RESTING_ACCOUNTS);
+      for (let a = 0; a < RESTING_ACCOUNTS; a++) await control(url, '/accounts', { l1_address: testWallet.address, index: 2001 + a, collateral: '1000000000' });
+      const before = (await info(url)).rss;
+      const rng = new Rng(11);
+      let placed = 0;
+      for (let a = 0; a < RESTING_ACCOUNTS && placed < resting; a++) {
+        for (let k = 0; k < perAccount && placed < resting; k += 500) {
+          const n = Math.min(500, perAccount - k, resting - placed);
+          const orders = Array.from({ length: n }, () => {
+            const buy = rng.chance(0.5);
+            return { market_id: MARKET, side: buy ? 'buy' : 'sell', price: buy ? bid - 50 - rng.int(0, 2000) : ask + 50 + rng.int(0, 2000), size: rng.int(1, 5) };
+          });
+          await control(url, '/accounts/orders', { index: 2001 + a, orders });
+          placed += n;
+        }
+      }
+      rssPerResting = ((await info(url)).rss - before) / resting;
+    }
+    // the orders of the timed part, signed now (not counted)
+    const l1 = await testWallet.signMessage({ message: (await call(signer, '_createClient', '5a'.repeat(32), chainId, ACCOUNT, 0, KEY, true)).body as string });
+    const change = await call(signer, '_signChangePubKey', ACCOUNT, l1, 0, KEY);
+    const r = await post(`${url}/api/v1/sendTx`, { tx_type: '8', tx_info: change.txInfo as string });
+    if (r.code !== 200) throw new Error(`key registration refused: ${JSON.stringify(r)}`);
+    const rng = new Rng(7);
+    const nonce0 = Date.now();
+    const signed: string[] = [];
+    for (let k = 0; k < WARMUP + ORDERS; k++) {
+      const take = k < WARMUP || k % 5 === 0;
+      const isAsk = rng.int(0, 1);
+      const price = take ? (isAsk ? bid : ask) : isAsk ? ask + 10 + rng.int(0, 40) : bid - 10 - rng.int(0, 40);
+      const s = await call(signer, '_signCreateOrder', ACCOUNT, MARKET, 0, '1', String(price), isAsk, 0, take ? 0 : 1, 0, '0', take ? 0 : -1, nonce0 + k);
+      signed.push(s.txInfo as string);
+    }
+    // wait for the key registration's execution
+    for (;;) {
+      const st = (await (await fetch(`${url}/api/v1/tx?by=hash&value=${r.tx_hash}`)).json()).status;
+      if (st === 2) break;
+      if (st !== 1) throw new Error('key registration failed');
+      await new Promise((res) => setTimeout(res, 5));
+    }
+    // a warm-up part of takers that leave nothing resting, so that both cases time a compiled testbed
+    let next = 0;
+    while (next < WARMUP) {
+      const batch = signed.slice(next, (next += 50));
+      const b = await post(`${url}/api/v1/sendTxBatch`, { tx_types: JSON.stringify(batch.map(() => 14)), tx_infos: JSON.stringify(batch) });
+      if (b.code !== 200) throw new Error(`batch refused: ${JSON.stringify(b)}`);
+    }
+    const hashes: string[] = [];
+    const t0 = performance.now();
+    const sender = async () => {
+      while (next < signed.length) {
+        const batch = signed.slice(next, next + 50);
+        next += 50;
+        const b = await post(`${url}/api/v1/sendTxBatch`, { tx_types: JSON.stringify(batch.map(() => 14)), tx_infos: JSON.stringify(batch) });
+        if (b.code !== 200) throw new Error(`batch refused: ${JSON.stringify(b)}`);
+        hashes.push(...(b.tx_hash as string[]));
+      }
+    };
+    await Promise.all([sender(), sender(), sender(), sender()]);
+    // executions run in the order of acceptance: the last accepted executed means all are
+    for (;;) {
+      const statuses = await Promise.all(hashes.slice(-4).map(async (h) => (await (await fetch(`${url}/api/v1/tx?by=hash&value=${h}`)).json()).status));
+      if (statuses.every((s) => s === 2 || s === 0)) break;
+      await new Promise((res) => setTimeout(res, 2));
+    }
+    const seconds = (performance.now() - t0) / 1000;
+    // every order executed, none failed (a refusal would make the figure meaningless)
+    for (let k = 0; k < hashes.length; k += 97) {
+      const t = await (await fetch(`${url}/api/v1/tx?by=hash&value=${hashes[k]}`)).json();
+      if (t.status !== 2) throw new Error(`an order failed: ${t.event_info}`);
+    }
+    return { rate: ORDERS / seconds, ...(rssPerResting !== undefined ? { rssPerResting } : {}) };
+  } finally {
+    clearTimeout(limit);
+    await stop(child);
+  }
+}
+
+const spread = (xs: number[], f: (x: number) => string) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `min ${f(s[0])} / median ${f(s[Math.floor(s.length / 2)])} / max ${f(s[s.length - 1])}`;
+};
+
+const built = await access(path.join(dir, 'signer.wasm')).then(
+  () => true,
+  () => false,
+);
+if (!built) {
+  console.log(`orders over HTTP: skipped, no signer build in ${dir}`);
+} else {
+  const signer = await loadSigner(dir);
+  const chainId = 304;
+  console.log(`orders over HTTP: ${ORDERS} signed orders a run, testbed on core ${CORE}, ${RUNS} runs; load average ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  const none: Run[] = [];
+  const full: Run[] = [];
+  for (let k = 0; k < RUNS; k++) {
+    none.push(await oneRun(signer, 0, chainId));
+    full.push(await oneRun(signer, RESTING, chainId));
+  }
+  const med = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const r0 = none.map((r) => r.rate);
+  const r1 = full.map((r) => r.rate);
+  console.log(`  0 resting:          ${spread(r0, (x) => x.toFixed(0))} orders/s`);
+  console.log(`  ${RESTING} resting:   ${spread(r1, (x) => x.toFixed(0))} orders/s`);
+  console.log(`  ratio (median ${RESTING} resting / median 0 resting): ${(med(r1) / med(r0)).toFixed(2)}`);
+  console.log(`  RSS growth per resting order: ${spread(full.map((r) => r.rssPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
+  console.log(`  load average after: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+}
