@@ -70,6 +70,8 @@ struct Module::State {
   Clock clock;
   std::map<ClientIdentity, std::unique_ptr<QuarvelClient>> identities;
   std::map<std::int64_t, QuarvelClient*> current;
+  // While `validate_only` runs: the keyless client that stands in for every account's.
+  QuarvelClient* validating = nullptr;
 
   using Handler = std::string (State::*)(ArgReader&);
 
@@ -114,6 +116,7 @@ struct Module::State {
   std::string build(const QuarvelClient& c, TransactOpts opts, R& tx) {
     apply_opts(c, opts, tx);
     if (Status s = Validate(tx); !s) return s.error;
+    if (validating) return {};
     Result<Gfp5> hash = Hash(tx, c.chainId);
     if (!hash) return hash.error();
     // A key registration with a public key checks the fresh signature against the client's key.
@@ -127,15 +130,11 @@ struct Module::State {
   // Signs the transaction's hash with the client's key and stores the signature and the hash.
   static std::string sign_hash(const QuarvelClient& c, const Gfp5& hash, bool verify, TxBase& tx) {
     const auto hashBytes = Gfp5ToBytes(hash);
-    auto sig = c.keyManager->Sign(hashBytes);
+    // The check of a fresh signature knows its commitment R and takes the shorter path.
+    auto sig = verify ? c.keyManager->SignAndCheck(hashBytes) : c.keyManager->Sign(hashBytes);
     if (!sig) return sig.error();
     tx.Sig.assign(sig.value().begin(), sig.value().end());
     tx.SignedHash = HexLower(hashBytes);
-    if (verify) {
-      const auto pk = c.keyManager->PubKeyBytes();
-      if (Status v = VerifyBytes(pk, hashBytes, tx.Sig); !v)
-        return "failed to validate signature. error: " + v.error;
-    }
     return {};
   }
 
@@ -146,7 +145,7 @@ struct Module::State {
       error = error_json(r.error());
       return nullptr;
     }
-    QuarvelClient* c = client_for(account);
+    QuarvelClient* c = validating ? validating : client_for(account);
     if (!c) error = client_missing(account);
     return c;
   }
@@ -264,7 +263,7 @@ struct Module::State {
   enum class Key { Own, Revoked };
 
   static void set_pub_key(const QuarvelClient& c, Key key, L2ChangePubKeyTxInfo& tx) {
-    if (key == Key::Revoked) {
+    if (key == Key::Revoked || !c.keyManager) {
       tx.PubKey.assign(kPublicKeySize, 0);
     } else {
       const auto pk = c.keyManager->PubKeyBytes();
@@ -299,6 +298,7 @@ struct Module::State {
     R tx;
     std::string error;
     if (!build_from_arguments<R, key>(r, true, tx, error)) return error;
+    if (validating) return "{}";
     JsonWriter w;
     w.begin_object().member("txHash", tx.SignedHash).member("txInfo", ToJson(tx)).end_object();
     return w.take();
@@ -321,6 +321,37 @@ struct Module::State {
       w.member("body", GetL1SignatureBody(tx, c->chainId));
     w.end_object();
     return w.take();
+  }
+
+  // ---- validation alone ----
+
+  // Module::validate: the key registration _createClient checks for the client's arguments, then
+  // the signing function's own checks, with a keyless client of those arguments.
+  std::string validate_only(Handler handler, const std::vector<JsArg>& clientArgs,
+                            const std::vector<JsArg>& args) {
+    ArgReader r(clientArgs);
+    QuarvelClient client;
+    client.chainId = r.u32();
+    client.accountIndex = r.integer();
+    const std::int64_t nonce = r.integer();
+    client.apiKeyIndex = r.u8();
+    client.skipNonce = r.boolean();
+    if (r.failed()) return error_json(r.error());
+    validating = &client;
+    L2ChangePubKeyTxInfo registration;
+    set_pub_key(client, Key::Own, registration);
+    TransactOpts opts;
+    opts.Nonce = nonce;
+    opts.ApiKeyIndex = client.apiKeyIndex;
+    std::string out;
+    if (std::string e = build(client, opts, registration); !e.empty()) {
+      out = error_json(e);
+    } else {
+      ArgReader a(args);
+      out = (this->*handler)(a);
+    }
+    validating = nullptr;
+    return out;
   }
 
   // ---- clients ----
@@ -544,6 +575,15 @@ std::string Module::call(std::string_view function, const std::vector<JsArg>& ar
     if (f.name != function) continue;
     ArgReader reader(args);
     return (state_->*f.handler)(reader);
+  }
+  return error_json("signer operation failed");
+}
+
+std::string Module::validate(std::string_view function, const std::vector<JsArg>& clientArgs,
+                             const std::vector<JsArg>& args) {
+  for (const Function& f : kFunctions) {
+    if (f.name != function || !function.starts_with("_sign")) continue;
+    return state_->validate_only(f.handler, clientArgs, args);
   }
   return error_json("signer operation failed");
 }

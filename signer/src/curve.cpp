@@ -330,7 +330,7 @@ constexpr int kKeyNafWidth = 5;
 constexpr int kKeyOddMultiples = 1 << (kKeyNafWidth - 2);
 constexpr int kGenNafWidth = 8;
 constexpr int kGenOddMultiples = 1 << (kGenNafWidth - 2);
-static_assert(kKeyOddMultiples <= static_cast<int>(kMaxBatch) && kMaxBatch % 8 == 0);
+static_assert(2 * kKeyOddMultiples <= static_cast<int>(kMaxBatch) && kMaxBatch % 8 == 0);
 
 void OddMultiples(const Point& p, Point* out, int count) {
   const Point twice = p.Double();
@@ -358,33 +358,104 @@ inline AffinePoint Signed(const AffinePoint& a, int8_t d) {
 
 }  // namespace
 
-Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q) {
-  // One pass over both scalars (Straus): the doublings are shared, and runs of them between two
-  // non-zero digits use the repeated-doubling formulas.
-  const AffinePoint* gen = GenOddMultiples().t;
-  Point multiples[kKeyOddMultiples];
-  OddMultiples(q, multiples, kKeyOddMultiples);
-  AffinePoint key[kKeyOddMultiples];
-  BatchToAffine(multiples, key, kKeyOddMultiples);
-  int8_t ds[kNafLength], de[kNafLength];
-  RecodeNaf(s, kGenNafWidth, ds);
-  RecodeNaf(e, kKeyNafWidth, de);
+namespace {
 
+// 2^160 G's odd multiples, j < 64, for the split generator scalar of MulAddEquals.
+constexpr int kSplitBits = 160;
+struct ShiftedGeneratorOddMultiples {
+  AffinePoint t[kGenOddMultiples];
+  ShiftedGeneratorOddMultiples() {
+    Point pts[kGenOddMultiples];
+    OddMultiples(Point::Generator().DoubleN(kSplitBits), pts, kGenOddMultiples);
+    for (int j = 0; j < kGenOddMultiples; j += kMaxBatch) BatchToAffine(pts + j, t + j, kMaxBatch);
+  }
+};
+
+const ShiftedGeneratorOddMultiples& ShiftedGenOddMultiples() {
+  static const ShiftedGeneratorOddMultiples tables;
+  return tables;
+}
+
+// One term of a multi-scalar multiplication: the NAF digits of a multiplier (negated when
+// `negate`) over a table of its base's odd multiples.
+struct Term {
+  int8_t digits[kNafLength];
+  const AffinePoint* odd;
+  bool negate = false;
+};
+
+// Sum of the terms in one pass (Straus): the doublings are shared, and runs of them between two
+// non-zero digits use the repeated-doubling formulas.
+Point MultiScalar(const Term* terms, int count) {
+  int top = kNafLength - 1;
+  auto anyDigit = [&](int i) {
+    for (int t = 0; t < count; ++t)
+      if (terms[t].digits[i] != 0) return true;
+    return false;
+  };
+  while (top >= 0 && !anyDigit(top)) --top;
   Point acc = Point::Neutral();
-  bool started = false;
   int pending = 0;  // doublings owed to acc
-  for (int i = kNafLength - 1; i >= 0; --i) {
-    if (started) ++pending;
-    if (ds[i] == 0 && de[i] == 0) continue;
+  for (int i = top; i >= 0; --i) {
+    if (i != top) ++pending;
+    if (!anyDigit(i)) continue;
     if (pending > 0) {
       acc = acc.DoubleN(pending);
       pending = 0;
     }
-    if (ds[i] != 0) acc = acc.Add(Signed(gen[(ds[i] < 0 ? -ds[i] : ds[i]) >> 1], ds[i]));
-    if (de[i] != 0) acc = acc.Add(Signed(key[(de[i] < 0 ? -de[i] : de[i]) >> 1], de[i]));
-    started = true;
+    for (int t = 0; t < count; ++t) {
+      const int8_t d = terms[t].negate ? static_cast<int8_t>(-terms[t].digits[i]) : terms[t].digits[i];
+      if (d != 0) acc = acc.Add(Signed(terms[t].odd[(d < 0 ? -d : d) >> 1], d));
+    }
   }
   return pending > 0 ? acc.DoubleN(pending) : acc;
+}
+
+}  // namespace
+
+Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q) {
+  Point multiples[kKeyOddMultiples];
+  OddMultiples(q, multiples, kKeyOddMultiples);
+  AffinePoint key[kKeyOddMultiples];
+  BatchToAffine(multiples, key, kKeyOddMultiples);
+  Term terms[2];
+  RecodeNaf(s, kGenNafWidth, terms[0].digits);
+  terms[0].odd = GenOddMultiples().t;
+  RecodeNaf(e, kKeyNafWidth, terms[1].digits);
+  terms[1].odd = key;
+  return MultiScalar(terms, 2);
+}
+
+bool MulAddEquals(const Scalar& s, const Scalar& e, const Point& q, const Point& r) {
+  // With c0 = c1 e (mod n) and a = |c1| = sign(c1) c1 (so sign(c1) c0 = a e):
+  // a (s G + e Q - R) = (a s) G + sign(c1) c0 Q - a R, and a is invertible modulo the prime n, so
+  // the left side is the neutral exactly when s G + e Q = R. a s (mod n) is full length but its
+  // base is fixed: it splits into g0 G + g1 (2^160 G) with g0 < 2^160 and g1 < 2^159. Every
+  // multiplier is then at most 160 bits long, and one pass costs about 160 doublings instead of 320.
+  const ShortPair pair = ReduceToShortPair(e);
+  const Scalar as = pair.c1 * s;
+  const Scalar g0{{as.l[0], as.l[1], as.l[2] & 0xFFFFFFFFull, 0, 0}};
+  const Scalar g1{{(as.l[2] >> 32) | (as.l[3] << 32), (as.l[3] >> 32) | (as.l[4] << 32),
+                   as.l[4] >> 32, 0, 0}};
+
+  Point multiples[2 * kKeyOddMultiples];
+  OddMultiples(q, multiples, kKeyOddMultiples);
+  OddMultiples(r, multiples + kKeyOddMultiples, kKeyOddMultiples);
+  AffinePoint odd[2 * kKeyOddMultiples];
+  BatchToAffine(multiples, odd, 2 * kKeyOddMultiples);
+
+  Term terms[4];
+  RecodeNaf(g0, kGenNafWidth, terms[0].digits);
+  terms[0].odd = GenOddMultiples().t;
+  RecodeNaf(g1, kGenNafWidth, terms[1].digits);
+  terms[1].odd = ShiftedGenOddMultiples().t;
+  RecodeNaf(pair.c0, kKeyNafWidth, terms[2].digits);
+  terms[2].odd = odd;
+  terms[2].negate = pair.c1Negative;
+  RecodeNaf(pair.c1, kKeyNafWidth, terms[3].digits);
+  terms[3].odd = odd + kKeyOddMultiples;
+  terms[3].negate = true;
+  return MultiScalar(terms, 4).IsNeutral();
 }
 
 }  // namespace quarvel::signer

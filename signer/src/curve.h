@@ -51,5 +51,9 @@ Point ScalarMul(const Point& p, const Scalar& k);
 Point MulGenerator(const Scalar& k);
 // s * G + e * Q for public values only (signature verification): variable time.
 Point MulAddGenerator(const Scalar& s, const Scalar& e, const Point& q);
+// Whether s G + e Q = R, for public values only (variable time). Checks a multiple of
+// s G + e Q - R whose multipliers are half as long (ReduceToShortPair), so it takes about half the
+// time of MulAddGenerator followed by a comparison.
+bool MulAddEquals(const Scalar& s, const Scalar& e, const Point& q, const Point& r);
 
 }  // namespace quarvel::signer

@@ -94,14 +94,27 @@ std::array<uint8_t, kPublicKeySize> seedKeyManager::PubKeyBytes() const {
 
 Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::Sign(
     std::span<const uint8_t> hashedMessage) const {
+  return SignWith(hashedMessage, false);
+}
+
+Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::SignAndCheck(
+    std::span<const uint8_t> hashedMessage) const {
+  return SignWith(hashedMessage, true);
+}
+
+Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::SignWith(
+    std::span<const uint8_t> hashedMessage, bool check) const {
   using R = Result<std::array<uint8_t, kSignatureSize>>;
   const Result<Gfp5> m = Gfp5FromBytes(hashedMessage);
   if (!m) {
     return R::Err("Failed to parse message while signing. message: " + FormatBytes(hashedMessage) +
                   ", error: " + m.error());
   }
-  const Result<Signature> sig = quarvel::signer::Sign(sk_, m.value());
+  Point commitment;
+  const Result<Signature> sig = quarvel::signer::Sign(sk_, m.value(), check ? &commitment : nullptr);
   if (!sig) return R::Err(sig.error());
+  if (check && !VerifyWithCommitment(pk_, m.value(), sig.value(), commitment))
+    return R::Err("failed to validate signature. error: signature is invalid");
   return R::Ok(SignatureToBytes(sig.value()));
 }
 

@@ -48,6 +48,11 @@ class KeyManager {
   // <cause>", "failed to read random bytes into buffer".
   virtual Result<std::array<uint8_t, kSignatureSize>> Sign(
       std::span<const uint8_t> hashedMessage) const = 0;
+  // Sign, then a check of the fresh signature against PubKey() (VerifyWithCommitment, the same
+  // answer as VerifyBytes): fails with "failed to validate signature. error: signature is invalid"
+  // when the signature does not verify.
+  virtual Result<std::array<uint8_t, kSignatureSize>> SignAndCheck(
+      std::span<const uint8_t> hashedMessage) const = 0;
 };
 
 // The key manager of a private scalar. The scalar is wiped when the manager is destroyed.
@@ -64,8 +69,12 @@ class seedKeyManager final : public KeyManager {
   std::array<uint8_t, kPublicKeySize> PubKeyBytes() const override;
   Result<std::array<uint8_t, kSignatureSize>> Sign(
       std::span<const uint8_t> hashedMessage) const override;
+  Result<std::array<uint8_t, kSignatureSize>> SignAndCheck(
+      std::span<const uint8_t> hashedMessage) const override;
 
  private:
+  Result<std::array<uint8_t, kSignatureSize>> SignWith(std::span<const uint8_t> hashedMessage,
+                                                       bool check) const;
   Scalar sk_;
   Point pk_;
   std::array<uint8_t, kPublicKeySize> pkBytes_{};

@@ -1,5 +1,7 @@
 #include "scalar.h"
 
+#include <utility>
+
 namespace quarvel::signer {
 namespace {
 
@@ -103,6 +105,86 @@ Scalar operator*(const Scalar& a, const Scalar& b) {
 Scalar Scalar::Reduce320(const std::array<uint64_t, 5>& limbs) {
   // 2^320 < 3n: two conditional subtractions.
   return Scalar{CondSubN(CondSubN(limbs))};
+}
+
+namespace {
+
+// Unsigned integers of up to 384 bits for the reduction (variable time).
+using Wide = std::array<uint64_t, 6>;
+
+int BitLength(const Wide& a) {
+  for (int i = 5; i >= 0; --i) {
+    if (a[i] != 0) return 64 * i + 64 - __builtin_clzll(a[i]);
+  }
+  return 0;
+}
+
+Wide ShiftLeft(const Wide& a, int s) {
+  Wide r{};
+  const int words = s / 64, bits = s % 64;
+  for (int i = 5; i >= words; --i) {
+    uint64_t v = a[i - words] << bits;
+    if (bits != 0 && i - words - 1 >= 0) v |= a[i - words - 1] >> (64 - bits);
+    r[i] = v;
+  }
+  return r;
+}
+
+bool Less(const Wide& a, const Wide& b) {
+  for (int i = 5; i >= 0; --i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return false;
+}
+
+void SubInPlace(Wide& a, const Wide& b) {
+  uint64_t borrow = 0;
+  for (int i = 0; i < 6; ++i) {
+    const u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
+    a[i] = static_cast<uint64_t>(d);
+    borrow = static_cast<uint64_t>(d >> 64) & 1;
+  }
+}
+
+void AddInPlace(Wide& a, const Wide& b) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 6; ++i) {
+    const u128 s = static_cast<u128>(a[i]) + b[i] + carry;
+    a[i] = static_cast<uint64_t>(s);
+    carry = static_cast<uint64_t>(s >> 64);
+  }
+}
+
+Scalar Narrow(const Wide& a) {
+  return Scalar{{a[0], a[1], a[2], a[3], a[4]}};
+}
+
+}  // namespace
+
+ShortPair ReduceToShortPair(const Scalar& e) {
+  // Remainders r_i = t_i e (mod n) with r_0 = n, t_0 = 0, r_1 = e, t_1 = 1 and
+  // r_(i+1) = r_(i-1) - q_i r_i, t_(i+1) = t_(i-1) - q_i t_i. The t_i alternate in sign (t_i > 0
+  // for odd i), so their magnitudes only add: |t_(i+1)| = |t_(i-1)| + q_i |t_i|. Since
+  // r_(i-1) |t_i| + r_i |t_(i-1)| = n, the first r_i below 2^160 has |t_i| <= n / r_(i-1) < 2^159.
+  Wide rPrev{kScalarN[0], kScalarN[1], kScalarN[2], kScalarN[3], kScalarN[4], 0};
+  Wide rCur{e.l[0], e.l[1], e.l[2], e.l[3], e.l[4], 0};
+  Wide tPrev{}, tCur{1, 0, 0, 0, 0, 0};
+  bool curOdd = true;
+  while (BitLength(rCur) > 160) {
+    // rPrev mod rCur by shifted subtraction, the quotient's bits going into tPrev as they come.
+    const int curBits = BitLength(rCur);
+    while (!Less(rPrev, rCur)) {
+      int s = BitLength(rPrev) - curBits;
+      Wide shifted = ShiftLeft(rCur, s);
+      if (Less(rPrev, shifted)) shifted = ShiftLeft(rCur, --s);
+      SubInPlace(rPrev, shifted);
+      AddInPlace(tPrev, ShiftLeft(tCur, s));
+    }
+    std::swap(rPrev, rCur);
+    std::swap(tPrev, tCur);
+    curOdd = !curOdd;
+  }
+  return ShortPair{Narrow(rCur), Narrow(tCur), !curOdd};
 }
 
 std::array<uint8_t, 40> ScalarToBytes(const Scalar& s) {

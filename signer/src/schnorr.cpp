@@ -55,27 +55,55 @@ Scalar SchnorrChallenge(const Gfp5& r, const Gfp5& m) {
   return FromGfp5(HashToQuinticExtension(in));
 }
 
-Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k) {
-  const Gfp5 r = MulGenerator(k).Encode();
+namespace {
+
+Signature SignWithNonceAndCommitment(const Scalar& sk, const Gfp5& m, const Scalar& k,
+                                     Point* commitment) {
+  const Point big = MulGenerator(k);
+  const Gfp5 r = big.Encode();
   const Scalar e = SchnorrChallenge(r, m);
+  // R's encoding is public (it is hashed into e); its coordinates are handed on normalised,
+  // (x : 1 : 1 : w), so that nothing of the nonce's computation leaves with them.
+  if (commitment) {
+    *commitment = r.IsZero() ? Point::Neutral()
+                             : Point{big.X * big.Z.Inverse(), Gfp5::One(), Gfp5::One(), r};
+  }
   return Signature{k - e * sk, e};
 }
 
-Result<Signature> Sign(const Scalar& sk, const Gfp5& m) {
+}  // namespace
+
+Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k) {
+  return SignWithNonceAndCommitment(sk, m, k, nullptr);
+}
+
+Result<Signature> Sign(const Scalar& sk, const Gfp5& m, Point* commitment) {
   Scalar k;
   if (!RandomScalar(k)) return Result<Signature>::Err("failed to read random bytes into buffer");
-  const Signature sig = SignWithNonce(sk, m, k);
+  const Signature sig = SignWithNonceAndCommitment(sk, m, k, commitment);
   SecureWipe(k);
   return Result<Signature>::Ok(sig);
 }
 
 bool Verify(const Point& pk, const Gfp5& m, const Signature& sig) {
+  // The neutral is no key: s G + e N = s G whatever e is, so anyone could sign for it.
+  if (pk.IsNeutral()) return false;
   // Scalars built by SignatureFromBytes are canonical; check again for hand-built ones.
   Scalar tmp;
   if (!ScalarFromBytes(ScalarToBytes(sig.s), tmp) || !ScalarFromBytes(ScalarToBytes(sig.e), tmp))
     return false;
   const Gfp5 r = MulAddGenerator(sig.s, sig.e, pk).Encode();
   return SchnorrChallenge(r, m) == sig.e;
+}
+
+bool VerifyWithCommitment(const Point& pk, const Gfp5& m, const Signature& sig,
+                          const Point& commitment) {
+  if (pk.IsNeutral()) return false;
+  Scalar tmp;
+  if (!ScalarFromBytes(ScalarToBytes(sig.s), tmp) || !ScalarFromBytes(ScalarToBytes(sig.e), tmp))
+    return false;
+  if (SchnorrChallenge(commitment.Encode(), m) != sig.e) return false;
+  return MulAddEquals(sig.s, sig.e, pk, commitment);
 }
 
 Status VerifyBytes(std::span<const uint8_t> pubKey, std::span<const uint8_t> hashedMessage,

@@ -31,13 +31,19 @@ Result<Signature> SignatureFromBytes(std::span<const uint8_t> bytes);
 Scalar SchnorrChallenge(const Gfp5& r, const Gfp5& m);
 
 // Signs m with sk. Fails only when the random source fails ("failed to read random bytes into
-// buffer"); never falls back to a weaker source.
-Result<Signature> Sign(const Scalar& sk, const Gfp5& m);
+// buffer"); never falls back to a weaker source. When `commitment` is given it receives
+// R = k G (public: its encoding is hashed into e), for VerifyWithCommitment.
+Result<Signature> Sign(const Scalar& sk, const Gfp5& m, Point* commitment = nullptr);
 // Signs with a caller-chosen nonce k (deterministic; for known-answer tests only).
 Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k);
 
-// True when sig is a valid signature of m under pk.
+// True when sig is a valid signature of m under pk. The neutral is refused as a key.
 bool Verify(const Point& pk, const Gfp5& m, const Signature& sig);
+// The same answer as Verify when the commitment R the signature was made with is known (the
+// signer's own check of a fresh signature): e = challenge(Encode(R), m) and s G + e pk = R, the
+// latter through MulAddEquals over half-length multipliers. Variable time: public values only.
+bool VerifyWithCommitment(const Point& pk, const Gfp5& m, const Signature& sig,
+                          const Point& commitment);
 
 // Byte-level verification: pk 40 bytes, hashed message 40 bytes, signature 80 bytes. Error texts:
 // "failed to convert public key bytes to field element: <cause>",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "arith_test_util.h"
 
@@ -225,6 +226,103 @@ TEST(Curve, VariableTimeCombinationMatchesTheConstantTimePathsOnEdgeScalars) {
   }
   // s G + e G with e = n - s is the neutral: the pass ends on it without a special case.
   EXPECT_TRUE(MulAddGenerator(ScalarOf(5), nMinus1 - ScalarOf(4), Point::Generator()).IsNeutral());
+}
+
+// Big-integer view of a scalar below 2^320, for bound checks.
+int BitLength(const Scalar& k) {
+  for (int i = 4; i >= 0; --i) {
+    if (k.l[i] != 0) return 64 * i + 64 - __builtin_clzll(k.l[i]);
+  }
+  return 0;
+}
+
+TEST(Curve, ShortPairsAreMultiplesOfTheScalarAndHalfAsLong) {
+  Scalar nMinus1{kScalarN};
+  nMinus1.l[0] -= 1;
+  const Scalar two160{{0, 0, uint64_t{1} << 32, 0, 0}};
+  Scalar two160Minus1{{~0ull, ~0ull, 0xFFFFFFFFull, 0, 0}};
+  std::vector<Scalar> scalars = {Scalar::Zero(), Scalar::One(), ScalarOf(2), nMinus1,
+                                 nMinus1 - Scalar::One(), two160Minus1, two160,
+                                 two160 + Scalar::One(), -two160};
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 500; ++i) scalars.push_back(RandomScalar(rng));
+  int negative = 0;
+  for (const Scalar& e : scalars) {
+    const ShortPair p = ReduceToShortPair(e);
+    const Scalar c1 = p.c1Negative ? -p.c1 : p.c1;
+    ASSERT_EQ(p.c0, c1 * e) << ToHex(ScalarToBytes(e));
+    ASSERT_LE(BitLength(p.c0), 160) << ToHex(ScalarToBytes(e));
+    ASSERT_GE(BitLength(p.c1), 1) << ToHex(ScalarToBytes(e));
+    ASSERT_LE(BitLength(p.c1), 159) << ToHex(ScalarToBytes(e));
+    negative += p.c1Negative;
+  }
+  // Small scalars are their own pair.
+  for (const Scalar& e : {Scalar::Zero(), Scalar::One(), two160Minus1}) {
+    const ShortPair p = ReduceToShortPair(e);
+    EXPECT_EQ(p.c0, e);
+    EXPECT_EQ(p.c1, Scalar::One());
+    EXPECT_FALSE(p.c1Negative);
+  }
+  // n - 1 = -1: the pair (1, -1).
+  const ShortPair minusOne = ReduceToShortPair(nMinus1);
+  EXPECT_EQ(minusOne.c0, Scalar::One());
+  EXPECT_EQ(minusOne.c1, Scalar::One());
+  EXPECT_TRUE(minusOne.c1Negative);
+  // Both signs of the cofactor occur on random scalars (the euclidean steps alternate them).
+  EXPECT_GT(negative, 100);
+  EXPECT_LT(negative, 400);
+}
+
+TEST(Curve, HalfLengthCheckAgreesWithTheFullLengthCombinationOnEdgeScalars) {
+  Scalar nMinus1{kScalarN};
+  nMinus1.l[0] -= 1;
+  const Scalar scalars[] = {Scalar::Zero(),
+                            Scalar::One(),
+                            nMinus1,
+                            Scalar{{~0ull, ~0ull, 0xFFFFFFFFull, 0, 0}},  // 2^160 - 1
+                            Scalar{{0, 0, uint64_t{1} << 32, 0, 0}},      // 2^160
+                            Scalar{{0, 0, 0, 0, uint64_t{1} << 62}},
+                            Scalar{{0x9531985D5D9DC9F8ull, 0xE8E25D940ED90475ull, 0x36F675CC81E74EF5ull,
+                                    0x1600A35A099950D8ull, 0x3586AA4D6F03675Aull}}};
+  const Point keys[] = {Decoded(kG7), Point::Generator(), -Decoded(kG10), Point::Neutral()};
+  const Point g = Point::Generator();
+  for (const Point& q : keys) {
+    for (const Scalar& s : scalars) {
+      for (const Scalar& e : scalars) {
+        const Point r = MulAddGenerator(s, e, q);
+        ASSERT_TRUE(MulAddEquals(s, e, q, r)) << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
+        ASSERT_FALSE(MulAddEquals(s, e, q, r + g)) << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
+        ASSERT_FALSE(MulAddEquals(s + Scalar::One(), e, q, r));
+        // e + 1 changes the sum unless Q is the neutral.
+        ASSERT_EQ(MulAddEquals(s, e + Scalar::One(), q, r), q.IsNeutral());
+      }
+    }
+  }
+  // The neutral as R: s G + e Q = N for e = -s with Q = G.
+  EXPECT_TRUE(MulAddEquals(ScalarOf(7), -ScalarOf(7), g, Point::Neutral()));
+  EXPECT_FALSE(MulAddEquals(ScalarOf(7), -ScalarOf(6), g, Point::Neutral()));
+}
+
+TEST(Curve, HalfLengthCheckAgreesWithTheFullLengthCombinationOnRandomPairs) {
+  // The old path computes s G + e Q over full-length multipliers; the new one only checks it
+  // against a given R. They must agree on the right R and on wrong ones alike.
+  std::mt19937_64 rng(13);
+  Point q = Decoded(kG7);
+  for (int i = 0; i < 300; ++i) {
+    if (i % 25 == 0) {
+      q = MulGenerator(RandomScalar(rng));
+    }
+    const Scalar s = RandomScalar(rng), e = RandomScalar(rng);
+    const Point r = MulAddGenerator(s, e, q);
+    ASSERT_TRUE(MulAddEquals(s, e, q, r)) << i;
+    ASSERT_FALSE(MulAddEquals(s, e, q, r - q)) << i;
+    ASSERT_FALSE(MulAddEquals(s, e, q, MulGenerator(RandomScalar(rng)))) << i;
+    // The pair reversed gives another point unless s = e, which random draws never hit.
+    ASSERT_FALSE(MulAddEquals(e, s, q, r)) << i;
+    if (i % 50 == 0) {
+      ASSERT_EQ(r.Encode(), (MulGenerator(s) + ScalarMul(q, e)).Encode()) << i;
+    }
+  }
 }
 
 TEST(Curve, DecodingRejectsNonEncodings) {

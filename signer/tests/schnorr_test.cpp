@@ -13,6 +13,10 @@ namespace {
 using testing::FromHex;
 using testing::ToHex;
 
+Scalar ScalarOf(uint64_t v) {
+  return Scalar{{v, 0, 0, 0, 0}};
+}
+
 const std::string kSeed32 = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 struct Fixture {
@@ -86,6 +90,79 @@ TEST(Schnorr, TamperedSignaturesFail) {
     EXPECT_FALSE(
         Verify(f.key->PubKey(), Gfp5FromBytes(f.message).value(), Signature{Scalar{s}, parsed.e}));
   }
+}
+
+TEST(Schnorr, CheckWithTheCommitmentGivesTheAnswersOfFullVerification) {
+  // Each case is judged by Verify (full-length s G + e pk, then the challenge) and by
+  // VerifyWithCommitment (the challenge of R, then s G + e pk = R over half-length multipliers);
+  // both must give the expected answer.
+  const Scalar sk = GetScalarFromSeed(kSeed32).value();
+  const Point pk = MulGenerator(sk);
+  const Gfp5 m = Gfp5::FromLimbs(1, 2, 3, 4, 5);
+  Point r;
+  const Signature sig = Sign(sk, m, &r).value();
+  Point otherR;
+  const Signature other = Sign(sk, m, &otherR).value();
+  Scalar nMinus1{kScalarN};
+  nMinus1.l[0] -= 1;
+  const Scalar one = Scalar::One(), zero = Scalar::Zero();
+  // Nonce 0: R is the neutral, whose encoding 0 is hashed like any other.
+  const Signature zeroNonce = SignWithNonce(sk, m, zero);
+  const Point neutral = Point::Neutral();
+  struct Case {
+    const char* name;
+    Point key;
+    Signature sig;
+    Point commitment;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"fresh signature", pk, sig, r, true},
+      {"second signature", pk, other, otherR, true},
+      {"nonce 0, R at infinity", pk, zeroNonce, neutral, true},
+      {"s + 1", pk, {sig.s + one, sig.e}, r, false},
+      {"e + 1", pk, {sig.s, sig.e + one}, r, false},
+      {"s - 1", pk, {sig.s - one, sig.e}, r, false},
+      {"e - 1", pk, {sig.s, sig.e - one}, r, false},
+      {"s = 0", pk, {zero, sig.e}, r, false},
+      {"s = 1", pk, {one, sig.e}, r, false},
+      {"s = n - 1", pk, {nMinus1, sig.e}, r, false},
+      {"e = 0", pk, {sig.s, zero}, r, false},
+      {"e = 1", pk, {sig.s, one}, r, false},
+      {"e = n - 1", pk, {sig.s, nMinus1}, r, false},
+      {"s = e = 0", pk, {zero, zero}, neutral, false},
+      {"halves of two signatures", pk, {sig.s, other.e}, r, false},
+      {"another key", MulGenerator(sk + one), sig, r, false},
+      {"s not canonical", pk, {Scalar{kScalarN}, sig.e}, r, false},
+      {"e not canonical", pk, {sig.s, Scalar{kScalarN}}, r, false},
+      // With the key at infinity s G + e pk = s G for every e: anyone could sign for it.
+      {"key at infinity", neutral, SignWithNonce(zero, m, ScalarOf(9)), MulGenerator(ScalarOf(9)),
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Verify(c.key, m, c.sig), c.valid) << c.name;
+    EXPECT_EQ(VerifyWithCommitment(c.key, m, c.sig, c.commitment), c.valid) << c.name;
+  }
+  // A valid signature with another signature's commitment: the check is of s G + e pk = R.
+  EXPECT_TRUE(Verify(pk, m, sig));
+  EXPECT_FALSE(VerifyWithCommitment(pk, m, sig, otherR));
+  // The byte-level check refuses the key at infinity (encoding 0) too.
+  const Signature forged = SignWithNonce(zero, m, ScalarOf(9));
+  EXPECT_EQ(VerifyBytes(Gfp5ToBytes(Gfp5::Zero()), Gfp5ToBytes(m), SignatureToBytes(forged)).error,
+            "signature is invalid");
+}
+
+TEST(Schnorr, SignAndCheckReturnsAVerifyingSignature) {
+  Fixture f;
+  for (int i = 0; i < 4; ++i) {
+    const auto sig = f.key->SignAndCheck(f.message);
+    ASSERT_TRUE(sig.ok()) << sig.error();
+    EXPECT_TRUE(VerifyBytes(f.key->PubKeyBytes(), f.message, sig.value()).ok());
+  }
+  std::array<uint8_t, 40> badMessage = f.message;
+  for (int i = 0; i < 8; ++i) badMessage[i] = 0xff;
+  EXPECT_EQ(f.key->SignAndCheck(badMessage).error().rfind("Failed to parse message while signing.", 0),
+            0u);
 }
 
 TEST(Schnorr, ByteLevelErrors) {
