@@ -34,6 +34,13 @@ class Module {
   // an object {"error": text}.
   std::string call(std::string_view function, const std::vector<JsArg>& args);
 
+  // The validation alone of the transaction that the signing function `function` would build from
+  // `args`, for a client that `clientArgs` describe as _createClient's arguments after the key
+  // (chain, account, nonce, API key index, nonce skip): the checks a new client makes, then the
+  // transaction's. Answers {} or {"error": text}; creates no client, hashes and signs nothing.
+  std::string validate(std::string_view function, const std::vector<JsArg>& clientArgs,
+                       const std::vector<JsArg>& args);
+
   struct State;
 
  private:

@@ -76,6 +76,21 @@ std::uint8_t* qv_call(const char* name, std::uint32_t name_len, const std::uint8
   return out;
 }
 
+// The module's validation alone (Module::validate), for a host that checks transactions signed
+// elsewhere: the signing function's name, the client's arguments and the function's arguments,
+// each encoded as qv_call's; the result laid out as qv_call's.
+QV_EXPORT(qv_validate)
+std::uint8_t* qv_validate(const char* name, std::uint32_t name_len, const std::uint8_t* client,
+                          std::uint32_t client_len, const std::uint8_t* args,
+                          std::uint32_t args_len) {
+  using namespace quarvel::signer::api;
+  if (!g_module) return to_result_buffer(error_json("signer operation failed"));
+  auto clientArgs = decode_args(client, client_len);
+  auto decoded = decode_args(args, args_len);
+  if (!clientArgs || !decoded) return to_result_buffer(error_json("signer operation failed"));
+  return to_result_buffer(g_module->validate(std::string_view(name, name_len), *clientArgs, *decoded));
+}
+
 // Tools for code that checks the module's output (the runtime's hashToQuinticExtension and
 // verifySignature): a hash of 64-bit elements, each reduced modulo p as transaction elements are,
 // and a signature check.

@@ -101,3 +101,76 @@ export function validationCall(txType: number, t: TxInfo, attributes: Map<number
       throw new Error(`no validation call for tx type ${txType}`);
   }
 }
+
+// Argument tags shared with the module (signer/src/api_args.h), as its host runtime writes them.
+const TAG = { undefined: 0, null: 1, false: 2, true: 3, number: 4, string: 5, longString: 6, array: 7, longArray: 8, other: 9 } as const;
+const MAX_TEXT_BYTES = 1_048_576;
+const MAX_ARRAY_ITEMS = 32;
+const utf8 = new TextEncoder();
+
+/** Encodes positional arguments the way the module's host runtime hands them to qv_call. */
+export function encodeArgs(args: unknown[]): Uint8Array {
+  const parts: number[] = [];
+  const u32 = (n: number) => parts.push(n & 0xff, (n >>> 8) & 0xff, (n >>> 16) & 0xff, (n >>> 24) & 0xff);
+  const one = (v: unknown, nested: boolean): void => {
+    if (v === undefined) parts.push(TAG.undefined);
+    else if (v === null) parts.push(TAG.null);
+    else if (typeof v === 'boolean') parts.push(v ? TAG.true : TAG.false);
+    else if (typeof v === 'number') {
+      parts.push(TAG.number);
+      const b = new Uint8Array(8);
+      new DataView(b.buffer).setFloat64(0, v, true);
+      parts.push(...b);
+    } else if (typeof v === 'string') {
+      if (v.length > MAX_TEXT_BYTES) return void parts.push(TAG.longString);
+      const b = utf8.encode(v);
+      parts.push(TAG.string);
+      u32(b.length);
+      for (const x of b) parts.push(x);
+    } else if (Array.isArray(v) && !nested) {
+      if (v.length > MAX_ARRAY_ITEMS) return void parts.push(TAG.longArray);
+      parts.push(TAG.array);
+      u32(v.length);
+      for (const x of v) one(x, true);
+    } else parts.push(TAG.other);
+  };
+  u32(args.length);
+  for (const a of args) one(a, false);
+  return Uint8Array.from(parts);
+}
+
+/** The module's exports this file reaches besides the host runtime's functions. */
+export interface ValidateExports {
+  memory: { buffer: ArrayBuffer };
+  qv_alloc(size: number): number;
+  qv_free(ptr: number): void;
+  qv_validate(name: number, nameLen: number, client: number, clientLen: number, args: number, argsLen: number): number;
+}
+
+/**
+ * The module's validation alone of what the signing function `fn` would sign from `args`, for a
+ * client of `clientArgs` (_createClient's arguments after the seed): its refusal text, or undefined.
+ * Nothing is signed and no client is created.
+ */
+export function validateOnly(ex: ValidateExports, fn: string, clientArgs: unknown[], args: unknown[]): string | undefined {
+  const name = utf8.encode(fn);
+  const client = encodeArgs(clientArgs);
+  const encoded = encodeArgs(args);
+  const ptrs = [ex.qv_alloc(name.length || 1), ex.qv_alloc(client.length), ex.qv_alloc(encoded.length)];
+  let result = 0;
+  try {
+    const mem = new Uint8Array(ex.memory.buffer);
+    mem.set(name, ptrs[0]);
+    mem.set(client, ptrs[1]);
+    mem.set(encoded, ptrs[2]);
+    result = ex.qv_validate(ptrs[0], name.length, ptrs[1], client.length, ptrs[2], encoded.length);
+    if (!result) return 'signer operation failed';
+    const view = new DataView(ex.memory.buffer);
+    const length = view.getUint32(result, true);
+    const out = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, result, 4 + length).subarray(4))) as { error?: unknown };
+    return typeof out.error === 'string' ? out.error : undefined;
+  } finally {
+    for (const p of ptrs) ex.qv_free(p);
+    if (result) ex.qv_free(result);
+  }
+}

@@ -2,7 +2,7 @@ import { readFile, access } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { messageElements, txHash, type Hasher, type TxInfo } from './txhash.ts';
-import { validationCall } from './validation-call.ts';
+import { validateOnly, validationCall, type ValidateExports } from './validation-call.ts';
 
 /**
  * Transaction and auth-token verification through the project's own signer build (signer.wasm and
@@ -70,7 +70,10 @@ class SignerVerifier implements Verifier {
   readonly available = true;
   readonly reason = '';
   private hasher: Hasher;
-  constructor(private runtime: SignerRuntimeLike) {
+  constructor(
+    private runtime: SignerRuntimeLike,
+    private exports: Record<string, unknown>,
+  ) {
     this.hasher = { hashToQuintic: (els) => runtime.hashToQuinticExtension(els) };
   }
   txHash(txType: number, info: TxInfo, chainId: number): string {
@@ -87,13 +90,18 @@ class SignerVerifier implements Verifier {
   private queue: Promise<unknown> = Promise.resolve();
 
   validate(txType: number, info: TxInfo, attributes: Map<number, bigint>, chainId: number): Promise<string | undefined> {
+    if (typeof this.exports.qv_validate === 'function') {
+      // the module's validation alone, for a client of the transaction's account and API key
+      const call = validationCall(txType, info, attributes);
+      return Promise.resolve(validateOnly(this.exports as unknown as ValidateExports, call.fn, [chainId, call.account, 0, call.apiKeyIndex, call.skipNonce], call.args));
+    }
     const run = this.queue.then(() => this.validateNow(txType, info, attributes, chainId));
     this.queue = run.catch(() => undefined);
     return run;
   }
 
   /**
-   * The module has no validate-only entry: the transaction's members are handed to the signing
+   * A module built without its validate-only entry (qv_validate): the transaction's members are handed to the signing
    * function of its kind, for a client of the transaction's account and API key, and the module's
    * refusal is the answer (a successful signature is discarded).
    */
@@ -138,7 +146,7 @@ export async function loadVerifier(dir: string = process.env.TESTBED_SIGNER_DIR 
     } catch (e) {
       return new Unavailable(`the signer build cannot hash or verify yet: ${(e as Error).message}`);
     }
-    return new SignerVerifier(runtime);
+    return new SignerVerifier(runtime, instance.exports);
   } catch (e) {
     return new Unavailable(`the signer build failed to load: ${(e as Error).message}`);
   }
