@@ -88,7 +88,8 @@ std::uint8_t* qv_validate(const char* name, std::uint32_t name_len, const std::u
   auto clientArgs = decode_args(client, client_len);
   auto decoded = decode_args(args, args_len);
   if (!clientArgs || !decoded) return to_result_buffer(error_json("signer operation failed"));
-  return to_result_buffer(g_module->validate(std::string_view(name, name_len), *clientArgs, *decoded));
+  return to_result_buffer(
+      g_module->validate(std::string_view(name, name_len), *clientArgs, *decoded));
 }
 
 // Tools for code that checks the module's output (the runtime's hashToQuinticExtension and
