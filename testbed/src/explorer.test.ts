@@ -151,6 +151,17 @@ describe('explorer over HTTP', () => {
     expect((await getJson(tb, '/api/accounts/5/logs?limit=10&offset=0')).status).toBe(200);
   });
 
+  it.each([
+    ['an account\'s logs', '/api/accounts/%zz/logs'],
+    ['an account\'s assets', '/api/accounts/%zz/assets'],
+    ['an account\'s positions', '/api/accounts/%E0%A4%A/positions'],
+    ['a market\'s logs', '/api/markets/%zz/logs'],
+  ])('a malformed escape in %s answers 400', async (_name, path) => {
+    const { status, body } = await getJson(tb, path);
+    expect(status).toBe(400);
+    expect(body).toEqual({ code: 20001, message: expect.stringContaining('invalid param') });
+  });
+
   it('the stream\'s height is the newest block', async () => {
     const { body } = await control(tb, 'POST', '/explorer/seal', { count: 5 });
     const c = await StreamClient.open(tb);

@@ -412,7 +412,8 @@ export class ExplorerService {
     };
     let a = /^\/accounts\/([^/]+)\/(logs|assets|positions)$/.exec(path);
     if (a) {
-      const param = decodeURIComponent(a[1]);
+      const param = decodePathPart(a[1]);
+      if (param === undefined) return bad('invalid param: account');
       const index = this.accountIndexes(param)[0];
       if (a[2] === 'logs') {
         const p = page(100);
@@ -428,7 +429,8 @@ export class ExplorerService {
     }
     a = /^\/markets\/([^/]+)\/logs$/.exec(path);
     if (a) {
-      const symbol = decodeURIComponent(a[1]);
+      const symbol = decodePathPart(a[1]);
+      if (symbol === undefined) return bad('invalid param: market');
       const market = MARKETS.find((m) => m.symbol === symbol);
       if (!market) return notFound('market');
       const p = page(50);
@@ -471,6 +473,15 @@ export class ExplorerService {
       }
       return { status: 200, body: out };
     }
+    return undefined;
+  }
+}
+
+/** A path segment with its escapes decoded; undefined when an escape is malformed ("%zz"). */
+export function decodePathPart(part: string): string | undefined {
+  try {
+    return decodeURIComponent(part);
+  } catch {
     return undefined;
   }
 }

@@ -1012,6 +1012,7 @@ export async function handleRest(req: ParsedRequest, ctx: RestContext): Promise<
       return { status: 200, body: explorerAccountLogs(decodeURIComponent(logs[1]), new Params(req)) };
     } catch (e) {
       if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
+      if (e instanceof URIError) return { status: 400, body: { code: 20001, message: 'invalid param: account' } };
       throw e;
     }
   }
