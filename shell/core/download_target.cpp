@@ -1,6 +1,8 @@
 #include "download_target.h"
 
 #include <cstddef>
+#include <string_view>
+#include <utility>
 
 namespace quarvel::shell {
 namespace {
@@ -23,13 +25,54 @@ std::pair<std::string, std::string> split_extension(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot)};
 }
 
+// `s` with every byte that is not part of a well-formed UTF-8 sequence (stray continuation
+// bytes, truncated or overlong sequences, surrogates, code points past U+10FFFF) replaced by
+// U+FFFD, so that cutting on character boundaries can never eat a run of such bytes whole.
+std::string valid_utf8(std::string_view s) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b < 0x80) {
+      length = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // overlong
+      if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;   // overlong
+      if (b == 0xF4) high = 0x8F;  // past U+10FFFF
+    }
+    bool ok = length > 0 && i + length <= s.size();
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      ok = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (ok) {
+      out.append(s.substr(i, length));
+      i += length;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested) {
   const std::size_t slash = suggested.find_last_of("/\\");
   if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
   std::string name;
-  for (char c : suggested) {
+  for (char c : valid_utf8(suggested)) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) continue;
     if (name.empty() && (c == '.' || c == ' ')) continue;
@@ -41,7 +84,9 @@ std::string safe_download_name(std::string_view suggested) {
   auto [stem, ext] = split_extension(name);
   // an extension that is itself too long is no extension worth keeping
   if (ext.size() > 32) return cut_utf8(name, kMaxNameBytes);
-  return cut_utf8(stem, kMaxNameBytes - ext.size()) + ext;
+  stem = cut_utf8(stem, kMaxNameBytes - ext.size());
+  // the extension alone would be a hidden file
+  return (stem.empty() ? std::string("download") : stem) + ext;
 }
 
 std::optional<std::string> free_download_path(const std::string& folder, const std::string& name,

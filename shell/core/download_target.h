@@ -10,10 +10,11 @@
 
 namespace quarvel::shell {
 
-// The name to save a download under: the last part of `suggested` after any "/" or "\", without
-// control characters and without leading dots or spaces (so never "." or ".." and never hidden),
-// cut to 255 bytes on a character boundary with its extension kept; "download" when nothing is
-// left.
+// The name to save a download under: the last part of `suggested` after any "/" or "\", with
+// bytes that are not well-formed UTF-8 replaced by U+FFFD, without control characters and without
+// leading dots or spaces (so never "." or ".." and never hidden), cut to 255 bytes on a character
+// boundary with its extension kept; "download" when nothing is left, or when no stem is left
+// before the extension.
 std::string safe_download_name(std::string_view suggested);
 
 // The first path in `folder` that `exists` reports free: the name itself, then "stem (1).ext",

@@ -44,6 +44,47 @@ TEST(DownloadTarget, LongNamesKeepTheirExtensionAndWholeCharacters) {
   EXPECT_EQ(cut2.substr(cut2.size() - 2), "\xC3\xA9");
 }
 
+// Bytes that are not UTF-8 become U+FFFD before the name is cut, so a stem of nothing but such
+// bytes cannot vanish and leave a hidden ".csv".
+TEST(DownloadTarget, InvalidUtf8IsReplacedBeforeTheNameIsCut) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string suggested;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // 251 bytes of room before ".csv": 83 whole replacement characters
+      {std::string(300, '\x80') + ".csv", repeat(r, 83) + ".csv"},
+      {std::string(3, '\x80') + ".csv", repeat(r, 3) + ".csv"},
+      {"r\xFFport.csv", "r" + r + "port.csv"},
+      {"\xC0\xAF.csv", repeat(r, 2) + ".csv"},              // an overlong "/"
+      {"a\xED\xA0\x80.csv", "a" + repeat(r, 3) + ".csv"},   // a surrogate
+      {"a\xF4\x90\x80\x80", "a" + repeat(r, 4)},           // past U+10FFFF
+      {"end\xE2\x82", "end" + repeat(r, 2)},               // cut short
+      {"..\x80", r},
+      {"caf\xC3\xA9 \xF0\x9F\x93\x88.csv", "caf\xC3\xA9 \xF0\x9F\x93\x88.csv"},  // valid, kept
+      {"report.\x80\x80", "report." + repeat(r, 2)},
+  };
+  for (const auto& c : cases) {
+    const std::string name = safe_download_name(c.suggested);
+    EXPECT_EQ(name, c.expected) << c.suggested;
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_NE(name.front(), '.') << c.suggested;
+  }
+  // a long stem of invalid bytes behind a long name: never cut down to the extension alone
+  for (int n : {250, 251, 252, 253, 254, 255, 256, 400}) {
+    const std::string name = safe_download_name(std::string(n, '\xFE') + ".json");
+    EXPECT_NE(name.front(), '.') << n;
+    EXPECT_LE(name.size(), 255u) << n;
+    EXPECT_EQ(name.substr(name.size() - 5), ".json") << n;
+  }
+}
+
 TEST(DownloadTarget, AnExistingFileIsNeverTheDestination) {
   std::set<std::string> taken = {"/d/report.csv", "/d/report (1).csv", "/d/archive"};
   const auto exists = [&](const std::string& p) { return taken.count(p) > 0; };
