@@ -21,7 +21,6 @@
 namespace quarvel::shell {
 namespace {
 
-constexpr std::size_t kMaxConnections = 1024;
 // Bytes one connection may write per round of the loop: a large answer to a client that keeps
 // reading would otherwise be written whole while every other connection (and accept) waits.
 constexpr std::size_t kWriteBudgetPerRound = 256 * 1024;
@@ -190,6 +189,13 @@ ParsedHead parse_request_head(std::string_view buf, std::size_t search_from) {
 }
 
 void RequestFramer::feed(std::string_view bytes) {
+  // Body bytes already counted for are dropped here rather than stored first: however much of a
+  // body arrives at once, it never takes room.
+  if (pending_ && buffered() == 0 && (body_ == Body::kLength || body_ == Body::kChunkData)) {
+    const std::size_t skip = std::min(remaining_, bytes.size());
+    remaining_ -= skip;
+    bytes.remove_prefix(skip);
+  }
   // What was consumed goes once per read, so that consuming never moves the rest.
   in_.erase(0, pos_);
   pos_ = 0;
@@ -397,9 +403,16 @@ struct LoopbackHttpServer::Connection {
   std::size_t out_offset = 0;   // into out.front()
   bool peer_closed = false;
   bool close_after_write = false;
+  std::uint64_t served = 0;           // requests answered (or being answered)
+  std::uint64_t served_at_phase = 0;  // `served` when `phase` was last noted
+  Phase phase = Phase::kAwaiting;
+  std::chrono::steady_clock::time_point phase_since;    // when `phase` began
+  std::chrono::steady_clock::time_point last_progress;  // last byte read or written, or accept
 };
 
-LoopbackHttpServer::LoopbackHttpServer(HttpHandler handler) : handler_(std::move(handler)) {
+LoopbackHttpServer::LoopbackHttpServer(HttpHandler handler, LoopbackHttpServerOptions options)
+    : handler_(std::move(handler)), options_(std::move(options)) {
+  if (!options_.now) options_.now = [] { return std::chrono::steady_clock::now(); };
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     wake_read_ = fds[0];
@@ -462,25 +475,101 @@ BindOutcome LoopbackHttpServer::bind(std::string_view host, std::uint16_t port) 
 }
 
 void LoopbackHttpServer::stop() {
+  stopping_.store(true);
+  wake();
+}
+
+std::uint64_t LoopbackHttpServer::wake() {
+  const std::uint64_t ticket = wakes_requested_.fetch_add(1) + 1;
   if (wake_write_ >= 0) {
     char b = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_write_, &b, 1);
   }
+  return ticket;
 }
 
 void LoopbackHttpServer::accept_all() {
   for (;;) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;  // EAGAIN, or a transient failure (EMFILE, ECONNABORTED): try next round
-    if (connections_.size() >= kMaxConnections) {
-      ::close(fd);
-      continue;
+    if (connections_.size() >= options_.max_connections) {
+      // Room for the newcomer: the connection that has waited longest without a request in
+      // flight. Connections receiving a body or being answered are never chosen.
+      auto victim = connections_.end();
+      for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        const Phase p = (*it)->phase;
+        if (p != Phase::kAwaiting && p != Phase::kHead) continue;
+        if (victim == connections_.end() || (*it)->last_progress < (*victim)->last_progress)
+          victim = it;
+      }
+      if (victim == connections_.end()) {
+        ::close(fd);
+        continue;
+      }
+      ::close((*victim)->fd);
+      delete *victim;
+      connections_.erase(victim);
+      evicted_.fetch_add(1, std::memory_order_relaxed);
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto* c = new Connection;
     c->fd = fd;
+    c->phase_since = c->last_progress = now_;
     connections_.push_back(c);
+  }
+}
+
+LoopbackHttpServer::Phase LoopbackHttpServer::phase_of(const Connection& c) {
+  if (!c.out.empty()) return Phase::kAnswering;
+  if (c.framer.in_body()) return Phase::kBody;
+  if (c.framer.buffered() > 0) return Phase::kHead;
+  return Phase::kAwaiting;
+}
+
+void LoopbackHttpServer::note_phase(Connection& c, std::chrono::steady_clock::time_point now) {
+  const Phase p = phase_of(c);
+  // A request answered within one round is a new phase even when it ends in the phase it began.
+  if (p == c.phase && c.served == c.served_at_phase) return;
+  // A new connection's first head is timed from the accept, not from its first byte.
+  const bool first_head = c.phase == Phase::kAwaiting && p == Phase::kHead && c.served == 0;
+  c.phase = p;
+  c.served_at_phase = c.served;
+  if (!first_head) c.phase_since = now;
+}
+
+std::chrono::steady_clock::time_point LoopbackHttpServer::deadline(const Connection& c) const {
+  switch (c.phase) {
+    case Phase::kAwaiting:
+      return c.phase_since + (c.served > 0 ? options_.idle_timeout : options_.head_timeout);
+    case Phase::kHead:
+      return c.phase_since + options_.head_timeout;
+    case Phase::kBody:
+    case Phase::kAnswering:
+      break;
+  }
+  return c.last_progress + options_.idle_timeout;
+}
+
+bool LoopbackHttpServer::read_once(Connection& c, char* buf) {
+  for (;;) {
+    const ssize_t r = ::recv(c.fd, buf, kReadBufferBytes, 0);
+    if (r > 0) {
+      c.framer.feed(std::string_view(buf, static_cast<std::size_t>(r)));
+      c.last_progress = now_;
+      bytes_read_.fetch_add(static_cast<std::uint64_t>(r), std::memory_order_relaxed);
+      const std::size_t held = c.framer.buffered();
+      std::size_t peak = peak_buffered_input_.load(std::memory_order_relaxed);
+      while (held > peak && !peak_buffered_input_.compare_exchange_weak(peak, held)) {
+      }
+      return true;
+    }
+    if (r == 0) {
+      c.peer_closed = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 
@@ -497,6 +586,7 @@ void LoopbackHttpServer::dispatch(Connection& c, const ParsedHead& head) {
   if (head.request.method != "HEAD" && !response.body.empty())
     c.out.push_back(std::move(response.body));
   if (!keep_alive) c.close_after_write = true;
+  ++c.served;
   requests_served_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -525,6 +615,7 @@ bool LoopbackHttpServer::flush(Connection& c) {
     }
     std::size_t left = static_cast<std::size_t>(w);
     written += left;
+    if (left > 0) c.last_progress = now_;
     while (left > 0 && !c.out.empty()) {
       std::size_t avail = c.out.front().size() - c.out_offset;
       if (left >= avail) {
@@ -578,21 +669,35 @@ bool LoopbackHttpServer::pump(Connection& c) {
 void LoopbackHttpServer::run() {
   if (listen_fd_ < 0) return;
   std::vector<pollfd> fds;
-  char buf[64 * 1024];
+  std::vector<char> buf(kReadBufferBytes);
   for (;;) {
+    now_ = options_.now();
     fds.clear();
     fds.push_back({wake_read_, POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
+    // Sleep until something happens or the earliest deadline passes.
+    int timeout_ms = -1;
     for (Connection* c : connections_) {
       short ev = c->out.empty() ? POLLIN : POLLOUT;
       fds.push_back({c->fd, ev, 0});
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline(*c) - now_).count();
+      const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+      if (timeout_ms < 0 || ms < timeout_ms) timeout_ms = ms;
     }
-    int n = ::poll(fds.data(), fds.size(), -1);
+    int n = ::poll(fds.data(), fds.size(), timeout_ms);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;  // unrecoverable
     }
-    if (fds[0].revents) return;  // stop()
+    std::uint64_t wakes = wakes_handled_.load();
+    if (fds[0].revents) {  // stop() or wake()
+      char drain[64];
+      while (::read(wake_read_, drain, sizeof drain) > 0) {
+      }
+      if (stopping_.load()) return;
+      wakes = wakes_requested_.load();  // every wake so far is answered by the rest of this round
+    }
+    now_ = options_.now();
     std::vector<Connection*> keep;
     keep.reserve(connections_.size());
     for (std::size_t i = 0; i < connections_.size(); ++i) {
@@ -601,27 +706,22 @@ void LoopbackHttpServer::run() {
       bool alive = true;
       if (re & (POLLIN | POLLHUP | POLLERR)) {
         if (c->out.empty()) {
-          for (;;) {
-            ssize_t r = ::recv(c->fd, buf, sizeof buf, 0);
-            if (r > 0) {
-              c->framer.feed(std::string_view(buf, static_cast<std::size_t>(r)));
-              if (static_cast<std::size_t>(r) < sizeof buf) break;
-              continue;
-            }
-            if (r == 0)
-              c->peer_closed = true;
-            else if (errno == EINTR)
-              continue;
-            else if (errno != EAGAIN && errno != EWOULDBLOCK)
-              alive = false;
-            break;
-          }
+          // One buffer per connection per round: a client that never stops sending gets its
+          // turn like everyone else, and its input is framed (and its body dropped) as it comes.
+          alive = read_once(*c, buf.data());
         } else if (re & (POLLHUP | POLLERR)) {
           alive = flush(*c);  // will fail if the peer is really gone
         }
         if (alive) alive = pump(*c);
       } else if (re & POLLOUT) {
         alive = pump(*c);
+      }
+      if (alive) {
+        note_phase(*c, now_);
+        if (now_ >= deadline(*c)) {
+          alive = false;
+          timed_out_.fetch_add(1, std::memory_order_relaxed);
+        }
       }
       if (alive) {
         keep.push_back(c);
@@ -632,6 +732,8 @@ void LoopbackHttpServer::run() {
     }
     connections_.swap(keep);
     if (fds[1].revents & POLLIN) accept_all();
+    open_connections_.store(connections_.size());
+    wakes_handled_.store(wakes);
   }
 }
 

@@ -1,9 +1,13 @@
 // A small HTTP/1.1 server for loopback use, POSIX sockets and poll(), one thread.
 //
-// It accepts any number of connections, reads requests as they arrive and calls the handler for one
+// It accepts connections up to a limit, reads requests as they arrive and calls the handler for one
 // request at a time, in arrival order per connection; responses are written without
 // blocking, so a slow or vanished client never holds up the others and a client that drops the
-// connection mid-write only loses its own response. Keep-alive and pipelining follow HTTP/1.1;
+// connection mid-write only loses its own response. Reads are fair too: each connection gets at
+// most one read buffer per round of the loop, body bytes are dropped as they are counted, and a
+// connection holds at most the head limit plus one read buffer of input, however fast its client
+// sends. Connections that stall are closed (see LoopbackHttpServerOptions), and at the connection
+// limit the longest-idle connection without a request in flight makes room for a new one. Keep-alive and pipelining follow HTTP/1.1;
 // request bodies are read and dropped; HEAD gets the GET headers without a body; no Range, no
 // Content-Encoding: the handler's bytes go out as they are. Sockets are close-on-exec; the
 // listening socket sets SO_REUSEADDR (as servers usually do) and never SO_REUSEPORT, so a second
@@ -11,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,6 +89,8 @@ class RequestFramer {
   Outcome next();
   // Bytes received and not yet consumed.
   std::size_t buffered() const { return in_.size() - pos_; }
+  // A complete head was framed and its body is still arriving.
+  bool in_body() const { return pending_.has_value(); }
 
  private:
   enum class Body { kNone, kLength, kChunkSize, kChunkData, kChunkEnd, kTrailer };
@@ -119,9 +126,26 @@ struct BindOutcome {
   std::string error;    // the last failure when not bound
 };
 
+// Bytes read from one connection at a time, at most once per round of the loop.
+inline constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
+struct LoopbackHttpServerOptions {
+  using Clock = std::chrono::steady_clock;
+  // Open connections at most; at the limit a new one closes the longest-idle connection that has
+  // no request in flight (none being received past its head, none being answered).
+  std::size_t max_connections = 1024;
+  // A request's head must be complete this long after its first byte, and a new connection must
+  // send a whole head this long after it was accepted.
+  std::chrono::milliseconds head_timeout{10'000};
+  // Longest pause between keep-alive requests, within a body, or in the reading of an answer.
+  std::chrono::milliseconds idle_timeout{60'000};
+  // The time the deadlines are measured in; tests step their own (and call wake() after a step).
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+};
+
 class LoopbackHttpServer {
  public:
-  explicit LoopbackHttpServer(HttpHandler handler);
+  explicit LoopbackHttpServer(HttpHandler handler, LoopbackHttpServerOptions options = {});
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -135,21 +159,42 @@ class LoopbackHttpServer {
   void run();
   // Thread-safe; makes run() return.
   void stop();
+  // Thread-safe; makes run() go round its loop once more, checking deadlines against the clock.
+  // Returns a ticket: once wakes_handled() reaches it, a whole round has run after this call.
+  std::uint64_t wake();
+  std::uint64_t wakes_handled() const { return wakes_handled_.load(); }
 
   // Counters, for tests and the benchmark.
   std::uint64_t requests_served() const { return requests_served_.load(); }
   std::uint64_t failed_writes() const { return failed_writes_.load(); }
+  // Connections open at the end of the last round of the loop.
+  std::size_t open_connections() const { return open_connections_.load(); }
+  // Connections closed for a deadline, and to make room at the limit.
+  std::uint64_t timed_out() const { return timed_out_.load(); }
+  std::uint64_t evicted() const { return evicted_.load(); }
+  // Input bytes read from every connection so far.
+  std::uint64_t bytes_read() const { return bytes_read_.load(); }
+  // The most input bytes one connection has held at once.
+  std::size_t peak_buffered_input() const { return peak_buffered_input_.load(); }
 
  private:
   struct Connection;
   enum class Step { kQueued, kWaiting, kClose };
+  enum class Phase { kAwaiting, kHead, kBody, kAnswering };
   Step step(Connection& c);
   void accept_all();
+  static Phase phase_of(const Connection& c);
+  void note_phase(Connection& c, std::chrono::steady_clock::time_point now);
+  std::chrono::steady_clock::time_point deadline(const Connection& c) const;
+  bool read_once(Connection& c, char* buf);  // false: close the connection
   bool pump(Connection& c);   // false: close the connection
   bool flush(Connection& c);  // false: write failed; writes at most a round's budget
   void dispatch(Connection& c, const ParsedHead& head);
 
   HttpHandler handler_;
+  LoopbackHttpServerOptions options_;
+  std::chrono::steady_clock::time_point now_{};  // the clock at the start of this round's work
+  std::atomic<bool> stopping_{false};
   int listen_fd_ = -1;
   int wake_read_ = -1;
   int wake_write_ = -1;
@@ -157,6 +202,13 @@ class LoopbackHttpServer {
   std::vector<Connection*> connections_;
   std::atomic<std::uint64_t> requests_served_{0};
   std::atomic<std::uint64_t> failed_writes_{0};
+  std::atomic<std::uint64_t> wakes_requested_{0};
+  std::atomic<std::uint64_t> wakes_handled_{0};
+  std::atomic<std::size_t> open_connections_{0};
+  std::atomic<std::uint64_t> timed_out_{0};
+  std::atomic<std::uint64_t> evicted_{0};
+  std::atomic<std::size_t> peak_buffered_input_{0};
+  std::atomic<std::uint64_t> bytes_read_{0};
 };
 
 }  // namespace quarvel::shell

@@ -1,10 +1,12 @@
 // The loopback HTTP server: request framing, keep-alive, pipelining, HEAD, bodies, clients that
-// vanish mid-answer, many connections at once; and the check that recognises another copy of this
+// vanish mid-answer, many connections at once, clients that flood or stall, the connection limit;
+// and the check that recognises another copy of this
 // build on the port.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,8 @@ constexpr std::chrono::milliseconds kHangGuard{kHangGuardSeconds * 1000};
 // A server on an ephemeral port of 127.0.0.1, answering "<method> <target>" or a large body.
 class ServerFixture : public ::testing::Test {
  protected:
+  virtual LoopbackHttpServerOptions options() { return {}; }
+
   void SetUp() override {
     server_ = std::make_unique<LoopbackHttpServer>([this](const HttpRequest& r) {
       handled_.fetch_add(1);
@@ -44,6 +48,9 @@ class ServerFixture : public ::testing::Test {
         resp.body = big_;
       } else if (r.target == "/missing") {
         resp.status = 500;
+      } else if (r.target == "/quick") {
+        read_at_quick_ = server_->bytes_read();
+        resp.body = r.method + " " + r.target;
       } else if (r.target == "/throw") {
         throw std::runtime_error("handler failure");
       } else {
@@ -51,7 +58,7 @@ class ServerFixture : public ::testing::Test {
         resp.body = r.method + " " + r.target;
       }
       return resp;
-    });
+    }, options());
     big_.resize(8 << 20);
     for (std::size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<char>(i * 131 + (i >> 9));
     BindOutcome b = server_->bind("127.0.0.1", 0);
@@ -122,6 +129,41 @@ class ServerFixture : public ::testing::Test {
     body.resize(got);
     return out + body;
   }
+  // Waits for a state of the server (or of a client); only a server that hangs meets the guard.
+  template <typename Predicate>
+  static void wait_until(Predicate done, const char* what) {
+    const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "never: " << what;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Returns once a whole round of the server's loop has run after this call.
+  void round() {
+    const std::uint64_t ticket = server_->wake();
+    wait_until([&] { return server_->wakes_handled() >= ticket; }, "a round of the loop");
+  }
+  // Two rounds: connections made before the call are accepted, and what they sent is read.
+  void settle() {
+    round();
+    round();
+  }
+  // Closed by the server: the next read sees the end (after whatever the server had sent).
+  static bool closed_by_server(int fd) {
+    char c;
+    for (;;) {
+      ssize_t r = ::recv(fd, &c, 1, 0);
+      if (r > 0) continue;
+      return r == 0 || errno == ECONNRESET;
+    }
+  }
+  // Still open: nothing to read, and no end.
+  static bool open_and_quiet(int fd) {
+    char c;
+    ssize_t r = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+
   std::string exchange(const std::string& request) {
     int fd = connect_client();
     send_all(fd, request);
@@ -135,6 +177,7 @@ class ServerFixture : public ::testing::Test {
   std::uint16_t port_ = 0;
   std::string big_;
   std::atomic<int> handled_{0};
+  std::atomic<std::uint64_t> read_at_quick_{0};  // the server's input count when /quick came
 };
 
 std::string body_of(const std::string& response) {
@@ -321,6 +364,173 @@ TEST_F(ServerFixture, FiftyParallelClients) {
   for (auto& t : clients) t.join();
   for (int i = 0; i < kClients; ++i) EXPECT_EQ(outcomes[i], "ok") << "client " << i;
   EXPECT_EQ(handled_.load(), kClients);
+}
+
+// A client that sends without end, a declared body or one endless chunk: the server reads it a
+// buffer at a time among its other work, so a second client is answered while the first is still
+// sending, after at most a few rounds of the loop (each reading one buffer of the flood), and the
+// flood never piles up in memory.
+TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
+  // Each flood gives up after `cap` bytes: a server that read it all before anything else would
+  // answer the second client only then.
+  const std::pair<std::string, std::uint64_t> floods[] = {
+      {"POST /flood HTTP/1.1\r\nContent-Length: 999999999999999999\r\n\r\n", 1ull << 30},
+      // a chunk of 64 MiB - 1, cut short
+      {"POST /flood HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3ffffff\r\n", 48u << 20},
+  };
+  for (const auto& [head, cap] : floods) {
+    SCOPED_TRACE(head);
+    const int flood = connect_client();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::atomic<std::uint64_t> sent{0};
+    std::thread flooder([&] {
+      send_all(flood, head);
+      const std::string chunk(1 << 20, 'x');
+      while (!stop.load()) {
+        if (sent.load() >= cap) break;
+        const ssize_t w = ::send(flood, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (w <= 0) break;
+        sent += static_cast<std::uint64_t>(w);
+      }
+      ended = true;
+    });
+    wait_until([&] { return sent.load() >= (8u << 20) || ended.load(); }, "the flood under way");
+    const int quick = connect_client();
+    send_all(quick, "GET /quick HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const auto read_when_asked = static_cast<std::int64_t>(server_->bytes_read());
+    const std::string answer = read_all(quick);
+    ::close(quick);
+    const bool still_sending = !ended.load();
+    // Asked when the request was already there to read: the round under way, the one that
+    // accepts, the one that reads it; one buffer of the flood each.
+    const auto read_before_answer = static_cast<std::int64_t>(read_at_quick_.load()) - read_when_asked;
+    stop = true;
+    flooder.join();
+    ::close(flood);
+    EXPECT_EQ(body_of(answer), "GET /quick");
+    EXPECT_TRUE(still_sending) << "answered only after " << sent.load() << " flood bytes";
+    EXPECT_LE(read_before_answer, static_cast<std::int64_t>(3 * kReadBufferBytes + 100));
+    EXPECT_LE(server_->peak_buffered_input(), kMaxRequestHeadBytes + kReadBufferBytes);
+  }
+}
+
+// Lets this process hold a connection's two ends for well over a thousand connections.
+void raise_open_file_limit() {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_cur, 4096u) << "too few file descriptors for this test";
+}
+
+// Deadlines far off: only the limit decides what is closed.
+class ConnectionLimit : public ServerFixture {
+ protected:
+  LoopbackHttpServerOptions options() override {
+    LoopbackHttpServerOptions o;
+    o.head_timeout = o.idle_timeout = std::chrono::hours(1);
+    return o;
+  }
+};
+
+// More idle connections than the limit: the oldest idle ones make room, a new request is answered,
+// and an answer in flight on the oldest connection of all is never cut.
+TEST_F(ConnectionLimit, TheLongestIdleConnectionsMakeRoomForNewOnes) {
+  raise_open_file_limit();
+  constexpr int kIdle = 1100;
+  const int slow = connect_client(4096);
+  send_all(slow, "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n");
+  char first;
+  ASSERT_EQ(::recv(slow, &first, 1, MSG_PEEK), 1);  // the answer is under way
+  std::vector<int> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.push_back(connect_client());
+    if (i % 100 == 99) settle();  // accepted in the order they came
+  }
+  settle();
+  EXPECT_EQ(body_of(exchange("GET /fresh HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /fresh");
+  settle();
+  // 1 + 1,100 + 1 connections made, 1,024 kept: the 78 oldest idle ones went, in order.
+  EXPECT_EQ(server_->evicted(), 1u + kIdle + 1u - 1024u);
+  EXPECT_LE(server_->open_connections(), 1024u);
+  for (int i = 0; i < kIdle; ++i) {
+    if (i < 78)
+      EXPECT_TRUE(closed_by_server(idle[i])) << "idle connection " << i;
+    else
+      EXPECT_TRUE(open_and_quiet(idle[i])) << "idle connection " << i;
+  }
+  const std::string r = read_all(slow);
+  EXPECT_EQ(body_of(r), big_);
+  ::close(slow);
+  for (int fd : idle) ::close(fd);
+  EXPECT_EQ(server_->timed_out(), 0u);
+}
+
+// Deadlines on a clock the test steps; the server is woken after each step.
+class SteppedClock : public ServerFixture {
+ protected:
+  LoopbackHttpServerOptions options() override {
+    LoopbackHttpServerOptions o;
+    o.now = [this] {
+      return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(clock_ms_.load());
+    };
+    return o;
+  }
+  // Moves the clock on and lets the server see it.
+  void advance(int ms) {
+    clock_ms_ += ms;
+    round();
+  }
+  std::atomic<std::int64_t> clock_ms_{1'000'000};
+};
+
+TEST_F(SteppedClock, StalledConnectionsAreClosedAndBusyOnesKept) {
+  const int silent = connect_client();   // never sends
+  const int partial = connect_client();  // a head that never ends
+  send_all(partial, "GET /slow HT");
+  const int answered = connect_client();  // keep-alive, between requests
+  send_all(answered, "GET /one HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(answered)), "GET /one");
+  const int uploading = connect_client();  // half of a body
+  send_all(uploading, "POST /up HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
+  settle();
+  ASSERT_EQ(server_->open_connections(), 4u);
+
+  advance(9'999);  // just short of the head deadline
+  EXPECT_EQ(server_->open_connections(), 4u);
+  advance(2);  // past it: a connection without a whole head is closed, unanswered
+  EXPECT_TRUE(closed_by_server(silent));
+  EXPECT_EQ(read_all(partial), "");
+  EXPECT_EQ(server_->open_connections(), 2u);
+  EXPECT_EQ(server_->timed_out(), 2u);
+
+  // The others are still served; each byte of a body and each answer starts their idle time anew.
+  send_all(answered, "GET /two HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(read_response(answered)), "GET /two");
+  send_all(uploading, "567");
+  settle();
+  advance(59'000);  // 69 s after the first byte of the body, 59 s after the last
+  send_all(uploading, "89");
+  EXPECT_EQ(body_of(read_response(uploading)), "POST /up");
+
+  // A head begun after an answer has 10 s, whatever was left of the idle time.
+  send_all(answered, "GET /three");
+  settle();
+  advance(1'001);  // 60 s and 1 ms after the answer to /two, 1 s after the head began
+  EXPECT_EQ(server_->open_connections(), 2u);
+  advance(9'000);
+  EXPECT_EQ(read_all(answered), "");
+  EXPECT_EQ(server_->open_connections(), 1u);
+
+  // Idle between requests: 60 s after the answer.
+  advance(49'998);
+  EXPECT_TRUE(open_and_quiet(uploading));
+  advance(2);
+  EXPECT_TRUE(closed_by_server(uploading));
+  EXPECT_EQ(server_->open_connections(), 0u);
+  EXPECT_EQ(server_->timed_out(), 4u);
+  for (int fd : {silent, partial, answered, uploading}) ::close(fd);
 }
 
 TEST_F(ServerFixture, ThePortIsNeverShared) {
