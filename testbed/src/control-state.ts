@@ -12,15 +12,64 @@ export interface JournalEntry {
   json: unknown;
   /** for frames a client sent on the stream: the connection they came on */
   connection?: number;
+  /**
+   * Set when the body was larger than JOURNAL_BODY_BYTES: its size, and its first bytes as text.
+   * Such an entry keeps no parsed JSON, and only the form fields that fit in that prefix (the
+   * last one cut).
+   */
+  body_bytes?: number;
+  body_prefix?: string;
 }
 
-const JOURNAL_LIMIT = 5000;
+/** entries kept at most */
+export const JOURNAL_LIMIT = 5000;
+/** the part of one request's body an entry keeps */
+export const JOURNAL_BODY_BYTES = 128 * 1024;
+/** what all entries keep together (bodies, headers, query and path), at most */
+export const JOURNAL_TOTAL_BYTES = 32 * 1024 * 1024;
 
+const pairBytes = (pairs: Iterable<[string, string]>): number => {
+  let n = 0;
+  for (const [k, v] of pairs) n += k.length + v.length;
+  return n;
+};
+
+/**
+ * A copy of a string that does not share memory with a larger one: the engine may keep a slice as
+ * a view of the string it came from, which would keep the whole body alive.
+ */
+const detached = (s: string): string => Buffer.from(s, 'utf8').toString('utf8');
+
+/** the form fields, in order, that fit in `limit` characters; the one that crosses it is cut */
+function fieldsPrefix(fields: [string, string][], limit: number): [string, string][] {
+  const out: [string, string][] = [];
+  let left = limit;
+  for (const [k, v] of fields) {
+    if (left <= k.length) break;
+    left -= k.length;
+    out.push([detached(k), detached(v.length <= left ? v : v.slice(0, left))]);
+    left -= Math.min(v.length, left);
+    if (left === 0) break;
+  }
+  return out;
+}
+
+/**
+ * The requests (and stream frames) the testbed received, oldest first, for tests to read back.
+ * Bounded twice: by count, and by the bytes the entries keep, so that a run of large bodies (even
+ * to unknown paths) cannot grow the heap; the oldest entries go first.
+ */
 export class Journal {
   entries: JournalEntry[] = [];
+  private sizes: number[] = [];
+  /** the bytes the kept entries account for */
+  bytes = 0;
   private seq = 0;
-  add(r: Omit<ParsedRequest, 'body'> & { connection?: number }): void {
-    this.entries.push({
+  add(r: Omit<ParsedRequest, 'body'> & { body?: string; connection?: number }): void {
+    const text = r.body ?? (typeof r.json === 'string' ? r.json : r.json === undefined ? '' : JSON.stringify(r.json));
+    const bodyBytes = Buffer.byteLength(text);
+    const large = bodyBytes > JOURNAL_BODY_BYTES;
+    const entry: JournalEntry = {
       seq: ++this.seq,
       time: Date.now(),
       method: r.method,
@@ -28,14 +77,33 @@ export class Journal {
       query: r.query,
       headers: r.headers,
       content_type: r.contentType,
-      fields: r.fields,
-      json: r.json,
+      fields: large && r.fields ? fieldsPrefix(r.fields, JOURNAL_BODY_BYTES) : r.fields,
+      json: large ? undefined : r.json,
       ...(r.connection !== undefined ? { connection: r.connection } : {}),
-    });
-    if (this.entries.length > JOURNAL_LIMIT) this.entries.splice(0, this.entries.length - JOURNAL_LIMIT);
+      ...(large ? { body_bytes: bodyBytes, body_prefix: detached(text.slice(0, JOURNAL_BODY_BYTES)) } : {}),
+    };
+    const size =
+      r.path.length +
+      pairBytes(r.query) +
+      pairBytes(Object.entries(r.headers)) +
+      r.contentType.length +
+      (large ? JOURNAL_BODY_BYTES + pairBytes(entry.fields ?? []) : Math.max(bodyBytes, pairBytes(r.fields ?? [])));
+    this.entries.push(entry);
+    this.sizes.push(size);
+    this.bytes += size;
+    let drop = 0;
+    let bytes = this.bytes;
+    while (drop < this.entries.length - 1 && (this.entries.length - drop > JOURNAL_LIMIT || bytes > JOURNAL_TOTAL_BYTES)) bytes -= this.sizes[drop++];
+    if (drop > 0) {
+      this.entries.splice(0, drop);
+      this.sizes.splice(0, drop);
+      this.bytes = bytes;
+    }
   }
   clear(): void {
     this.entries = [];
+    this.sizes = [];
+    this.bytes = 0;
   }
 }
 
