@@ -9,7 +9,8 @@
 //   real exchange the condition is fixed when the page is built and the loader is left out of it;
 // - only a page served over plain http from a loopback host asks;
 // - only the keys of TEST_SETTING_KEYS are taken, all of them outside services' addresses, the
-//   network name and the charting library's host, and each passes the same rule as at build time; the
+//   network name, the charting library's host and the strategy worker's clock (a clock the check
+//   steps, read by the worker alone), and each passes the same rule as at build time; the
 //   exchange's address, chain id, contracts and keys are never among them, and a file with any other
 //   key is refused (the page does not start);
 // - the file is never part of web/dist, so the desktop shell, which embeds web/dist, has none to
@@ -45,6 +46,8 @@ export const TEST_SETTING_KEYS: readonly string[] = [
   'QUARVEL_ENV',
   // the charting library's host
   'QUARVEL_CHARTING_LIBRARY_HOST',
+  // the strategy worker's clock: "stepped" lets a check step it (strategies/worker/test_clock.ts)
+  'QUARVEL_STRATEGY_CLOCK',
 ];
 
 export type TestSettings = Readonly<Record<string, string>>;

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // A build configured for a real exchange carries nothing of the local test wallet (neither the
-// wallet's module nor the testbed address it takes its key from) and no loader of the browser
-// checks' test settings. What is checked is the bundler leaving out the code behind
+// wallet's module nor the testbed address it takes its key from), no loader of the browser
+// checks' test settings and no stepped strategy clock. What is checked is the bundler leaving out the code behind
 // `!import.meta.env.QUARVEL_REST_URL`, which only a build with that setting shows (the one production
 // build is a testbed build, which has both), so this builds; but only the page's own scripts, in
 // memory: no style sheets (Tailwind's scan is most of a build's time) and the packages from
@@ -16,6 +16,7 @@ const webDir = fileURLToPath(new URL('..', import.meta.url));
 const SOURCES: [string, string[]][] = [
   ['wallet/test_wallet/local_wallet.ts', ['dev.quarvel.local-test-wallet', '__testbed/wallet', '__quarvelLocalWallet']],
   ['app/test_settings.ts', ['/test-settings.json']],
+  ['strategies/worker/test_clock.ts', ['quarvel-test-strategy-clock']],
 ];
 
 /** Style sheets as empty modules: the check reads scripts only. */

@@ -4,15 +4,18 @@
 // button; the orders they rest refuse manual cancel and modify (in the open orders and on the
 // built-in chart's order line); a switch to another account stops
 // them all and their orders leave the book. A TWAP reloaded in its middle is resumed and goes on
-// to its end.
+// to its end. The strategy worker's clock moves only when a case steps it (strategy_clock.ts), so
+// that a TWAP's slices come as fast as the case asks for them.
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { journalMark, sent, sentSince } from './journal';
 import { chartPrice, pillSegment } from './kline';
+import { stepToNextAction, useSteppedStrategyClock } from './strategy_clock';
 import { storedStrategies } from './strategy_db';
 import { accountState, createAccountAndSignIn } from './test_wallet';
 
 const RESUMED = 'Strategies resumed from your previous session.';
+const TWAP = 'advanced-twap';
 const LIMIT_TEXT = 'You can run at most 3 strategies on Standard Account.';
 const MANAGED = 'This order is managed by a strategy and cannot be modified manually';
 
@@ -110,6 +113,7 @@ test.describe('strategies launched from the order panel', () => {
 
   test('iceberg, chase-limit and TWAP run; the fourth is refused on the standard tier; their orders refuse manual cancel and modify; an account switch stops them', async ({ page }) => {
     page.on('dialog', (d) => void d.accept());
+    await useSteppedStrategyClock(page);
     await page.setViewportSize({ width: 1440, height: 900 });
     const { accountIndex, subAccountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH', subAccountCollateral: '250' });
 
@@ -143,9 +147,10 @@ test.describe('strategies launched from the order panel', () => {
     await expect(page.getByTestId('tab-count-strategies')).toHaveText('(3)', { timeout: 20_000 });
     const table = await strategiesTable(page);
     for (const kind of ['Iceberg', 'Chase', 'TWAP']) await expect(rowOf(table, kind)).toContainText('Running');
-    // the TWAP's progress and its next slice move
+    // the TWAP's progress and its next slice move once its next slice is due
     const twap = rowOf(table, 'TWAP');
     const first = await twap.textContent();
+    expect(await stepToNextAction(page, TWAP)).toBe('running');
     await expect.poll(async () => await twap.textContent(), { timeout: 30_000 }).not.toBe(first);
 
     // a fourth launch on the standard tier: disabled, saying why
@@ -180,12 +185,14 @@ test.describe('strategies launched from the order panel', () => {
 
   test('a TWAP reloaded in its middle is resumed and goes on to its end', async ({ page }) => {
     page.on('dialog', (d) => void d.accept());
+    await useSteppedStrategyClock(page);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH' });
     const mark = await journalMark();
-    // one minute at 5 s: 13 slices of 0.01
+    // one minute at 5 s: 13 slices of 0.01, sent a slice a step
     await launchTwap(page, '0.13', '1');
     await expectRunningToast(page, 'TWAP', [/1m/, /5s/]);
-    await expect.poll(() => createsSince(mark, accountIndex), { timeout: 30_000 }).toBeGreaterThanOrEqual(3);
+    for (let k = 0; k < 13 && (await createsSince(mark, accountIndex)) < 3; k++) expect(await stepToNextAction(page, TWAP)).toBe('running');
+    expect(await createsSince(mark, accountIndex)).toBeGreaterThanOrEqual(3);
 
     await page.reload();
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
@@ -194,8 +201,11 @@ test.describe('strategies launched from the order panel', () => {
     const table = await strategiesTable(page);
     await expect(rowOf(table, 'TWAP')).toContainText(/Running|Completed/);
     // the resumed TWAP sends its later slices and completes
-    await expect.poll(() => createsSince(resumedAt, accountIndex), { timeout: 60_000 }).toBeGreaterThan(0);
-    await expect(rowOf(table, 'TWAP')).toContainText('Completed', { timeout: 90_000 });
+    let status = 'running';
+    for (let k = 0; k < 30 && status === 'running'; k++) status = await stepToNextAction(page, TWAP);
+    expect(status).toBe('completed');
+    expect(await createsSince(resumedAt, accountIndex)).toBeGreaterThan(0);
+    await expect(rowOf(table, 'TWAP')).toContainText('Completed', { timeout: 30_000 });
     const [record] = Object.values(await storedStrategies(page));
     expect(record.progress.status).toBe('completed');
     expect(record.progress.filledBaseAmount).toBeGreaterThan(0);
