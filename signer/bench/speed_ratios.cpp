@@ -1,6 +1,7 @@
 // Speed of signing and verification as ratios to the generator multiplication, all measured in one
 // process by alternating short batches (so a change in the machine's load touches every figure
-// alike). Prints figures; it passes or fails on nothing.
+// alike) and timed in the thread's own CPU time (so time the thread spends descheduled on a busy
+// machine is not counted). Prints figures; it passes or fails on nothing.
 //   signer_speed_ratios [runs]           five runs by default: min / median / max of each ratio
 //   signer_speed_ratios --calls N        N timed calls of _signCreateOrder through the module API,
 //                                        printed as "median_us min_us" (the native side of the
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,6 +27,26 @@ namespace {
 
 using namespace quarvel::signer;
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's CPU time in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::string LoadAverage() {
+  char buf[64] = {0};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+    std::fclose(f);
+  }
+  std::string s(buf);
+  // The first three fields: 1, 5 and 15 minutes.
+  std::size_t end = 0;
+  for (int i = 0; i < 3 && end != std::string::npos; ++i) end = s.find(' ', end + (i ? 1 : 0));
+  return end == std::string::npos ? s : s.substr(0, end);
+}
 
 volatile uint64_t g_sink = 0;
 
@@ -41,13 +63,13 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-// Calls per batch so that one batch takes about `target` seconds.
+// Calls per batch so that one batch takes about `target` seconds of CPU time.
 void Calibrate(Op& op, double target) {
   long n = 1;
   for (;;) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadSeconds();
     for (long i = 0; i < n; ++i) op.fn();
-    const double s = Seconds(t0, Clock::now());
+    const double s = ThreadSeconds() - t0;
     if (s > target / 4 || n > (1L << 24)) {
       op.batch = std::max(1L, static_cast<long>(static_cast<double>(n) * target / s));
       return;
@@ -62,6 +84,8 @@ double Median(std::vector<double> v) {
 }
 
 int RatioRuns(int runs) {
+  std::printf("load average %s at the start (thread CPU time, %d alternated runs)\n",
+              LoadAverage().c_str(), runs);
   const std::string seed = "0x000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
   const auto key = std::move(NewKeyManagerFromSeed(seed).value());
   std::mt19937_64 rng(11);
@@ -77,6 +101,16 @@ int RatioRuns(int runs) {
     return 1;
   }
   Scalar k = Scalar::Reduce320({rng(), rng(), rng(), rng(), rng() >> 1});
+  // A fresh signature with its commitment, for the signer's own check (key registrations).
+  const Scalar sk = Scalar::Reduce320({rng(), rng(), rng(), rng(), rng() >> 1});
+  const Point pkPoint = MulGenerator(sk);
+  const Gfp5 m = Gfp5FromBytes(message).value();
+  Point commitment;
+  const Signature fresh = Sign(sk, m, &commitment).value();
+  if (!VerifyWithCommitment(pkPoint, m, fresh, commitment)) {
+    std::fprintf(stderr, "speed_ratios: the fresh signature does not check\n");
+    return 1;
+  }
 
   std::vector<Op> ops = {
       {"generator multiplication",
@@ -87,6 +121,11 @@ int RatioRuns(int runs) {
       {"signing (bytes in, bytes out)", [&] { g_sink = g_sink + key->Sign(message).value()[0]; }},
       {"verification (bytes in)",
        [&] { g_sink = g_sink + static_cast<uint64_t>(VerifyBytes(pk, message, sig).ok()); }},
+      {"check with the commitment R",
+       [&] {
+         g_sink =
+             g_sink + static_cast<uint64_t>(VerifyWithCommitment(pkPoint, m, fresh, commitment));
+       }},
   };
   for (Op& op : ops) Calibrate(op, 0.004);
 
@@ -95,9 +134,9 @@ int RatioRuns(int runs) {
     for (Op& op : ops) op.seconds = 0, op.calls = 0;
     for (int round = 0; round < 40; ++round) {
       for (Op& op : ops) {
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         for (long i = 0; i < op.batch; ++i) op.fn();
-        op.seconds += Seconds(t0, Clock::now());
+        op.seconds += ThreadSeconds() - t0;
         op.calls += op.batch;
       }
     }
@@ -109,6 +148,7 @@ int RatioRuns(int runs) {
     }
     std::printf("\n");
   }
+  std::printf("load average %s at the end\n", LoadAverage().c_str());
   std::printf("%-32s %28s %32s\n", "time per call", "us min / median / max",
               "x generator mul min / median / max");
   for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -165,6 +205,6 @@ int SignCalls(long count) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--calls") == 0) return SignCalls(std::atol(argv[2]));
-  const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc >= 2 ? std::max(5, std::atoi(argv[1])) : 5;
   return RatioRuns(runs);
 }

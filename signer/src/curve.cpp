@@ -404,7 +404,8 @@ Point MultiScalar(const Term* terms, int count) {
       pending = 0;
     }
     for (int t = 0; t < count; ++t) {
-      const int8_t d = terms[t].negate ? static_cast<int8_t>(-terms[t].digits[i]) : terms[t].digits[i];
+      const int8_t d =
+          terms[t].negate ? static_cast<int8_t>(-terms[t].digits[i]) : terms[t].digits[i];
       if (d != 0) acc = acc.Add(Signed(terms[t].odd[(d < 0 ? -d : d) >> 1], d));
     }
   }
@@ -431,12 +432,12 @@ bool MulAddEquals(const Scalar& s, const Scalar& e, const Point& q, const Point&
   // a (s G + e Q - R) = (a s) G + sign(c1) c0 Q - a R, and a is invertible modulo the prime n, so
   // the left side is the neutral exactly when s G + e Q = R. a s (mod n) is full length but its
   // base is fixed: it splits into g0 G + g1 (2^160 G) with g0 < 2^160 and g1 < 2^159. Every
-  // multiplier is then at most 160 bits long, and one pass costs about 160 doublings instead of 320.
+  // multiplier is then at most 160 bits long: one pass of about 160 doublings instead of 320.
   const ShortPair pair = ReduceToShortPair(e);
   const Scalar as = pair.c1 * s;
   const Scalar g0{{as.l[0], as.l[1], as.l[2] & 0xFFFFFFFFull, 0, 0}};
-  const Scalar g1{{(as.l[2] >> 32) | (as.l[3] << 32), (as.l[3] >> 32) | (as.l[4] << 32),
-                   as.l[4] >> 32, 0, 0}};
+  const Scalar g1{
+      {(as.l[2] >> 32) | (as.l[3] << 32), (as.l[3] >> 32) | (as.l[4] << 32), as.l[4] >> 32, 0, 0}};
 
   Point multiples[2 * kKeyOddMultiples];
   OddMultiples(q, multiples, kKeyOddMultiples);

@@ -111,7 +111,8 @@ Result<std::array<uint8_t, kSignatureSize>> seedKeyManager::SignWith(
                   ", error: " + m.error());
   }
   Point commitment;
-  const Result<Signature> sig = quarvel::signer::Sign(sk_, m.value(), check ? &commitment : nullptr);
+  const Result<Signature> sig =
+      quarvel::signer::Sign(sk_, m.value(), check ? &commitment : nullptr);
   if (!sig) return R::Err(sig.error());
   if (check && !VerifyWithCommitment(pk_, m.value(), sig.value(), commitment))
     return R::Err("failed to validate signature. error: signature is invalid");

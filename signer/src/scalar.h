@@ -40,16 +40,17 @@ std::array<uint8_t, 40> ScalarToBytes(const Scalar& s);
 bool ScalarFromBytes(std::span<const uint8_t> bytes, Scalar& out);
 // The integer e0 + e1 2^64 + e2 2^128 + e3 2^192 + e4 2^256 of the limbs, reduced modulo n.
 Scalar FromGfp5(const Gfp5& e);
-// A short multiple pair of a scalar e: c0 = c1 e (mod n) with c0 = |c0| and c1 = (-1)^c1Negative |c1|,
-// |c0| < 2^160 and 0 < |c1| < 2^159 (n is below 2^319, so both are about half as long as e).
+// A short pair for a scalar e: c0 = c1 e (mod n), with c1 = -|c1| when c1Negative, c0 < 2^160 and
+// 0 < |c1| < 2^159, so both about half as long as e (n is a 319-bit prime).
 struct ShortPair {
   Scalar c0;  // below 2^160
-  Scalar c1;  // magnitude, 1 .. 2^159 - 1
+  Scalar c1;  // |c1|, 1 .. 2^159 - 1
   bool c1Negative = false;
 };
-// Lagrange (Gauss) reduction of the lattice {(a, b) : a = b e (mod n)} from the basis (n, 0), (e, 1),
-// done as the half extended Euclidean algorithm on n and e: it stops at the first remainder below
-// 2^160, whose cofactor is then below n / 2^160. Variable time: for public scalars only.
+// A short vector (c0, c1) of the lattice {(a, b) : a = b e (mod n)}, whose basis is (n, 0) and
+// (e, 1): the half extended Euclidean algorithm on n and e (the reduction steps of that basis),
+// stopped at the first remainder below 2^160, whose cofactor is then below n / 2^160.
+// Variable time: for public scalars only.
 ShortPair ReduceToShortPair(const Scalar& e);
 
 // Reads up to 40 big-endian bytes (of a longer input only the last 40) and reduces modulo n.

@@ -65,8 +65,8 @@ Signature SignWithNonceAndCommitment(const Scalar& sk, const Gfp5& m, const Scal
   // R's encoding is public (it is hashed into e); its coordinates are handed on normalised,
   // (x : 1 : 1 : w), so that nothing of the nonce's computation leaves with them.
   if (commitment) {
-    *commitment = r.IsZero() ? Point::Neutral()
-                             : Point{big.X * big.Z.Inverse(), Gfp5::One(), Gfp5::One(), r};
+    *commitment =
+        r.IsZero() ? Point::Neutral() : Point{big.X * big.Z.Inverse(), Gfp5::One(), Gfp5::One(), r};
   }
   return Signature{k - e * sk, e};
 }

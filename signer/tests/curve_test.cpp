@@ -241,9 +241,9 @@ TEST(Curve, ShortPairsAreMultiplesOfTheScalarAndHalfAsLong) {
   nMinus1.l[0] -= 1;
   const Scalar two160{{0, 0, uint64_t{1} << 32, 0, 0}};
   Scalar two160Minus1{{~0ull, ~0ull, 0xFFFFFFFFull, 0, 0}};
-  std::vector<Scalar> scalars = {Scalar::Zero(), Scalar::One(), ScalarOf(2), nMinus1,
-                                 nMinus1 - Scalar::One(), two160Minus1, two160,
-                                 two160 + Scalar::One(), -two160};
+  std::vector<Scalar> scalars = {Scalar::Zero(), Scalar::One(),           ScalarOf(2),
+                                 nMinus1,        nMinus1 - Scalar::One(), two160Minus1,
+                                 two160,         two160 + Scalar::One(),  -two160};
   std::mt19937_64 rng(12);
   for (int i = 0; i < 500; ++i) scalars.push_back(RandomScalar(rng));
   int negative = 0;
@@ -276,22 +276,25 @@ TEST(Curve, ShortPairsAreMultiplesOfTheScalarAndHalfAsLong) {
 TEST(Curve, HalfLengthCheckAgreesWithTheFullLengthCombinationOnEdgeScalars) {
   Scalar nMinus1{kScalarN};
   nMinus1.l[0] -= 1;
-  const Scalar scalars[] = {Scalar::Zero(),
-                            Scalar::One(),
-                            nMinus1,
-                            Scalar{{~0ull, ~0ull, 0xFFFFFFFFull, 0, 0}},  // 2^160 - 1
-                            Scalar{{0, 0, uint64_t{1} << 32, 0, 0}},      // 2^160
-                            Scalar{{0, 0, 0, 0, uint64_t{1} << 62}},
-                            Scalar{{0x9531985D5D9DC9F8ull, 0xE8E25D940ED90475ull, 0x36F675CC81E74EF5ull,
-                                    0x1600A35A099950D8ull, 0x3586AA4D6F03675Aull}}};
+  const Scalar scalars[] = {
+      Scalar::Zero(),
+      Scalar::One(),
+      nMinus1,
+      Scalar{{~0ull, ~0ull, 0xFFFFFFFFull, 0, 0}},  // 2^160 - 1
+      Scalar{{0, 0, uint64_t{1} << 32, 0, 0}},      // 2^160
+      Scalar{{0, 0, 0, 0, uint64_t{1} << 62}},
+      Scalar{{0x9531985D5D9DC9F8ull, 0xE8E25D940ED90475ull, 0x36F675CC81E74EF5ull,
+              0x1600A35A099950D8ull, 0x3586AA4D6F03675Aull}}};
   const Point keys[] = {Decoded(kG7), Point::Generator(), -Decoded(kG10), Point::Neutral()};
   const Point g = Point::Generator();
   for (const Point& q : keys) {
     for (const Scalar& s : scalars) {
       for (const Scalar& e : scalars) {
         const Point r = MulAddGenerator(s, e, q);
-        ASSERT_TRUE(MulAddEquals(s, e, q, r)) << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
-        ASSERT_FALSE(MulAddEquals(s, e, q, r + g)) << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
+        ASSERT_TRUE(MulAddEquals(s, e, q, r))
+            << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
+        ASSERT_FALSE(MulAddEquals(s, e, q, r + g))
+            << ToHex(ScalarToBytes(s)) << " " << ToHex(ScalarToBytes(e));
         ASSERT_FALSE(MulAddEquals(s + Scalar::One(), e, q, r));
         // e + 1 changes the sum unless Q is the neutral.
         ASSERT_EQ(MulAddEquals(s, e + Scalar::One(), q, r), q.IsNeutral());

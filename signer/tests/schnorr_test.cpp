@@ -161,8 +161,9 @@ TEST(Schnorr, SignAndCheckReturnsAVerifyingSignature) {
   }
   std::array<uint8_t, 40> badMessage = f.message;
   for (int i = 0; i < 8; ++i) badMessage[i] = 0xff;
-  EXPECT_EQ(f.key->SignAndCheck(badMessage).error().rfind("Failed to parse message while signing.", 0),
-            0u);
+  EXPECT_EQ(
+      f.key->SignAndCheck(badMessage).error().rfind("Failed to parse message while signing.", 0),
+      0u);
 }
 
 TEST(Schnorr, ByteLevelErrors) {
