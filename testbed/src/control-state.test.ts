@@ -1,3 +1,6 @@
+import { execFile } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Journal, JOURNAL_BODY_BYTES, JOURNAL_LIMIT, JOURNAL_TOTAL_BYTES } from './control-state.ts';
 import type { ParsedRequest } from './http.ts';
@@ -38,6 +41,27 @@ describe('request journal bounds', () => {
     }
     // what a reader is sent is within the bound too
     expect(JSON.stringify(j.entries).length).toBeLessThanOrEqual(JOURNAL_TOTAL_BYTES);
+  });
+
+  it('150 bodies of 3.9 MB grow the heap by little more than the prefixes kept', async () => {
+    // in a process of its own, where the heap can be measured after a full collection: a kept
+    // prefix that still shared memory with its body would keep all 585 MB alive
+    const script = `
+      const { Journal } = await import(process.argv[1]);
+      const j = new Journal();
+      gc();
+      const before = process.memoryUsage().heapUsed;
+      for (let i = 0; i < 150; i++) {
+        const body = JSON.stringify({ i, pad: 'x'.repeat(3.9 * 1024 * 1024) });
+        j.add({ method: 'POST', path: '/api/v1/nope', query: [], headers: {}, contentType: 'application/json', fields: null, json: undefined, body });
+      }
+      gc();
+      console.log(JSON.stringify({ grown: process.memoryUsage().heapUsed - before, kept: j.entries.length }));`;
+    const module = fileURLToPath(new URL('./control-state.ts', import.meta.url));
+    const { stdout } = await promisify(execFile)(process.execPath, ['--expose-gc', '--import', 'tsx', '--input-type=module', '-e', script, module], { cwd: fileURLToPath(new URL('..', import.meta.url)) });
+    const { grown, kept } = JSON.parse(stdout) as { grown: number; kept: number };
+    expect(kept).toBe(150);
+    expect(grown).toBeLessThan(64 * MB);
   });
 
   it('past the total the oldest entries go; the newest stay in order', () => {

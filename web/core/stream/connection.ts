@@ -56,9 +56,10 @@ export interface StreamConnectionHandlers {
 }
 
 /**
- * The largest frame read. The exchange's largest snapshots (the statistics of every market, an
- * account's orders over all its markets) stay below 1 MiB; a frame past this limit is dropped before
- * it is decoded, so that a runaway one cannot hold the page's thread for seconds.
+ * The largest frame read. The largest snapshots (the statistics of every market, an account's
+ * orders over all its markets) run to hundreds of kilobytes; a frame past this limit is dropped
+ * before it is decoded, so that a runaway one cannot hold the page's thread for seconds (a frame
+ * at the limit decodes and normalises in under 0.1 s).
  */
 export const MAX_FRAME_BYTES = 4 * 1024 * 1024;
 
