@@ -55,32 +55,27 @@ Scalar SchnorrChallenge(const Gfp5& r, const Gfp5& m) {
   return FromGfp5(HashToQuinticExtension(in));
 }
 
-namespace {
-
-Signature SignWithNonceAndCommitment(const Scalar& sk, const Gfp5& m, const Scalar& k,
-                                     Point* commitment) {
+Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k, Point* commitment) {
   const Point big = MulGenerator(k);
   const Gfp5 r = big.Encode();
   const Scalar e = SchnorrChallenge(r, m);
   // R's encoding is public (it is hashed into e); its coordinates are handed on normalised,
-  // (x : 1 : 1 : w), so that nothing of the nonce's computation leaves with them.
+  // (x : 1 : 1 : w), or (0 : 1 : 0 : 1) for the neutral, so that nothing of the nonce's
+  // computation leaves with them. Chosen by mask, like everything here that touches the nonce.
   if (commitment) {
+    const uint64_t neutral =
+        0 - static_cast<uint64_t>((r.c[0].v | r.c[1].v | r.c[2].v | r.c[3].v | r.c[4].v) == 0);
     *commitment =
-        r.IsZero() ? Point::Neutral() : Point{big.X * big.Z.Inverse(), Gfp5::One(), Gfp5::One(), r};
+        Point{big.X * big.Z.Inverse(), Gfp5::One(), Gfp5Select(neutral, Gfp5::One(), Gfp5::Zero()),
+              Gfp5Select(neutral, r, Gfp5::One())};
   }
   return Signature{k - e * sk, e};
-}
-
-}  // namespace
-
-Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k) {
-  return SignWithNonceAndCommitment(sk, m, k, nullptr);
 }
 
 Result<Signature> Sign(const Scalar& sk, const Gfp5& m, Point* commitment) {
   Scalar k;
   if (!RandomScalar(k)) return Result<Signature>::Err("failed to read random bytes into buffer");
-  const Signature sig = SignWithNonceAndCommitment(sk, m, k, commitment);
+  const Signature sig = SignWithNonce(sk, m, k, commitment);
   SecureWipe(k);
   return Result<Signature>::Ok(sig);
 }

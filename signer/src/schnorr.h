@@ -35,7 +35,9 @@ Scalar SchnorrChallenge(const Gfp5& r, const Gfp5& m);
 // R = k G (public: its encoding is hashed into e), for VerifyWithCommitment.
 Result<Signature> Sign(const Scalar& sk, const Gfp5& m, Point* commitment = nullptr);
 // Signs with a caller-chosen nonce k (deterministic; for known-answer tests only).
-Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k);
+// `commitment` as for Sign.
+Signature SignWithNonce(const Scalar& sk, const Gfp5& m, const Scalar& k,
+                        Point* commitment = nullptr);
 
 // True when sig is a valid signature of m under pk. The neutral is refused as a key.
 bool Verify(const Point& pk, const Gfp5& m, const Signature& sig);

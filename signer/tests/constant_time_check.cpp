@@ -108,6 +108,14 @@ void Signing() {
   const Signature fixed = SignWithNonce(sk, m, nonce);
   const Signature want = SignWithNonce(kA, m, kB);
   Expect(Public(fixed.s) == want.s && Public(fixed.e) == want.e, "signature with a given nonce");
+  // The commitment handed to the signer's own check of a fresh signature: its normalisation works
+  // on the nonce's multiple.
+  Point commitment;
+  SignWithNonce(sk, m, nonce, &commitment);
+  Point wantCommitment;
+  SignWithNonce(kA, m, kB, &wantCommitment);
+  Expect(Public(commitment.X) == wantCommitment.X && Public(commitment.T) == wantCommitment.T,
+         "commitment of a signature");
 
   const Result<Signature> drawn = Sign(sk, m);
   Expect(drawn.ok(), "signature with a drawn nonce");

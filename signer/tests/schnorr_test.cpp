@@ -107,7 +107,9 @@ TEST(Schnorr, CheckWithTheCommitmentGivesTheAnswersOfFullVerification) {
   nMinus1.l[0] -= 1;
   const Scalar one = Scalar::One(), zero = Scalar::Zero();
   // Nonce 0: R is the neutral, whose encoding 0 is hashed like any other.
-  const Signature zeroNonce = SignWithNonce(sk, m, zero);
+  Point zeroNonceR;
+  const Signature zeroNonce = SignWithNonce(sk, m, zero, &zeroNonceR);
+  ASSERT_TRUE(zeroNonceR.IsNeutral());
   const Point neutral = Point::Neutral();
   struct Case {
     const char* name;
@@ -119,7 +121,7 @@ TEST(Schnorr, CheckWithTheCommitmentGivesTheAnswersOfFullVerification) {
   const Case cases[] = {
       {"fresh signature", pk, sig, r, true},
       {"second signature", pk, other, otherR, true},
-      {"nonce 0, R at infinity", pk, zeroNonce, neutral, true},
+      {"nonce 0, R at infinity", pk, zeroNonce, zeroNonceR, true},
       {"s + 1", pk, {sig.s + one, sig.e}, r, false},
       {"e + 1", pk, {sig.s, sig.e + one}, r, false},
       {"s - 1", pk, {sig.s - one, sig.e}, r, false},
