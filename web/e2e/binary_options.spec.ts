@@ -76,16 +76,8 @@ async function shot(page: Page, name: string) {
   await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
 }
 
-/**
- * The machine's time again after the case held the testbed's clock: it runs on from the machine's
- * present, or, when the steps took it past that, the testbed starts afresh (time never runs back on the
- * up/down books: the occurrences it settled on the way would stay settled).
- */
-test.afterEach(async () => {
-  const { clock } = await control('/info');
-  if (clock.offset_ms > 0) await control('/reset', {});
-  else if (clock.stepped || clock.offset_ms < 0) await control('/clock', { offset_ms: 0, stepped: false });
-});
+// each case's held clock gives way to the machine's time right after it (the fixture)
+test.use({ testbedClockAfterCase: 'machine' });
 
 test.describe('binary options', () => {
   test('market Up buy, the position, a Down limit and Cancel All, settlement and the won result', async ({ page }) => {

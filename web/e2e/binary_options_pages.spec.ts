@@ -82,16 +82,8 @@ test.beforeEach(async () => {
   await control('POST', '/location', { country: null });
 });
 
-/**
- * The machine's time again after a case that held the testbed's clock: it runs on from the machine's
- * present, or, when the steps took it past that, the testbed starts afresh (time never runs back on the
- * up/down books: the occurrences it settled on the way would stay settled).
- */
-test.afterEach(async () => {
-  const { clock } = await control('GET', '/info');
-  if (clock.offset_ms > 0) await control('POST', '/reset', {});
-  else if (clock.stepped || clock.offset_ms < 0) await control('POST', '/clock', { offset_ms: 0, stepped: false });
-});
+// each case's held clock gives way to the machine's time right after it (the fixture)
+test.use({ testbedClockAfterCase: 'machine' });
 
 test.describe('binary options pages', () => {
   test('rows and desk list ETH and BTC; a visitor in KR gets the 404', async ({ page }) => {

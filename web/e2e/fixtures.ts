@@ -22,13 +22,37 @@ async function runningTestbedClock(): Promise<void> {
   if (!res.ok) throw new Error(`testbed clock not released: ${res.status} ${await res.text()}`);
 }
 
-export const test = base.extend<{ abortedRequests: string[]; runningClock: void }>({
+/**
+ * The machine's time again on the worker's testbed: it runs on from the machine's present, or, when a
+ * held clock was stepped past that, the testbed starts afresh (time never runs back on the up/down
+ * books: the occurrences settled on the way would stay settled).
+ */
+async function machineTestbedClock(): Promise<void> {
+  const post = async (path: string, body: unknown) => {
+    const res = await fetch(`${TESTBED}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    if (!res.ok) throw new Error(`testbed ${path}: ${res.status} ${await res.text()}`);
+  };
+  const { clock } = await (await fetch(`${TESTBED}/__testbed/info`)).json();
+  if (clock.offset_ms > 0) await post('/reset', {});
+  else if (clock.stepped || clock.offset_ms < 0) await post('/clock', { offset_ms: 0, stepped: false });
+}
+
+export interface ClockOptions {
+  /**
+   * What a case leaves of the testbed clock it held. `held`: the next case (of any file) lets it run
+   * on from where it stands. `machine`: the machine's time again, right after the case (the up/down
+   * checks, whose steps move the exchange across occurrences).
+   */
+  testbedClockAfterCase: 'held' | 'machine';
+}
+
+export const test = base.extend<{ abortedRequests: string[]; runningClock: void } & ClockOptions>({
+  testbedClockAfterCase: ['held', { option: true }],
   runningClock: [
-    // Playwright reads the fixtures a fixture needs from the pattern of its first parameter: none here
-    // eslint-disable-next-line no-empty-pattern
-    async ({}, use) => {
+    async ({ testbedClockAfterCase }, use) => {
       await runningTestbedClock();
       await use();
+      if (testbedClockAfterCase === 'machine') await machineTestbedClock();
     },
     { auto: true },
   ],
