@@ -113,14 +113,27 @@ test.describe('the road of one order', () => {
 
   test('a create the exchange never publishes and cannot find ends in the warning, never an error', async ({ page }) => {
     test.setTimeout(180_000);
+    // the page's clock runs as the machine's until the case moves it on past the tracker's waits
+    await page.clock.install();
     const { accountIndex } = await createAccountAndSignIn(page);
     await control('/tx-outcomes', { kind: 'never_publish', query: 'not_found', tx_type: 14, account_index: accountIndex });
     try {
       await placeLimitBidFromBook(page);
+      const mark = await journalMark();
       await page.getByTestId('confirm-order-button').click();
-      // 15 s on the stream, then three queries by hash
+      // the create reached the exchange: the tracker's wait on the stream (15 s) started before it was sent
+      await expect.poll(async () => (await sentSince(mark)).map((t) => t.type), { timeout: 20_000 }).toEqual([14]);
+      // then three queries by hash, 2 s apart: each pause is moved past once the query before it has
+      // had its answer (a step made before the pause began leaves it to the running clock)
+      const queried = (n: number) => expect.poll(async () => (await control(`/journal?path=%2Fapi%2Fv1%2Ftx&since=${mark}`)).entries.length).toBe(n);
+      await page.clock.fastForward(15_000);
+      await queried(1);
+      await page.clock.fastForward(2_000);
+      await queried(2);
+      await page.clock.fastForward(2_000);
+      await queried(3);
       const warning = page.getByText('Your transaction may still go through. Refresh and check your balances, orders and history before trying again.');
-      await expect(warning).toBeVisible({ timeout: 60_000 });
+      await expect(warning).toBeVisible();
       await expect(page.locator('[data-sonner-toast][data-type="error"]')).toHaveCount(0);
       await expect(page.locator('[data-sonner-toast][data-type="warning"]')).toHaveCount(1);
     } finally {
