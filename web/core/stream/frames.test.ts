@@ -52,6 +52,21 @@ describe('frames that are dropped', () => {
     expect(Object.keys(Object.prototype)).toEqual([]);
   });
 
+  it('a queued account change that cannot be applied is reported; the others of its batch go in', async () => {
+    h.store.dispose();
+    h = streamHarness({ settings: { accountThrottleInterval: 50 } });
+    const socket = await connect(h);
+    for (const channel of ['account_all_assets/5', 'account_all_orders/5']) h.store.getState().subscribeChannel({ type: 'subscribe', channel });
+    socket.receive({ type: 'subscribed/account_all_assets', channel: 'account_all_assets:5', assets: { 1: { balance: '2' } } });
+    // an id that cannot be turned into text: the orders fold throws when the queue runs
+    socket.receive({ type: 'update/account_all_orders', channel: 'account_all_orders:5', orders: { 0: [{ order_id: { toString: 1 }, status: 'open' }] } });
+    socket.receive({ type: 'update/account_all_assets', channel: 'account_all_assets:5', assets: { 3: { balance: '4' } } });
+    expect(() => vi.advanceTimersByTime(50)).not.toThrow();
+    expect(Object.keys(h.app.getState().accounts[5].assetBalances ?? {})).toEqual(['1', '3']);
+    expect(h.app.getState().accounts[5].activeOrders).toBeUndefined();
+    expect(h.captured.map((c) => c.tags.type)).toEqual(['transform_ws_message']);
+  });
+
   it('a frame over the size limit is dropped unread and reported with its size and the limit', () => {
     h.store.getState().subscribeHeight();
     const pad = 'x'.repeat(10 * 1024 * 1024);
