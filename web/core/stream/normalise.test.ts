@@ -77,6 +77,27 @@ describe('numeric normalisation', () => {
     expect(run(msg)).toEqual(expected);
   });
 
+  it.each<[string, Record<string, unknown>]>([
+    ['a number that overflows', { type: 'update/market_stats', market_stats: { 0: { mark_price: '1e400' } } }],
+    ['an empty text for a number', { type: 'update/order_book', order_book: { asks: [{ price: '', size: '1' }], bids: [] } }],
+    ['true for a number', { type: 'update/live_points', total_live_points: true }],
+    ['a list for a number', { type: 'update/account_all_orders', orders: { 0: [{ price: [5] }] } }],
+    ['NaN anywhere (MessagePack carries it)', { type: 'update/something_else', x: { y: [NaN] } }],
+    ['a fraction that overflows once scaled', { type: 'subscribed/account_all_positions_fe', positions: { 0: { initial_margin_fraction: 1e307 } } }],
+    ['a map of markets with a key that is no id', { type: 'update/market_stats', market_stats: { constructor: { mark_price: '1' } } }],
+    ['a record that is a number', { type: 'update/trade_fe', trades: [5] }],
+    ['a request for quote under no market id', { type: 'update/rfq', rfqs: [{ id: 1, market_index: '__proto__' }] }],
+    ['an up/down candle without its time', { type: 'update/up_down_candle', candles: [{ open: '1' }] }],
+    ['a height that is not a number', { type: 'update/height', height: 'x' }],
+    ['account transactions that are not a list', { type: 'update/account_tx', txs: 'x' }],
+  ])('refuses %s', (_name, msg) => {
+    expect(() => normaliseMessage(msg)).toThrow();
+  });
+
+  it('refuses a "__proto__" key at any depth', () => {
+    expect(() => normaliseMessage(JSON.parse('{"type":"update/x","a":[{"__proto__":{"polluted":1}}]}') as Record<string, unknown>)).toThrow('__proto__');
+  });
+
   it('a malformed message throws, so that the connection drops and reports it', () => {
     expect(() => normaliseMessage({ type: 'update/order_book', channel: 'order_book:0' })).toThrow();
     expect(() => normaliseMessage({ type: 'update/trade_fe', trades: 'x' })).toThrow();
