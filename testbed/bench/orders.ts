@@ -148,7 +148,7 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
     }
     // wait for the key registration's execution
     for (;;) {
-      const st = (await (await fetch(`${url}/api/v1/tx?by=hash&value=${r.tx_hash}`)).json()).status;
+      const st = ((await (await fetch(`${url}/api/v1/tx?by=hash&value=${r.tx_hash}`)).json()) as { status: number }).status;
       if (st === 2) break;
       if (st !== 1) throw new Error('key registration failed');
       await new Promise((res) => setTimeout(res, 5));
@@ -174,14 +174,14 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
     await Promise.all([sender(), sender(), sender(), sender()]);
     // executions run in the order of acceptance: the last accepted executed means all are
     for (;;) {
-      const statuses = await Promise.all(hashes.slice(-4).map(async (h) => (await (await fetch(`${url}/api/v1/tx?by=hash&value=${h}`)).json()).status));
+      const statuses = await Promise.all(hashes.slice(-4).map(async (h) => ((await (await fetch(`${url}/api/v1/tx?by=hash&value=${h}`)).json()) as { status: number }).status));
       if (statuses.every((s) => s === 2 || s === 0)) break;
       await new Promise((res) => setTimeout(res, 2));
     }
     const seconds = (performance.now() - t0) / 1000;
     // every order executed, none failed (a refusal would make the figure meaningless)
     for (let k = 0; k < hashes.length; k += 97) {
-      const t = await (await fetch(`${url}/api/v1/tx?by=hash&value=${hashes[k]}`)).json();
+      const t = (await (await fetch(`${url}/api/v1/tx?by=hash&value=${hashes[k]}`)).json()) as { status: number; event_info: string };
       if (t.status !== 2) throw new Error(`an order failed: ${t.event_info}`);
     }
     return { rate: ORDERS / seconds, ...(rssPerResting !== undefined ? { rssPerResting } : {}) };

@@ -9,6 +9,7 @@ import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from
 import type { Verifier } from './verify.ts';
 import { walletText } from './wallet-texts.ts';
 import { emptyLedger, type Ledger } from './venue/ledger.ts';
+import { isLive } from './venue/order_index.ts';
 import { ReadOnlyTokens } from './read_only_tokens.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, toUnits, type Venue } from './venue/venue.ts';
 
@@ -749,9 +750,7 @@ export class Exchange {
   }
 }
 
-export function isLive(status: string): boolean {
-  return status === 'open' || status === 'pending' || status === 'in-progress';
-}
+export { isLive };
 
 const ORDER_TYPES = ['limit', 'market', 'stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit', 'twap', 'twap-sub', 'liquidation'];
 const TIME_IN_FORCE = ['immediate-or-cancel', 'good-till-time', 'post-only'];

@@ -471,9 +471,9 @@ export class BinaryOptions {
     let self = false;
     const side = m.book.side(!o.is_ask);
     while (o.remaining_base_amount > 0) {
-      const lv = side.levels[0];
+      const lv = side.first();
       if (!lv || (o.is_ask ? lv.price < o.price : lv.price > o.price)) break;
-      const maker = lv.orders[0];
+      const maker = lv.head!;
       if (maker.account === acc.index) {
         self = true;
         break;

@@ -1,7 +1,8 @@
 /**
- * One market's order book: price levels kept best first, each a FIFO queue of resting orders, so
- * that matching is price-time. Prices are ticks, sizes lots. The book also remembers which levels
- * changed since the last `drain`, for the book channel's deltas.
+ * One market's order book: price levels kept best first in a skip list, each a FIFO queue of resting
+ * orders linked through the orders themselves, so that matching is price-time and adding, removing
+ * or resizing an order costs the same however many rest. Prices are ticks, sizes lots. The book also
+ * remembers which levels changed since the last `drain`, for the book channel's deltas.
  */
 
 export interface Resting {
@@ -12,46 +13,113 @@ export interface Resting {
   remaining: number;
   /** arrival order, for the time priority inside a level */
   seq: number;
+  /** the level queueing the order, and its neighbours there (set by the book) */
+  level?: Level;
+  prev?: Resting;
+  next?: Resting;
 }
 
-export interface Level {
-  price: number;
-  orders: Resting[];
-  total: number;
-}
+/** the most links a level keeps; enough for millions of levels at one in four rising a height */
+const MAX_HEIGHT = 16;
 
-class Side {
-  /** best first: asks ascending, bids descending */
-  readonly levels: Level[] = [];
-  readonly byPrice = new Map<number, Level>();
-  constructor(readonly isAsk: boolean) {}
+export class Level {
+  total = 0;
+  count = 0;
+  /** oldest first */
+  head: Resting | undefined;
+  tail: Resting | undefined;
+  /** the next level at each height of the skip list */
+  readonly forward: (Level | undefined)[];
 
-  /** index where a level of this price is or would be inserted */
-  private position(price: number): number {
-    let lo = 0;
-    let hi = this.levels.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      const p = this.levels[mid].price;
-      if (this.isAsk ? p < price : p > price) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
+  constructor(
+    readonly price: number,
+    height: number,
+  ) {
+    this.forward = new Array(height).fill(undefined);
   }
 
+  /** the queue, oldest first */
+  get orders(): Resting[] {
+    const out: Resting[] = [];
+    for (let r = this.head; r; r = r.next) out.push(r);
+    return out;
+  }
+}
+
+export class Side {
+  readonly byPrice = new Map<number, Level>();
+  private readonly head = new Level(NaN, MAX_HEIGHT);
+  private height = 1;
+  private random = 0x9e3779b9;
+
+  constructor(readonly isAsk: boolean) {}
+
+  /** whether price `a` comes before `b`: asks ascending, bids descending */
+  private before(a: number, b: number): boolean {
+    return this.isAsk ? a < b : a > b;
+  }
+
+  /** the best level */
+  first(): Level | undefined {
+    return this.head.forward[0];
+  }
+
+  /** the levels, best first */
+  get levels(): Level[] {
+    const out: Level[] = [];
+    for (let lv = this.head.forward[0]; lv; lv = lv.forward[0]) out.push(lv);
+    return out;
+  }
+
+  /** the level preceding `price` at every height */
+  private path(price: number): Level[] {
+    const update = new Array<Level>(MAX_HEIGHT);
+    let x = this.head;
+    for (let i = this.height - 1; i >= 0; i--) {
+      for (let n = x.forward[i]; n && this.before(n.price, price); n = x.forward[i]) x = n;
+      update[i] = x;
+    }
+    return update;
+  }
+
+  /** a height with probability 4^-(h-1), from a fixed xorshift sequence (the shape never shows) */
+  private nextHeight(): number {
+    let r = this.random;
+    r ^= r << 13;
+    r ^= r >>> 17;
+    r ^= r << 5;
+    this.random = r >>> 0;
+    let h = 1;
+    while (h < MAX_HEIGHT && (r & 3) === 0) {
+      h++;
+      r >>>= 2;
+    }
+    return h;
+  }
+
+  /** the level of a price, made when there is none */
   level(price: number): Level {
     let lv = this.byPrice.get(price);
-    if (!lv) {
-      lv = { price, orders: [], total: 0 };
-      this.levels.splice(this.position(price), 0, lv);
-      this.byPrice.set(price, lv);
+    if (lv) return lv;
+    const update = this.path(price);
+    const h = this.nextHeight();
+    for (let i = this.height; i < h; i++) update[i] = this.head;
+    if (h > this.height) this.height = h;
+    lv = new Level(price, h);
+    for (let i = 0; i < h; i++) {
+      lv.forward[i] = update[i].forward[i];
+      update[i].forward[i] = lv;
     }
+    this.byPrice.set(price, lv);
     return lv;
   }
 
   drop(lv: Level): void {
+    if (this.byPrice.get(lv.price) !== lv) return;
+    const update = this.path(lv.price);
+    for (let i = 0; i < lv.forward.length; i++) if (update[i].forward[i] === lv) update[i].forward[i] = lv.forward[i];
+    while (this.height > 1 && this.head.forward[this.height - 1] === undefined) this.height--;
     this.byPrice.delete(lv.price);
-    this.levels.splice(this.position(lv.price), 1);
   }
 }
 
@@ -74,20 +142,28 @@ export class Book {
   add(r: Resting): void {
     r.seq = ++this.seq;
     const lv = this.side(r.isAsk).level(r.price);
-    lv.orders.push(r);
+    r.level = lv;
+    r.prev = lv.tail;
+    r.next = undefined;
+    if (lv.tail) lv.tail.next = r;
+    else lv.head = r;
+    lv.tail = r;
+    lv.count++;
     lv.total += r.remaining;
     this.touch(r.isAsk, r.price);
   }
 
   remove(r: Resting): void {
-    const side = this.side(r.isAsk);
-    const lv = side.byPrice.get(r.price);
+    const lv = r.level;
     if (!lv) return;
-    const i = lv.orders.indexOf(r);
-    if (i < 0) return;
-    lv.orders.splice(i, 1);
+    if (r.prev) r.prev.next = r.next;
+    else lv.head = r.next;
+    if (r.next) r.next.prev = r.prev;
+    else lv.tail = r.prev;
+    r.level = r.prev = r.next = undefined;
+    lv.count--;
     lv.total -= r.remaining;
-    if (lv.orders.length === 0) side.drop(lv);
+    if (lv.count === 0) this.side(r.isAsk).drop(lv);
     this.touch(r.isAsk, r.price);
   }
 
@@ -98,7 +174,7 @@ export class Book {
       r.remaining = 0;
       return;
     }
-    const lv = this.side(r.isAsk).byPrice.get(r.price);
+    const lv = r.level;
     if (!lv) return;
     lv.total += remaining - r.remaining;
     r.remaining = remaining;
@@ -106,7 +182,7 @@ export class Book {
   }
 
   best(isAsk: boolean): Level | undefined {
-    return this.side(isAsk).levels[0];
+    return this.side(isAsk).first();
   }
 
   bestPrice(isAsk: boolean): number | undefined {
@@ -120,8 +196,11 @@ export class Book {
     return a !== undefined && b !== undefined && b >= a;
   }
 
+  /** [price, total] of the best `depth` levels, best first */
   levels(isAsk: boolean, depth = Infinity): [number, number][] {
-    return this.side(isAsk).levels.slice(0, depth).map((l) => [l.price, l.total]);
+    const out: [number, number][] = [];
+    for (let lv = this.side(isAsk).first(); lv && out.length < depth; lv = lv.forward[0]) out.push([lv.price, lv.total]);
+    return out;
   }
 
   /** levels changed since the last call, each with its current total (0 = gone) */

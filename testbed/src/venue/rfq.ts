@@ -155,7 +155,7 @@ export class RfqDesk {
     const venue = this.o.venue;
     const book = venue.book(r.market_index);
     for (const isAsk of [true, false]) {
-      const best = book.side(isAsk).levels[0];
+      const best = book.best(isAsk);
       if (!best) continue;
       const lots = BigInt(r.base_amount) > 0n ? Number(r.base_amount) : Math.ceil(Number(r.quote_amount) / best.price);
       const synthetic = isAsk ? SYNTHETIC_ASKER : SYNTHETIC_BIDDER;

@@ -2,7 +2,7 @@ import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
 import type { AccountState, OrderState, Publish } from '../exchange.ts';
-import { isLive, orderRecord } from '../exchange.ts';
+import { orderRecord } from '../exchange.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
 import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
@@ -13,6 +13,7 @@ import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
+import { OrderIndex, isLive } from './order_index.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
@@ -102,8 +103,8 @@ export class Venue {
   atomicOrders?: SavedAtomicOrders;
   private links = new Map<OrderState, OrderLink>();
   private byIndex = new Map<bigint, OrderState>();
-  /** each account's orders that may still be live (finished ones leave lazily) */
-  private live = new Map<number, Set<OrderState>>();
+  /** the users' live orders by account, market and client index, their margin and expiries */
+  private idx = new OrderIndex();
   private synthetic = new Map<string, Resting>();
   private nextSynthetic = SYNTHETIC_ORDER_BASE;
   private nextFundingId = 1;
@@ -132,7 +133,7 @@ export class Venue {
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
     this.links.clear();
     this.byIndex.clear();
-    this.live.clear();
+    this.idx.clear();
     this.synthetic.clear();
     this.nextSynthetic = SYNTHETIC_ORDER_BASE;
     this.nextFundingId = 1;
@@ -203,16 +204,36 @@ export class Venue {
     return l;
   }
 
-  /** the account's live orders */
+  /** the account's live orders, oldest first */
   liveOrders(account: number): OrderState[] {
-    const set = this.live.get(account);
-    if (!set) return [];
     const out: OrderState[] = [];
-    for (const o of set) {
-      if (isLive(o.status)) out.push(o);
-      else set.delete(o);
-    }
+    for (const o of this.idx.accountOrders(account)) if (isLive(o.status)) out.push(o);
     return out;
+  }
+
+  /** the initial-margin share of a live order: resting exposure of a perpetual that is not reduce-only */
+  private imShare(o: OrderState): bigint {
+    if (o.reduce_only || o.remaining_base_amount === 0) return 0n;
+    const def = marketById(o.market_index)!;
+    if (def.market_type !== 'perp') return 0n;
+    const imf = this.o.accounts.get(o.owner_account_index)?.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
+    return (quoteOf(def, o.price, o.remaining_base_amount) * BigInt(imf)) / 10_000n;
+  }
+
+  /** brings the order indexes up to date with an order that changed */
+  private reindex(o: OrderState): void {
+    this.idx.refresh(o, this.imShare(o), this.links.get(o)?.tied ?? false);
+  }
+
+  /** after a change of a position's initial margin fraction: its market's orders count at the new one */
+  private reindexMarket(account: number, market: number): void {
+    const m = this.idx.market(account, market);
+    if (m) for (const o of [...m.orders]) this.reindex(o);
+  }
+
+  /** how many live orders the indexes hold (each finished order leaves them) */
+  get indexedOrders(): number {
+    return this.idx.size;
   }
 
   orderByIndex(index: bigint): OrderState | undefined {
@@ -226,6 +247,7 @@ export class Venue {
   private touchOrder(o: OrderState): void {
     o.updated_at = Math.floor(this.now() / 1000);
     addTo(this.dirtyOrders, o.owner_account_index, o);
+    this.reindex(o);
   }
 
   private touchPosition(account: number, market: number): void {
@@ -300,7 +322,7 @@ export class Venue {
         res.stop = 'price';
         break;
       }
-      const maker = lv.orders[0];
+      const maker = lv.head!;
       if (maker.account === t.account) {
         res.stop = 'self';
         break;
@@ -545,14 +567,29 @@ export class Venue {
     return p.size > 0n ? value - p.entryQuote : p.entryQuote - value;
   }
 
-  /** initial margin of positions and of resting orders that add exposure */
-  initialRequirement(acc: AccountState, except?: OrderState): bigint {
+  /** initial margin of the cross positions at the mark */
+  private positionsRequirement(acc: AccountState): bigint {
     let r = 0n;
     for (const p of acc.ledger.positions.values()) {
       if (p.size === 0n || p.marginMode === 1) continue;
       const def = marketById(p.market)!;
       r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(p.imf)) / 10_000n;
     }
+    return r;
+  }
+
+  /**
+   * Initial margin of positions and of resting orders that add exposure; the orders' share is kept
+   * as they change (the positions' follows the mark, so it is summed over the positions).
+   */
+  initialRequirement(acc: AccountState, except?: OrderState): bigint {
+    const orders = this.idx.marginOf(acc.index) - (except && except.owner_account_index === acc.index ? this.idx.marginOfOrder(except) : 0n);
+    return this.positionsRequirement(acc) + orders;
+  }
+
+  /** initial requirement summed over every live order: what the kept share must always equal */
+  walkedInitialRequirement(acc: AccountState, except?: OrderState): bigint {
+    let r = this.positionsRequirement(acc);
     for (const o of this.liveOrders(acc.index)) {
       if (o === except || o.reduce_only || o.remaining_base_amount === 0) continue;
       const def = marketById(o.market_index)!;
@@ -625,7 +662,8 @@ export class Venue {
     this.def(market);
     const coi = n(info.ClientOrderIndex);
     if (coi !== 0) {
-      for (const x of this.liveOrders(acc.index)) if (x.client_order_index === coi) throw new ExchangeError(21728);
+      const x = this.idx.byClient(acc.index, coi);
+      if (x && isLive(x.status)) throw new ExchangeError(21728);
     }
     const now = this.now();
     const type = n(info.Type);
@@ -659,10 +697,8 @@ export class Venue {
     };
     acc.orders.set(o.order_index.toString(), o);
     this.byIndex.set(o.order_index, o);
-    let set = this.live.get(acc.index);
-    if (!set) this.live.set(acc.index, (set = new Set()));
-    set.add(o);
     this.link(o);
+    this.reindex(o);
     return o;
   }
 
@@ -828,8 +864,10 @@ export class Venue {
     const acc = this.o.accounts.get(account);
     if (!acc) return;
     const size = acc.ledger.positions.get(market)?.size ?? 0n;
-    for (const o of this.liveOrders(account)) {
-      if (o.market_index !== market || !isLive(o.status) || !this.links.get(o)?.tied) continue;
+    const m = this.idx.market(account, market);
+    if (!m || m.tied === 0) return;
+    for (const o of [...m.orders]) {
+      if (!isLive(o.status) || !this.links.get(o)?.tied) continue;
       if (o.trigger_time > 0) continue;
       // a tied order on the side that would now grow the position goes with the position
       if (size === 0n || (size > 0n) !== o.is_ask) this.finish(o, 'canceled');
@@ -947,11 +985,10 @@ export class Venue {
   private find(acc: AccountState, market: number, index: bigint): OrderState | undefined {
     const byIndex = this.byIndex.get(index);
     if (byIndex && byIndex.owner_account_index === acc.index && byIndex.market_index === market) return byIndex;
-    for (const o of this.liveOrders(acc.index)) {
-      if (o.market_index !== market) continue;
-      if (o.order_index === index || (o.client_order_index !== 0 && BigInt(o.client_order_index) === index)) return o;
-    }
-    return undefined;
+    // else a live order of the market by its client order index
+    if (index < BigInt(Number.MIN_SAFE_INTEGER) || index > BigInt(Number.MAX_SAFE_INTEGER)) return undefined;
+    const o = this.idx.byClient(acc.index, Number(index));
+    return o && isLive(o.status) && o.market_index === market ? o : undefined;
   }
 
   /**
@@ -960,13 +997,12 @@ export class Venue {
    */
   sweep(): void {
     const now = this.now();
-    for (const account of [...this.live.keys()]) {
-      for (const o of this.liveOrders(account)) {
-        if (isLive(o.status) && o.order_expiry > 0 && o.order_expiry <= now && o.type !== TYPE.twap) this.finish(o, 'canceled-expired');
-      }
+    // accounts in the order of their first order, each account's orders oldest first
+    if ((this.idx.nextExpiry() ?? Infinity) <= now) {
+      for (const o of this.idx.takeExpired(now)) if (isLive(o.status)) this.finish(o, 'canceled-expired');
     }
-    for (const account of [...this.live.keys()]) {
-      for (const o of this.liveOrders(account)) {
+    for (const account of this.idx.timedAccounts()) {
+      for (const o of this.idx.timed(account)) {
         if (o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
         else if (o.type === TYPE.twap && isLive(o.status)) this.runTwap(o);
       }
@@ -1153,8 +1189,10 @@ export class Venue {
     p.imf = imf;
     p.marginMode = marginMode as 0 | 1;
     p.marginSet = true;
+    this.reindexMarket(acc.index, market);
     if (p.size !== 0n && this.accountValue(acc) < this.initialRequirement(acc)) {
       Object.assign(p, before);
+      this.reindexMarket(acc.index, market);
       throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
     }
     this.touchPosition(acc.index, market);
@@ -1218,7 +1256,7 @@ export class Venue {
     if (!sim) throw new ExchangeError(21602, 'invalid market index');
     sim.markOverride = price;
     for (const acc of this.o.accounts.values()) {
-      for (const o of this.liveOrders(acc.index)) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
+      for (const o of this.idx.timed(acc.index)) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
       if (acc.ledger.positions.get(market)?.size) this.touchPosition(acc.index, market);
     }
     this.flush();
@@ -1278,6 +1316,7 @@ export class Venue {
         if (x.imf !== undefined) p.imf = x.imf;
         if (x.allocated !== undefined) p.allocated = x.allocated;
         this.touchPosition(acc.index, x.market);
+        this.reindexMarket(acc.index, x.market);
       }
     }
     if (s.tier !== undefined) acc.ledger.tier = s.tier;
@@ -1322,15 +1361,15 @@ export class Venue {
     const def = marketById(p.market)!;
     const mark = this.mark(p.market);
     const size = abs(p.size);
-    const orders = this.liveOrders(acc.index).filter((o) => o.market_index === p.market);
+    const orders = this.idx.market(acc.index, p.market);
     const avg = size === 0n ? 0n : (p.entryQuote * 10n ** BigInt(def.size_decimals + def.price_decimals)) / (size * 1_000_000n);
     return {
       market_id: p.market,
       symbol: def.symbol,
       initial_margin_fraction: fmt(BigInt(p.imf), 2),
-      open_order_count: orders.filter((o) => o.status === 'open').length,
-      pending_order_count: orders.filter((o) => o.status === 'pending').length,
-      position_tied_order_count: orders.filter((o) => this.links.get(o)?.tied).length,
+      open_order_count: orders?.open ?? 0,
+      pending_order_count: orders?.pending ?? 0,
+      position_tied_order_count: orders?.tied ?? 0,
       sign: p.size < 0n ? -1 : 1,
       position: fmt(size, def.size_decimals),
       avg_entry_price: fmt(avg, def.price_decimals),

@@ -1,0 +1,276 @@
+import type { OrderState } from '../exchange.ts';
+
+/**
+ * Indexes of the users' live orders, so that the venue's per-order work costs the same however many
+ * orders rest: each account's live orders, by market and by client order index; per account and
+ * market the counts a position record shows; each account's initial-margin share of its orders,
+ * kept as orders change instead of summed over them; the orders that time drives (triggers waiting
+ * on the mark price, TWAPs); and the expiries in a heap. The venue calls `refresh` whenever an order
+ * changed; an order that is no longer live leaves every index, and what it held is freed.
+ */
+
+export function isLive(status: string): boolean {
+  return status === 'open' || status === 'pending' || status === 'in-progress';
+}
+
+const TWAP = 6;
+
+/** What the index counted for one live order. */
+interface Entry {
+  /** registration order over all orders */
+  seq: number;
+  /** its initial-margin share, micro-USDC */
+  im: bigint;
+  open: boolean;
+  pending: boolean;
+  tied: boolean;
+  timed: boolean;
+  /** place in the expiry heap, -1 when not there */
+  heapAt: number;
+}
+
+/** Per account and market: live orders (oldest first) and the counts of a position record. */
+export interface MarketOrders {
+  orders: Set<OrderState>;
+  open: number;
+  pending: number;
+  tied: number;
+}
+
+export class OrderIndex {
+  private entries = new Map<OrderState, Entry>();
+  private seq = 0;
+  /** accounts in the order their first order came, which is the order time-driven work visits them */
+  private ranks = new Map<number, number>();
+  private byAccount = new Map<number, Set<OrderState>>();
+  private byMarket = new Map<number, Map<number, MarketOrders>>();
+  private byClientIndex = new Map<number, Map<number, OrderState>>();
+  private margin = new Map<number, bigint>();
+  private timedByAccount = new Map<number, Set<OrderState>>();
+  /** live orders with an expiry, earliest first */
+  private heap: OrderState[] = [];
+
+  clear(): void {
+    this.entries.clear();
+    this.seq = 0;
+    this.ranks.clear();
+    this.byAccount.clear();
+    this.byMarket.clear();
+    this.byClientIndex.clear();
+    this.margin.clear();
+    this.timedByAccount.clear();
+    this.heap = [];
+  }
+
+  /**
+   * Brings an order's entries up to date: `im` is its initial-margin share now and `tied` whether it
+   * is tied to its position. An order that is no longer live leaves.
+   */
+  refresh(o: OrderState, im: bigint, tied: boolean): void {
+    let e = this.entries.get(o);
+    if (!isLive(o.status)) {
+      if (e) this.remove(o, e);
+      return;
+    }
+    const account = o.owner_account_index;
+    if (!e) {
+      e = { seq: ++this.seq, im: 0n, open: false, pending: false, tied: false, timed: false, heapAt: -1 };
+      this.entries.set(o, e);
+      if (!this.ranks.has(account)) this.ranks.set(account, this.ranks.size);
+      getOr(this.byAccount, account, () => new Set()).add(o);
+      this.marketOrders(account, o.market_index, true)!.orders.add(o);
+      if (o.client_order_index !== 0) getOr(this.byClientIndex, account, () => new Map()).set(o.client_order_index, o);
+      if (o.order_expiry > 0 && o.type !== TWAP) this.heapPush(o, e);
+    }
+    if (im !== e.im) {
+      this.margin.set(account, (this.margin.get(account) ?? 0n) + im - e.im);
+      e.im = im;
+    }
+    const open = o.status === 'open';
+    const pending = o.status === 'pending';
+    if (open !== e.open || pending !== e.pending || tied !== e.tied) {
+      const m = this.marketOrders(account, o.market_index)!;
+      m.open += +open - +e.open;
+      m.pending += +pending - +e.pending;
+      m.tied += +tied - +e.tied;
+      e.open = open;
+      e.pending = pending;
+      e.tied = tied;
+    }
+    const timed = (pending && o.trigger_status === 'mark-price') || o.type === TWAP;
+    if (timed !== e.timed) {
+      if (timed) getOr(this.timedByAccount, account, () => new Set()).add(o);
+      else this.timedByAccount.get(account)?.delete(o);
+      e.timed = timed;
+    }
+  }
+
+  private remove(o: OrderState, e: Entry): void {
+    const account = o.owner_account_index;
+    this.entries.delete(o);
+    const set = this.byAccount.get(account)!;
+    set.delete(o);
+    if (set.size === 0) this.byAccount.delete(account);
+    const m = this.marketOrders(account, o.market_index)!;
+    m.orders.delete(o);
+    m.open -= +e.open;
+    m.pending -= +e.pending;
+    m.tied -= +e.tied;
+    if (m.orders.size === 0) {
+      const markets = this.byMarket.get(account)!;
+      markets.delete(o.market_index);
+      if (markets.size === 0) this.byMarket.delete(account);
+    }
+    const cois = this.byClientIndex.get(account);
+    if (cois && cois.get(o.client_order_index) === o) {
+      cois.delete(o.client_order_index);
+      if (cois.size === 0) this.byClientIndex.delete(account);
+    }
+    if (e.im !== 0n) {
+      const left = (this.margin.get(account) ?? 0n) - e.im;
+      if (left === 0n) this.margin.delete(account);
+      else this.margin.set(account, left);
+    }
+    if (e.timed) {
+      const timed = this.timedByAccount.get(account)!;
+      timed.delete(o);
+      if (timed.size === 0) this.timedByAccount.delete(account);
+    }
+    if (e.heapAt >= 0) this.heapRemove(e.heapAt);
+  }
+
+  private marketOrders(account: number, market: number, make = false): MarketOrders | undefined {
+    let markets = this.byMarket.get(account);
+    if (!markets) {
+      if (!make) return undefined;
+      this.byMarket.set(account, (markets = new Map()));
+    }
+    let m = markets.get(market);
+    if (!m && make) markets.set(market, (m = { orders: new Set(), open: 0, pending: 0, tied: 0 }));
+    return m;
+  }
+
+  // ---- reads -------------------------------------------------------------------------------------
+
+  /** the account's orders that were live when last refreshed, oldest first */
+  accountOrders(account: number): Iterable<OrderState> {
+    return this.byAccount.get(account) ?? [];
+  }
+
+  /** the account's live orders of one market and their counts */
+  market(account: number, market: number): MarketOrders | undefined {
+    return this.marketOrders(account, market);
+  }
+
+  /** the account's live order with this client order index */
+  byClient(account: number, clientOrderIndex: number): OrderState | undefined {
+    return this.byClientIndex.get(account)?.get(clientOrderIndex);
+  }
+
+  /** the initial-margin share of the account's live orders */
+  marginOf(account: number): bigint {
+    return this.margin.get(account) ?? 0n;
+  }
+
+  /** the share one live order adds to its account's */
+  marginOfOrder(o: OrderState): bigint {
+    return this.entries.get(o)?.im ?? 0n;
+  }
+
+  /** the accounts with orders time drives, in the order time-driven work visits them */
+  timedAccounts(): number[] {
+    return [...this.timedByAccount.keys()].sort((a, b) => this.ranks.get(a)! - this.ranks.get(b)!);
+  }
+
+  /** an account's orders that time drives (waiting triggers, TWAPs), oldest first */
+  timed(account: number): OrderState[] {
+    const set = this.timedByAccount.get(account);
+    return set ? this.oldestFirst([...set]) : [];
+  }
+
+  /** takes the orders whose expiry is at or before `now` out of the heap, in visiting order */
+  takeExpired(now: number): OrderState[] {
+    const out: OrderState[] = [];
+    while (this.heap.length > 0 && this.heap[0].order_expiry <= now) {
+      const o = this.heap[0];
+      this.heapRemove(0);
+      out.push(o);
+    }
+    if (out.length < 2) return out;
+    return out.sort((a, b) => this.ranks.get(a.owner_account_index)! - this.ranks.get(b.owner_account_index)! || this.entries.get(a)!.seq - this.entries.get(b)!.seq);
+  }
+
+  /** the earliest expiry of a live order, if any */
+  nextExpiry(): number | undefined {
+    return this.heap[0]?.order_expiry;
+  }
+
+  private oldestFirst(orders: OrderState[]): OrderState[] {
+    return orders.length < 2 ? orders : orders.sort((a, b) => this.entries.get(a)!.seq - this.entries.get(b)!.seq);
+  }
+
+  /** how many live orders the index holds (for checks that memory is given back) */
+  get size(): number {
+    return this.entries.size;
+  }
+
+  // ---- the expiry heap ---------------------------------------------------------------------------
+
+  private place(o: OrderState, at: number): void {
+    this.heap[at] = o;
+    this.entries.get(o)!.heapAt = at;
+  }
+
+  private heapPush(o: OrderState, e: Entry): void {
+    this.heap.push(o);
+    e.heapAt = this.heap.length - 1;
+    this.up(e.heapAt);
+  }
+
+  private heapRemove(at: number): void {
+    const h = this.heap;
+    const gone = h[at];
+    const e = this.entries.get(gone);
+    if (e) e.heapAt = -1;
+    const last = h.pop()!;
+    if (at < h.length) {
+      this.place(last, at);
+      this.down(at);
+      this.up(at);
+    }
+  }
+
+  private up(at: number): void {
+    const h = this.heap;
+    while (at > 0) {
+      const parent = (at - 1) >> 1;
+      if (h[parent].order_expiry <= h[at].order_expiry) break;
+      const p = h[parent];
+      this.place(h[at], parent);
+      this.place(p, at);
+      at = parent;
+    }
+  }
+
+  private down(at: number): void {
+    const h = this.heap;
+    for (;;) {
+      const l = 2 * at + 1;
+      const r = l + 1;
+      let min = at;
+      if (l < h.length && h[l].order_expiry < h[min].order_expiry) min = l;
+      if (r < h.length && h[r].order_expiry < h[min].order_expiry) min = r;
+      if (min === at) return;
+      const m = h[min];
+      this.place(h[at], min);
+      this.place(m, at);
+      at = min;
+    }
+  }
+}
+
+function getOr<K, V>(map: Map<K, V>, key: K, make: () => V): V {
+  let v = map.get(key);
+  if (v === undefined) map.set(key, (v = make()));
+  return v;
+}
