@@ -155,6 +155,36 @@ void AddInPlace(Wide& a, const Wide& b) {
   }
 }
 
+// The 64 bits of a from bit `sh` up (sh + 64 at or above a's length).
+uint64_t TopWord(const Wide& a, int sh) {
+  const int w = sh / 64, b = sh % 64;
+  uint64_t v = a[w] >> b;
+  if (b != 0 && w + 1 < 6) v |= a[w + 1] << (64 - b);
+  return v;
+}
+
+// a -= b q (no borrow out: b q <= a).
+void SubMulInPlace(Wide& a, const Wide& b, uint64_t q) {
+  uint64_t carry = 0, borrow = 0;
+  for (int i = 0; i < 6; ++i) {
+    const u128 p = static_cast<u128>(b[i]) * q + carry;
+    carry = static_cast<uint64_t>(p >> 64);
+    const u128 d = static_cast<u128>(a[i]) - static_cast<uint64_t>(p) - borrow;
+    a[i] = static_cast<uint64_t>(d);
+    borrow = static_cast<uint64_t>(d >> 64) & 1;
+  }
+}
+
+// a += b q (no carry out: the cofactors stay below n).
+void AddMulInPlace(Wide& a, const Wide& b, uint64_t q) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 6; ++i) {
+    const u128 s = static_cast<u128>(b[i]) * q + a[i] + carry;
+    a[i] = static_cast<uint64_t>(s);
+    carry = static_cast<uint64_t>(s >> 64);
+  }
+}
+
 Scalar Narrow(const Wide& a) {
   return Scalar{{a[0], a[1], a[2], a[3], a[4]}};
 }
@@ -171,10 +201,28 @@ ShortPair ReduceToShortPair(const Scalar& e) {
   Wide tPrev{}, tCur{1, 0, 0, 0, 0, 0};
   bool curOdd = true;
   while (BitLength(rCur) > 160) {
-    // rPrev mod rCur by shifted subtraction, the quotient's bits going into tPrev as they come.
+    // rPrev mod rCur, the quotient going into tPrev. The quotient is nearly always small: it is
+    // estimated from the top 64 bits of rPrev (never above the true one, and short of it by at
+    // most a few), subtracted in one pass, and the rest taken one rCur at a time.
     const int curBits = BitLength(rCur);
+    const int gap = BitLength(rPrev) - curBits;
+    if (gap >= 1 && gap < 32) {           // (a gap of 0 is a quotient of 1)
+      const int sh = curBits + gap - 64;  // curBits > 160, so sh > 96
+      const uint64_t a = TopWord(rPrev, sh);
+      const uint64_t b = TopWord(rCur, sh);  // 2^(63 - gap) <= b < 2^(64 - gap)
+      const uint64_t q = a / (b + 1);
+      SubMulInPlace(rPrev, rCur, q);
+      AddMulInPlace(tPrev, tCur, q);
+    }
+    // What is left: at most 2 rCur after an estimate (it falls short by less than a / b^2 + 1,
+    // below 2 for a gap under 32); otherwise the quotient bit by bit.
     while (!Less(rPrev, rCur)) {
       int s = BitLength(rPrev) - curBits;
+      if (s <= 1) {
+        SubInPlace(rPrev, rCur);
+        AddInPlace(tPrev, tCur);
+        continue;
+      }
       Wide shifted = ShiftLeft(rCur, s);
       if (Less(rPrev, shifted)) shifted = ShiftLeft(rCur, --s);
       SubInPlace(rPrev, shifted);
