@@ -1,11 +1,17 @@
-// Guilds and a paid duel against the testbed, with three wallets: two leaders create guilds, a
-// trader joins by invite code, the leaders agree a $100 duel through a counteroffer, the challenged
-// leader's notice stays dismissed after a reload, three hostile stake answers are refused without a
-// transfer, both stakes are paid by wallet-signed transfers, and the winner is paid 198.
+// Guilds and a paid duel against the testbed, a behaviour a case, each case setting up what it
+// starts from through the testbed's control (guilds, members, an accepted duel): a leader creates a
+// guild and a trader joins by invite code; two leaders agree a $100 duel through a counteroffer
+// while the challenged leader's notice stays dismissed after a reload; three hostile stake answers
+// are refused without a transfer; both stakes are paid by wallet-signed transfers and the winner is
+// paid 198. The cases share nothing, so they run side by side on the workers' own testbeds.
+import { randomBytes } from 'node:crypto';
 import type { Browser, BrowserContext, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { journalMark, sentSince } from './journal';
-import { accountState, control, createAccountAndSignIn } from './test_wallet';
+import { accountState, control, createAccountAndSignIn, createTestbedAccount } from './test_wallet';
+
+/** $100 in USDC units. */
+const STAKE = '100000000';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost']);
 
@@ -29,6 +35,15 @@ async function transfersSince(mark: number): Promise<number> {
   return (await sentSince(mark)).filter((t) => t.type === 12).length;
 }
 
+/** Seeds a guild led by the account, with members; answers its id. */
+async function seedGuild(leader: number, name: string, members: number[] = []): Promise<number> {
+  const { guild_ids } = await control('/social/guilds', { guilds: [{ leader_account_index: leader, name, member_account_indexes: members }] });
+  return guild_ids[0];
+}
+
+/** A trader's account that is in no page. */
+const trader = () => createTestbedAccount(`0x${randomBytes(20).toString('hex')}`);
+
 async function createGuild(page: Page, name: string) {
   await page.goto('/guilds');
   await page.getByTestId('guilds-create-button').click();
@@ -43,27 +58,40 @@ async function createGuild(page: Page, name: string) {
 }
 
 test.describe('guilds and duels', () => {
-  test('two leaders duel for $100 and the winner receives 198', async ({ page: a, browser }) => {
-    test.setTimeout(600_000);
-    const tag = Math.random().toString(36).slice(2, 7);
-    const contexts = [await loopbackContext(browser), await loopbackContext(browser)];
-    try {
-      const [b, c] = await Promise.all(contexts.map((ctx) => ctx.newPage()));
-      const leaderA = await createAccountAndSignIn(a, { path: '/guilds' });
-      const leaderB = await createAccountAndSignIn(b!, { path: '/guilds' });
-      const alpha = `Alpha ${tag}`;
-      const beta = `Beta ${tag}`;
-      await createGuild(a, alpha);
-      const betaId = await createGuild(b!, beta);
+  test.describe.configure({ mode: 'parallel', timeout: 600_000 });
 
-      // invite by code: a third trader joins Alpha through the invite page
+  test('a leader creates a guild and a trader joins it by invite code', async ({ page: a, browser }) => {
+    const alpha = `Alpha ${Math.random().toString(36).slice(2, 7)}`;
+    const context = await loopbackContext(browser);
+    try {
+      const c = await context.newPage();
+      await createAccountAndSignIn(a, { path: '/guilds' });
+      await createGuild(a, alpha);
+
       await a.getByTestId('guild-tab-manage').click();
       await a.getByTestId('guild-generate-code').click();
       const code = (await a.getByTestId('guild-code-pending').getByTestId('guild-code-value').first().textContent())!.trim();
-      await createAccountAndSignIn(c!, { path: `/guilds/join/${encodeURIComponent(code)}` });
-      await expect(c!.getByTestId('guild-name')).toHaveText(alpha, { timeout: 30_000 });
-      await expect(c!.getByTestId('guild-member-count')).toContainText('2');
-      await shots(c!, 'guild-page');
+      await createAccountAndSignIn(c, { path: `/guilds/join/${encodeURIComponent(code)}` });
+      await expect(c.getByTestId('guild-name')).toHaveText(alpha, { timeout: 30_000 });
+      await expect(c.getByTestId('guild-member-count')).toContainText('2');
+      await shots(c, 'guild-page');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("two leaders agree a $100 duel through a counteroffer; the challenged leader's notice stays dismissed after a reload", async ({ page: a, browser }) => {
+    const tag = Math.random().toString(36).slice(2, 7);
+    const alpha = `Alpha ${tag}`;
+    const beta = `Beta ${tag}`;
+    const context = await loopbackContext(browser);
+    try {
+      const b = await context.newPage();
+      // Alpha: its leader and a trader who joined
+      const member = await trader();
+      await createAccountAndSignIn(a, { path: '/guilds', beforeLoad: async (index) => void (await seedGuild(index, alpha, [member])) });
+      await createAccountAndSignIn(b, { path: '/guilds' });
+      const betaId = await createGuild(b, beta);
 
       // A challenges Beta for $100, with a minimum roster of 1
       await a.goto(`/guilds/${betaId}`);
@@ -81,21 +109,21 @@ test.describe('guilds and duels', () => {
       await shots(a, 'duel-proposed');
 
       // the challenged leader's notice shows on another page and stays dismissed after a reload
-      await b!.goto('/portfolio');
-      const notice = b!.getByTestId('guild-duel-notice');
+      await b.goto('/portfolio');
+      const notice = b.getByTestId('guild-duel-notice');
       await expect(notice).toBeVisible({ timeout: 45_000 });
-      await expect(b!.getByTestId('guild-duel-notice-headline')).toHaveText(`${alpha} challenged your guild`);
-      await b!.getByTestId('guild-duel-notice-later').click();
+      await expect(b.getByTestId('guild-duel-notice-headline')).toHaveText(`${alpha} challenged your guild`);
+      await b.getByTestId('guild-duel-notice-later').click();
       await expect(notice).toBeHidden();
-      await b!.reload();
-      await expect(b!.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
-      await expect.poll(() => b!.evaluate(() => JSON.parse(localStorage.getItem('guild-duel-notices-dismissed') ?? '[]').length)).toBe(1);
+      await b.reload();
+      await expect(b.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+      await expect.poll(() => b.evaluate(() => JSON.parse(localStorage.getItem('guild-duel-notices-dismissed') ?? '[]').length)).toBe(1);
       await expect(notice).toBeHidden();
 
       // B counters with a 3-day duration, keeping the $100 stake; an unchanged counter is refused
-      await b!.goto(`/guilds/duels/${duelId}`);
-      await b!.getByTestId('duel-action-counter').click();
-      const counter = b!.getByTestId('guild-duel-counter-modal');
+      await b.goto(`/guilds/duels/${duelId}`);
+      await b.getByTestId('duel-action-counter').click();
+      const counter = b.getByTestId('guild-duel-counter-modal');
       await counter.getByTestId('guild-duel-next').click();
       await expect(counter.getByTestId('guild-duel-error-guild_duel_counter_unchanged')).toBeVisible();
       await counter.getByTestId('guild-duel-duration').selectOption('259200');
@@ -112,34 +140,71 @@ test.describe('guilds and duels', () => {
       await a.getByTestId('guild-duel-confirm-accept-button').click();
       await expect(a.getByTestId('duel-status')).toHaveText('Awaiting stakes', { timeout: 30_000 });
       await shots(a, 'duel-accepted');
+    } finally {
+      await context.close();
+    }
+  });
 
-      // hostile answers: ten times the stake, another escrow, terms changed after the dialog opened
+  test('hostile stake answers are refused without a transfer: ten times the stake, another escrow, terms changed after the dialog opened', async ({ page: a }) => {
+    const tag = Math.random().toString(36).slice(2, 7);
+    // an accepted $100 duel of A's Alpha against Beta, awaiting stakes
+    let duelId = 0;
+    let leaderB = 0;
+    await createAccountAndSignIn(a, {
+      path: '/guilds',
+      beforeLoad: async (index) => {
+        leaderB = await trader();
+        await seedGuild(index, `Alpha ${tag}`);
+        await seedGuild(leaderB, `Beta ${tag}`);
+        duelId = (await control('/social/duels', { challenger_account_index: index, challenged_account_index: leaderB, stake_amount: STAKE })).duel_id;
+      },
+    });
+    await a.goto(`/guilds/duels/${duelId}`);
+    await expect(a.getByTestId('duel-status')).toHaveText('Awaiting stakes', { timeout: 30_000 });
+
+    const mark = await journalMark();
+    const refused = a.getByText('Guild duel invalid terms').first();
+    await control(`/social/duels/${duelId}/tamper`, { stake_info: { amount: '1000000000' } });
+    await a.reload();
+    await a.getByTestId('duel-action-stake').click();
+    await expect(refused).toBeVisible();
+    await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
+    await control(`/social/duels/${duelId}/tamper`, { stake_info: { escrow_account_index: leaderB } });
+    await a.reload();
+    await a.getByTestId('duel-action-stake').click();
+    await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
+    await control(`/social/duels/${duelId}/tamper`, {});
+    await a.reload();
+    await a.getByTestId('duel-action-stake').click();
+    await expect(a.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
+    await control(`/social/duels/${duelId}/tamper`, { terms: { stake_amount: '1000000000' } });
+    await a.getByTestId('guild-duel-confirm-stake-button').click();
+    await expect(refused).toBeVisible();
+    expect(await transfersSince(mark)).toBe(0);
+  });
+
+  test('both leaders stake by wallet-signed transfers to the escrow, and the winner of the settled duel receives 198', async ({ page: a, browser }) => {
+    const tag = Math.random().toString(36).slice(2, 7);
+    const beta = `Beta ${tag}`;
+    const context = await loopbackContext(browser);
+    try {
+      const b = await context.newPage();
+      const leaderA = await createAccountAndSignIn(a, { path: '/guilds', beforeLoad: async (index) => void (await seedGuild(index, `Alpha ${tag}`)) });
+      // an accepted $100 duel of Alpha against B's Beta, awaiting stakes
+      let duelId = 0;
+      const leaderB = await createAccountAndSignIn(b, {
+        path: '/guilds',
+        beforeLoad: async (index) => {
+          await seedGuild(index, beta);
+          duelId = (await control('/social/duels', { challenger_account_index: leaderA.accountIndex, challenged_account_index: index, stake_amount: STAKE })).duel_id;
+        },
+      });
+
       const mark = await journalMark();
-      const refused = a.getByText('Guild duel invalid terms').first();
-      await control(`/social/duels/${duelId}/tamper`, { stake_info: { amount: '1000000000' } });
-      await a.reload();
-      await a.getByTestId('duel-action-stake').click();
-      await expect(refused).toBeVisible();
-      await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
-      await control(`/social/duels/${duelId}/tamper`, { stake_info: { escrow_account_index: leaderB.accountIndex } });
-      await a.reload();
-      await a.getByTestId('duel-action-stake').click();
-      await expect(a.getByTestId('guild-duel-confirm-stake')).toHaveCount(0);
-      await control(`/social/duels/${duelId}/tamper`, {});
-      await a.reload();
-      await a.getByTestId('duel-action-stake').click();
-      await expect(a.getByTestId('guild-duel-stake-fee')).not.toContainText('…');
-      await control(`/social/duels/${duelId}/tamper`, { terms: { stake_amount: '1000000000' } });
-      await a.getByTestId('guild-duel-confirm-stake-button').click();
-      await expect(refused).toBeVisible();
-      expect(await transfersSince(mark)).toBe(0);
-      await control(`/social/duels/${duelId}/tamper`, {});
-
-      // both leaders stake with wallet-signed transfers to the escrow account
       const escrowBefore = Number((await accountState(900)).collateral);
       for (const [page, who] of [
         [a, leaderA],
-        [b!, leaderB],
+        [b, leaderB],
       ] as const) {
         await page.goto(`/guilds/duels/${duelId}`);
         await page.getByTestId('duel-action-stake').click();
@@ -167,16 +232,16 @@ test.describe('guilds and duels', () => {
       await shots(a, 'duel-live');
       const before = Number((await accountState(leaderB.accountIndex)).collateral);
       await control(`/social/duels/${duelId}/advance`, { to: 'settled' });
-      await b!.reload();
-      await expect(b!.getByTestId('duel-status')).toHaveText('Settled', { timeout: 30_000 });
-      await expect(b!.getByTestId('duel-result')).toContainText(`${beta} wins`);
-      await expect(b!.getByTestId('duel-result-payout')).toHaveText('Payout $198');
-      await expect(b!.getByTestId('duel-score-challenged')).toHaveText('$50.00');
-      await expect(b!.getByTestId('duel-payouts')).toContainText(`#${leaderB.accountIndex}`);
+      await b.reload();
+      await expect(b.getByTestId('duel-status')).toHaveText('Settled', { timeout: 30_000 });
+      await expect(b.getByTestId('duel-result')).toContainText(`${beta} wins`);
+      await expect(b.getByTestId('duel-result-payout')).toHaveText('Payout $198');
+      await expect(b.getByTestId('duel-score-challenged')).toHaveText('$50.00');
+      await expect(b.getByTestId('duel-payouts')).toContainText(`#${leaderB.accountIndex}`);
       expect(Number((await accountState(leaderB.accountIndex)).collateral) - before).toBeCloseTo(198, 6);
-      await shots(b!, 'duel-settled');
+      await shots(b, 'duel-settled');
     } finally {
-      await Promise.all(contexts.map((ctx) => ctx.close()));
+      await context.close();
     }
   });
 });
