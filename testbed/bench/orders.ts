@@ -13,12 +13,14 @@
  * not matter; a run ends when the last one is executed. 300 takers before the timed part warm the
  * testbed up. Four of five orders rest away from the touch,
  * one of five takes one lot at the touch and is cancelled for the rest. The resting orders are placed
- * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts.
+ * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
+ * RSS is read before and after them, each time after a full garbage collection (bench/
+ * collect-on-signal.ts), so that garbage not yet collected does not count as held.
  * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
  * BENCH_RUN_LIMIT_S seconds.
  */
 import { spawn, type ChildProcess } from 'node:child_process';
-import { access } from 'node:fs/promises';
+import { access, readFile } from 'node:fs/promises';
 import { cpus } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,7 +41,6 @@ const KEY = 3;
 const MARKET = 0;
 
 const root = fileURLToPath(new URL('..', import.meta.url));
-const tsx = fileURLToPath(new URL('../../node_modules/.bin/tsx', import.meta.url));
 const dir = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR;
 
 interface Run {
@@ -61,13 +62,16 @@ async function control(base: string, p: string, body: unknown): Promise<any> {
   return out;
 }
 
-async function info(base: string): Promise<{ rss: number }> {
-  const r = await fetch(`${base}/__testbed/info`);
-  return ((await r.json()) as { memory: { rss: number } }).memory;
+/** the testbed's resident memory after a full garbage collection, bytes */
+async function rss(child: ChildProcess): Promise<number> {
+  child.kill('SIGUSR2');
+  await new Promise((r) => setTimeout(r, 300));
+  const status = await readFile(`/proc/${child.pid}/status`, 'utf8');
+  return Number(/VmRSS:\s+(\d+) kB/.exec(status)![1]) * 1024;
 }
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
-  const child = spawn('taskset', ['-c', String(CORE), tsx, 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn('taskset', ['-c', String(CORE), process.execPath, '--expose-gc', '--import', 'tsx', '--import', './bench/collect-on-signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   const url = await new Promise<string>((resolve, reject) => {
     const t = setTimeout(() => reject(new Error('testbed did not start within 30 s')), 30_000);
@@ -115,7 +119,7 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
     if (resting > 0) {
       const perAccount = Math.ceil(resting / RESTING_ACCOUNTS);
       for (let a = 0; a < RESTING_ACCOUNTS; a++) await control(url, '/accounts', { l1_address: testWallet.address, index: 2001 + a, collateral: '1000000000' });
-      const before = (await info(url)).rss;
+      const before = await rss(child);
       const rng = new Rng(11);
       let placed = 0;
       for (let a = 0; a < RESTING_ACCOUNTS && placed < resting; a++) {
@@ -129,7 +133,7 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
           placed += n;
         }
       }
-      rssPerResting = ((await info(url)).rss - before) / resting;
+      rssPerResting = ((await rss(child)) - before) / resting;
     }
     // the orders of the timed part, signed now (not counted)
     const l1 = await testWallet.signMessage({ message: (await call(signer, '_createClient', '5a'.repeat(32), chainId, ACCOUNT, 0, KEY, true)).body as string });
