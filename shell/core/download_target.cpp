@@ -98,8 +98,13 @@ std::optional<std::string> free_download_path(const std::string& folder, const s
   auto [stem, ext] = split_extension(name);
   for (int i = 1; i < limit; ++i) {
     const std::string suffix = " (" + std::to_string(i) + ")";
+    // An extension so long that the suffix would leave no whole character of the stem before it
+    // is cut with the rest of the name instead.
+    const bool keep_ext = ext.size() + suffix.size() + 4 <= kMaxNameBytes;
+    const std::string& front = keep_ext ? stem : name;
+    const std::string back = keep_ext ? ext : std::string();
     std::string candidate =
-        cut_utf8(stem, kMaxNameBytes - ext.size() - suffix.size()) + suffix + ext;
+        cut_utf8(front, kMaxNameBytes - back.size() - suffix.size()) + suffix + back;
     if (!exists(base + candidate)) return base + candidate;
   }
   return std::nullopt;

@@ -102,6 +102,17 @@ TEST(DownloadTarget, AnExistingFileIsNeverTheDestination) {
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(path->size() - 3, 255u);
   EXPECT_EQ(path->substr(path->size() - 8), " (1).csv");
+  // an extension that leaves no room for the suffix is cut like the rest of the name, never
+  // pushing the name past the limit or leaving it without a stem
+  for (std::size_t ext : {248u, 250u, 252u}) {
+    const std::string name = safe_download_name("x." + std::string(ext, 'e'));
+    const auto next =
+        free_download_path("/d", name, [&](const std::string& p) { return p == "/d/" + name; });
+    ASSERT_TRUE(next.has_value());
+    EXPECT_LE(next->size() - 3, 255u) << ext;
+    EXPECT_EQ(next->substr(0, 5), "/d/x.") << ext;
+    EXPECT_EQ(next->substr(next->size() - 4), " (1)") << ext;
+  }
 }
 
 TEST(DownloadTarget, FolderIsTheDesktopsOrDownloadsInHome) {
