@@ -35,13 +35,15 @@ std::optional<ParsedHttpResponse> parse_http_response(std::string_view bytes) {
     std::string_view body = bytes.substr(head_end + 4);
     std::size_t eol = head.find("\r\n");
     std::string_view status_line = head.substr(0, eol);
-    if (status_line.size() < 12 || status_line.substr(0, 7) != "HTTP/1.") return std::nullopt;
+    if (status_line.size() < 12 || status_line.substr(0, 7) != "HTTP/1." || status_line[8] != ' ')
+      return std::nullopt;
     int status = 0;
     for (std::size_t i = 9; i < 12; ++i) {
       if (status_line[i] < '0' || status_line[i] > '9') return std::nullopt;
       status = status * 10 + (status_line[i] - '0');
     }
-    if (status >= 100 && status < 200) {
+    if (status < 100) return std::nullopt;  // three digits, the first of them 1 to 9
+    if (status < 200) {
       bytes = body;
       continue;
     }

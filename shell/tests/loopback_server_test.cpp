@@ -689,6 +689,10 @@ TEST(HttpParsing, Responses) {
   EXPECT_EQ(r->body, "");
   EXPECT_FALSE(parse_http_response("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort"));
   EXPECT_FALSE(parse_http_response("SSH-2.0-OpenSSH\r\n\r\n"));
+  // a status code is three digits from 100 on, after a space
+  EXPECT_FALSE(parse_http_response("HTTP/1.1 099 OK\r\n\r\n3\r\nhello"));
+  EXPECT_FALSE(parse_http_response("HTTP/1.1 000 OK\r\nContent-Length: 0\r\n\r\n"));
+  EXPECT_FALSE(parse_http_response("HTTP/1.1x200 OK\r\nContent-Length: 0\r\n\r\n"));
   EXPECT_FALSE(parse_http_response(""));
 }
 
