@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
-import { E2E, TESTBED } from './ports';
+import { BUILT_TESTBED_PORT, E2E, TESTBED } from './ports';
 
 // The end-to-end build: translations and error reports go to the testbed, whose scripted answers
 // stand in for the outside services.
@@ -77,7 +77,11 @@ test('a read-only session reads no build record at start and sends no error repo
   await expect(page.getByTestId('app-root')).toBeVisible();
   // the start read comes before the first render; the footer's poll (on the trade page) is not it
   const atStart = requests.filter((u) => u.endsWith('/version.json'));
-  await page.waitForTimeout(1_000);
+  // a started reporter sends its first envelope before the first render: a request the page makes
+  // now, to the same testbed, comes after it in the page's requests and in the testbed's journal
+  const barrier = `http://127.0.0.1:${BUILT_TESTBED_PORT}/start-check-barrier`;
+  await page.evaluate((url) => fetch(url).catch(() => undefined), barrier);
+  await expect.poll(async () => [requests.includes(barrier), (await journal('/start-check-barrier')).length]).toEqual([true, 1]);
   expect(atStart).toEqual([]);
   expect(requests.filter((u) => u.includes(COLLECTOR_PATH))).toEqual([]);
   expect(await journal(COLLECTOR_PATH)).toEqual([]);
@@ -96,16 +100,33 @@ test('a normal session reads the build record without the cache before it render
 test('a hanging translation service shows only the loader, then English after 5 s', async ({ page }) => {
   await answer(TRANSLATIONS_PATH, { reload: 'Reload' }, 15_000);
   await answer(SETTINGS_PATH, { maintenance_scheduled_body: ' ' }, 15_000);
-  for (const theme of ['dark', 'light'] as const) {
+  // the pages' clock runs as the machine's; the case moves it past the 5 s once both requests are out
+  await page.context().clock.install();
+  // each tab notes, on its own clock, when it started and when the app first rendered
+  await page.context().addInitScript(() => {
+    const w = window as unknown as { __started: number; __rendered?: number };
+    w.__started = Date.now();
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('[data-testid="app-root"]')) return;
+      w.__rendered = Date.now();
+      observer.disconnect();
+    }).observe(document, { subtree: true, childList: true });
+  });
+  for (const [i, theme] of (['dark', 'light'] as const).entries()) {
     const tab = await page.context().newPage();
     await useTheme(tab, theme);
-    const started = Date.now();
     await tab.goto(`${E2E}/`);
     await expect(tab.getByRole('status', { name: 'Loading' })).toBeVisible();
     await expect(tab.getByTestId('app-root')).toHaveCount(0);
     await tab.screenshot({ path: `${SHOTS}/start-gate-${theme}.png` });
-    await expect(tab.getByTestId('app-root')).toBeVisible({ timeout: 10_000 });
-    expect(Date.now() - started).toBeGreaterThanOrEqual(4_500);
+    await expect.poll(async () => [(await journal(TRANSLATIONS_PATH)).length, (await journal(SETTINGS_PATH)).length]).toEqual([i + 1, i + 1]);
+    await tab.clock.fastForward(5_000);
+    await expect(tab.getByTestId('app-root')).toBeVisible();
+    const { started, rendered } = await tab.evaluate(() => {
+      const w = window as unknown as { __started: number; __rendered: number };
+      return { started: w.__started, rendered: w.__rendered };
+    });
+    expect(rendered - started).toBeGreaterThanOrEqual(4_500);
     await expect(tab.getByRole('status', { name: 'Loading' })).toHaveCount(0);
     await tab.close();
   }
