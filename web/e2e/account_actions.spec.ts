@@ -48,11 +48,17 @@ test.describe('account table actions on the testbed', () => {
     await expect.poll(() => sentTypes(mark), { timeout: 20_000 }).toEqual([16]);
     await expect.poll(async () => (await state(accountIndex)).open_orders.length, { timeout: 20_000 }).toBe(0);
     await expect(cancelDialog).toBeHidden();
-    // the cancelled orders reach the history both live and on its REST page: each shows once
+    // the cancelled orders reach the history both live and on its REST page: each shows once. The
+    // live cancels are in once the open orders are gone; the REST page once it has been answered and
+    // the table has stopped loading.
+    await expect(page.getByTestId('open-orders-table').locator('tbody tr[data-index]')).toHaveCount(0, { timeout: 30_000 });
+    const restPage = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/v1/accountInactiveOrders', { timeout: 30_000 });
     await page.getByTestId('tab-order_history').click();
-    const history = page.getByTestId('order-history-table').locator('tbody tr[data-index]');
+    await restPage;
+    const historyTable = page.getByTestId('order-history-table');
+    const history = historyTable.locator('tbody tr[data-index]');
     await expect(history).toHaveCount(3, { timeout: 30_000 });
-    await page.waitForTimeout(2_000);
+    await expect(historyTable.locator('tbody tr:not([data-index])')).toHaveCount(0);
     await expect(history).toHaveCount(3);
 
     await page.getByTestId('tab-positions').click();
