@@ -360,27 +360,23 @@ inline AffinePoint Signed(const AffinePoint& a, int8_t d) {
 
 namespace {
 
-// 2^160 G's odd multiples, j < 64, for the split generator scalar of MulAddEquals.
+// The generator's split scalar in MulAddEquals: the multiples of G and 2^160 G come from the comb
+// tables, whose entries 1..16 hold the odd multiples a width-5 NAF uses. Those tables exist before
+// any check (a client's public key is a generator multiplication). Width-8 tables of their own
+// would save about a fifth of a generator multiplication per check but cost about five to build,
+// and a page checks only the few key registrations it signs.
 constexpr int kSplitBits = 160;
-struct ShiftedGeneratorOddMultiples {
-  AffinePoint t[kGenOddMultiples];
-  ShiftedGeneratorOddMultiples() {
-    Point pts[kGenOddMultiples];
-    OddMultiples(Point::Generator().DoubleN(kSplitBits), pts, kGenOddMultiples);
-    for (int j = 0; j < kGenOddMultiples; j += kMaxBatch) BatchToAffine(pts + j, t + j, kMaxBatch);
-  }
-};
-
-const ShiftedGeneratorOddMultiples& ShiftedGenOddMultiples() {
-  static const ShiftedGeneratorOddMultiples tables;
-  return tables;
-}
+constexpr int kSplitNafWidth = 5;
+static_assert(kSplitBits % (kWindow * kCombDigitsPerTable) == 0 &&
+              (1 << (kSplitNafWidth - 1)) <= kTableSize);
 
 // One term of a multi-scalar multiplication: the NAF digits of a multiplier (negated when
-// `negate`) over a table of its base's odd multiples.
+// `negate`) over a table of its base's odd multiples, (2 j + 1) P at odd[step j] (step 2 for a
+// table of all multiples).
 struct Term {
   int8_t digits[kNafLength];
   const AffinePoint* odd;
+  int step = 1;
   bool negate = false;
 };
 
@@ -406,7 +402,7 @@ Point MultiScalar(const Term* terms, int count) {
     for (int t = 0; t < count; ++t) {
       const int8_t d =
           terms[t].negate ? static_cast<int8_t>(-terms[t].digits[i]) : terms[t].digits[i];
-      if (d != 0) acc = acc.Add(Signed(terms[t].odd[(d < 0 ? -d : d) >> 1], d));
+      if (d != 0) acc = acc.Add(Signed(terms[t].odd[((d < 0 ? -d : d) >> 1) * terms[t].step], d));
     }
   }
   return pending > 0 ? acc.DoubleN(pending) : acc;
@@ -445,11 +441,14 @@ bool MulAddEquals(const Scalar& s, const Scalar& e, const Point& q, const Point&
   AffinePoint odd[2 * kKeyOddMultiples];
   BatchToAffine(multiples, odd, 2 * kKeyOddMultiples);
 
+  const GeneratorTables& comb = GenTables();
   Term terms[4];
-  RecodeNaf(g0, kGenNafWidth, terms[0].digits);
-  terms[0].odd = GenOddMultiples().t;
-  RecodeNaf(g1, kGenNafWidth, terms[1].digits);
-  terms[1].odd = ShiftedGenOddMultiples().t;
+  RecodeNaf(g0, kSplitNafWidth, terms[0].digits);
+  terms[0].odd = comb.t[0];
+  terms[0].step = 2;
+  RecodeNaf(g1, kSplitNafWidth, terms[1].digits);
+  terms[1].odd = comb.t[kSplitBits / (kWindow * kCombDigitsPerTable)];
+  terms[1].step = 2;
   RecodeNaf(pair.c0, kKeyNafWidth, terms[2].digits);
   terms[2].odd = odd;
   terms[2].negate = pair.c1Negative;
