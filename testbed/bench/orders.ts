@@ -16,6 +16,7 @@
  * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
  * RSS is read before and after them, each time after a full garbage collection (bench/
  * collect-on-signal.ts), so that garbage not yet collected does not count as held.
+ * BENCH_TESTBED_NODE_FLAGS adds flags to the testbed's node (e.g. --cpu-prof to profile it).
  * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
  * BENCH_RUN_LIMIT_S seconds.
  */
@@ -71,7 +72,7 @@ async function rss(child: ChildProcess): Promise<number> {
 }
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
-  const child = spawn('taskset', ['-c', String(CORE), process.execPath, '--expose-gc', '--import', 'tsx', '--import', './bench/collect-on-signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn('taskset', ['-c', String(CORE), process.execPath, ...(process.env.BENCH_TESTBED_NODE_FLAGS ?? '').split(' ').filter(Boolean), '--expose-gc', '--import', 'tsx', '--import', './bench/collect-on-signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   const url = await new Promise<string>((resolve, reject) => {
     const t = setTimeout(() => reject(new Error('testbed did not start within 30 s')), 30_000);

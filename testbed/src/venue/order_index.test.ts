@@ -179,8 +179,15 @@ describe('order indexes', () => {
       }
       expect(f.venue.indexedOrders).toBe(accounts.reduce((n, a) => n + f.venue.liveOrders(a.index).length, 0));
     });
+    const filled = accounts.flatMap((a) => [...a.orders.values()]).filter((o) => o.filled_base_amount > 0 && o.status === 'filled');
+    const quotes = filled.map((o) => f.venue.filledQuote(o));
     for (const a of accounts) f.venue.cancelAll(a);
     expect(f.venue.indexedOrders).toBe(0);
+    // nothing of the done orders stays but the filled quote their records show
+    expect(f.venue.linkedOrders).toBe(0);
+    expect(filled.length).toBeGreaterThan(10);
+    expect(filled.map((o) => f.venue.filledQuote(o))).toEqual(quotes);
+    expect(quotes.every((q) => q > 0n)).toBe(true);
     for (const a of accounts) expect(f.venue.initialRequirement(a)).toBe(f.venue.walkedInitialRequirement(a));
   });
 

@@ -15,18 +15,25 @@ export function isLive(status: string): boolean {
 
 const TWAP = 6;
 
-/** What the index counted for one live order. */
-interface Entry {
-  /** registration order over all orders */
-  seq: number;
+/**
+ * What the index counted for one live order, kept on an object of the caller's that stays with the
+ * order (the venue's link), so that an order costs the index no map entry of its own.
+ */
+export interface IndexEntry {
+  /** registration order over all orders; 0 while not in the index */
+  ixSeq: number;
   /** its initial-margin share, micro-USDC */
-  im: bigint;
-  open: boolean;
-  pending: boolean;
-  tied: boolean;
-  timed: boolean;
+  ixIm: bigint;
+  ixOpen: boolean;
+  ixPending: boolean;
+  ixTied: boolean;
+  ixTimed: boolean;
   /** place in the expiry heap, -1 when not there */
   heapAt: number;
+}
+
+export function newIndexEntry(): IndexEntry {
+  return { ixSeq: 0, ixIm: 0n, ixOpen: false, ixPending: false, ixTied: false, ixTimed: false, heapAt: -1 };
 }
 
 /** Per account and market: live orders (oldest first) and the counts of a position record. */
@@ -38,7 +45,7 @@ export interface MarketOrders {
 }
 
 export class OrderIndex {
-  private entries = new Map<OrderState, Entry>();
+  private count = 0;
   private seq = 0;
   /** accounts in the order their first order came, which is the order time-driven work visits them */
   private ranks = new Map<number, number>();
@@ -50,8 +57,11 @@ export class OrderIndex {
   /** live orders with an expiry, earliest first */
   private heap: OrderState[] = [];
 
+  /** `entryOf` answers the entry kept for an order the index holds */
+  constructor(private entryOf: (o: OrderState) => IndexEntry) {}
+
   clear(): void {
-    this.entries.clear();
+    this.count = 0;
     this.seq = 0;
     this.ranks.clear();
     this.byAccount.clear();
@@ -66,56 +76,56 @@ export class OrderIndex {
    * Brings an order's entries up to date: `im` is its initial-margin share now and `tied` whether it
    * is tied to its position. An order that is no longer live leaves.
    */
-  refresh(o: OrderState, im: bigint, tied: boolean): void {
-    let e = this.entries.get(o);
+  refresh(o: OrderState, e: IndexEntry, im: bigint, tied: boolean): void {
     if (!isLive(o.status)) {
-      if (e) this.remove(o, e);
+      if (e.ixSeq !== 0) this.remove(o, e);
       return;
     }
     const account = o.owner_account_index;
-    if (!e) {
-      e = { seq: ++this.seq, im: 0n, open: false, pending: false, tied: false, timed: false, heapAt: -1 };
-      this.entries.set(o, e);
+    if (e.ixSeq === 0) {
+      e.ixSeq = ++this.seq;
+      this.count++;
       if (!this.ranks.has(account)) this.ranks.set(account, this.ranks.size);
       getOr(this.byAccount, account, () => new Set()).add(o);
       this.marketOrders(account, o.market_index, true)!.orders.add(o);
       if (o.client_order_index !== 0) getOr(this.byClientIndex, account, () => new Map()).set(o.client_order_index, o);
       if (o.order_expiry > 0 && o.type !== TWAP) this.heapPush(o, e);
     }
-    if (im !== e.im) {
-      this.margin.set(account, (this.margin.get(account) ?? 0n) + im - e.im);
-      e.im = im;
+    if (im !== e.ixIm) {
+      this.margin.set(account, (this.margin.get(account) ?? 0n) + im - e.ixIm);
+      e.ixIm = im;
     }
     const open = o.status === 'open';
     const pending = o.status === 'pending';
-    if (open !== e.open || pending !== e.pending || tied !== e.tied) {
+    if (open !== e.ixOpen || pending !== e.ixPending || tied !== e.ixTied) {
       const m = this.marketOrders(account, o.market_index)!;
-      m.open += +open - +e.open;
-      m.pending += +pending - +e.pending;
-      m.tied += +tied - +e.tied;
-      e.open = open;
-      e.pending = pending;
-      e.tied = tied;
+      m.open += +open - +e.ixOpen;
+      m.pending += +pending - +e.ixPending;
+      m.tied += +tied - +e.ixTied;
+      e.ixOpen = open;
+      e.ixPending = pending;
+      e.ixTied = tied;
     }
     const timed = (pending && o.trigger_status === 'mark-price') || o.type === TWAP;
-    if (timed !== e.timed) {
+    if (timed !== e.ixTimed) {
       if (timed) getOr(this.timedByAccount, account, () => new Set()).add(o);
       else this.timedByAccount.get(account)?.delete(o);
-      e.timed = timed;
+      e.ixTimed = timed;
     }
   }
 
-  private remove(o: OrderState, e: Entry): void {
+  private remove(o: OrderState, e: IndexEntry): void {
     const account = o.owner_account_index;
-    this.entries.delete(o);
+    e.ixSeq = 0;
+    this.count--;
     const set = this.byAccount.get(account)!;
     set.delete(o);
     if (set.size === 0) this.byAccount.delete(account);
     const m = this.marketOrders(account, o.market_index)!;
     m.orders.delete(o);
-    m.open -= +e.open;
-    m.pending -= +e.pending;
-    m.tied -= +e.tied;
+    m.open -= +e.ixOpen;
+    m.pending -= +e.ixPending;
+    m.tied -= +e.ixTied;
     if (m.orders.size === 0) {
       const markets = this.byMarket.get(account)!;
       markets.delete(o.market_index);
@@ -126,17 +136,18 @@ export class OrderIndex {
       cois.delete(o.client_order_index);
       if (cois.size === 0) this.byClientIndex.delete(account);
     }
-    if (e.im !== 0n) {
-      const left = (this.margin.get(account) ?? 0n) - e.im;
+    if (e.ixIm !== 0n) {
+      const left = (this.margin.get(account) ?? 0n) - e.ixIm;
       if (left === 0n) this.margin.delete(account);
       else this.margin.set(account, left);
     }
-    if (e.timed) {
+    if (e.ixTimed) {
       const timed = this.timedByAccount.get(account)!;
       timed.delete(o);
       if (timed.size === 0) this.timedByAccount.delete(account);
     }
     if (e.heapAt >= 0) this.heapRemove(e.heapAt);
+    Object.assign(e, newIndexEntry());
   }
 
   private marketOrders(account: number, market: number, make = false): MarketOrders | undefined {
@@ -173,8 +184,8 @@ export class OrderIndex {
   }
 
   /** the share one live order adds to its account's */
-  marginOfOrder(o: OrderState): bigint {
-    return this.entries.get(o)?.im ?? 0n;
+  marginOfOrder(o: OrderState, e: IndexEntry | undefined): bigint {
+    return e && e.ixSeq !== 0 ? e.ixIm : 0n;
   }
 
   /** the accounts with orders time drives, in the order time-driven work visits them */
@@ -197,7 +208,7 @@ export class OrderIndex {
       out.push(o);
     }
     if (out.length < 2) return out;
-    return out.sort((a, b) => this.ranks.get(a.owner_account_index)! - this.ranks.get(b.owner_account_index)! || this.entries.get(a)!.seq - this.entries.get(b)!.seq);
+    return out.sort((a, b) => this.ranks.get(a.owner_account_index)! - this.ranks.get(b.owner_account_index)! || this.entryOf(a).ixSeq - this.entryOf(b).ixSeq);
   }
 
   /** the earliest expiry of a live order, if any */
@@ -206,22 +217,22 @@ export class OrderIndex {
   }
 
   private oldestFirst(orders: OrderState[]): OrderState[] {
-    return orders.length < 2 ? orders : orders.sort((a, b) => this.entries.get(a)!.seq - this.entries.get(b)!.seq);
+    return orders.length < 2 ? orders : orders.sort((a, b) => this.entryOf(a).ixSeq - this.entryOf(b).ixSeq);
   }
 
   /** how many live orders the index holds (for checks that memory is given back) */
   get size(): number {
-    return this.entries.size;
+    return this.count;
   }
 
   // ---- the expiry heap ---------------------------------------------------------------------------
 
   private place(o: OrderState, at: number): void {
     this.heap[at] = o;
-    this.entries.get(o)!.heapAt = at;
+    this.entryOf(o).heapAt = at;
   }
 
-  private heapPush(o: OrderState, e: Entry): void {
+  private heapPush(o: OrderState, e: IndexEntry): void {
     this.heap.push(o);
     e.heapAt = this.heap.length - 1;
     this.up(e.heapAt);
@@ -229,9 +240,7 @@ export class OrderIndex {
 
   private heapRemove(at: number): void {
     const h = this.heap;
-    const gone = h[at];
-    const e = this.entries.get(gone);
-    if (e) e.heapAt = -1;
+    this.entryOf(h[at]).heapAt = -1;
     const last = h.pop()!;
     if (at < h.length) {
       this.place(last, at);

@@ -13,7 +13,7 @@ import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
-import { OrderIndex, isLive } from './order_index.ts';
+import { OrderIndex, isLive, newIndexEntry, type IndexEntry } from './order_index.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
@@ -74,8 +74,11 @@ interface MatchResult {
   firstMaker?: { i: bigint; a: number };
 }
 
-/** The state of a user order the venue keeps next to its record. */
-interface OrderLink {
+/**
+ * The state of a user order the venue keeps next to its record while the order is live (and what the
+ * order indexes counted for it); once the order is done only its filled quote stays.
+ */
+interface OrderLink extends IndexEntry {
   resting?: Resting;
   /** micro-USDC (spot buy) or base units (spot sell) locked for the open remainder */
   locked: bigint;
@@ -104,7 +107,11 @@ export class Venue {
   private links = new Map<OrderState, OrderLink>();
   private byIndex = new Map<bigint, OrderState>();
   /** the users' live orders by account, market and client index, their margin and expiries */
-  private idx = new OrderIndex();
+  private idx = new OrderIndex((o) => this.links.get(o)!);
+  /** orders done since the last flush, whose links go then */
+  private done: OrderState[] = [];
+  /** the filled quote of done orders that filled, for their records */
+  private doneQuotes = new Map<OrderState, bigint>();
   private synthetic = new Map<string, Resting>();
   private nextSynthetic = SYNTHETIC_ORDER_BASE;
   private nextFundingId = 1;
@@ -134,6 +141,8 @@ export class Venue {
     this.links.clear();
     this.byIndex.clear();
     this.idx.clear();
+    this.done = [];
+    this.doneQuotes.clear();
     this.synthetic.clear();
     this.nextSynthetic = SYNTHETIC_ORDER_BASE;
     this.nextFundingId = 1;
@@ -198,7 +207,7 @@ export class Venue {
   private link(o: OrderState): OrderLink {
     let l = this.links.get(o);
     if (!l) {
-      l = { locked: 0n, lockPerLot: 0n, children: [], tied: false, filledQuote: 0n, grouping: 0 };
+      l = { locked: 0n, lockPerLot: 0n, children: [], tied: false, filledQuote: 0n, grouping: 0, ...newIndexEntry() };
       this.links.set(o, l);
     }
     return l;
@@ -222,7 +231,26 @@ export class Venue {
 
   /** brings the order indexes up to date with an order that changed */
   private reindex(o: OrderState): void {
-    this.idx.refresh(o, this.imShare(o), this.links.get(o)?.tied ?? false);
+    if (!isLive(o.status)) {
+      const l = this.links.get(o);
+      if (!l) return;
+      this.idx.refresh(o, l, 0n, false);
+      this.done.push(o);
+      return;
+    }
+    const l = this.link(o);
+    this.idx.refresh(o, l, this.imShare(o), l.tied);
+  }
+
+  /** drops the links of orders that are done, keeping only what their records still show */
+  private dropDone(): void {
+    for (const o of this.done) {
+      const l = this.links.get(o);
+      if (!l || isLive(o.status)) continue;
+      if (l.filledQuote !== 0n) this.doneQuotes.set(o, l.filledQuote);
+      this.links.delete(o);
+    }
+    this.done = [];
   }
 
   /** after a change of a position's initial margin fraction: its market's orders count at the new one */
@@ -236,12 +264,17 @@ export class Venue {
     return this.idx.size;
   }
 
+  /** how many orders the venue keeps state for besides their records (live ones, and done ones until the next flush) */
+  get linkedOrders(): number {
+    return this.links.size;
+  }
+
   orderByIndex(index: bigint): OrderState | undefined {
     return this.byIndex.get(index);
   }
 
   filledQuote(o: OrderState): bigint {
-    return this.links.get(o)?.filledQuote ?? 0n;
+    return this.links.get(o)?.filledQuote ?? this.doneQuotes.get(o) ?? 0n;
   }
 
   private touchOrder(o: OrderState): void {
@@ -583,7 +616,7 @@ export class Venue {
    * as they change (the positions' follows the mark, so it is summed over the positions).
    */
   initialRequirement(acc: AccountState, except?: OrderState): bigint {
-    const orders = this.idx.marginOf(acc.index) - (except && except.owner_account_index === acc.index ? this.idx.marginOfOrder(except) : 0n);
+    const orders = this.idx.marginOf(acc.index) - (except && except.owner_account_index === acc.index ? this.idx.marginOfOrder(except, this.links.get(except)) : 0n);
     return this.positionsRequirement(acc) + orders;
   }
 
@@ -1463,6 +1496,7 @@ export class Venue {
       P(`account_spot_avg_entry_prices/${account}`, 'account_spot_avg_entry_prices', { avg_entry_prices: Object.fromEntries([...assets].map((a) => [String(a), this.spotEntryRecord(acc, a)])) });
     }
     this.clearDirty();
+    this.dropDone();
   }
 
   orderRecord(o: OrderState): Record<string, unknown> {
