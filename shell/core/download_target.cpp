@@ -78,13 +78,20 @@ std::string safe_download_name(std::string_view suggested) {
     if (name.empty() && (c == '.' || c == ' ')) continue;
     name.push_back(c);
   }
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const auto drop_trailing_spaces = [](std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+  };
+  drop_trailing_spaces(name);
   if (name.empty()) return "download";
   if (name.size() <= kMaxNameBytes) return name;
   auto [stem, ext] = split_extension(name);
   // an extension that is itself too long is no extension worth keeping
-  if (ext.size() > 32) return cut_utf8(name, kMaxNameBytes);
+  if (ext.size() > 32) {
+    stem = name;
+    ext.clear();
+  }
   stem = cut_utf8(stem, kMaxNameBytes - ext.size());
+  if (ext.empty()) drop_trailing_spaces(stem);  // the cut may end on one
   // the extension alone would be a hidden file
   return (stem.empty() ? std::string("download") : stem) + ext;
 }

@@ -35,6 +35,10 @@ TEST(DownloadTarget, LongNamesKeepTheirExtensionAndWholeCharacters) {
   const std::string cut = safe_download_name(stem + ".csv");
   EXPECT_EQ(cut.size(), 255u);
   EXPECT_EQ(cut.substr(cut.size() - 4), ".csv");
+  // an extension too long to keep is cut with the name, and no space is left at the cut
+  EXPECT_EQ(safe_download_name(std::string(254, 'x') + " z." + std::string(40, 'e')),
+            std::string(254, 'x'));
+  EXPECT_EQ(safe_download_name(std::string(254, 'y') + " tail"), std::string(254, 'y'));
 
   // "é" is two bytes: 126 of them are 252 bytes, a 127th would split at byte 255
   std::string accents;
