@@ -425,6 +425,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     ::close(c->fd);
     delete c;
   }
+  for (int fd : adopted_) ::close(fd);
   if (listen_fd_ >= 0) ::close(listen_fd_);
   if (wake_read_ >= 0) ::close(wake_read_);
   if (wake_write_ >= 0) ::close(wake_write_);
@@ -488,9 +489,28 @@ std::uint64_t LoopbackHttpServer::wake() {
   return ticket;
 }
 
+void LoopbackHttpServer::adopt(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(adopt_mutex_);
+    adopted_.push_back(fd);
+  }
+  wake();
+}
+
 void LoopbackHttpServer::accept_all() {
+  std::vector<int> adopted;
+  {
+    std::lock_guard<std::mutex> lock(adopt_mutex_);
+    adopted.swap(adopted_);
+  }
+  for (int fd : adopted) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t next_adopted = 0;
   for (;;) {
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    int fd = -1;
+    if (next_adopted < adopted.size())
+      fd = adopted[next_adopted++];
+    else if (listen_fd_ >= 0)
+      fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;  // EAGAIN, or a transient failure (EMFILE, ECONNABORTED): try next round
     if (connections_.size() >= options_.max_connections) {
       // Room for the newcomer: the connection that has waited longest without a request in
@@ -512,7 +532,7 @@ void LoopbackHttpServer::accept_all() {
       evicted_.fetch_add(1, std::memory_order_relaxed);
     }
     int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly off TCP
     auto* c = new Connection;
     c->fd = fd;
     c->phase_since = c->last_progress = now_;
@@ -667,14 +687,13 @@ bool LoopbackHttpServer::pump(Connection& c) {
 }
 
 void LoopbackHttpServer::run() {
-  if (listen_fd_ < 0) return;
   std::vector<pollfd> fds;
   std::vector<char> buf(kReadBufferBytes);
   for (;;) {
     now_ = options_.now();
     fds.clear();
     fds.push_back({wake_read_, POLLIN, 0});
-    fds.push_back({listen_fd_, POLLIN, 0});
+    fds.push_back({listen_fd_, POLLIN, 0});  // ignored by poll while not bound (-1)
     // Sleep until something happens or the earliest deadline passes.
     int timeout_ms = -1;
     for (Connection* c : connections_) {
@@ -731,7 +750,7 @@ void LoopbackHttpServer::run() {
       }
     }
     connections_.swap(keep);
-    if (fds[1].revents & POLLIN) accept_all();
+    if ((fds[1].revents & POLLIN) || (fds[0].revents & POLLIN)) accept_all();
     open_connections_.store(connections_.size());
     wakes_handled_.store(wakes);
   }

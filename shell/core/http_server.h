@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,8 +156,11 @@ class LoopbackHttpServer {
   // The bound port (useful after binding port 0), or 0.
   std::uint16_t port() const { return bound_port_; }
 
-  // Serves on the calling thread until stop().
+  // Serves on the calling thread until stop(); bound or not (a server fed only through adopt()).
   void run();
+  // Thread-safe; serves an already connected stream socket (made non-blocking here, closed by the
+  // server) as if it had been accepted: a socket pair feeds the server without a port.
+  void adopt(int fd);
   // Thread-safe; makes run() return.
   void stop();
   // Thread-safe; makes run() go round its loop once more, checking deadlines against the clock.
@@ -200,6 +204,8 @@ class LoopbackHttpServer {
   int wake_write_ = -1;
   std::uint16_t bound_port_ = 0;
   std::vector<Connection*> connections_;
+  std::mutex adopt_mutex_;
+  std::vector<int> adopted_;  // handed over by adopt(), taken by the loop
   std::atomic<std::uint64_t> requests_served_{0};
   std::atomic<std::uint64_t> failed_writes_{0};
   std::atomic<std::uint64_t> wakes_requested_{0};

@@ -1,7 +1,7 @@
 // Runs every file of the fuzz corpora once through its harness:
 //   shell_fuzz_corpus_check <corpus root>
 // The root holds one directory per harness (named as in kHarnesses). A broken invariant or a
-// memory fault ends the run; a missing or empty corpus fails it.
+// memory fault ends the run; a missing or empty corpus, or a corpus without a harness, fails it.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +48,17 @@ int main(int argc, char** argv) {
       harness.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%s: %zu corpus files passed\n", std::string(harness.name).c_str(), files.size());
+  }
+  // A corpus whose harness is gone (or was never listed) would otherwise be skipped unnoticed.
+  std::error_code ec;
+  for (fs::directory_iterator it(argv[1], ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory()) continue;
+    const std::string name = it->path().filename().string();
+    if (std::none_of(std::begin(quarvel::fuzz::kHarnesses), std::end(quarvel::fuzz::kHarnesses),
+                     [&](const quarvel::fuzz::Harness& h) { return h.name == name; })) {
+      std::fprintf(stderr, "%s: a corpus without a harness\n", name.c_str());
+      ++failures;
+    }
   }
   return failures == 0 ? 0 : 1;
 }
