@@ -1,7 +1,8 @@
 // The three kinds in the worker host, in-process against the testbed exchange with the real signer
-// and pipeline, on a clock that runs 40 times faster than the machine's: a 10-minute randomized
-// TWAP unbroken and again with its host killed twice (each time resumed by a new host over the same
-// database), an iceberg refilled after fills, and a chase-limit that follows the bid.
+// and pipeline: a 10-minute randomized TWAP unbroken and again with its host killed twice (each time
+// resumed by a new host over the same database), an iceberg refilled after fills, and a chase-limit
+// that follows the bid. The hosts' clock runs with the machine's and the case steps it on, to a
+// strategy's next action once the one before has been taken, so a run takes as long as its work.
 import Decimal from 'decimal.js';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -13,12 +14,12 @@ import { createStrategyStoreStorage, type StrategyStoreStorage } from '../storag
 import { createStrategyStore, type StrategyStore } from '../store';
 import { openTestbedHost } from '../testing/testbed_host';
 import type { StrategyWorkerHost } from '../worker/host';
+import { createSteppedClock, type SteppedClock } from '../worker/test_clock';
 import '../worker/kinds';
 import { buildTwapSchedule } from './advanced_twap';
 import type { AdvancedTwapConfig } from './limits';
 import { testbedChaseLimit, testbedIceberg, twapConfig } from './testing/configs';
 
-const RATE = 40;
 let env: PipelineTestbed;
 
 beforeAll(async () => {
@@ -29,23 +30,25 @@ afterAll(async () => {
   resetCommonPackageForTests();
 });
 
-/** Compressed time shared by every host of a run. */
-function timeline(rate = RATE) {
-  const t0 = Date.now();
-  return { now: () => Math.round(t0 + (Date.now() - t0) * rate), rate };
+/** The strategies' time shared by every host of a run: the machine's, and the case's steps on top. */
+function timeline(): SteppedClock {
+  return createSteppedClock(
+    { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) },
+    () => new Promise((resolve) => setImmediate(resolve)),
+  );
 }
-type Timeline = ReturnType<typeof timeline>;
+type Timeline = SteppedClock;
 
 /** A host's clock on the timeline; once killed its timers never fire. */
 function hostClock(t: Timeline) {
   let killed = false;
   return {
-    now: t.now,
+    now: () => t.now(),
     setTimeout: (fn: () => void, ms: number) =>
-      setTimeout(() => {
+      t.setTimeout(() => {
         if (!killed) fn();
-      }, ms / t.rate),
-    clearTimeout: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),
+      }, ms),
+    clearTimeout: (h: unknown) => t.clearTimeout(h),
     kill: () => {
       killed = true;
     },
@@ -131,7 +134,34 @@ async function resume(db: IDBFactory, t: Timeline, id: string): Promise<Worker> 
   return w;
 }
 
-const sleepCompressed = (t: Timeline, ms: number) => new Promise((r) => setTimeout(r, ms / t.rate));
+/**
+ * Steps the clock to the strategy's next action and waits until the worker has taken it: its
+ * record names a later action, or the strategy is over. False when it was over already.
+ */
+async function takeNextAction(w: Worker, t: Timeline, id: string): Promise<boolean> {
+  const progress = () => w.store.getState().strategies[id]?.progress;
+  if (ended(w, id)) return false;
+  await until(() => ended(w, id) || (progress()?.nextActionAt ?? null) !== null, 10_000);
+  if (ended(w, id)) return false;
+  const next = progress()!.nextActionAt!;
+  await t.step(Math.max(0, next - t.now()));
+  await until(() => ended(w, id) || (progress()?.nextActionAt ?? 0) > next, 10_000);
+  return true;
+}
+
+/**
+ * Takes the strategy's actions one after another until it is over or its next action lies past
+ * `stopAt`; then steps the clock on to `stopAt`.
+ */
+async function runActions(w: Worker, t: Timeline, id: string, stopAt = Infinity): Promise<void> {
+  const next = () => w.store.getState().strategies[id]?.progress.nextActionAt ?? null;
+  for (;;) {
+    await until(() => ended(w, id) || next() !== null, 10_000);
+    if (ended(w, id) || next()! > stopAt) break;
+    await takeNextAction(w, t, id);
+  }
+  if (stopAt !== Infinity) await t.step(Math.max(0, stopAt - t.now()));
+}
 
 interface SentOrder {
   clientOrderIndex: number;
@@ -178,14 +208,15 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     const gaps: [number, number][] = [];
     for (const at of breaks) {
       const createdAt = workers[0].store.getState().strategies[id].createdAt;
-      await sleepCompressed(t, createdAt + at - t.now());
+      await runActions(workers.at(-1)!, t, id, createdAt + at);
       const down = t.now();
       workers.at(-1)!.kill();
-      await sleepCompressed(t, 30_000);
+      await t.step(30_000);
       workers.push(await resume(db, t, id));
       gaps.push([down, t.now()]);
     }
     const last = workers.at(-1)!;
+    await runActions(last, t, id);
     await until(() => ended(last, id), 20_000);
     last.kill();
     const record = last.store.getState().strategies[id];
@@ -193,7 +224,7 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     return { record, sent, gaps, starts: sliceStarts(workers, id), nextActions: workers.flatMap((w) => w.nextActions), schedule: buildTwapSchedule(config, record.createdAt, 4) };
   }
 
-  // a 10-minute schedule at 40 times the machine's speed: ~16 s of its clock, on any number of cores
+  // a 10-minute schedule stepped from one slice to the next
   it.each([
     ['unbroken', []],
     ['killed at minute 3 and again at minute 6, resumed each time', [180_000, 360_000]],
@@ -221,7 +252,7 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(r.nextActions.length).toBeGreaterThan(10);
   }, 30_000);
 
-  // rounds of 6 s on the compressed clock, each 0.15 s of the machine's: ~1 s, up to 40 rounds
+  // up to 40 rounds: the next reprice step, then fills of what rests, taken before the next round
   it('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -232,13 +263,16 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     const config = testbedIceberg(env.account, Number(index));
     start(w, 'ice', 'iceberg', config, t);
     let maxResting = 0;
-    for (let round = 0; round < 40 && !ended(w, 'ice'); round++) {
-      await sleepCompressed(t, 6_000);
-      const record = w.store.getState().strategies.ice;
+    const ice = () => w.store.getState().strategies.ice;
+    for (let round = 0; round < 40 && (await takeNextAction(w, t, 'ice')); round++) {
+      const record = ice();
       maxResting = Math.max(maxResting, Object.keys(record?.workingOrders ?? {}).length);
-      for (const order of Object.values(record?.workingOrders ?? {})) {
+      const filled = record?.progress.filledBaseAmount ?? 0;
+      const resting = Object.values(record?.workingOrders ?? {});
+      for (const order of resting) {
         await env.control('POST', '/fill', { market_id: 0, side: 'buy', size: 10_000_000, price: Math.round(Number(order.price) * 100) });
       }
+      if (resting.length > 0) await until(() => ended(w, 'ice') || ice().progress.filledBaseAmount > filled, 10_000);
     }
     await until(() => ended(w, 'ice'), 10_000);
     w.kill();
@@ -251,7 +285,7 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(new Set(indexes).size).toBeGreaterThanOrEqual(5);
   }, 15_000);
 
-  // 12 rounds of 6 s and up to 20 of 3 s on the compressed clock: ~2 s of the machine's
+  // rounds of a market move and the next reprice step, then up to 20 of fills and the next step
   it('a chase-limit buy follows the best bid as the book moves and completes', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -261,18 +295,26 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     const config = testbedChaseLimit(env.account);
     start(w, 'chase', 'chase-limit', config, t);
     const prices = new Set<string>();
-    for (let round = 0; round < 12; round++) {
+    const chase = () => w.store.getState().strategies.chase;
+    // until the resting order has followed the bid to a second price (at most 12 rounds)
+    for (let round = 0; round < 12 && prices.size < 2; round++) {
+      // the move has reached the host's market data before its next step
+      const stats = env.app.getState().perpsMarketsStats[0];
       await env.control('POST', '/market/step', { count: 3 });
-      await sleepCompressed(t, 6_000);
-      for (const order of Object.values(w.store.getState().strategies.chase?.workingOrders ?? {})) prices.add(String(order.price));
+      await until(() => env.app.getState().perpsMarketsStats[0] !== stats, 10_000);
+      await takeNextAction(w, t, 'chase');
+      for (const order of Object.values(chase()?.workingOrders ?? {})) prices.add(String(order.price));
     }
     // the resting order followed the bid to more than one price
     expect(prices.size).toBeGreaterThan(1);
     for (let round = 0; round < 20 && !ended(w, 'chase'); round++) {
-      for (const order of Object.values(w.store.getState().strategies.chase?.workingOrders ?? {})) {
+      const filled = chase()?.progress.filledBaseAmount ?? 0;
+      const resting = Object.values(chase()?.workingOrders ?? {});
+      for (const order of resting) {
         await env.control('POST', '/fill', { market_id: 0, side: 'sell', size: 10_000_000, price: Math.round(Number(order.price) * 100) });
       }
-      await sleepCompressed(t, 3_000);
+      if (resting.length > 0) await until(() => ended(w, 'chase') || chase().progress.filledBaseAmount > filled, 10_000);
+      await takeNextAction(w, t, 'chase');
     }
     await until(() => ended(w, 'chase'), 10_000);
     w.kill();
