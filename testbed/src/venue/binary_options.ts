@@ -1,8 +1,7 @@
 import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
-import type { AccountState, OrderState, Publish } from '../exchange.ts';
-import { isLive, orderRecord } from '../exchange.ts';
+import { isLive, orderRecord, type AccountState, type OrderState, type Publish } from './state.ts';
 import { registerMarket, unregisterMarkets, type MarketDef } from '../markets.ts';
 import type { TxInfo } from '../txhash.ts';
 import { upDownCandleAt, upDownMarket } from '../up-down.ts';

@@ -1,7 +1,7 @@
 // What an operation changed, kept until the end of the operation and then published: the orders
 // and positions touched per account, the new trades per account and per market. The order book
 // venue and the up/down venue keep their changes in the same shapes and publish them alike.
-import type { AccountState, OrderState, Publish } from '../exchange.ts';
+import type { AccountState, OrderState, Publish } from './state.ts';
 import { usd } from './ledger.ts';
 
 /** Adds `value` to the set kept under `key`. */

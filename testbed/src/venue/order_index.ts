@@ -1,4 +1,4 @@
-import type { OrderState } from '../exchange.ts';
+import { isLive, type OrderState } from './state.ts';
 
 /**
  * Indexes of the users' live orders, so that the venue's per-order work costs the same however many
@@ -8,10 +8,6 @@ import type { OrderState } from '../exchange.ts';
  * on the mark price, TWAPs); and the expiries in a heap. The venue calls `refresh` whenever an order
  * changed; an order that is no longer live leaves every index, and what it held is freed.
  */
-
-export function isLive(status: string): boolean {
-  return status === 'open' || status === 'pending' || status === 'in-progress';
-}
 
 const TWAP = 6;
 

@@ -1,8 +1,7 @@
 import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
-import type { AccountState, OrderState, Publish } from '../exchange.ts';
-import { orderRecord } from '../exchange.ts';
+import { isLive, orderRecord, type AccountState, type OrderState, type Publish } from './state.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
 import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
@@ -13,7 +12,7 @@ import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
-import { OrderIndex, isLive, newIndexEntry, type IndexEntry } from './order_index.ts';
+import { OrderIndex, newIndexEntry, type IndexEntry } from './order_index.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 

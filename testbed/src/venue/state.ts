@@ -1,0 +1,146 @@
+import { fmt } from '../decimal.ts';
+import { marketById } from '../markets.ts';
+import type { Ledger } from './ledger.ts';
+
+/**
+ * The state the venue and the exchange share: accounts with their keys and orders, the order records
+ * the REST reads and the stream carry, and the publishing function. The venue's modules take it from
+ * here, so that they never import the exchange that drives them.
+ */
+
+export interface ApiKeyState {
+  public_key: string; // 80 lowercase hex digits
+  /** the next nonce the exact-nonce rule requires */
+  nonce: number;
+  transaction_time: number;
+}
+
+export interface OrderState {
+  order_index: bigint;
+  client_order_index: number;
+  market_index: number;
+  owner_account_index: number;
+  initial_base_amount: number; // lots
+  remaining_base_amount: number;
+  filled_base_amount: number;
+  price: number; // ticks
+  trigger_price: number;
+  is_ask: boolean;
+  type: number;
+  time_in_force: number;
+  reduce_only: boolean;
+  order_expiry: number;
+  nonce: number;
+  status: string;
+  created_at: number; // s
+  updated_at: number; // s
+  timestamp: number; // ms
+  block_height: number;
+  trigger_status: string;
+  trigger_time: number;
+  parent_order_index: bigint;
+  to_trigger: bigint[];
+  to_cancel: bigint;
+}
+
+export interface AccountState {
+  index: number;
+  l1_address: string;
+  account_type: number;
+  collateral: bigint; // USDC micro-units (perps)
+  created_at: number;
+  account_trading_mode: number;
+  ledger: Ledger;
+  keys: Map<number, ApiKeyState>;
+  /** nonces already used with the nonce-skip attribute, per key */
+  usedNonces: Map<number, Set<number>>;
+  orders: Map<string, OrderState>;
+  metadata: AccountMetadata;
+  /** may ask the AI agent (set through POST /__testbed/agent) */
+  agent_enabled?: boolean;
+  /** pending unlocks set through the control (listed in the account record) */
+  pendingUnlocks: { unlock_timestamp: number; asset_index: number; amount: string }[];
+  /** integrators the account approved (kind 45 adds, updates and revokes them) */
+  integrators: IntegratorApproval[];
+  /** API key indexes that may only place maker orders */
+  makerOnlyKeys: number[];
+  /** the api_key_indexes text of the last setMakerOnlyApiKeys, as sent */
+  makerOnlyText?: string;
+}
+
+export interface IntegratorApproval {
+  account_index: number;
+  name?: string;
+  max_perps_taker_fee: number;
+  max_perps_maker_fee: number;
+  max_spot_taker_fee: number;
+  max_spot_maker_fee: number;
+  approval_expiry: number;
+}
+
+export interface AccountMetadata {
+  name: string;
+  description: string;
+  instance: number;
+  color: string;
+}
+
+export type Publish = (channel: string, kind: string, payload: Record<string, unknown>) => void;
+
+export function isLive(status: string): boolean {
+  return status === 'open' || status === 'pending' || status === 'in-progress';
+}
+
+const ORDER_TYPES = ['limit', 'market', 'stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit', 'twap', 'twap-sub', 'liquidation'];
+const TIME_IN_FORCE = ['immediate-or-cancel', 'good-till-time', 'post-only'];
+
+export function orderRecord(o: OrderState, filledQuote?: bigint): Record<string, unknown> {
+  const m = marketById(o.market_index);
+  const pd = m?.price_decimals ?? 0;
+  const sd = m?.size_decimals ?? 0;
+  const price = fmt(o.price, pd);
+  const num = (v: bigint) => (v <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(v) : v);
+  return {
+    order_index: num(o.order_index),
+    client_order_index: o.client_order_index,
+    order_id: o.order_index.toString(),
+    client_order_id: String(o.client_order_index),
+    market_index: o.market_index,
+    market_symbol: m?.symbol ?? '',
+    market_kind: m?.market_type === 'spot' ? 'spot' : m?.market_type === 'bo' ? 'bo' : 'perps',
+    owner_account_index: o.owner_account_index,
+    initial_base_amount: fmt(o.initial_base_amount, sd),
+    price,
+    nonce: o.nonce,
+    remaining_base_amount: fmt(o.remaining_base_amount, sd),
+    is_ask: o.is_ask,
+    base_size: o.initial_base_amount,
+    base_price: o.price,
+    filled_base_amount: fmt(o.filled_base_amount, sd),
+    filled_quote_amount: fmt(filledQuote ?? 0n, 6),
+    side: o.is_ask ? 'ask' : 'bid',
+    type: ORDER_TYPES[o.type] ?? 'limit',
+    time_in_force: TIME_IN_FORCE[o.time_in_force] ?? 'Unknown',
+    reduce_only: o.reduce_only,
+    trigger_price: fmt(o.trigger_price, pd),
+    order_expiry: o.order_expiry,
+    status: o.status,
+    trigger_status: o.trigger_status,
+    trigger_time: o.trigger_time,
+    parent_order_index: num(o.parent_order_index),
+    parent_order_id: o.parent_order_index.toString(),
+    to_trigger_order_id_0: (o.to_trigger[0] ?? 0n).toString(),
+    to_trigger_order_id_1: (o.to_trigger[1] ?? 0n).toString(),
+    to_cancel_order_id_0: o.to_cancel.toString(),
+    integrator_fee_collector_index: 0,
+    integrator_taker_fee: '0',
+    integrator_maker_fee: '0',
+    order_flags: 0,
+    block_height: o.block_height,
+    timestamp: o.timestamp,
+    created_at: o.created_at,
+    updated_at: o.updated_at,
+    transaction_time: o.timestamp * 1000,
+    order_version: 0,
+  };
+}
