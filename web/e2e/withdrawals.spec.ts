@@ -5,10 +5,12 @@
 import type { Page, TestInfo } from '@playwright/test';
 import { createPublicClient, http, parseAbi, parseEther, type Hex } from 'viem';
 import { expect, test } from './fixtures';
+import { journalMark, sentTypes } from './journal';
 import { accountState, control, createAccountAndSignIn, createTestbedAccount, setL1Balance, TESTBED, type TestWallet } from './test_wallet';
 
 const ERC20 = parseAbi(['function balanceOf(address) view returns (uint256)']);
 const FAST_WITHDRAW_ACCOUNT = 900;
+const TX_UPDATE_ACCOUNT_CONFIG = 41;
 
 
 async function usdcOf(address: string, chainId: 1 | 42161): Promise<bigint> {
@@ -50,7 +52,14 @@ test.describe('withdrawals', () => {
 
   test('secure withdrawal through layer 2, then the claim after the delay pays the exact amount on L1', async ({ page, abortedRequests }, testInfo) => {
     await control('/withdrawals/config', { withdrawal_delay_s: 600 });
+    // the page's clock runs as the machine's; the case moves it past the page's waits named below
+    await page.clock.install();
+    const mark = await journalMark();
     const { wallet, accountIndex } = await signIn(page);
+    // the first key switches the account to the unified mode; the page takes the mode once that change
+    // is confirmed, which it asks the exchange for after 15 s on the stream
+    await expect.poll(() => sentTypes(mark), { timeout: 30_000 }).toContain(TX_UPDATE_ACCOUNT_CONFIG);
+    await page.clock.fastForward(15_000);
     await openFromWalletMenu(page, 'withdraw-button');
     await expect(page.getByTestId('withdraw-type-fast')).toBeVisible();
     await shots(page, testInfo, 'withdraw-choice');
@@ -74,6 +83,8 @@ test.describe('withdrawals', () => {
     const before = await usdcOf(wallet.address, 1);
     await page.getByTestId('wallet-menu-button').click();
     await page.getByTestId('wallet-menu').getByTestId('withdraw-button').click();
+    // the pending balances are read again every 5 s
+    await page.clock.fastForward(5_000);
     // anything claimable opens the secure path on the claim view
     await expect(page.getByTestId('withdraw-claim-row-3')).toContainText('100', { timeout: 60_000 });
     await shots(page, testInfo, 'withdraw-claim');
