@@ -87,6 +87,11 @@ export interface AccountMetadata {
 
 export type Publish = (channel: string, kind: string, payload: Record<string, unknown>) => void;
 
+/** the synthetic makers that hold the generator's asks and bids */
+export const SYNTHETIC_ASKER = 101;
+export const SYNTHETIC_BIDDER = 102;
+export const isSynthetic = (a: number) => a === SYNTHETIC_ASKER || a === SYNTHETIC_BIDDER;
+
 export function isLive(status: string): boolean {
   return status === 'open' || status === 'pending' || status === 'in-progress';
 }

@@ -1,7 +1,7 @@
 import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
-import { isLive, orderRecord, type AccountState, type OrderState, type Publish } from './state.ts';
+import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, type AccountState, type OrderState, type Publish } from './state.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
 import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
@@ -12,24 +12,23 @@ import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
+import { Margin, TRADING_MODE_UNIFIED } from './margin.ts';
 import { OrderIndex, newIndexEntry, type IndexEntry } from './order_index.ts';
-import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
+import { Publisher } from './publisher.ts';
+import { addTo, appendTo } from './changes.ts';
 import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
 /**
- * The matching venue: one price-time book per market holding the users' orders and the generator's
- * levels (orders of the synthetic makers), order life cycles (time in force, triggers on the mark
- * price, groups, TWAP slices), fills with both sides' trade records, positions, balances, funding,
- * and the account channels' deltas.
+ * The matching venue, the one interface the exchange calls. This module keeps the order books and
+ * matching: one price-time book per market holding the users' orders and the generator's levels
+ * (orders of the synthetic makers), order life cycles (time in force, triggers on the mark price,
+ * groups, TWAP slices), fills with both sides' trade records, balances and funding. Margin and
+ * positions are margin.ts's, publishing to the stream publisher.ts's, the live-order indexes
+ * order_index.ts's; the venue hands their reads on.
  */
 
-/** the synthetic makers that hold the generator's asks and bids */
-export const SYNTHETIC_ASKER = 101;
-export const SYNTHETIC_BIDDER = 102;
-export const isSynthetic = (a: number) => a === SYNTHETIC_ASKER || a === SYNTHETIC_BIDDER;
+export { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isSynthetic };
 
-/** The account trading mode in which USDC is one balance for spot and margin. */
-const TRADING_MODE_UNIFIED = 1;
 /** order indexes of the synthetic makers' levels live apart from the users' */
 const SYNTHETIC_ORDER_BASE = 1n << 52n;
 
@@ -121,16 +120,31 @@ export class Venue {
   /** funding rounding left over (paid minus received), micro-USDC */
   fundingPool = 0n;
   lastFundingHour: number;
-  // changes published at the end of each operation
-  private dirtyOrders = new Map<number, Set<OrderState>>();
-  private dirtyPositions = new Map<number, Set<number>>();
-  private dirtyAssets = new Set<number>();
-  private dirtySpotEntry = new Map<number, Set<number>>();
-  private newTrades = new Map<number, Record<string, unknown>[]>();
-  private marketTrades = new Map<number, Record<string, unknown>[]>();
-  private fundingRound = new Map<number, Record<string, string>>();
+  /** margin and positions */
+  readonly margin: Margin;
+  /** the changes of the current operation, published at its end */
+  private pub: Publisher;
 
   constructor(private o: VenueOptions) {
+    this.margin = new Margin({
+      accounts: o.accounts,
+      sims: o.sims,
+      orders: this.idx,
+      liveOrders: (account) => this.liveOrders(account),
+      orderShare: (x) => this.idx.marginOfOrder(x, this.links.get(x)),
+      bo: () => this.bo,
+    });
+    this.pub = new Publisher({
+      clock: o.clock,
+      publish: o.publish,
+      accounts: o.accounts,
+      sims: o.sims,
+      books: this.books,
+      margin: this.margin,
+      orders: this.idx,
+      filledQuote: (x) => this.filledQuote(x),
+      afterFlush: () => this.dropDone(),
+    });
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
     this.lastFundingHour = Math.floor(o.clock.nowMs() / FUNDING_INTERVAL_MS);
   }
@@ -150,17 +164,7 @@ export class Venue {
     this.fees.clear();
     this.fundingPool = 0n;
     this.lastFundingHour = Math.floor(this.o.clock.nowMs() / FUNDING_INTERVAL_MS);
-    this.clearDirty();
-  }
-
-  private clearDirty(): void {
-    this.dirtyOrders.clear();
-    this.dirtyPositions.clear();
-    this.dirtyAssets.clear();
-    this.dirtySpotEntry.clear();
-    this.newTrades.clear();
-    this.marketTrades.clear();
-    this.fundingRound.clear();
+    this.pub.clear();
   }
 
   // ---- helpers -----------------------------------------------------------------------------------
@@ -192,13 +196,6 @@ export class Venue {
     return a;
   }
 
-  /** the mark price of a perpetual market in ticks: a price set by the control API, else the index */
-  mark(market: number): number {
-    const s = this.sim(market);
-    if (!s) return 0;
-    return s.markOverride ?? s.mid;
-  }
-
   private now(): number {
     return this.o.clock.nowMs();
   }
@@ -219,15 +216,6 @@ export class Venue {
     return out;
   }
 
-  /** the initial-margin share of a live order: resting exposure of a perpetual that is not reduce-only */
-  private imShare(o: OrderState): bigint {
-    if (o.reduce_only || o.remaining_base_amount === 0) return 0n;
-    const def = marketById(o.market_index)!;
-    if (def.market_type !== 'perp') return 0n;
-    const imf = this.o.accounts.get(o.owner_account_index)?.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
-    return (quoteOf(def, o.price, o.remaining_base_amount) * BigInt(imf)) / 10_000n;
-  }
-
   /** brings the order indexes up to date with an order that changed */
   private reindex(o: OrderState): void {
     if (!isLive(o.status)) {
@@ -238,7 +226,7 @@ export class Venue {
       return;
     }
     const l = this.link(o);
-    this.idx.refresh(o, l, this.imShare(o), l.tied);
+    this.idx.refresh(o, l, this.margin.imShare(o), l.tied);
   }
 
   /** drops the links of orders that are done, keeping only what their records still show */
@@ -278,16 +266,16 @@ export class Venue {
 
   private touchOrder(o: OrderState): void {
     o.updated_at = Math.floor(this.now() / 1000);
-    addTo(this.dirtyOrders, o.owner_account_index, o);
+    addTo(this.pub.dirtyOrders, o.owner_account_index, o);
     this.reindex(o);
   }
 
   private touchPosition(account: number, market: number): void {
-    addTo(this.dirtyPositions, account, market);
+    addTo(this.pub.dirtyPositions, account, market);
   }
 
   private touchSpotEntry(account: number, asset: number): void {
-    addTo(this.dirtySpotEntry, account, asset);
+    addTo(this.pub.dirtySpotEntry, account, asset);
   }
 
   // ---- the generator's levels --------------------------------------------------------------------
@@ -434,9 +422,9 @@ export class Venue {
       if (!acc) continue;
       acc.ledger.trades.push(rec);
       acc.ledger.volume += quote;
-      appendTo(this.newTrades, a, rec);
+      appendTo(this.pub.newTrades, a, rec);
     }
-    appendTo(this.marketTrades, market, rec);
+    appendTo(this.pub.marketTrades, market, rec);
     sim?.recordTrade({ trade_id: Number(tradeId - (sim.tradeIdBase ?? 0n)), price, size: qty, is_maker_ask: maker.isAsk, timestamp: ts, record: rec });
     // order records
     if (makerOrder) this.orderFilled(makerOrder, qty, quote, true);
@@ -502,7 +490,7 @@ export class Venue {
           e.size -= sold;
         }
       }
-      this.dirtyAssets.add(account);
+      this.pub.dirtyAssets.add(account);
       this.touchSpotEntry(account, def.base_asset_id);
       return out;
     }
@@ -543,7 +531,7 @@ export class Venue {
     }
     out.allocatedAfter = p.allocated;
     this.touchPosition(account, def.market_id);
-    this.dirtyAssets.add(account);
+    this.pub.dirtyAssets.add(account);
     if (p.size === 0n || (before !== 0n && (p.size > 0n) !== (before > 0n))) this.closeTied(account, def.market_id);
     return out;
   }
@@ -553,110 +541,6 @@ export class Venue {
   }
 
   // ---- margin and balance ------------------------------------------------------------------------
-
-  /** cross account value: collateral (USDC and the margined assets) + unrealised PnL of cross positions at the mark */
-  accountValue(acc: AccountState): bigint {
-    // binary-options shares count at their cost
-    let v = acc.collateral + this.marginCollateral(acc) + (this.bo?.entryQuotes(acc.index) ?? 0n);
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      v += this.unrealized(p);
-    }
-    return v;
-  }
-
-  /** micro-USDC of one whole unit of an asset: the mark of its perpetual market, else its listed index price */
-  assetPrice(assetId: number): bigint {
-    const def = MARKETS.find((m) => m.market_type === 'perp' && m.base_asset_id === assetId);
-    const ticks = def ? this.mark(def.market_id) : 0;
-    if (def && ticks > 0) return quoteOf(def, ticks, 10n ** BigInt(def.size_decimals));
-    const a = ASSETS.find((x) => x.asset_id === assetId);
-    return BigInt(Math.round((a?.index_price ?? 0) * 1_000_000));
-  }
-
-  /** what `units` of an asset's margin balance back: value at the index price x loan-to-value, micro-USDC */
-  marginValue(assetId: number, units: bigint): bigint {
-    return (units * this.assetPrice(assetId) * BigInt(ASSET_MARGIN.ltvBps)) / (10n ** BigInt(assetDecimals(assetId)) * 10_000n);
-  }
-
-  /** the cross collateral of the account's margined assets other than USDC */
-  marginCollateral(acc: AccountState): bigint {
-    let v = 0n;
-    for (const [assetId, units] of acc.ledger.assetMargin) if (units > 0n) v += this.marginValue(assetId, units);
-    return v;
-  }
-
-  /** the margin balances of an asset over every account (smallest units) */
-  totalSupplied(assetId: number): bigint {
-    let v = 0n;
-    for (const acc of this.o.accounts.values()) v += acc.ledger.assetMargin.get(assetId) ?? 0n;
-    return v;
-  }
-
-  unrealized(p: Position): bigint {
-    const def = marketById(p.market)!;
-    const value = quoteOf(def, this.mark(p.market), abs(p.size));
-    return p.size > 0n ? value - p.entryQuote : p.entryQuote - value;
-  }
-
-  /** initial margin of the cross positions at the mark */
-  private positionsRequirement(acc: AccountState): bigint {
-    let r = 0n;
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      const def = marketById(p.market)!;
-      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(p.imf)) / 10_000n;
-    }
-    return r;
-  }
-
-  /**
-   * Initial margin of positions and of resting orders that add exposure; the orders' share is kept
-   * as they change (the positions' follows the mark, so it is summed over the positions).
-   */
-  initialRequirement(acc: AccountState, except?: OrderState): bigint {
-    const orders = this.idx.marginOf(acc.index) - (except && except.owner_account_index === acc.index ? this.idx.marginOfOrder(except, this.links.get(except)) : 0n);
-    return this.positionsRequirement(acc) + orders;
-  }
-
-  /** initial requirement summed over every live order: what the kept share must always equal */
-  walkedInitialRequirement(acc: AccountState, except?: OrderState): bigint {
-    let r = this.positionsRequirement(acc);
-    for (const o of this.liveOrders(acc.index)) {
-      if (o === except || o.reduce_only || o.remaining_base_amount === 0) continue;
-      const def = marketById(o.market_index)!;
-      if (def.market_type !== 'perp') continue;
-      const imf = acc.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
-      r += (quoteOf(def, o.price, o.remaining_base_amount) * BigInt(imf)) / 10_000n;
-    }
-    return r;
-  }
-
-  maintenanceRequirement(acc: AccountState): bigint {
-    let r = 0n;
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      const def = marketById(p.market)!;
-      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.maintenance_margin_fraction)) / 10_000n;
-    }
-    return r;
-  }
-
-  /** whether an order of `qty` lots at `price` leaves the account within its initial margin */
-  private marginAllows(acc: AccountState, def: MarketDef, isAsk: boolean, qty: number, price: number, self?: OrderState): boolean {
-    if (isSynthetic(acc.index)) return true;
-    const p = acc.ledger.positions.get(def.market_id);
-    const size = p?.size ?? 0n;
-    // an order that only reduces the position needs no margin
-    if (size !== 0n && (size > 0n) === isAsk && BigInt(qty) <= abs(size)) return true;
-    const imf = p?.imf ?? def.default_initial_margin_fraction;
-    const need = (quoteOf(def, price, qty) * BigInt(imf)) / 10_000n;
-    // unrealised gains do not back new exposure: only what the account would keep if they vanished
-    const value = this.accountValue(acc);
-    const held = acc.collateral + this.marginCollateral(acc);
-    const backing = value < held ? value : held;
-    return backing - this.initialRequirement(acc, self) >= need;
-  }
 
   private lock(o: OrderState, acc: AccountState, def: MarketDef): boolean {
     if (isSynthetic(acc.index)) return true;
@@ -669,7 +553,7 @@ export class Venue {
     b.locked += need;
     l.locked = need;
     l.lockPerLot = perLot;
-    this.dirtyAssets.add(acc.index);
+    this.pub.dirtyAssets.add(acc.index);
     return true;
   }
 
@@ -682,7 +566,7 @@ export class Venue {
     const b = spot(acc.ledger, o.is_ask ? def.base_asset_id : USDC);
     b.locked -= take;
     l.locked -= take;
-    this.dirtyAssets.add(acc.index);
+    this.pub.dirtyAssets.add(acc.index);
   }
 
   // ---- order life cycle --------------------------------------------------------------------------
@@ -739,7 +623,7 @@ export class Venue {
     this.tradable(marketOf(info));
     const o = this.newOrder(acc, info, nonce, this.o.height());
     const first = this.start(o, txHash);
-    this.flush();
+    this.pub.flush();
     return eventInfo(o.market_index, String(o.order_index), acc.index, first);
   }
 
@@ -779,7 +663,7 @@ export class Venue {
       }
       first = this.start(parent, txHash);
     }
-    this.flush();
+    this.pub.flush();
     return eventInfo(orders[0].market_index, orders.map((o) => String(o.order_index)).join(','), acc.index, first);
   }
 
@@ -834,7 +718,7 @@ export class Venue {
     const crosses = opposite !== undefined && (o.is_ask ? opposite >= o.price : opposite <= o.price);
     if (o.time_in_force === TIF.postOnly && o.type === TYPE.limit && crosses) return this.finish(o, 'canceled-post-only'), undefined;
     if (def.market_type === 'perp') {
-      if (!this.marginAllows(acc, def, o.is_ask, o.remaining_base_amount, o.price, o)) return this.finish(o, 'canceled-margin-not-allowed'), undefined;
+      if (!this.margin.marginAllows(acc, def, o.is_ask, o.remaining_base_amount, o.price, o)) return this.finish(o, 'canceled-margin-not-allowed'), undefined;
     } else if (!this.lock(o, acc, def)) {
       return this.finish(o, 'canceled-invalid-balance'), undefined;
     }
@@ -909,7 +793,7 @@ export class Venue {
   /** Fires a waiting stop-loss or take-profit whose trigger the mark price has reached. */
   private checkTrigger(o: OrderState): void {
     if (o.status !== 'pending' || o.trigger_status !== 'mark-price') return;
-    const mark = this.mark(o.market_index);
+    const mark = this.margin.mark(o.market_index);
     const buy = !o.is_ask;
     // stop-loss: a buy fires at or above its trigger, a sell at or below; take-profit the reverse
     const up = mark >= o.trigger_price;
@@ -964,7 +848,7 @@ export class Venue {
     const o = this.find(acc, market, index);
     if (!o || !isLive(o.status)) throw new ExchangeError(21700);
     this.finish(o, 'canceled');
-    this.flush();
+    this.pub.flush();
   }
 
   /** cancels the account's live orders, of one market when `market` is given */
@@ -973,7 +857,7 @@ export class Venue {
       if (!isLive(o.status) || (market !== undefined && o.market_index !== market)) continue;
       this.finish(o, 'canceled');
     }
-    this.flush();
+    this.pub.flush();
   }
 
   modify(acc: AccountState, market: number, index: bigint, base: number, price: number, trigger: number, nonce: number): void {
@@ -1011,7 +895,7 @@ export class Venue {
       this.touchOrder(o);
       this.checkTrigger(o);
     }
-    this.flush();
+    this.pub.flush();
   }
 
   private find(acc: AccountState, market: number, index: bigint): OrderState | undefined {
@@ -1041,7 +925,7 @@ export class Venue {
     }
     const hour = Math.floor(now / FUNDING_INTERVAL_MS);
     if (hour > this.lastFundingHour) this.funding();
-    this.flush();
+    this.pub.flush();
   }
 
   // ---- funding -----------------------------------------------------------------------------------
@@ -1063,7 +947,7 @@ export class Venue {
       const rateText = rates.get(def.market_id) ?? this.fundingRate(def.market_id);
       const rate = toUnits(rateText, 6); // percentage in 10^-6
       if (rate === 0n) continue;
-      const mark = this.mark(def.market_id);
+      const mark = this.margin.mark(def.market_id);
       for (const acc of this.o.accounts.values()) {
         const p = acc.ledger.positions.get(def.market_id);
         if (!p || p.size === 0n) continue;
@@ -1078,11 +962,11 @@ export class Venue {
         this.fundingPool -= change;
         p.funding -= change;
         acc.ledger.fundings.push({ id: this.nextFundingId++, timestamp: now, market_id: def.market_id, change, rate: rateText, size: abs(p.size), side: p.size > 0n ? 'long' : 'short' });
-        let round = this.fundingRound.get(acc.index);
-        if (!round) this.fundingRound.set(acc.index, (round = {}));
+        let round = this.pub.fundingRound.get(acc.index);
+        if (!round) this.pub.fundingRound.set(acc.index, (round = {}));
         round[String(def.market_id)] = usd(-change);
         this.touchPosition(acc.index, def.market_id);
-        this.dirtyAssets.add(acc.index);
+        this.pub.dirtyAssets.add(acc.index);
       }
     }
   }
@@ -1096,7 +980,7 @@ export class Venue {
    */
   take(acc: AccountState, route: number, asset: number, v: bigint): void {
     const fromCollateral = (x: bigint) => {
-      if (acc.collateral < x || this.accountValue(acc) - this.initialRequirement(acc) < x) throw new ExchangeError(21119, 'transfer amount is too high');
+      if (acc.collateral < x || this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < x) throw new ExchangeError(21119, 'transfer amount is too high');
       acc.collateral -= x;
     };
     if (route === 0) {
@@ -1105,23 +989,18 @@ export class Venue {
       const b = spot(acc.ledger, asset);
       const free = b.balance - b.locked > 0n ? b.balance - b.locked : 0n;
       if (free >= v) b.balance -= v;
-      else if (asset === USDC && acc.ledger.tradingMode === TRADING_MODE_UNIFIED && this.marginEnabled(acc, USDC)) {
+      else if (asset === USDC && acc.ledger.tradingMode === TRADING_MODE_UNIFIED && this.margin.marginEnabled(acc, USDC)) {
         fromCollateral(v - free);
         b.balance -= free;
       } else throw new ExchangeError(21119, 'transfer amount is too high');
     }
-    this.dirtyAssets.add(acc.index);
-  }
-
-  private marginEnabled(acc: AccountState, assetId: number): boolean {
-    const mode = acc.ledger.assetMarginModes.get(assetId);
-    return mode === undefined ? ASSETS.find((a) => a.asset_id === assetId)?.margin_mode === 'enabled' : mode === 1;
+    this.pub.dirtyAssets.add(acc.index);
   }
 
   give(acc: AccountState, route: number, asset: number, v: bigint): void {
     if (route === 0) acc.collateral += v;
     else spot(acc.ledger, asset).balance += v;
-    this.dirtyAssets.add(acc.index);
+    this.pub.dirtyAssets.add(acc.index);
   }
 
   transfer(from: AccountState, info: TxInfo, txHash: string): void {
@@ -1153,8 +1032,8 @@ export class Venue {
       }
       this.give(to, toRoute, asset, amount);
     }
-    this.dirtyAssets.add(from.index);
-    this.dirtyAssets.add(to.index);
+    this.pub.dirtyAssets.add(from.index);
+    this.pub.dirtyAssets.add(to.index);
     const route = (r: number) => (r === 0 ? 'perps' : 'spot');
     const base = {
       asset_id: asset,
@@ -1178,7 +1057,7 @@ export class Venue {
       from.ledger.transfers.push(record('L2TransferOutflow'));
       to.ledger.transfers.push(record('L2TransferInflow'));
     }
-    this.flush();
+    this.pub.flush();
   }
 
   /**
@@ -1188,22 +1067,22 @@ export class Venue {
    */
   moveAssetMargin(acc: AccountState, asset: number, toMargin: boolean, amount: bigint): void {
     if (amount <= 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
-    if (acc.ledger.tradingMode !== TRADING_MODE_UNIFIED || !this.marginEnabled(acc, asset)) throw new ExchangeError(21802, 'invalid asset margin mode');
+    if (acc.ledger.tradingMode !== TRADING_MODE_UNIFIED || !this.margin.marginEnabled(acc, asset)) throw new ExchangeError(21802, 'invalid asset margin mode');
     const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
     const whole = 10n ** BigInt(assetDecimals(asset));
     if (toMargin) {
       const b = spot(acc.ledger, asset);
       if (b.balance - b.locked < amount) throw new ExchangeError(21119, 'transfer amount is too high');
       if (margin + amount > ASSET_MARGIN.userSupplyCap * whole) throw new ExchangeError(21308, 'asset margin balance exceeds limit');
-      if (this.totalSupplied(asset) + amount > ASSET_MARGIN.globalSupplyCap * whole) throw new ExchangeError(21813, 'asset supply cap exceeded');
+      if (this.margin.totalSupplied(asset) + amount > ASSET_MARGIN.globalSupplyCap * whole) throw new ExchangeError(21813, 'asset supply cap exceeded');
       b.balance -= amount;
       acc.ledger.assetMargin.set(asset, margin + amount);
     } else {
-      if (margin < amount || this.accountValue(acc) - this.initialRequirement(acc) < this.marginValue(asset, amount)) throw new ExchangeError(21119, 'transfer amount is too high');
+      if (margin < amount || this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < this.margin.marginValue(asset, amount)) throw new ExchangeError(21119, 'transfer amount is too high');
       acc.ledger.assetMargin.set(asset, margin - amount);
       spot(acc.ledger, asset).balance += amount;
     }
-    this.dirtyAssets.add(acc.index);
+    this.pub.dirtyAssets.add(acc.index);
   }
 
   /** An id for a transfer record written outside the venue (payouts of the exchange's programs). */
@@ -1222,13 +1101,13 @@ export class Venue {
     p.marginMode = marginMode as 0 | 1;
     p.marginSet = true;
     this.reindexMarket(acc.index, market);
-    if (p.size !== 0n && this.accountValue(acc) < this.initialRequirement(acc)) {
+    if (p.size !== 0n && this.margin.accountValue(acc) < this.margin.initialRequirement(acc)) {
       Object.assign(p, before);
       this.reindexMarket(acc.index, market);
       throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
     }
     this.touchPosition(acc.index, market);
-    this.flush();
+    this.pub.flush();
   }
 
   /** moves USDC between the collateral and an isolated position (direction 1 adds) */
@@ -1237,7 +1116,7 @@ export class Venue {
     const p = position(acc.ledger, def);
     if (p.marginMode !== 1) throw new ExchangeError(21148, 'margin can only be moved for an isolated position');
     if (direction === 1) {
-      if (this.accountValue(acc) - this.initialRequirement(acc) < amount) throw new ExchangeError(21119, 'transfer amount is too high');
+      if (this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < amount) throw new ExchangeError(21119, 'transfer amount is too high');
       acc.collateral -= amount;
       p.allocated += amount;
     } else {
@@ -1246,8 +1125,8 @@ export class Venue {
       acc.collateral += amount;
     }
     this.touchPosition(acc.index, market);
-    this.dirtyAssets.add(acc.index);
-    this.flush();
+    this.pub.dirtyAssets.add(acc.index);
+    this.pub.flush();
   }
 
   updateAccountConfig(acc: AccountState, mode: number): void {
@@ -1255,8 +1134,8 @@ export class Venue {
     if (mode !== TRADING_MODE_UNIFIED && [...acc.ledger.assetMargin.values()].some((v) => v > 0n)) throw new ExchangeError(21802, 'invalid asset margin mode');
     acc.account_trading_mode = mode;
     acc.ledger.tradingMode = mode;
-    this.dirtyAssets.add(acc.index);
-    this.flush();
+    this.pub.dirtyAssets.add(acc.index);
+    this.pub.flush();
   }
 
   updateAssetConfig(acc: AccountState, asset: number, mode: number): void {
@@ -1264,13 +1143,13 @@ export class Venue {
     // turning collateral off returns the margin balance to spot, when the rest still backs the account
     const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
     if (mode === 0 && margin > 0n) {
-      if (this.accountValue(acc) - this.marginValue(asset, margin) < this.initialRequirement(acc)) throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
+      if (this.margin.accountValue(acc) - this.margin.marginValue(asset, margin) < this.margin.initialRequirement(acc)) throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
       acc.ledger.assetMargin.delete(asset);
       spot(acc.ledger, asset).balance += margin;
     }
     acc.ledger.assetMarginModes.set(asset, mode as 0 | 1);
-    this.dirtyAssets.add(acc.index);
-    this.flush();
+    this.pub.dirtyAssets.add(acc.index);
+    this.pub.flush();
   }
 
   // ---- control API -------------------------------------------------------------------------------
@@ -1279,7 +1158,7 @@ export class Venue {
   controlFill(market: number, side: 'buy' | 'sell', size: number, price?: number): number {
     this.def(market);
     const filled = this.syntheticTake(market, side === 'buy', size, price);
-    this.flush();
+    this.pub.flush();
     return filled;
   }
 
@@ -1291,7 +1170,7 @@ export class Venue {
       for (const o of this.idx.timed(acc.index)) if (o.market_index === market && o.status === 'pending' && o.trigger_status === 'mark-price') this.checkTrigger(o);
       if (acc.ledger.positions.get(market)?.size) this.touchPosition(acc.index, market);
     }
-    this.flush();
+    this.pub.flush();
   }
 
   /**
@@ -1301,12 +1180,12 @@ export class Venue {
   controlTrade(account: number, market: number, type: string, side: 'buy' | 'sell', size: number, price?: number): Record<string, unknown> {
     const acc = this.acc(account);
     const def = this.def(market);
-    const px = price ?? this.mark(market);
+    const px = price ?? this.margin.mark(market);
     const isAsk = side === 'sell';
     const counter = isAsk ? SYNTHETIC_BIDDER : SYNTHETIC_ASKER;
     const maker: Resting = { id: this.nextSynthetic++, account: counter, price: px, isAsk: !isAsk, remaining: size, seq: 0 };
     const before = acc.ledger.trades.length;
-    const riskBefore = this.riskInfo(acc);
+    const riskBefore = this.margin.riskInfo(acc);
     this.fill(market, maker, { account: acc.index, isAsk, qty: size, type, syntheticId: this.nextSynthetic++ }, size, px);
     const trade = acc.ledger.trades[before];
     if (type === 'liquidation' || type === 'deleverage') {
@@ -1319,18 +1198,18 @@ export class Venue {
           type: type === 'deleverage' ? 'deleverage' : 'partial',
           trade: { price: trade.price, size: trade.size, taker_fee: trade.taker_fee, maker_fee: trade.maker_fee, transaction_time: trade.transaction_time, ask_account_id: trade.ask_account_id, bid_account_id: trade.bid_account_id },
           info: {
-            positions: this.positionRecords(acc),
+            positions: this.pub.positionRecords(acc),
             risk_info_before: riskBefore,
-            risk_info_after: this.riskInfo(acc),
-            mark_prices: { [String(market)]: fmt(this.mark(market), def.price_decimals) },
-            assets: this.assetRecords(acc),
+            risk_info_after: this.margin.riskInfo(acc),
+            mark_prices: { [String(market)]: fmt(this.margin.mark(market), def.price_decimals) },
+            assets: this.pub.assetRecords(acc),
             asset_index_prices: { [String(USDC)]: '1.000000' },
           },
           executed_at: this.now(),
         },
       });
     }
-    this.flush();
+    this.pub.flush();
     return trade;
   }
 
@@ -1352,154 +1231,72 @@ export class Venue {
       }
     }
     if (s.tier !== undefined) acc.ledger.tier = s.tier;
-    this.dirtyAssets.add(acc.index);
-    this.flush();
-  }
-
-  /** the account's risk figures: cross, and one entry per isolated position */
-  riskInfo(acc: AccountState): Record<string, unknown> {
-    const cross = this.accountValue(acc);
-    const params = (market: number, value: bigint, im: bigint, mm: bigint, co: bigint) => ({
-      market_id: market,
-      total_account_value: usd(value),
-      initial_margin_req: usd(im),
-      maintenance_margin_req: usd(mm),
-      close_out_margin_req: usd(co),
-      total_account_liquidation_threshold: usd(mm),
-      collateral: usd(acc.collateral),
-      usdc_collateral_with_funding: usd(acc.collateral),
-      usdc_portfolio_value: usd(value),
-      total_portfolio_value: usd(value),
-    });
-    let closeout = 0n;
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      const def = marketById(p.market)!;
-      closeout += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.closeout_margin_fraction)) / 10_000n;
-    }
-    const isolated = [...acc.ledger.positions.values()]
-      .filter((p) => p.size !== 0n && p.marginMode === 1)
-      .map((p) => {
-        const def = marketById(p.market)!;
-        const value = quoteOf(def, this.mark(p.market), abs(p.size));
-        return params(p.market, p.allocated + this.unrealized(p), (value * BigInt(p.imf)) / 10_000n, (value * BigInt(def.maintenance_margin_fraction)) / 10_000n, (value * BigInt(def.closeout_margin_fraction)) / 10_000n);
-      });
-    return { cross_risk_parameters: params(255, cross, this.initialRequirement(acc), this.maintenanceRequirement(acc), closeout), isolated_risk_parameters: isolated };
+    this.pub.dirtyAssets.add(acc.index);
+    this.pub.flush();
   }
 
   // ---- records -----------------------------------------------------------------------------------
 
-  positionRecord(acc: AccountState, p: Position): Record<string, unknown> {
-    const def = marketById(p.market)!;
-    const mark = this.mark(p.market);
-    const size = abs(p.size);
-    const orders = this.idx.market(acc.index, p.market);
-    const avg = size === 0n ? 0n : (p.entryQuote * 10n ** BigInt(def.size_decimals + def.price_decimals)) / (size * 1_000_000n);
-    return {
-      market_id: p.market,
-      symbol: def.symbol,
-      initial_margin_fraction: fmt(BigInt(p.imf), 2),
-      open_order_count: orders?.open ?? 0,
-      pending_order_count: orders?.pending ?? 0,
-      position_tied_order_count: orders?.tied ?? 0,
-      sign: p.size < 0n ? -1 : 1,
-      position: fmt(size, def.size_decimals),
-      avg_entry_price: fmt(avg, def.price_decimals),
-      position_value: usd(quoteOf(def, mark, size)),
-      unrealized_pnl: usd(p.size === 0n ? 0n : this.unrealized(p)),
-      realized_pnl: usd(p.realized),
-      liquidation_price: '0',
-      total_funding_paid_out: usd(p.funding),
-      margin_mode: p.marginMode,
-      margin_set_flag: p.marginSet,
-      allocated_margin: usd(p.allocated),
-      total_discount: '0',
-    };
-  }
-
-  positionRecords(acc: AccountState): Record<string, unknown>[] {
-    return [...acc.ledger.positions.values()].filter((p) => p.size !== 0n).map((p) => this.positionRecord(acc, p));
-  }
-
-  assetRecord(acc: AccountState, assetId: number): Record<string, unknown> {
-    const a = ASSETS.find((x) => x.asset_id === assetId)!;
-    const b = acc.ledger.assets.get(assetId) ?? { balance: 0n, locked: 0n };
-    const mode = acc.ledger.assetMarginModes.get(assetId);
-    return {
-      symbol: a.symbol,
-      asset_id: a.asset_id,
-      balance: fmt(b.balance, a.decimals),
-      locked_balance: fmt(b.locked, a.decimals),
-      // margin modes of assets count in the unified mode only; in the simple mode spot stays apart from margin
-      margin_mode: acc.ledger.tradingMode !== TRADING_MODE_UNIFIED ? 'disabled' : mode === undefined ? a.margin_mode : mode === 1 ? 'enabled' : 'disabled',
-      margin_balance: assetId === USDC ? usd(acc.collateral) : fmt(acc.ledger.assetMargin.get(assetId) ?? 0n, a.decimals),
-      multiplier: '1',
-    };
-  }
-
-  assetRecords(acc: AccountState): Record<string, unknown>[] {
-    const ids = new Set<number>([USDC, ...acc.ledger.assets.keys(), ...acc.ledger.assetMargin.keys()]);
-    return [...ids].sort((a, b) => a - b).map((id) => this.assetRecord(acc, id));
-  }
-
-  spotEntryRecord(acc: AccountState, assetId: number): Record<string, unknown> {
-    const e = acc.ledger.spotEntry.get(assetId) ?? { quote: 0n, size: 0n };
-    const d = assetDecimals(assetId);
-    // price in USDC with 6 decimals: quote / size
-    const avg = e.size === 0n ? 0n : (e.quote * 10n ** BigInt(d)) / e.size;
-    return { asset_id: assetId, avg_entry_price: usd(avg), asset_size: fmt(e.size, d) };
-  }
-
   // ---- publishing --------------------------------------------------------------------------------
 
+
+  // ---- margin, positions and records (the venue's interface to them) ---------------------------
+
+  /** the mark price of a perpetual market in ticks: a price set by the control API, else the index */
+  mark(market: number): number {
+    return this.margin.mark(market);
+  }
+  accountValue(acc: AccountState): bigint {
+    return this.margin.accountValue(acc);
+  }
+  assetPrice(assetId: number): bigint {
+    return this.margin.assetPrice(assetId);
+  }
+  marginValue(assetId: number, units: bigint): bigint {
+    return this.margin.marginValue(assetId, units);
+  }
+  marginCollateral(acc: AccountState): bigint {
+    return this.margin.marginCollateral(acc);
+  }
+  totalSupplied(assetId: number): bigint {
+    return this.margin.totalSupplied(assetId);
+  }
+  unrealized(p: Position): bigint {
+    return this.margin.unrealized(p);
+  }
+  initialRequirement(acc: AccountState, except?: OrderState): bigint {
+    return this.margin.initialRequirement(acc, except);
+  }
+  walkedInitialRequirement(acc: AccountState, except?: OrderState): bigint {
+    return this.margin.walkedInitialRequirement(acc, except);
+  }
+  maintenanceRequirement(acc: AccountState): bigint {
+    return this.margin.maintenanceRequirement(acc);
+  }
+  riskInfo(acc: AccountState): Record<string, unknown> {
+    return this.margin.riskInfo(acc);
+  }
+  positionRecord(acc: AccountState, p: Position): Record<string, unknown> {
+    return this.pub.positionRecord(acc, p);
+  }
+  positionRecords(acc: AccountState): Record<string, unknown>[] {
+    return this.pub.positionRecords(acc);
+  }
+  assetRecord(acc: AccountState, assetId: number): Record<string, unknown> {
+    return this.pub.assetRecord(acc, assetId);
+  }
+  assetRecords(acc: AccountState): Record<string, unknown>[] {
+    return this.pub.assetRecords(acc);
+  }
+  spotEntryRecord(acc: AccountState, assetId: number): Record<string, unknown> {
+    return this.pub.spotEntryRecord(acc, assetId);
+  }
+  orderRecord(o: OrderState): Record<string, unknown> {
+    return this.pub.orderRecord(o);
+  }
   /** Publishes every change since the last flush: book deltas, trades and the account channels. */
   flush(): void {
-    const P = this.o.publish;
-    const now = this.now();
-    for (const [market, book] of this.books) {
-      const d = book.drain();
-      if (d.asks.length === 0 && d.bids.length === 0) continue;
-      const sim = this.sim(market);
-      if (!sim) continue;
-      sim.offset++;
-      P(`order_book/${market}`, 'order_book', {
-        timestamp: now,
-        order_book: { code: 0, asks: d.asks.map(([p, s]) => sim.level(p, s)), bids: d.bids.map(([p, s]) => sim.level(p, s)), offset: sim.offset },
-      });
-    }
-    publishMarketTrades(P, this.marketTrades);
-    publishOrders(P, this.dirtyOrders, (o) => this.orderRecord(o));
-    publishAccountTrades(P, this.newTrades, this.o.accounts);
-    const positionAccounts = new Set([...this.dirtyPositions.keys(), ...this.fundingRound.keys()]);
-    for (const account of positionAccounts) {
-      const acc = this.o.accounts.get(account);
-      if (!acc) continue;
-      const positions: Record<string, unknown> = {};
-      for (const m of this.dirtyPositions.get(account) ?? []) positions[String(m)] = this.positionRecord(acc, position(acc.ledger, marketById(m)!));
-      const round = this.fundingRound.get(account);
-      P(`account_all_positions_fe/${account}`, 'account_all_positions_fe', {
-        positions,
-        bo_positions: {},
-        shares: [],
-        ...(round ? { last_funding_round: round, last_funding_discount: Object.fromEntries(Object.keys(round).map((k) => [k, '0.000000'])) } : {}),
-      });
-    }
-    for (const account of this.dirtyAssets) {
-      const acc = this.o.accounts.get(account);
-      if (!acc) continue;
-      P(`account_all_assets/${account}`, 'account_all_assets', { assets: Object.fromEntries(this.assetRecords(acc).map((a) => [String(a.asset_id), a])) });
-    }
-    for (const [account, assets] of this.dirtySpotEntry) {
-      const acc = this.o.accounts.get(account);
-      if (!acc) continue;
-      P(`account_spot_avg_entry_prices/${account}`, 'account_spot_avg_entry_prices', { avg_entry_prices: Object.fromEntries([...assets].map((a) => [String(a), this.spotEntryRecord(acc, a)])) });
-    }
-    this.clearDirty();
-    this.dropDone();
-  }
-
-  orderRecord(o: OrderState): Record<string, unknown> {
-    return orderRecord(o, this.filledQuote(o));
+    this.pub.flush();
   }
 }
 
