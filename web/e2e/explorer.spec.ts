@@ -5,8 +5,9 @@
 // with the testbed clock; next disabled on the newest batch; the indexing and not-found block
 // pages; searches by block number, by a ".eth" name set on the testbed chain and by an unknown
 // name; account pages by index and by address; screenshots of the main page in both themes. The
-// sealing of blocks is stopped while the checks run so that the chain stands still. The explorer
+// sealing of blocks is stopped while a case runs so that the chain stands still. The explorer
 // is read on the end-to-end build, which names an L1 explorer, a docs host and the referral payer.
+// Each case sets up what it reads through the testbed's control; only the first signs in.
 import type { Page } from '@playwright/test';
 import { getAddress } from 'viem';
 import { expect, test } from './fixtures';
@@ -36,7 +37,7 @@ test.describe('block explorer', () => {
     await control('/explorer/run', { running: true });
   });
 
-  test('an order and a transfer become logs; batches, blocks, logs, searches and account pages', async ({ page }) => {
+  test('an order and a transfer become logs; logs put in by control; the account, log and block pages', async ({ page }) => {
     // a loaded machine takes minutes for the sign-in
     test.setTimeout(600_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
@@ -126,9 +127,12 @@ test.describe('block explorer', () => {
     await expect(page).toHaveURL(new RegExp(`/explorer/blocks/${block}$`));
     await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Trade' })).toHaveCount(1, { timeout: 30_000 });
     await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Transfer' })).toHaveCount(4);
+  });
 
-    // a block number that names only that block (not a batch, not an account): straight to it
-    let height = block;
+  test('a block number that names only that block goes straight to it; newer blocks are indexing, then not found', async ({ page }) => {
+    await control('/explorer/run', { running: false });
+    let height = (await control('/explorer/seal', {})).height as number;
+    // a number that is also a batch's or an account's lists those beside the block: the next one is sealed
     while ((await api(`/search?q=${height}`)).length !== 1) height = (await control('/explorer/seal', {})).height;
     await page.goto(`${E2E}/explorer`);
     await expect(page.getByTestId('explorer-page')).toBeVisible({ timeout: 30_000 });
@@ -141,8 +145,10 @@ test.describe('block explorer', () => {
     await expect(page.getByTestId('status-summary-label')).toHaveText('Indexing', { timeout: 30_000 });
     await page.goto(`${E2E}/explorer/blocks/${height + 2_000}`);
     await expect(page.getByTestId('explorer-not-found')).toBeVisible({ timeout: 30_000 });
+  });
 
-    // the newest batch: next disabled; with the testbed clock 61 s on it is executed, linked on L1
+  test('the newest batch: next disabled; with the testbed clock 61 s on it is executed, linked on L1', async ({ page }) => {
+    await control('/explorer/run', { running: false });
     const newest = (await api('/batches'))[0];
     await page.goto(`${E2E}/explorer/batches/${newest.batch_number}`);
     await expect(page.getByTestId('batch-page')).toBeVisible({ timeout: 30_000 });
@@ -152,18 +158,25 @@ test.describe('block explorer', () => {
     await expect(page.getByTestId('status-summary')).toHaveAttribute('data-status', 'executed', { timeout: 30_000 });
     const executed = (await api(`/batches/${newest.batch_number}`)).batch_details.execute_tx_hash;
     await expect(page.getByTestId('l1-executed').locator('a')).toHaveAttribute('href', `https://l1-explorer.example/tx/${executed}`);
-    await control('/clock', { offset_ms: 0 });
+  });
 
-    // a ".eth" name set on the testbed chain searches its address; an unknown name the typed text
+  test('a ".eth" name set on the testbed chain searches its address; an unknown name the typed text', async ({ page }) => {
+    const otherAddress = `0x${hex(40)}`;
+    const other = await createTestbedAccount(otherAddress, '0');
     const name = `explorer-${hex(8)}.eth`;
     await control('/l1/names', { name, address: otherAddress });
+    await page.goto(`${E2E}/explorer`);
+    await expect(page.getByTestId('explorer-page')).toBeVisible({ timeout: 30_000 });
     await search(page, name);
     await expect(page).toHaveURL(new RegExp(`/explorer/accounts/${getAddress(otherAddress)}$`), { timeout: 30_000 });
     await expect(page.getByTestId('account-heading')).toHaveText(`Account #${other}`, { timeout: 30_000 });
     await search(page, `nobody-${hex(8)}.eth`);
     await expect(page.getByTestId('explorer-search-results')).toHaveText('No results found', { timeout: 30_000 });
+  });
 
-    // the main page: totals, tables and the newest block's markets, in both themes
+  test('the main page: totals, tables and the newest block\'s markets, in both themes', async ({ page }) => {
+    await control('/explorer/run', { running: false });
+    const height = (await control('/explorer/seal', {})).height as number;
     await page.goto(`${E2E}/explorer`);
     await expect(page.getByTestId('batches-table').locator('tbody tr').first()).toBeVisible({ timeout: 30_000 });
     await expect(page.getByTestId('blocks-table').locator('tbody tr').first()).toContainText(`#${height}`);
