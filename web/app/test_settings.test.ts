@@ -16,7 +16,8 @@ import {
 } from './test_settings';
 
 const REAL_EXCHANGE = { QUARVEL_REST_URL: 'https://exchange.example' };
-const PROFILE = { QUARVEL_ENV: 'testnet', QUARVEL_CAPTCHA_URL: 'http://127.0.0.1:8790/__testbed/captcha.js', QUARVEL_CHARTING_LIBRARY_HOST: 'http://127.0.0.1:8790' };
+// the strategy clock is read by the strategy worker alone (strategies/worker/test_clock.ts)
+const PROFILE = { QUARVEL_ENV: 'testnet', QUARVEL_CAPTCHA_URL: 'http://127.0.0.1:8790/__testbed/captcha.js', QUARVEL_CHARTING_LIBRARY_HOST: 'http://127.0.0.1:8790', QUARVEL_STRATEGY_CLOCK: 'stepped' };
 
 function answer(body: string, contentType: string, status = 200): Response {
   return new Response(body, { status, headers: { 'content-type': contentType } });
