@@ -77,7 +77,11 @@ std::string converse(std::string_view input, std::size_t piece) {
       write_open = false;
     }
     pollfd p{fd, static_cast<short>(POLLIN | (write_open ? POLLOUT : 0)), 0};
-    FUZZ_CHECK(::poll(&p, 1, 30'000) == 1);  // the server has stopped: a hang
+    int ready;
+    do {
+      ready = ::poll(&p, 1, 30'000);
+    } while (ready < 0 && errno == EINTR);  // libFuzzer's timer
+    FUZZ_CHECK(ready == 1);  // nothing for 30 s: the server has stopped
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r == 0 || (r < 0 && errno == ECONNRESET)) break;
