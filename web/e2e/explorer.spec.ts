@@ -130,6 +130,7 @@ test.describe('block explorer', () => {
   });
 
   test('a block number that names only that block goes straight to it; newer blocks are indexing, then not found', async ({ page }) => {
+    await page.clock.install();
     await control('/explorer/run', { running: false });
     let height = (await control('/explorer/seal', {})).height as number;
     // a number that is also a batch's or an account's lists those beside the block: the next one is sealed
@@ -141,9 +142,16 @@ test.describe('block explorer', () => {
     await expect(page.getByTestId('block-page')).toBeVisible({ timeout: 30_000 });
     await expect(page.getByTestId('explorer-next')).toBeDisabled();
     await expect(page.getByTestId('explorer-prev')).toBeEnabled();
-    await page.goto(`${E2E}/explorer/blocks/${height + 500}`);
+    // a block the service does not know is read once more, a second later (moved on by the page's clock)
+    const unknownBlock = async (n: number) => {
+      const missing = page.waitForResponse((r) => new URL(r.url()).pathname.endsWith(`/blocks/${n}`) && r.status() === 404);
+      await page.goto(`${E2E}/explorer/blocks/${n}`);
+      await missing;
+      await page.clock.fastForward(1_000);
+    };
+    await unknownBlock(height + 500);
     await expect(page.getByTestId('status-summary-label')).toHaveText('Indexing', { timeout: 30_000 });
-    await page.goto(`${E2E}/explorer/blocks/${height + 2_000}`);
+    await unknownBlock(height + 2_000);
     await expect(page.getByTestId('explorer-not-found')).toBeVisible({ timeout: 30_000 });
   });
 
