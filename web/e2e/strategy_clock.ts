@@ -55,6 +55,11 @@ export async function stepToNextAction(page: Page, kind: string): Promise<string
   // a strategy's record is stored a moment after its launch shows
   await expect.poll(async () => (await ofKind()).length, { intervals: POLL }).toBe(1);
   const progress = async () => (await ofKind())[0].progress;
+  // a running strategy names its next action once its engine has started
+  await expect.poll(async () => {
+    const p = await progress();
+    return p.status !== 'running' || p.nextActionAt !== null;
+  }, { timeout: 30_000, intervals: POLL }).toBe(true);
   const before = await progress();
   if (before.status !== 'running' || before.nextActionAt === null) return before.status;
   const at = before.nextActionAt;
