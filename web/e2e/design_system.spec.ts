@@ -75,7 +75,8 @@ test.describe('style guide', () => {
       const theming = () => document.documentElement.classList.contains('mp-theming');
       const w = window as unknown as { transitions: ViewTransition[] };
       toggle().click();
-      await new Promise((r) => setTimeout(r, 30));
+      // the second click while the first switch runs
+      await w.transitions[0]!.ready;
       toggle().click();
       const afterClicks = theming();
       await w.transitions[0]!.finished;
