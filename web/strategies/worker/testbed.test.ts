@@ -1,5 +1,8 @@
 // The worker host in-process against the testbed exchange with the real signer and pipeline: a
-// fixed-slices strategy from start to completion, its fills matching the exchange's.
+// fixed-slices strategy from start to completion, its fills matching the exchange's. The host's
+// clock runs with the machine's, and whenever no request is under way the case steps it on to the
+// host's next timer (a slice, the wait before a fill's maker/taker split is read, a lookup), so a
+// run takes as long as its requests.
 import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
@@ -12,30 +15,69 @@ import { createStrategyStore, type StrategyStore } from '../store';
 import '../testing/fixed_slices';
 import { openTestbedHost } from '../testing/testbed_host';
 import { indexSlotStorage } from './index_slot';
+import { createSteppedClock } from './test_clock';
 
 let env: PipelineTestbed;
+/** Requests under way (the host's and the pipeline's alike). */
+let requests = 0;
+const machineFetch = globalThis.fetch;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
+  globalThis.fetch = (async (...args: Parameters<typeof fetch>) => {
+    requests++;
+    try {
+      return await machineFetch(...args);
+    } finally {
+      requests--;
+    }
+  }) as typeof fetch;
 });
 afterAll(async () => {
+  globalThis.fetch = machineFetch;
   await env?.close();
   resetCommonPackageForTests();
 });
 
-const RATE = 10;
+const turn = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+/** A host's clock: the machine's, stepped on by the case; it knows when its next timer is due. */
+function hostClock() {
+  const clock = createSteppedClock({ now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) }, turn);
+  const due = new Map<unknown, number>();
+  return {
+    now: clock.now,
+    setTimeout: (fn: () => void, ms: number) => {
+      const handle: unknown = clock.setTimeout(() => {
+        due.delete(handle);
+        fn();
+      }, ms);
+      due.set(handle, clock.now() + ms);
+      return handle;
+    },
+    clearTimeout: (h: unknown) => {
+      due.delete(h);
+      clock.clearTimeout(h);
+    },
+    step: clock.step,
+    nextDue: () => (due.size === 0 ? null : Math.min(...due.values())),
+  };
+}
+type HostClock = ReturnType<typeof hostClock>;
 
 /**
- * A host's clock from the machine's present on, 10 times faster: the order client waits 2 s of it
- * before it reads a fill's maker/taker split.
+ * Runs the host until `done`: each time no request is under way (for a turn of the event loop) and
+ * the host waits on its clock, the clock is stepped on to its next timer.
  */
-function hostClock() {
-  const t0 = Date.now();
-  return {
-    now: () => Math.round(t0 + (Date.now() - t0) * RATE),
-    setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms / RATE),
-    clearTimeout: (h: unknown) => clearTimeout(h as ReturnType<typeof setTimeout>),
-  };
+async function drive(clock: HostClock, done: () => boolean): Promise<void> {
+  while (!done()) {
+    await until(() => done() || (requests === 0 && clock.nextDue() !== null), 4_000);
+    if (done()) return;
+    await turn();
+    const next = clock.nextDue();
+    if (requests > 0 || next === null) continue;
+    await clock.step(Math.max(0, next - clock.now()));
+  }
 }
 
 function openHost(store: StrategyStore, posted: WorkerToPage[]) {
@@ -89,7 +131,7 @@ async function run(config: Partial<StrategyConfig>, options: { storage?: typeof 
   const full: StrategyConfig = { accountIndex: env.account, marketId: 0, isAsk: 0, totalSize: 0.03, reduceOnly: false, sliceCount: 3, sliceSize: 0.01, intervalMs: 200, ...config };
   const createdAt = clock.now();
   host.handle({ kind: 'start', id: 's1', strategyKind: 'fixed-slices', config: full, createdAt, record: newStrategyRecord('s1', 'fixed-slices', full, createdAt) });
-  await until(() => posted.some((m) => m.kind === 'idle'), 4_000);
+  await drive(clock, () => posted.some((m) => m.kind === 'idle'));
   stop();
   const indexes = env
     .submissions('/api/v1/sendTx', mark)
