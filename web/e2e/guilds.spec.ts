@@ -87,11 +87,11 @@ test.describe('guilds and duels', () => {
     const context = await loopbackContext(browser);
     try {
       const b = await context.newPage();
-      // Alpha: its leader and a trader who joined
+      // Alpha: its leader and a trader who joined; Beta: its leader
       const member = await trader();
       await createAccountAndSignIn(a, { path: '/guilds', beforeLoad: async (index) => void (await seedGuild(index, alpha, [member])) });
-      await createAccountAndSignIn(b, { path: '/guilds' });
-      const betaId = await createGuild(b, beta);
+      let betaId = 0;
+      await createAccountAndSignIn(b, { path: '/guilds', beforeLoad: async (index) => void (betaId = await seedGuild(index, beta)) });
 
       // A challenges Beta for $100, with a minimum roster of 1
       await a.goto(`/guilds/${betaId}`);
