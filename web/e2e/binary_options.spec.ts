@@ -34,14 +34,15 @@ async function step(page: Page, ms: number): Promise<void> {
 }
 
 /**
- * Steps the held clock a tenth of a second at a time until `shown` passes: what the page sent executes
- * in a step once it has reached the testbed.
+ * The testbed's acceptance of the next transaction the page sends: it answers the post once the
+ * transaction waits for its execution, 20 ms on (on the held clock, in the next step).
  */
-async function stepUntil(page: Page, shown: () => Promise<void>): Promise<void> {
-  await expect(async () => {
-    await step(page, 100);
-    await shown();
-  }).toPass({ timeout: 30_000, intervals: [0] });
+const accepted = (page: Page) => page.waitForResponse((r) => ['/api/v1/sendTx', '/api/v1/sendTxBatch'].includes(new URL(r.url()).pathname) && r.ok(), { timeout: 30_000 });
+
+/** Once the testbed has accepted what the page sent, one step executes it. */
+async function executeAccepted(page: Page, acceptance: Promise<unknown>): Promise<void> {
+  await acceptance;
+  await step(page, 100);
 }
 
 /**
@@ -104,8 +105,10 @@ test.describe('binary options', () => {
       await expect(page.getByTestId('bo-place')).toBeEnabled({ timeout: 15_000 });
       await page.getByTestId('bo-place').click();
       await expect(page.getByTestId('bo-confirm')).toBeVisible();
+      let acceptance = accepted(page);
       await page.getByTestId('bo-confirm-place').click();
-      await stepUntil(page, () => expect(page.getByTestId('bo-position-row')).toBeVisible({ timeout: 1_000 }));
+      await executeAccepted(page, acceptance);
+      await expect(page.getByTestId('bo-position-row')).toBeVisible();
       const sent = (await sentSince(mark)).filter((t) => t.type === 14);
       expect(sent).toHaveLength(1);
       expect(sent[0].info.OrderInfo).toMatchObject({ MarketIndex: marketId, IsAsk: 0, Type: 1, TimeInForce: 0, OrderExpiry: 0 });
@@ -125,19 +128,23 @@ test.describe('binary options', () => {
       await page.getByTestId('bo-preset-10').click();
       await shot(page, 'form-buy-limit');
       mark = await journalMark();
+      acceptance = accepted(page);
       await page.getByTestId('bo-place').click();
       await page.getByTestId('bo-confirm-place').click();
       await page.getByTestId('bo-tab-open_orders').click();
-      await stepUntil(page, () => expect(page.getByTestId('bo-open-order-row')).toBeVisible({ timeout: 1_000 }));
+      await executeAccepted(page, acceptance);
+      await expect(page.getByTestId('bo-open-order-row')).toBeVisible();
       await expect(page.getByTestId('bo-order-price')).toHaveText(`${downCents}¢`);
       const limit = (await sentSince(mark)).find((t) => t.type === 14)!;
       expect(limit.info.OrderInfo).toMatchObject({ IsAsk: 1, Price: 100 - downCents, Type: 0 });
       const state = await control(`/accounts/state?index=${accountIndex}`);
       expect(state.open_orders).toEqual([expect.objectContaining({ is_ask: true, price: ((100 - downCents) / 100).toFixed(2), market_index: marketId })]);
       await shot(page, 'tab-open-orders');
+      acceptance = accepted(page);
       await page.getByTestId('bo-cancel-all').click();
       await page.getByTestId('bo-cancel-all-confirm').click();
-      await stepUntil(page, () => expect(page.getByTestId('bo-empty-no_resting_binary_option_orders')).toBeVisible({ timeout: 1_000 }));
+      await executeAccepted(page, acceptance);
+      await expect(page.getByTestId('bo-empty-no_resting_binary_option_orders')).toBeVisible();
     } finally {
       await control('/bo/quotes', { market_id: marketId, hold: false });
     }
