@@ -7,11 +7,11 @@
 // most one read buffer per round of the loop, body bytes are dropped as they are counted, and a
 // connection holds at most the head limit plus one read buffer of input, however fast its client
 // sends. Connections that stall are closed (see LoopbackHttpServerOptions), and at the connection
-// limit the longest-idle connection without a request in flight makes room for a new one. Keep-alive and pipelining follow HTTP/1.1;
-// request bodies are read and dropped; HEAD gets the GET headers without a body; no Range, no
-// Content-Encoding: the handler's bytes go out as they are. Sockets are close-on-exec; the
-// listening socket sets SO_REUSEADDR (as servers usually do) and never SO_REUSEPORT, so a second
-// process cannot share the port.
+// limit the longest-idle connection without a request in flight makes room for a new one.
+// Keep-alive and pipelining follow HTTP/1.1; request bodies are read and dropped; HEAD gets the GET
+// headers without a body; no Range, no Content-Encoding: the handler's bytes go out as they are.
+// Sockets are close-on-exec; the listening socket sets SO_REUSEADDR (as servers usually do) and
+// never SO_REUSEPORT, so a second process cannot share the port.
 #pragma once
 
 #include <atomic>
@@ -191,8 +191,8 @@ class LoopbackHttpServer {
   void note_phase(Connection& c, std::chrono::steady_clock::time_point now);
   std::chrono::steady_clock::time_point deadline(const Connection& c) const;
   bool read_once(Connection& c, char* buf);  // false: close the connection
-  bool pump(Connection& c);   // false: close the connection
-  bool flush(Connection& c);  // false: write failed; writes at most a round's budget
+  bool pump(Connection& c);                  // false: close the connection
+  bool flush(Connection& c);                 // false: write failed; writes at most a round's budget
   void dispatch(Connection& c, const ParsedHead& head);
 
   HttpHandler handler_;

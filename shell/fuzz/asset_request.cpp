@@ -13,8 +13,11 @@ bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    std::size_t n = b < 0x80                 ? 1
+                    : b >= 0xC2 && b <= 0xDF ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -53,7 +56,8 @@ int asset_request(const std::uint8_t* data, std::size_t size) {
     // Every served answer is typed and never cached without asking.
     FUZZ_CHECK(response.headers.size() == 2);
     FUZZ_CHECK(response.headers[0].first == "Content-Type" && !response.headers[0].second.empty());
-    FUZZ_CHECK(response.headers[1].first == "Cache-Control" && response.headers[1].second == "no-cache");
+    FUZZ_CHECK(response.headers[1].first == "Cache-Control" &&
+               response.headers[1].second == "no-cache");
   } else {
     FUZZ_CHECK(response.headers.empty() && response.body.empty());
   }

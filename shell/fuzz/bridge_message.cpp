@@ -64,7 +64,8 @@ struct Routing {
   std::optional<IpcAnswer> route(IpcCall call) {
     auto answer = std::make_shared<std::optional<IpcAnswer>>();
     auto answers = std::make_shared<int>(0);
-    router.dispatch(std::move(call), std::make_shared<shell::Responder>([answer, answers](IpcAnswer a) {
+    router.dispatch(std::move(call),
+                    std::make_shared<shell::Responder>([answer, answers](IpcAnswer a) {
                       ++*answers;
                       *answer = std::move(a);
                     }),

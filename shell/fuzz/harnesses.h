@@ -37,16 +37,11 @@ struct Harness {
 };
 
 inline constexpr Harness kHarnesses[] = {
-    {"bridge_message", bridge_message},
-    {"update_manifest", update_manifest},
-    {"http_request", http_request},
-    {"update_package", update_package},
-    {"loopback_server", loopback_server},
-    {"asset_request", asset_request},
-    {"download_name", download_name},
-    {"deep_link", deep_link},
-    {"http_response", http_response},
-    {"minisign", minisign},
+    {"bridge_message", bridge_message},   {"update_manifest", update_manifest},
+    {"http_request", http_request},       {"update_package", update_package},
+    {"loopback_server", loopback_server}, {"asset_request", asset_request},
+    {"download_name", download_name},     {"deep_link", deep_link},
+    {"http_response", http_response},     {"minisign", minisign},
 };
 
 }  // namespace quarvel::fuzz

@@ -24,8 +24,9 @@ using Kind = RequestFramer::Outcome::Kind;
 // new connection handed to it through a socket pair.
 shell::LoopbackHttpServer& server() {
   static shell::LoopbackHttpServer* const s = [] {
-    auto* created = new shell::LoopbackHttpServer(
-        [](const shell::HttpRequest& r) { return shell::asset_http_response(fixture_assets(), r); });
+    auto* created = new shell::LoopbackHttpServer([](const shell::HttpRequest& r) {
+      return shell::asset_http_response(fixture_assets(), r);
+    });
     std::thread([created] { created->run(); }).detach();
     return created;
   }();
@@ -81,15 +82,15 @@ std::string converse(std::string_view input, std::size_t piece) {
     do {
       ready = ::poll(&p, 1, 30'000);
     } while (ready < 0 && errno == EINTR);  // libFuzzer's timer
-    FUZZ_CHECK(ready == 1);  // nothing for 30 s: the server has stopped
+    FUZZ_CHECK(ready == 1);                 // nothing for 30 s: the server has stopped
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r == 0 || (r < 0 && errno == ECONNRESET)) break;
       if (r > 0) received.append(buf, static_cast<std::size_t>(r));
     }
     if (write_open && (p.revents & POLLOUT)) {
-      const ssize_t w = ::send(fd, input.data() + sent, std::min(piece, input.size() - sent),
-                               MSG_NOSIGNAL);
+      const ssize_t w =
+          ::send(fd, input.data() + sent, std::min(piece, input.size() - sent), MSG_NOSIGNAL);
       if (w > 0) sent += static_cast<std::size_t>(w);
       if (w < 0 && errno == EPIPE) write_open = false;  // closed after a refusal
     }

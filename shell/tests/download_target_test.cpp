@@ -66,8 +66,8 @@ TEST(DownloadTarget, InvalidUtf8IsReplacedBeforeTheNameIsCut) {
       {std::string(300, '\x80') + ".csv", repeat(r, 83) + ".csv"},
       {std::string(3, '\x80') + ".csv", repeat(r, 3) + ".csv"},
       {"r\xFFport.csv", "r" + r + "port.csv"},
-      {"\xC0\xAF.csv", repeat(r, 2) + ".csv"},              // an overlong "/"
-      {"a\xED\xA0\x80.csv", "a" + repeat(r, 3) + ".csv"},   // a surrogate
+      {"\xC0\xAF.csv", repeat(r, 2) + ".csv"},             // an overlong "/"
+      {"a\xED\xA0\x80.csv", "a" + repeat(r, 3) + ".csv"},  // a surrogate
       {"a\xF4\x90\x80\x80", "a" + repeat(r, 4)},           // past U+10FFFF
       {"end\xE2\x82", "end" + repeat(r, 2)},               // cut short
       {"..\x80", r},

@@ -40,25 +40,27 @@ class ServerFixture : public ::testing::Test {
   virtual LoopbackHttpServerOptions options() { return {}; }
 
   void SetUp() override {
-    server_ = std::make_unique<LoopbackHttpServer>([this](const HttpRequest& r) {
-      handled_.fetch_add(1);
-      HttpResponse resp;
-      if (r.target == "/big") {
-        resp.headers.emplace_back("Content-Type", "application/octet-stream");
-        resp.body = big_;
-      } else if (r.target == "/missing") {
-        resp.status = 500;
-      } else if (r.target == "/quick") {
-        read_at_quick_ = server_->bytes_read();
-        resp.body = r.method + " " + r.target;
-      } else if (r.target == "/throw") {
-        throw std::runtime_error("handler failure");
-      } else {
-        resp.headers.emplace_back("Content-Type", "text/plain");
-        resp.body = r.method + " " + r.target;
-      }
-      return resp;
-    }, options());
+    server_ = std::make_unique<LoopbackHttpServer>(
+        [this](const HttpRequest& r) {
+          handled_.fetch_add(1);
+          HttpResponse resp;
+          if (r.target == "/big") {
+            resp.headers.emplace_back("Content-Type", "application/octet-stream");
+            resp.body = big_;
+          } else if (r.target == "/missing") {
+            resp.status = 500;
+          } else if (r.target == "/quick") {
+            read_at_quick_ = server_->bytes_read();
+            resp.body = r.method + " " + r.target;
+          } else if (r.target == "/throw") {
+            throw std::runtime_error("handler failure");
+          } else {
+            resp.headers.emplace_back("Content-Type", "text/plain");
+            resp.body = r.method + " " + r.target;
+          }
+          return resp;
+        },
+        options());
     big_.resize(8 << 20);
     for (std::size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<char>(i * 131 + (i >> 9));
     BindOutcome b = server_->bind("127.0.0.1", 0);
@@ -404,7 +406,8 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
     const bool still_sending = !ended.load();
     // Asked when the request was already there to read: the round under way, the one that
     // accepts, the one that reads it; one buffer of the flood each.
-    const auto read_before_answer = static_cast<std::int64_t>(read_at_quick_.load()) - read_when_asked;
+    const auto read_before_answer =
+        static_cast<std::int64_t>(read_at_quick_.load()) - read_when_asked;
     stop = true;
     flooder.join();
     ::close(flood);
