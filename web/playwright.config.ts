@@ -12,8 +12,10 @@ export default defineConfig({
   // CI retries a failed case once, on a busy machine a case can lose a race with the clock; a case that
   // passes only on its retry is still named as flaky in the run's summary (scripts/test_summary.mjs)
   retries: process.env.CI ? Number(process.env.E2E_RETRIES ?? 1) : 0,
-  // room for a machine busy with other builds; a sign-in alone may take most of a minute; a case that needs more says so itself
-  timeout: 90_000,
+  // Playwright's own case limit; a case that needs more says so itself, with its measured time
+  timeout: 30_000,
+  // a wait ends as soon as its state is reached; 15 s bounds a page's first load, which compiles the
+  // signer module, and a signed transaction's round trip on two cores
   expect: { timeout: 15_000 },
   forbidOnly: !!process.env.CI,
   reporter: [['list']],

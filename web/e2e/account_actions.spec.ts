@@ -16,9 +16,10 @@ async function openTrade(page: Page): Promise<void> {
 }
 
 test.describe('account table actions on the testbed', () => {
-  test.beforeEach(() => test.setTimeout(180_000));
 
   test('cancel all orders, then close all positions (standard session)', async ({ page }) => {
+    // orders placed, cancelled as one, then positions closed as one, each signed and followed on the exchange: up to 26 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000' });
     await control('/accounts/state', {
       index: accountIndex,
@@ -75,6 +76,8 @@ test.describe('account table actions on the testbed', () => {
   });
 
   test('extend an order expiry (premium session): cancelled and placed again 28 days out', async ({ page }) => {
+    // an order cancelled and placed again, both signed, after a premium sign-in: up to 21 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000' });
     await control('/accounts/state', { index: accountIndex, tier: 1 });
     const soon = Date.now() + 2 * 86_400_000;
@@ -98,8 +101,8 @@ test.describe('account table actions on the testbed', () => {
   });
 
   test('trading mode both ways, collateral off and on, and ETH moved into margin', async ({ page }) => {
-    // five transactions after the sign-in, each confirmed by the testbed: a busy machine needs the time
-    test.setTimeout(480_000);
+    // six signed account changes, each followed on the exchange and in the page: up to 34 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '10000' });
     // a new account's first key switches it to the unified mode on its own: wait for that first
     await expect.poll(async () => (await state(accountIndex)).trading_mode, { timeout: 60_000 }).toBe(1);

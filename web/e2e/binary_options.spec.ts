@@ -82,6 +82,8 @@ test.use({ testbedClockAfterCase: 'machine' });
 
 test.describe('binary options', () => {
   test('market Up buy, the position, a Down limit and Cancel All, settlement and the won result', async ({ page }) => {
+    // a sign-in, three signed orders and an occurrence stepped to its settlement: up to 28 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     // the page's clock, set to the exchange's before the page loads
     await page.clock.install({ time: await exchangeNow() });
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '1000' });

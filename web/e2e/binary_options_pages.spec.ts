@@ -171,6 +171,8 @@ test.describe('binary options pages', () => {
   });
 
   test('a 1-Tap far from the mid asks first, with the mid and the estimated price, then buys', async ({ page }) => {
+    // a sign-in, a reload and a confirmed 1-Tap buy: up to 21 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     await page.clock.install({ time: await exchangeNow() });
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
     // held, the makers quote anew only for the spread below: the dialog's live mid is the one the tap read
@@ -195,7 +197,7 @@ test.describe('binary options pages', () => {
       await expect(async () => {
         await card.getByTestId('bo-one-tap-up').click();
         await expect(confirm).toBeVisible({ timeout: 3_000 });
-      }).toPass({ timeout: 60_000 });
+      }).toPass({ timeout: 30_000 });
       await expect(page.getByRole('dialog')).toContainText(/Buy Up · [\d.,]+ shares/);
       const cents = async (label: string) => Number(/([\d.]+)¢/.exec((await confirm.locator('div', { hasText: label }).last().textContent()) ?? '')?.[1]);
       expect((await cents('Est. Price')) - (await cents('Mid Price'))).toBeGreaterThanOrEqual(5);

@@ -38,8 +38,8 @@ test.describe('block explorer', () => {
   });
 
   test('an order and a transfer become logs; logs put in by control; the account, log and block pages', async ({ page }) => {
-    // a loaded machine takes minutes for the sign-in
-    test.setTimeout(600_000);
+    // a sign-in, an order and a transfer signed and sealed in a block, then four explorer pages: up to 34 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
     const otherAddress = `0x${hex(40)}`;
     const other = await createTestbedAccount(otherAddress, '0');

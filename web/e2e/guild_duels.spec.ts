@@ -15,7 +15,8 @@ async function seedGuild(leader: number, name: string): Promise<number> {
 
 test.describe('guild duels', () => {
   test('a free duel goes from upcoming to live to a settled result and the winner’s record', async ({ page: b }) => {
-    test.setTimeout(360_000);
+    // two sign-ins and a duel stepped from upcoming to settled: up to 33 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     const tag = randomBytes(3).toString('hex');
     const beta = `Beta ${tag}`;
     const addressA = `0x${randomBytes(20).toString('hex')}`;

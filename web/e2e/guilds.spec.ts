@@ -58,7 +58,8 @@ async function createGuild(page: Page, name: string) {
 }
 
 test.describe('guilds and duels', () => {
-  test.describe.configure({ mode: 'parallel', timeout: 600_000 });
+  // each case signs in two or three wallets and follows signed transfers: 12-23 s one at a time on a busy machine
+  test.describe.configure({ mode: 'parallel', timeout: 60_000 });
 
   test('a leader creates a guild and a trader joins it by invite code', async ({ page: a, browser }) => {
     const alpha = `Alpha ${Math.random().toString(36).slice(2, 7)}`;

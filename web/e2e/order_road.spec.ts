@@ -56,7 +56,8 @@ async function placeLimitBidFromBook(page: Page): Promise<void> {
 
 test.describe('the road of one order', () => {
   test('place from the book, confirm, follow the live order, modify and cancel from the open-orders row', async ({ page }) => {
-    test.setTimeout(180_000);
+    // a sign-in, then one order placed, modified and cancelled, each signed and followed: up to 28 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page);
     let mark = await journalMark();
     await placeLimitBidFromBook(page);
@@ -112,7 +113,8 @@ test.describe('the road of one order', () => {
   });
 
   test('a create the exchange never publishes and cannot find ends in the warning, never an error', async ({ page }) => {
-    test.setTimeout(180_000);
+    // a sign-in and an order followed through two lookups to the warning: up to 27 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     // the page's clock runs as the machine's until the case moves it on past the tracker's waits
     await page.clock.install();
     const { accountIndex } = await createAccountAndSignIn(page);

@@ -133,7 +133,6 @@ test('a hanging translation service shows only the loader, then English after 5 
 });
 
 test('a maintenance text shows the maintenance page, except on the gateway, until it is blanked', async ({ page }) => {
-  test.setTimeout(90_000);
   await answer(SETTINGS_PATH, { maintenance_scheduled_body: 'Upgrading the matching engine.\n\n- orders stay on the book\n- back at 12:00 UTC' });
   for (const theme of ['dark', 'light'] as const) {
     const tab = await page.context().newPage();

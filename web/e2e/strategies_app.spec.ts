@@ -73,9 +73,10 @@ async function strategiesTab(page: Page) {
 }
 
 test.describe('strategies in the app', () => {
-  test.describe.configure({ timeout: 240_000 });
 
   test('two running icebergs resume at start, rest their chunks, show in the tab; abort stops one and abort all the other, each cancelling its orders; remove drops the rows', async ({ page }) => {
+    // a sign-in, two icebergs resumed and their chunks followed until both are stopped: up to 23 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     page.on('dialog', (d) => void d.accept());
     const { accountIndex } = await resumedIceberg(page, 'ice-1', 'ice-1b');
     await expect(page.getByTestId('tab-count-strategies')).toHaveText('(2)');
@@ -118,6 +119,8 @@ test.describe('strategies in the app', () => {
   });
 
   test('a second tab shows the same row live; its abort stops the strategy run by the first', async ({ page, context }) => {
+    // a sign-in, a strategy in one tab followed and stopped from a second: up to 28 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     page.on('dialog', (d) => void d.accept());
     const { accountIndex, privateKey } = await resumedIceberg(page, 'ice-2');
     await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(0);
@@ -140,6 +143,8 @@ test.describe('strategies in the app', () => {
   });
 
   test('a key refresh on the API keys page stops the running strategy before it signs', async ({ page }) => {
+    // a sign-in, a strategy started and a key refreshed and signed: up to 19 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     page.on('dialog', (d) => void d.accept());
     const { accountIndex } = await resumedIceberg(page, 'ice-3');
     await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(0);

@@ -109,9 +109,10 @@ const strategiesTable = async (page: Page) => {
 const rowOf = (table: Locator, kind: string) => table.locator('tr').filter({ hasText: kind });
 
 test.describe('strategies launched from the order panel', () => {
-  test.describe.configure({ timeout: 300_000 });
 
   test('iceberg, chase-limit and TWAP run; the fourth is refused on the standard tier; their orders refuse manual cancel and modify; an account switch stops them', async ({ page }) => {
+    // a sign-in and three strategies launched and followed, then an account switch: up to 42 s, on two cores or a busy machine
+    test.setTimeout(90_000);
     page.on('dialog', (d) => void d.accept());
     await useSteppedStrategyClock(page);
     await page.setViewportSize({ width: 1440, height: 900 });
@@ -184,6 +185,8 @@ test.describe('strategies launched from the order panel', () => {
   });
 
   test('a TWAP reloaded in its middle is resumed and goes on to its end', async ({ page }) => {
+    // a sign-in and a TWAP stepped slice by slice, with a reload in its middle: up to 33 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     page.on('dialog', (d) => void d.accept());
     await useSteppedStrategyClock(page);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH' });

@@ -156,7 +156,8 @@ async function expectCleanEnd(page: Page, id: string, since: number): Promise<vo
 const start = (page: Page, id: string) => h(page, (x, a) => x.start('fixed-slices', ...(a as [Record<string, unknown>, string])), [{ ...CONFIG, accountIndex: account }, id]);
 
 test('answers dropped after handling, an execution held 120 s, one never executed, and manual orders on the same key', async ({ context, clock }) => {
-  test.setTimeout(240_000);
+  // a worker taken through dropped, held and lost answers on a 20x clock, with manual orders: up to 18 s, on two cores or a busy machine
+  test.setTimeout(60_000);
   const since = mark();
   const page = await open(context, clock);
   await h(page, (x) => x.leading());
@@ -181,7 +182,6 @@ test('answers dropped after handling, an execution held 120 s, one never execute
 });
 
 test('the worker closed while an answer is held and after a send dropped before handling, then the page reloaded', async ({ context, clock }) => {
-  test.setTimeout(240_000);
   const since = mark();
   const page = await open(context, clock);
   await h(page, (x) => x.leading());
@@ -209,7 +209,6 @@ test('the worker closed while an answer is held and after a send dropped before 
 });
 
 test('two tabs opened together: the leader runs the strategy, and when it closes mid-run the other resumes it', async ({ context, clock }) => {
-  test.setTimeout(240_000);
   const since = mark();
   const [a, b] = await Promise.all([open(context, clock), open(context, clock)]);
   await expect.poll(async () => [await h(a, (x) => x.isLeader()), await h(b, (x) => x.isLeader())].filter(Boolean).length).toBe(1);

@@ -42,8 +42,6 @@ async function signIn(page: Page, collateral = '1000'): Promise<{ wallet: TestWa
 }
 
 test.describe('withdrawals', () => {
-  // a loaded machine takes minutes for the sign-in and the L1 round trips
-  test.setTimeout(300_000);
   test.afterEach(async () => {
     await control('/clock', { offset_ms: 0 });
     await fetch(`${TESTBED}/__testbed/tx-outcomes`, { method: 'DELETE' });
@@ -51,6 +49,8 @@ test.describe('withdrawals', () => {
   });
 
   test('secure withdrawal through layer 2, then the claim after the delay pays the exact amount on L1', async ({ page, abortedRequests }, testInfo) => {
+    // a sign-in, a withdrawal signed on layer 2, its batch, and the claim mined on L1: up to 37 s, on two cores or a busy machine
+    test.setTimeout(70_000);
     await control('/withdrawals/config', { withdrawal_delay_s: 600 });
     // the page's clock runs as the machine's; the case moves it past the page's waits named below
     await page.clock.install();
@@ -146,14 +146,14 @@ test.describe('withdrawals', () => {
 });
 
 test.describe('transfers', () => {
-  // a loaded machine takes minutes for the sign-in and the L1 round trips
-  test.setTimeout(300_000);
 
   async function subAccount(address: string, collateral = '0'): Promise<number> {
     return (await control('/accounts', { l1_address: address, account_type: 1, collateral })).account.index;
   }
 
   test("to another wallet's sub-account, signed by the wallet, and to an account by index", async ({ page, abortedRequests }, testInfo) => {
+    // a sign-in and two transfers, one signed by the wallet: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { wallet, accountIndex } = await signIn(page);
     const other = '0x00000000000000000000000000000000000b0b00';
     const otherMain = await createTestbedAccount(other, '0');
@@ -188,6 +188,8 @@ test.describe('transfers', () => {
   });
 
   test('to an own sub-account without a signature, and spot USDC to perps', async ({ page, abortedRequests }, testInfo) => {
+    // a sign-in, a sub-account made and two transfers followed on the exchange: up to 17 s, on two cores or a busy machine
+    test.setTimeout(60_000);
     const { wallet, accountIndex } = await signIn(page);
     const sub = await subAccount(wallet.address);
     // spot and perps are two balances in the simple mode only

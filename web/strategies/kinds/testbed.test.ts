@@ -224,7 +224,8 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     return { record, sent, gaps, starts: sliceStarts(workers, id), nextActions: workers.flatMap((w) => w.nextActions), schedule: buildTwapSchedule(config, record.createdAt, 4) };
   }
 
-  // a 10-minute schedule stepped from one slice to the next
+  // a 10-minute schedule stepped from one slice to the next; each of its some 120 slices is signed and
+  // matched in this process: 10-14 s on a busy machine
   it.each([
     ['unbroken', []],
     ['killed at minute 3 and again at minute 6, resumed each time', [180_000, 360_000]],
@@ -252,7 +253,8 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(r.nextActions.length).toBeGreaterThan(10);
   }, 30_000);
 
-  // up to 40 rounds: the next reprice step, then fills of what rests, taken before the next round
+  // up to 40 rounds: the next reprice step, then fills of what rests, taken before the next round;
+  // every order is signed and matched in this process: about 1 s quiet, several times that on two busy cores
   it('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
@@ -285,7 +287,8 @@ describe.skipIf(!haveSignerModule)('strategy kinds on the testbed', () => {
     expect(new Set(indexes).size).toBeGreaterThanOrEqual(5);
   }, 15_000);
 
-  // rounds of a market move and the next reprice step, then up to 20 of fills and the next step
+  // rounds of a market move and the next reprice step, then up to 20 of fills and the next step;
+  // every order is signed and matched in this process: about 1 s quiet, several times that on two busy cores
   it('a chase-limit buy follows the best bid as the book moves and completes', async () => {
     await env.control('POST', '/market/step', { count: 5 });
     const mark = env.journalMark();
