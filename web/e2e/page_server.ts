@@ -15,6 +15,8 @@ import { preview, type Plugin, type PreviewServer } from 'vite';
 import { CHARTLIB_BUILD_PORT, E2E_BUILD_PORT, TESTNET_BUILD_PORT, WEB_PORT } from './ports';
 
 const webDir = fileURLToPath(new URL('..', import.meta.url));
+// the build served: web/dist, or another directory made with `vite build --outDir` (E2E_DIST_DIR)
+const distDir = process.env.E2E_DIST_DIR;
 const SETTINGS_PATH = '/test-settings.json';
 
 /** A profile's settings: the QUARVEL_* lines of web/.env.<name>. */
@@ -50,6 +52,7 @@ async function serve(port: number, profile: Record<string, string> | null): Prom
     configFile: join(webDir, 'vite.config.ts'),
     logLevel: 'warn',
     plugins: [settingsFile(profile)],
+    ...(distDir ? { build: { outDir: distDir } } : {}),
     preview: { host: '127.0.0.1', port, strictPort: true },
   });
 }
