@@ -3,7 +3,6 @@ import { ExchangeError } from './errors.ts';
 import { parseJsonBig, JsonSyntaxError } from './jsonbig.ts';
 import { fmt } from './decimal.ts';
 import { FEE_TIERS } from './records.ts';
-import { marketById } from './markets.ts';
 import { checkAttributes, readTx } from './txfields.ts';
 import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
