@@ -45,6 +45,7 @@ import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTw
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
 import { useLayoutPreference } from '../../../app/layout/layout_preferences';
 import { t } from './text';
+import { pageGateActions } from '../../../app/frame/gate_actions';
 import { useRfqApprovalBlocked, useRfqPlaceInstead } from '../../advanced/RfqPanel';
 
 export const ENABLE_TRADING_MUTATION_KEY = ['enableIsolatedTrading'] as const;
@@ -115,6 +116,7 @@ function readButtonState(s: AppState, account: { ready: boolean; pool: boolean; 
   const market = selectCurrentMarket(s);
   const isShort = selectPositionAwareIsShort(s);
   return placeButtonState({
+    existence: s.accountExistence,
     accountReady: account.ready && selectPerpsEquity(s) !== null,
     isPoolAccount: account.pool,
     isPoolFrozen: account.frozen,
@@ -260,6 +262,7 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
         rfqInvitation={rfqInvitation}
         placeText={placeInstead ? t('rfq_place_market_order_instead') : undefined}
         regularTwapNote={client.isClientTwap}
+        gateActions={pageGateActions()}
         onSwitchAccountType={() => {
           Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'strategy_limit' });
           useAppState.setState({ showAccountTierSwitch: true });

@@ -1,6 +1,7 @@
 // The place button: draws the state the rules chose, and the "Add Funds" button beside it.
 import type { ReactNode } from 'react';
 import { Button } from '../../../ui/components/Button';
+import { ActionButtonBlocker, type GateActions } from '../../../ui/components/gates';
 import type { PlaceButtonState } from './button_state';
 import { t } from './text';
 
@@ -22,11 +23,21 @@ export interface PlaceOrderButtonViewProps {
   placeText?: string;
   /** the client TWAP strategy: the standard tier's running limit adds that exchange TWAP orders still work */
   regularTwapNote?: boolean;
+  /** what the account's call to action does (connect, deposit, authenticate) */
+  gateActions?: GateActions;
 }
 
-export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType, placeText, regularTwapNote }: PlaceOrderButtonViewProps) {
+export function PlaceOrderButtonView({ state, typeLabel, isShort, isLoading, onPress, onEnableTrading, onAddFunds, rfqInvitation, onSwitchAccountType, placeText, regularTwapNote, gateActions }: PlaceOrderButtonViewProps) {
   const common = { size: 'lg' as const, className: 'w-full', dataTestId: 'place-order-button' };
   switch (state.kind) {
+    case 'account':
+      return (
+        <div className="w-full" data-testid="place-order-account-cta">
+          <ActionButtonBlocker existence={state.existence} actions={gateActions}>
+            <Button {...common} variant="neutral" isLoading disabled />
+          </ActionButtonBlocker>
+        </div>
+      );
     case 'loading':
       return <Button {...common} variant="neutral" isLoading disabled />;
     case 'enableTrading':

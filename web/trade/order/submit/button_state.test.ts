@@ -35,6 +35,14 @@ const LIMIT = { textKey: 'strategy_max_running_free_tier', values: { maxNumStrat
 
 describe('placeButtonState', () => {
   it.each<[string, Partial<PlaceButtonInputs>, ReturnType<typeof placeButtonState>]>([
+    ['no wallet: the connect call to action, before any account data', { existence: 'NoWallet', accountReady: false }, { kind: 'account', existence: 'NoWallet' }],
+    ['account state not decided yet', { existence: 'Deciding', accountReady: false }, { kind: 'account', existence: 'Deciding' }],
+    ['the wallet should deposit, even with an empty size', { existence: 'ShouldDeposit', sizeZero: true }, { kind: 'account', existence: 'ShouldDeposit' }],
+    ['a deposit on its way', { existence: 'DepositInProgress' }, { kind: 'account', existence: 'DepositInProgress' }],
+    ['the account being created', { existence: 'Creating' }, { kind: 'account', existence: 'Creating' }],
+    ['keys that do not match', { existence: 'KeysDontMatch', isPoolAccount: true, isPoolFrozen: true }, { kind: 'account', existence: 'KeysDontMatch' }],
+    ['an existing account waits for its data', { existence: 'Exists', accountReady: false }, { kind: 'loading' }],
+    ['a geo-blocked account keeps its own rules', { existence: 'GeoBlocked', disabled: true }, { kind: 'place', disabled: true, addFunds: false }],
     ['no account data yet: loading, even for a frozen pool', { accountReady: false, isPoolAccount: true, isPoolFrozen: true }, { kind: 'loading' }],
     ['a frozen pool', { isPoolAccount: true, isPoolFrozen: true, sizeZero: true }, { kind: 'blocked', textKey: 'pool_accounts_frozen' }],
     ['a pool on an isolated-only market', { isPoolAccount: true, marketIsolatedOnly: true }, { kind: 'blocked', textKey: 'pool_accounts_isolated' }],

@@ -1,5 +1,6 @@
 // The place button's state: the first rule that matches decides what the button says and does.
 import Decimal from 'decimal.js';
+import type { AccountExistence } from '../../../core/state/types';
 
 export const MIN_TWAP_MINUTES = 5;
 export const MIN_CLIENT_TWAP_MINUTES = 1;
@@ -8,6 +9,8 @@ export const MIN_GTD_MINUTES = 10;
 const UNIT_SECONDS: Readonly<Record<string, number>> = { s: 1, m: 60, h: 3_600, d: 86_400 };
 
 export interface PlaceButtonInputs {
+  /** the account's existence state; absent counts as an existing account */
+  existence?: AccountExistence;
   /** the account record and its perpetual equity are known */
   accountReady: boolean;
   isPoolAccount: boolean;
@@ -54,7 +57,12 @@ export interface StrategyBlock {
   tierSwitch?: boolean;
 }
 
+/** The states in which the account's call to action takes the button's place. */
+const GATED: ReadonlySet<AccountExistence> = new Set<AccountExistence>(['Deciding', 'NoWallet', 'ShouldDeposit', 'DepositInProgress', 'Creating', 'KeysDontMatch']);
+
 export type PlaceButtonState =
+  /** no usable account: the account's call to action (connect, deposit, authenticate ...) */
+  | { kind: 'account'; existence: AccountExistence }
   | { kind: 'loading' }
   | { kind: 'enableTrading' }
   /** a disabled button with a text; `rfqInvitation` asks to show the request-for-quote invitation */
@@ -86,6 +94,7 @@ export function lifetimeInMinutes(value: string, unit: string): number {
 const blocked = (textKey: string, values?: Record<string, unknown>): PlaceButtonState => ({ kind: 'blocked', textKey, ...(values ? { values } : {}) });
 
 export function placeButtonState(i: PlaceButtonInputs): PlaceButtonState {
+  if (i.existence !== undefined && GATED.has(i.existence)) return { kind: 'account', existence: i.existence };
   if (!i.accountReady) return { kind: 'loading' };
   if (i.isPoolAccount) {
     if (i.isPoolFrozen) return blocked('pool_accounts_frozen');

@@ -18,6 +18,27 @@ describe('PlaceOrderButtonView', () => {
     expect(onAddFunds).toHaveBeenCalled();
   });
 
+  it('gives the account call to action the button place: connect without a wallet, authenticate with other keys', () => {
+    const onConnect = vi.fn();
+    const onAuthenticate = vi.fn();
+    const track = vi.fn();
+    const onPress = vi.fn();
+    const view = (existence: 'NoWallet' | 'KeysDontMatch' | 'Deciding') => (
+      <PlaceOrderButtonView state={{ kind: 'account', existence }} typeLabel="Limit" isShort={false} onPress={onPress} onEnableTrading={vi.fn()} gateActions={{ onConnect, onAuthenticate, track }} />
+    );
+    const { rerender } = render(view('NoWallet'));
+    fireEvent.click(screen.getByRole('button', { name: 'Connect wallet to trade' }));
+    expect(onConnect).toHaveBeenCalledTimes(1);
+    expect(track).toHaveBeenCalledWith('CONNECT_WALLET_BUTTON_CLICKED', { source: 'action_button' });
+    expect(screen.queryByTestId('place-order-button')).toBeNull();
+    rerender(view('KeysDontMatch'));
+    fireEvent.click(screen.getByTestId('place-order-authenticate-button'));
+    expect(onAuthenticate).toHaveBeenCalledTimes(1);
+    rerender(view('Deciding'));
+    expect(screen.getByTestId('place-order-account-cta').querySelector('[aria-busy="true"]')).not.toBeNull();
+    expect(onPress).not.toHaveBeenCalled();
+  });
+
   it('draws a blocked state with its text and values, and the invitation with an empty size', () => {
     render(
       <PlaceOrderButtonView
