@@ -53,14 +53,23 @@ export function WalletSessionHooks() {
 }
 WalletSessionHooks.displayName = 'WalletSessionHooks';
 
+// what the bar's wallet shows beside the address for each account state; the state's own name is
+// never shown (tests read it from the panel's `data-existence`), and while it is not decided the
+// panel shows nothing more than the address
 const CTA_TEXT: Record<string, [string, string]> = {
-  deciding: ['deciding', 'Loading…'],
   connect: ['connect_wallet', 'Connect wallet'],
   deposit: ['deposit', 'Deposit'],
   pending: ['deposit_in_progress', 'Deposit in progress'],
   creating: ['creating_account', 'Creating account'],
   authenticate: ['authenticate', 'Authenticate'],
 };
+
+/** The text beside the address for an account state: a call to action's label, or nothing. */
+export function accountStatusText(existence: Parameters<typeof callToActionKey>[0]): string | null {
+  const cta = callToActionKey(existence);
+  if (cta === null || cta === 'deciding' || cta === 'connect' || cta === 'authenticate') return null;
+  return tr(...CTA_TEXT[cta]);
+}
 
 /** The start page's wallet panel: connect, the account and its state, authenticate, disconnect. */
 export function WalletPanel() {
@@ -73,6 +82,7 @@ export function WalletPanel() {
   const geoBlocked = useGeoFlag();
   const canTrade = useCanTrade();
   const cta = callToActionKey(existence);
+  const statusText = accountStatusText(existence);
   return (
     <section data-testid="wallet-panel" data-existence={existence} data-can-trade={canTrade} className="flex flex-col gap-2 py-4">
       <div className="flex justify-end">
@@ -98,7 +108,6 @@ export function WalletPanel() {
             {l1Address}
           </span>
           {accountIndex !== 0 && <span data-testid="account-index">#{accountIndex}</span>}
-          <span data-testid="account-existence">{existence}</span>
           {geoBlocked && (
             <span data-testid="geo-blocked" className="text-danger">
               {tr('geo_banner_user_address', 'You are accessing Quarvel from a restricted jurisdiction.')}
@@ -109,7 +118,7 @@ export function WalletPanel() {
               <Button dataTestId="authenticate-button" text={tr(...CTA_TEXT.authenticate)} onClick={() => useAppState.setState({ showOnboarding: true })} />
             )}
             {cta === 'deposit' && <DepositButton dataTestId="account-deposit" />}
-            {cta && cta !== 'authenticate' && cta !== 'connect' && <span data-testid="account-cta">{tr(...CTA_TEXT[cta])}</span>}
+            {statusText !== null && <span data-testid="account-cta">{statusText}</span>}
             <Button dataTestId="logout-button" variant="neutral" text={tr('disconnect', 'Disconnect')} onClick={() => void logoutAndLeave()} />
           </div>
         </div>
