@@ -41,6 +41,7 @@ import { fillMarkers, type FillMarker } from './kline/fill_markers';
 import { tradeRoute } from './widget/chart_widget';
 import { TvChart, type WidgetDatafeedHooks } from './widget/TvChart';
 import { useWidgetTrading } from './widget/use_widget_trading';
+import { triggerPnl } from '../order/sizing';
 import { useChartGestures } from './use_chart_gestures';
 import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
@@ -114,7 +115,8 @@ export function TradeChartArea() {
         formatSize: (sz: number) => sz.toFixed(market.display_size_decimals ?? 2),
         formatPnl: (p: number) => p.toFixed(2),
         t: (k: string) => t(k),
-        estimatePnl: ({ size: sz, trigger, reference, isLong }: { size: number; trigger: number; reference: number; isLong: boolean }) => sz * (trigger - reference) * (isLong ? 1 : -1),
+        estimatePnl: ({ size: sz, trigger, reference, isLong, leverage }: { size: number; trigger: number; reference: number; isLong: boolean; leverage: number }) =>
+          triggerPnl({ isLong, entry: reference, exit: trigger, size: sz, leverage }).pnl,
       },
     };
   }, [market, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);

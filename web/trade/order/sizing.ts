@@ -475,6 +475,51 @@ function priceText(price: Decimal, market: SizeMarket): string {
   return D(toDisplayPrice(price.toNumber(), market)).toFixed(d);
 }
 
+export interface TriggerPnlInputs {
+  /** the side of the position (or parent order) the trigger closes */
+  isLong: boolean;
+  /** entry price: the position's average entry or the parent's estimated price */
+  entry: number;
+  /** the price the trigger fills at */
+  exit: number;
+  /** base size closed, any sign */
+  size: number;
+  leverage: number;
+}
+
+export interface TriggerPnl {
+  pnl: number;
+  /** percent of the initial margin entry x size / leverage */
+  roi: number;
+}
+
+function triggerPnlD(i: TriggerPnlInputs): { pnl: Decimal; roi: Decimal } {
+  const side = i.isLong ? 1 : -1;
+  if (!(i.entry > 0) || !(i.exit > 0) || !i.size) return { pnl: ZERO, roi: ZERO };
+  const move = D(i.exit).minus(i.entry).times(side);
+  return { pnl: move.times(Math.abs(i.size)), roi: move.dividedBy(i.entry).times(100).times(i.leverage > 0 ? i.leverage : 1) };
+}
+
+/**
+ * Estimated PnL of a take-profit or stop-loss that closes `size` at `exit`: a long gains above its
+ * entry and loses below it, a short the reverse, whichever kind of trigger it is. Zero when the entry,
+ * the exit or the size is missing.
+ */
+export function triggerPnl(i: TriggerPnlInputs): TriggerPnl {
+  const r = triggerPnlD(i);
+  return { pnl: r.pnl.toNumber(), roi: r.roi.toNumber() };
+}
+
+/**
+ * The signed estimate behind a child's gain or loss fields: the gain field of a take-profit is its
+ * PnL, the loss field of a stop-loss is its PnL negated. Null while the child has no trigger.
+ */
+export function childEstimatedPnl(kind: 'tp' | 'sl', info: Pick<ChildInfo, 'triggerPrice' | 'amount' | 'percentage'>): TriggerPnl | null {
+  if (!(info.triggerPrice > 0)) return null;
+  const sign = kind === 'sl' ? -1 : 1;
+  return { pnl: sign * info.amount + 0, roi: sign * info.percentage + 0 };
+}
+
 /** The take-profit or stop-loss figures from whichever of trigger, gain/loss or percentage was typed. */
 export function childInfo(i: ChildInfoInputs): ChildInfo {
   const u = (i.parentIsBuy ? 1 : -1) * (i.kind === 'sl' ? 1 : -1);
@@ -524,8 +569,10 @@ export function childInfo(i: ChildInfoInputs): ChildInfo {
   const t = typedPrice(i.text, i.market, roundUp);
   if (!t || !r || !i.size) return { ...blank, triggerPriceInputValue: i.text, triggerPrice: t };
   const e = limit ? (i.parentIsBuy ? Math.max(t, limit) : Math.min(t, limit)) : t;
-  const amount = D(r).minus(e).times(u).times(i.size);
-  const pct = D(1).minus(D(e).dividedBy(r)).times(100).times(u).times(i.leverage);
+  // the gain field is the PnL, the loss field the PnL negated
+  const est = triggerPnlD({ isLong: i.parentIsBuy, entry: r, exit: e, size: i.size, leverage: i.leverage });
+  const amount = i.kind === 'sl' ? est.pnl.negated() : est.pnl;
+  const pct = i.kind === 'sl' ? est.roi.negated() : est.roi;
   return {
     ...blank,
     triggerPriceInputValue: i.text,

@@ -21,8 +21,8 @@ import { isLimitFarThroughTrigger } from '../order/form/checks';
 import { sizeLimitError } from '../order/form/checks_core';
 import { NumericInput, midPriceText } from '../order/form/components/fields';
 import { REST_ORDER_TYPE, typedPrice } from '../order/model';
-import { childInfo, percentageSize, type ChildInfo } from '../order/sizing';
-import { childChange, childOrderSpec, needsPreIpoAcceptance, tpSlPlan, triggerCheck, type ChildChange, type ChildKind, type TiedOrder, type TpSlPlan } from './tpsl';
+import { childEstimatedPnl, childInfo, percentageSize, type ChildInfo } from '../order/sizing';
+import { childChange, childOrderSpec, estimatedPnlText, needsPreIpoAcceptance, tpSlPlan, triggerCheck, type ChildChange, type ChildKind, type TiedOrder, type TpSlPlan } from './tpsl';
 
 interface ChildState {
   pinned: 'triggerPrice' | 'usd' | 'percent';
@@ -78,10 +78,8 @@ function ChildFields({
   const option = useAppState((s) => (tp ? s.preferences.gainOption : s.preferences.lossOption));
   const setOption = tp ? orderFormActions.setGainOption : orderFormActions.setLossOption;
   const pct = Math.max(0, Math.min(SLIDER_MAX[kind], Math.round(info.percentage || 0)));
-  const pnlText =
-    info.triggerPrice > 0
-      ? `${info.amount >= 0 ? '' : '-'}$${Math.abs(info.amount).toFixed(2)} | ${info.percentage >= 0 ? '+' : ''}${info.percentage.toFixed(2)}% ROI`
-      : 'N/A';
+  const estimate = childEstimatedPnl(kind, info);
+  const pnlText = estimatedPnlText(estimate);
   return (
     <div className="flex flex-col gap-1" data-testid={`position-${kind}`}>
       <div className="flex items-center justify-between text-sm">
@@ -134,7 +132,9 @@ function ChildFields({
       />
       <div className="flex justify-between text-xs">
         <span className="text-muted">{tr('estimated_pnl', 'Estimated PnL')}</span>
-        <span data-testid={`position-${kind}-pnl`}>{pnlText}</span>
+        <span data-testid={`position-${kind}-pnl`} className={estimate && estimate.pnl < 0 ? 'text-down' : estimate && estimate.pnl > 0 ? 'text-up' : undefined}>
+          {pnlText}
+        </span>
       </div>
     </div>
   );

@@ -5,6 +5,14 @@ import { ExchangeOrderType, ExchangeTimeInForce, GroupingType, PRICE_WIRE_LIMIT,
 
 export type ChildKind = 'tp' | 'sl';
 
+/** "Estimated PnL" of a child: the signed amount, " | ", the signed ROI and "ROI"; "N/A" without an estimate. */
+export function estimatedPnlText(est: { pnl: number; roi: number } | null): string {
+  if (!est) return 'N/A';
+  const pnl = Number(est.pnl.toFixed(2));
+  const roi = Number(est.roi.toFixed(2));
+  return `${pnl < 0 ? '-' : ''}$${Math.abs(pnl).toFixed(2)} | ${roi > 0 ? '+' : roi < 0 ? '-' : ''}${Math.abs(roi).toFixed(2)}% ROI`;
+}
+
 export interface TriggerMessage {
   key: string;
   text: string;

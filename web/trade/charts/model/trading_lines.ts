@@ -116,8 +116,9 @@ export function projectedPnl(o: LineOrder, size: number, ctx: Pick<OrderLineCont
   const imf = ctx.position?.initialMarginFraction;
   const leverage = imf ? 1 / imf : 1;
   const estimate = ctx.estimatePnl({ size: Math.abs(size), trigger: o.trigger_price, reference, isLong, leverage });
+  // the estimate carries its own sign: a stop above a long's entry locks in a gain
   if (!estimate) return null;
-  return sl ? -Math.abs(estimate) : estimate;
+  return estimate;
 }
 
 export function orderLine(o: LineOrder, ctx: OrderLineContext): OrderLine {

@@ -16,6 +16,7 @@ import { useDebouncedValue } from '../../../ui/components/hooks';
 import { dismissToast, toastError, toastLoading, toastSuccess, toastWarning } from '../../../ui/components/toasts';
 import { sendTpSlPlan } from '../../positions/PositionTpSlForm';
 import { useIsCancelling } from '../../order/actions';
+import { triggerPnl } from '../../order/sizing';
 import type { LineStyleName } from './widget_lines';
 import { draftLook, widgetLineSpecs, type WidgetLinesInput } from './widget_lines';
 import { offeredHandles, type LinePosition } from '../model/trading_lines';
@@ -73,7 +74,7 @@ export function useWidgetTrading(input: WidgetTradingInput): (widget: ChartWidge
       entry,
       offered: offeredHandles(lineOrders),
       draftText: (kind, price) => {
-        const pnl = Math.abs(position.size) * (fromDisplayPrice(price.toFixed(decimals), market) - position.avgEntry) * (isLong ? 1 : -1);
+        const pnl = triggerPnl({ isLong, entry: position.avgEntry, exit: fromDisplayPrice(price.toFixed(decimals), market), size: position.size, leverage: 1 }).pnl;
         const pnlText = lineInput && !lineInput.hidePnl && !input.isMobile ? `PnL ${lineInput.ctx.formatPnl(pnl)} · ` : '';
         return `${pnlText}${t(kind)} ${price.toFixed(decimals)}`;
       },
