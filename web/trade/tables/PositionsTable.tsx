@@ -30,12 +30,13 @@ import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { useAccountChannelState, usePositionPriceCaps, useStoredSorting, useTableColumns } from './hooks';
-import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnWidth, type PositionRow } from './model/positions';
+import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnSize, type PositionRow } from './model/positions';
 import { useTableSelectionState } from './model/selection';
 import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
 import { AccountTableView, ShareButton, TableState, Tone, masked, signTone, useMobileColumns } from './TableChrome';
 import { MOBILE_SUMMARY } from './model/mobile';
 import { positionCard, spotBalanceCard } from './model/share_cards';
+import { ltvText } from './model/percent_cells';
 import { marketPath, navigateTo, usePositionTableActions } from './ports';
 import { showCloseAllPositionsModal } from './actions/CloseAllPositionsModal';
 import { openModifyMargin } from './actions/ModifyMarginDialog';
@@ -86,7 +87,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
     setPreviewOrder(rows.map((r) => r.position.market_id));
   }, [rows]);
   const allCross = rows.every((r) => !r.showMarginMode);
-  const tpSlWidth = tpSlColumnWidth(rows);
+  const tpSlWidth = tpSlColumnSize(rows);
 
   // The columns are rebuilt only when what they show changes, not on every price: a new column set
   // gives every cell a new renderer, which React mounts afresh (a click in flight would be lost).
@@ -211,7 +212,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
           id: 'desktopActions',
           header: '',
           size: actionsColumnWidth(selecting, side),
-          meta: { ...columnMeta.fixed, locked: true },
+          meta: { ...columnMeta.pinnedEnd, locked: true },
           cell: (c) => {
             const row = c.row.original;
             if (!allowActions) return null;
@@ -323,7 +324,7 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
         balanceHelper.accessor((r) => r.asset.symbol, { id: 'asset.symbol', header: t('asset'), meta: { label: 'asset' } }),
         balanceHelper.accessor('totalBalance', { id: 'totalBalance', header: t('total_balance'), sortDescFirst: true, meta: { label: 'total_balance' }, cell: (c) => `${formatDisplaySize(c.getValue(), c.row.original.asset)} ${c.row.original.asset.symbol}` }),
         balanceHelper.accessor((r) => r.indexPrice ?? 0, { id: 'indexPrice', header: t('index_price'), meta: { label: 'index_price' }, cell: (c) => (c.row.original.indexPrice === null ? '-' : formatUsd(c.row.original.indexPrice)) }),
-        balanceHelper.accessor((r) => Number(r.asset.loan_to_value ?? 0), { id: 'ltv', header: t('ltv'), meta: { label: 'ltv' }, cell: (c) => (c.row.original.accountAssetMarginMode === 'enabled' ? formatPercent(c.getValue() / 100) : '-') }),
+        balanceHelper.accessor((r) => Number(r.asset.loan_to_value ?? 0), { id: 'ltv', header: t('ltv'), meta: { label: 'ltv' }, cell: (c) => ltvText(c.row.original.asset.loan_to_value, c.row.original.accountAssetMarginMode === 'enabled') }),
         balanceHelper.accessor('balance', { id: 'balance', header: t('balance'), sortDescFirst: true, meta: { label: 'balance' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.asset) }),
         balanceHelper.accessor('marginBalance', {
           id: 'margin_balance',
@@ -360,7 +361,7 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
           id: 'desktopActions',
           header: '',
           size: 150,
-          meta: { ...columnMeta.fixed, locked: true },
+          meta: { ...columnMeta.pinnedEnd, locked: true },
           cell: (c) => (
             <BalanceActions accountIndex={accountIndex} assetId={c.row.original.asset.asset_id} total={c.row.original.totalBalance} marginMode={c.row.original.accountAssetMarginMode} />
           ),
