@@ -34,6 +34,9 @@ export class MarketFeed {
     this.seed = seed;
     this.tradeIdBase = tradeIdBase;
     this.sims = new Map(MARKETS.map((m) => [m.market_id, new MarketSim(m, seed)]));
+    // the candle history ends where the walk starts, and from there follows the trades
+    const now = this.clock.nowMs();
+    for (const sim of this.sims.values()) sim.startTape(now, seed);
     this.height = 1;
     this.tradeSeq = 0n;
     if (this.venue) this.attach(this.venue);

@@ -167,6 +167,8 @@ export class MarketSim {
   /** the venue's book, once attached: the levels, best prices and takes go through it */
   sink: LevelSink | undefined;
   tradeIdBase = 0n;
+  /** the trades' minute bars since the walk began (candle history); none until started */
+  tape: PriceTape | undefined;
 
   constructor(def: MarketDef, seed: number) {
     this.def = def;
@@ -291,8 +293,18 @@ export class MarketSim {
     return { delta, trades };
   }
 
-  /** counts a trade into the daily figures and the recent trades */
+  /**
+   * Starts the price tape at `nowMs`: from this minute on candles are built from the trades, and the
+   * historic curve before it is scaled so that it ends at the walk's starting price, so the chart's
+   * history runs into the live market without a jump.
+   */
+  startTape(nowMs: number, seed: number): void {
+    this.tape = new PriceTape(this.def, seed, nowMs, this.lastTradePrice);
+  }
+
+  /** counts a trade into the daily figures, the recent trades and the price tape */
   recordTrade(t: SimTrade): void {
+    this.tape?.record(t.timestamp, t.price, t.size);
     this.lastTradePrice = t.price;
     this.dailyBase += t.size;
     this.dailyQuote += (t.price / 10 ** this.def.price_decimals) * (t.size / 10 ** this.def.size_decimals);
@@ -377,17 +389,18 @@ export interface CandleBar {
   i: number;
 }
 
-export function candleAt(def: MarketDef, seed: number, resolutionMs: number, start: number): CandleBar {
+export function candleAt(def: MarketDef, seed: number, resolutionMs: number, start: number, scale = 1): CandleBar {
   const minutes = Math.max(1, Math.round(resolutionMs / 60000));
   const first = Math.floor(start / 60000);
   const stride = Math.max(1, Math.floor(minutes / 60));
   const round = (p: number) => Number(p.toFixed(def.price_decimals));
-  const o = historicPrice(def, seed, first);
+  const at = (minute: number) => historicPrice(def, seed, minute) * scale;
+  const o = at(first);
   let h = o;
   let l = o;
   let c = o;
   for (let k = stride; k <= minutes; k += stride) {
-    c = historicPrice(def, seed, first + k);
+    c = at(first + k);
     h = Math.max(h, c);
     l = Math.min(l, c);
   }
@@ -402,4 +415,116 @@ export function candleAt(def: MarketDef, seed: number, resolutionMs: number, sta
     V: Number((v * c).toFixed(2)),
     i: Math.floor(start / 1000) * 16 + def.market_id,
   };
+}
+
+/** one minute of trades: prices in ticks, volume in lots */
+interface MinuteBar {
+  o: number;
+  h: number;
+  l: number;
+  c: number;
+  v: number;
+}
+
+/**
+ * A market's candles: before the walk began, the historic curve scaled to end at the walk's starting
+ * price; from then on, minute bars of the market's own trades (a minute without trades stays at the
+ * last price). A bar opens at the close before it, so consecutive candles join.
+ */
+export class PriceTape {
+  readonly startMinute: number;
+  /** factor of the historic curve: it meets the starting price at the start minute */
+  readonly scale: number;
+  private readonly bars = new Map<number, MinuteBar>();
+  /** minutes with bars, ascending */
+  private readonly minutes: number[] = [];
+
+  constructor(
+    readonly def: MarketDef,
+    readonly seed: number,
+    startMs: number,
+    /** ticks */
+    readonly startPrice: number,
+  ) {
+    this.startMinute = Math.floor(startMs / 60000);
+    this.scale = startPrice / 10 ** def.price_decimals / historicPrice(def, seed, this.startMinute);
+  }
+
+  record(ms: number, price: number, size: number): void {
+    const minute = Math.floor(ms / 60000);
+    if (minute < this.startMinute) return;
+    const bar = this.bars.get(minute);
+    if (bar) {
+      bar.h = Math.max(bar.h, price);
+      bar.l = Math.min(bar.l, price);
+      bar.c = price;
+      bar.v += size;
+      return;
+    }
+    const open = this.closeBefore(minute);
+    this.bars.set(minute, { o: open, h: Math.max(open, price), l: Math.min(open, price), c: price, v: size });
+    // the exchange clock may have been set back: keep the minutes in order
+    let i = this.minutes.length;
+    while (i > 0 && this.minutes[i - 1] > minute) i--;
+    this.minutes.splice(i, 0, minute);
+  }
+
+  /** the last traded price before `minute` (ticks), the starting price without one */
+  closeBefore(minute: number): number {
+    let lo = 0;
+    let hi = this.minutes.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.minutes[mid] < minute) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo === 0 ? this.startPrice : this.bars.get(this.minutes[lo - 1])!.c;
+  }
+
+  /** the candle of `resolutionMs` that starts at `start`, with the trades up to `nowMs` */
+  candle(resolutionMs: number, start: number): CandleBar {
+    const def = this.def;
+    const minutes = Math.max(1, Math.round(resolutionMs / 60000));
+    const first = Math.floor(start / 60000);
+    const end = first + minutes;
+    if (end <= this.startMinute) return candleAt(def, this.seed, resolutionMs, start, this.scale);
+    const unit = 10 ** def.price_decimals;
+    let o: number;
+    let h: number;
+    let l: number;
+    let volume = 0;
+    if (first < this.startMinute) {
+      // the historic part up to the start, which ends at the starting price
+      const before = candleAt(def, this.seed, (this.startMinute - first) * 60000, start, this.scale);
+      o = Math.round(before.o * unit);
+      h = Math.max(Math.round(before.h * unit), this.startPrice);
+      l = Math.min(Math.round(before.l * unit), this.startPrice);
+      volume = Math.round(before.v * 10 ** def.size_decimals);
+    } else {
+      o = this.closeBefore(first);
+      h = o;
+      l = o;
+    }
+    let c = this.closeBefore(Math.max(first, this.startMinute));
+    for (let m = Math.max(first, this.startMinute); m < end; m++) {
+      const bar = this.bars.get(m);
+      if (!bar) continue;
+      h = Math.max(h, bar.h);
+      l = Math.min(l, bar.l);
+      c = bar.c;
+      volume += bar.v;
+    }
+    const v = Number(fmt(volume, def.size_decimals));
+    const close = Number(fmt(c, def.price_decimals));
+    return {
+      t: start,
+      o: Number(fmt(o, def.price_decimals)),
+      h: Number(fmt(h, def.price_decimals)),
+      l: Number(fmt(l, def.price_decimals)),
+      c: close,
+      v,
+      V: Number((v * close).toFixed(2)),
+      i: Math.floor(start / 1000) * 16 + def.market_id,
+    };
+  }
 }

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
 import { control, getJson, start } from './test-support.ts';
+import { MARKETS, candleAt } from './markets.ts';
 
 // Field lists in wire order, as the client's record readers read them.
 const PERPS_DETAIL = 'symbol market_id marketSlotId market_type base_asset_id quote_asset_id status taker_fee is_taker_fee_enabled maker_fee is_maker_fee_enabled liquidation_fee min_base_amount min_quote_amount order_quote_limit supported_size_decimals supported_price_decimals supported_quote_decimals created_at multiplier start_timestamp end_timestamp open_interest open_interest_limit open_interest_usd outcome operator_account_index fee_collector_account_index settlement_cap settlement_type settlement_price default_price is_frozen market_deployer size_decimals price_decimals quote_multiplier default_initial_margin_fraction min_initial_margin_fraction maintenance_margin_fraction closeout_margin_fraction mark_price index_price last_trade_price daily_trades_count daily_base_token_volume daily_quote_token_volume daily_price_low daily_price_high daily_price_change daily_chart market_config strategy_index market_flags funding_premium_multiplier funding_clamp_small funding_clamp_big base_interest_rate';
@@ -130,10 +131,13 @@ describe('REST', () => {
     expect(a.c).toHaveLength(5);
     expect(a.c.map((c: any) => c.t)).toEqual([6, 7, 8, 9, 10].map((k) => end - 10 * 3600000 + k * 3600000));
     expect(Object.keys(a.c[0])).toEqual(['t', 'o', 'h', 'l', 'c', 'v', 'V', 'i']);
+    // the history is the seed's curve, scaled to meet the run's starting price
+    const curve = (t: Testbed, at: number) => candleAt(MARKETS[1], 1, 3600000, at, t.feed.sims.get(1)!.tape!.scale);
+    expect(a.c).toEqual(a.c.map((c: any) => curve(tb, c.t)));
     const other = await start({ seed: 1 });
     try {
       const b = (await getJson(other, `/api/v1/candles?market_id=1&resolution=1h&start_timestamp=${(end - 3 * 3600000) / 1000}&end_timestamp=${end / 1000}&count_back=2`)).body;
-      expect(b.c).toEqual(a.c.slice(3));
+      expect(b.c).toEqual(a.c.slice(3).map((c: any) => curve(other, c.t)));
     } finally {
       await other.close();
     }

@@ -8,7 +8,7 @@ import { QRV_INCENTIVES_ACCOUNT_INDEX } from './venue/leases.ts';
 import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
-import { ASSETS, RESOLUTIONS, candleAt, marketById } from './markets.ts';
+import { ASSETS, RESOLUTIONS, candleAt, marketById, type CandleBar, type MarketDef } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, userTierOf, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
 import { pnlAnswer, setTierLastUpdate, tierLastUpdate } from './pnl.ts';
@@ -308,6 +308,11 @@ function candleParams(p: Params) {
   const countBack = int(p, 'count_back', { required: true, min: 0 });
   if (end < start) throw new ExchangeError(22400, 'invalid timestamps, end timestamp must be greater than start timestamp');
   return { market, resolution, interval, start, end, countBack };
+}
+
+/** a market's candle: its own trades' tape when it has a live market, else the historic curve */
+function marketCandle(ctx: RestContext, market: MarketDef, interval: number, start: number): CandleBar {
+  return ctx.feed.sims.get(market.market_id)?.tape?.candle(interval, start) ?? candleAt(market, ctx.feed.seed, interval, start);
 }
 
 /** Bucket starts from start to end (inclusive), at most count_back of the latest, at most 1,000. */
@@ -862,7 +867,7 @@ const ROUTES: Record<string, Handler> = {
     const q = candleParams(p);
     const merge = p.get('merge_mark_price') === 'true';
     const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
-      const bar = candleAt(q.market, ctx.feed.seed, q.interval, t);
+      const bar = marketCandle(ctx, q.market, q.interval, t);
       return merge ? { ...bar, O: bar.o, H: bar.h, L: bar.l, C: bar.c } : bar;
     });
     return ok({ r: q.resolution, c });
@@ -870,7 +875,7 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/markPriceCandles': (p, ctx) => {
     const q = candleParams(p);
     const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
-      const bar = candleAt(q.market, ctx.feed.seed, q.interval, t);
+      const bar = marketCandle(ctx, q.market, q.interval, t);
       return { t: bar.t, o: bar.o, h: bar.h, l: bar.l, c: bar.c, sc: bar.c };
     });
     return ok({ r: q.resolution, c });

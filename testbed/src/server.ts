@@ -193,12 +193,13 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
       l1.reset();
       funds.reset();
       bridges.reset();
+      // the feed's candle history starts at the clock it runs on after the reset
+      clock.reset();
       feed.reset();
       journal.clear();
       faults.clear();
       translations.clear();
       location.country = null;
-      clock.reset();
       streamServer.configure({ ignoreSubscribes: false, answerPings: true, separator: ':', pingIntervalMs: 30_000 });
       streamServer.closeAll();
       feed.run(tickMs);

@@ -402,15 +402,14 @@ export class StreamServer {
     return { t: c.t, o: c.o, h: c.h, l: c.l, c: c.c, sc: c.c };
   }
 
-  /** the candle of the current interval, its close at the market's current mid */
+  /** the candle of the current interval, its close at the market's last trade */
   liveCandle(market: number, resolution: string): Record<string, unknown> {
     const sim = this.feed.sims.get(market);
     const interval = RESOLUTIONS[resolution];
     if (!sim || !interval) throw new Error('unknown candle channel');
-    const start = Math.floor(Date.now() / interval) * interval;
-    const bar = candleAt(sim.def, this.feed.seed, interval, start);
-    const c = Number(sim.priceText(sim.mid));
-    return { ...bar, c, h: Math.max(bar.h, c), l: Math.min(bar.l, c) };
+    const start = Math.floor(this.clock.nowMs() / interval) * interval;
+    const bar = sim.tape?.candle(interval, start) ?? candleAt(sim.def, this.feed.seed, interval, start);
+    return { ...bar };
   }
 
   private accountSnapshot(ch: ParsedChannel, auth: unknown): Record<string, unknown> | undefined {
