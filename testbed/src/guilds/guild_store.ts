@@ -203,7 +203,7 @@ export class GuildStore {
 
   /** The members' summed figures from the PnL board of the window. */
   figures(g: GuildState, window: string): { pnl: number; volume: number; ranked: number } {
-    const board = this.social.pnl.query(this.exchange, this.social.profiles, { window, sortBy: 'pnl', sortDir: 'desc', limit: 1_000_000, offset: 0 }).entries as { l1_address: string; pnl: number; volume: number }[];
+    const board = this.social.pnl.query(this.exchange, this.social.profiles, { window, sortBy: 'pnl', sortDir: 'desc', limit: 1_000_000, offset: 0 }, this.nowSec() * 1000).entries as { l1_address: string; pnl: number; volume: number }[];
     let pnl = 0;
     let volume = 0;
     let ranked = 0;

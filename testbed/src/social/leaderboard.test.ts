@@ -39,6 +39,28 @@ describe('PnL leaderboard', () => {
     expect(pnl.body.entries.map((e: { rank: number }) => e.rank)).toEqual(pnl.body.entries.map((_: unknown, i: number) => i + 1));
   });
 
+  it("a main account's PnL, return and volume are its PnL history's over the window", async () => {
+    const now = (await control(tb, 'GET', '/info')).body.clock.now_ms / 1000;
+    const today = now - (now % 86_400);
+    const day = (ago: number, pnl: string, roi: string, volume: string) => ({ interval_start_timestamp: today - ago * 86_400, total_pnl: pnl, trade_pnl: pnl, total_roi: roi, volume });
+    // a realised loss yesterday, a small gain today, and an old gain outside 30 days
+    await control(tb, 'POST', '/pnl', { account_index: 1001, resolution: '1d', records: [day(40, '1000', '0.5', '9000'), day(1, '-286.4', '-0.2', '14000'), day(0, '6.4', '0.05', '1000')] });
+    await control(tb, 'POST', '/pnl', { account_index: 1001, resolution: '1h', records: [{ interval_start_timestamp: now - (now % 3600), total_pnl: '-12.5', total_roi: '-0.01', volume: '500' }] });
+    const entry = async (window: string) => (await board(`time_window=${window}&sort_by=pnl`)).body.entries.find((e: { l1_address: string }) => e.l1_address === testWallet.address);
+    const cases: [string, { pnl: number; roi: number; volume: number }][] = [
+      ['24h', { pnl: -12.5, roi: -1, volume: 500 }],
+      ['7d', { pnl: -280, roi: -16, volume: 15_000 }],
+      ['30d', { pnl: -280, roi: -16, volume: 15_000 }],
+      ['all', { pnl: 720, roi: 26, volume: 24_000 }],
+    ];
+    for (const [window, want] of cases) {
+      const e = await entry(window);
+      expect(e.pnl, window).toBeCloseTo(want.pnl, 6);
+      expect(e.roi, window).toBeCloseTo(want.roi, 4);
+      expect(e.volume, window).toBeCloseTo(want.volume, 6);
+    }
+  });
+
   it('filters by address or username, guild and address list; pages by limit and offset', async () => {
     const found = await board(`time_window=7d&sort_by=pnl&search=${addr(2).toUpperCase().replace('0X', '0x')}`);
     expect(found.body.entries).toEqual([expect.objectContaining({ l1_address: addr(2), guild_id: 4, guild_name: 'Deep' })]);

@@ -1,7 +1,9 @@
 // The PnL leaderboard: seeded traders (per window, or for every window) and the exchange's real
-// main accounts (their account value and traded volume, no PnL), sorted, searched and paged.
+// main accounts (their account value, and the window's PnL, return and traded volume from the same
+// PnL records the account's PnL history answers), sorted, searched and paged.
 import { ExchangeError } from '../errors.ts';
 import type { Exchange } from '../exchange.ts';
+import { pnlAnswer } from '../pnl.ts';
 import type { Profiles } from './profiles.ts';
 
 export const WINDOWS = ['24h', '7d', '30d', 'all'] as const;
@@ -26,6 +28,14 @@ export interface SeededTrader extends TraderFigures {
   /** absent: every window */
   time_window?: (typeof WINDOWS)[number];
 }
+
+/** a window's length (s) and the PnL resolution it is summed from; "all" starts at 0 */
+const WINDOW_SPANS: Record<(typeof WINDOWS)[number], { seconds: number; resolution: '1h' | '1d' }> = {
+  '24h': { seconds: 86_400, resolution: '1h' },
+  '7d': { seconds: 7 * 86_400, resolution: '1d' },
+  '30d': { seconds: 30 * 86_400, resolution: '1d' },
+  all: { seconds: Infinity, resolution: '1d' },
+};
 
 const FIELDS = ['account_value', 'pnl', 'roi', 'volume', 'streak', 'longest_streak', 'net_position', 'biggest_position_value', 'long_percentage', 'short_percentage'] as const;
 
@@ -57,17 +67,21 @@ export class PnlLeaderboard {
     this.updatedAt = Math.floor(nowMs / 1000);
   }
 
-  private traders(window: string, exchange: Exchange): TraderFigures[] {
+  private traders(window: string, exchange: Exchange, nowSec: number): TraderFigures[] {
     const byAddress = new Map<string, TraderFigures>();
+    const span = WINDOW_SPANS[window as (typeof WINDOWS)[number]];
+    const from = Number.isFinite(span.seconds) ? nowSec - span.seconds : 0;
     for (const a of exchange.accounts.values()) {
       if (a.account_type !== 0) continue;
       const value = Number(exchange.venue.accountValue(a)) / 1e6;
+      const { summary } = pnlAnswer(a, exchange.venue, span.resolution, from, nowSec, nowSec);
       byAddress.set(a.l1_address.toLowerCase(), {
         l1_address: a.l1_address,
         account_value: value,
-        pnl: 0,
-        roi: 0,
-        volume: Number(a.ledger.volume) / 1e6,
+        pnl: Number(summary.total_pnl),
+        // a percentage, as the board's return is
+        roi: Number((Number(summary.total_roi) * 100).toFixed(4)),
+        volume: Number(summary.volume),
         streak: 0,
         longest_streak: 0,
         net_position: 0,
@@ -81,13 +95,13 @@ export class PnlLeaderboard {
     return [...byAddress.values()];
   }
 
-  query(exchange: Exchange, profiles: Profiles, q: { window: string; sortBy: string; sortDir: string; limit: number; offset: number; search?: string; guildId?: number; addresses?: string[] }): Record<string, unknown> {
+  query(exchange: Exchange, profiles: Profiles, q: { window: string; sortBy: string; sortDir: string; limit: number; offset: number; search?: string; guildId?: number; addresses?: string[] }, nowMs: number): Record<string, unknown> {
     if (!WINDOWS.includes(q.window as never)) throw new ExchangeError(20001, 'invalid param: time_window');
     if (!SORTS.includes(q.sortBy as never)) throw new ExchangeError(20001, 'invalid param: sort_by');
     if (q.sortDir !== 'asc' && q.sortDir !== 'desc') throw new ExchangeError(20001, 'invalid param: sort_dir');
     const key = q.sortBy as (typeof SORTS)[number];
     const sign = q.sortDir === 'asc' ? 1 : -1;
-    const ordered = this.traders(q.window, exchange).sort((a, b) => sign * (a[key] - b[key]) || a.l1_address.localeCompare(b.l1_address));
+    const ordered = this.traders(q.window, exchange, Math.floor(nowMs / 1000)).sort((a, b) => sign * (a[key] - b[key]) || a.l1_address.localeCompare(b.l1_address));
     let ranked = ordered.map((t, i) => {
       const p = profiles.get(t.l1_address);
       return { rank: i + 1, ...t, guild_id: p?.guild_id ?? 0, guild_name: p?.guild_name ?? '' };

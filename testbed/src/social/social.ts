@@ -103,7 +103,7 @@ function profileEdit(p: Params): Record<string, unknown> | undefined {
 }
 
 const ROUTES: Record<string, Route> = {
-  'GET /api/v1/pnlLeaderboard': (p, _req, social, exchange) => {
+  'GET /api/v1/pnlLeaderboard': (p, _req, social, exchange, now) => {
     const int = (name: string, min: number, max: number) => {
       const v = required(p, name);
       if (!/^\d{1,6}$/.test(v) || Number(v) < min || Number(v) > max) throw new ExchangeError(20001, `invalid param: ${name}`);
@@ -121,7 +121,7 @@ const ROUTES: Record<string, Route> = {
       search: p.get('search') || undefined,
       guildId: guild ? Number(guild) : undefined,
       addresses: addresses ? addresses.split(',').map((a) => a.trim()) : undefined,
-    });
+    }, now());
   },
   'GET /api/v1/competitions': (p, _req, social) => {
     const id = p.get('competition_id');
