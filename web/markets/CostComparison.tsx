@@ -156,7 +156,7 @@ function BoCosts({ stats, assets }: { stats: Parameters<typeof boCostRows>[0]; a
           </li>
         ))}
       </ul>
-      <p className="text-xs text-faint">{tr('bo_cost_comparison_footnote', 'BO cost comparison footnote')}</p>
+      <p className="text-xs text-faint">{tr('bo_cost_comparison_footnote', 'Cost of a round trip at this size: slippage plus fees, from recent execution statistics.')}</p>
     </div>
   );
 }

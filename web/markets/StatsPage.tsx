@@ -469,13 +469,13 @@ export default function StatsPage() {
   const [params, setParams] = useSearchParams();
   const asked = params.get('tab');
   const tab: StatsTab = asked === 'buybacks' || asked === 'partners' ? asked : 'exchange';
-  const title = { exchange: tr('exchange_stats', 'Stats'), buybacks: tr('buybacks_stats', '$QRV Buybacks'), partners: tr('partner_stats', 'Partner Stats') }[tab];
+  const title = { exchange: tr('exchange_stats', 'Exchange Stats'), buybacks: tr('buybacks_stats', '$QRV Buybacks'), partners: tr('partner_stats', 'Partner Stats') }[tab];
   return (
     <main data-testid="stats-page" className="mx-auto flex w-full max-w-[1400px] flex-col gap-4 p-4">
       <h1 className="text-xl font-semibold text-ink">{title}</h1>
       <PillTabs
         items={[
-          { id: 'exchange', label: tr('exchange_stats', 'Stats'), dataTestId: 'stats-tab-exchange' },
+          { id: 'exchange', label: tr('exchange_stats', 'Exchange Stats'), dataTestId: 'stats-tab-exchange' },
           { id: 'buybacks', label: tr('buybacks_stats', '$QRV Buybacks'), dataTestId: 'stats-tab-buybacks' },
           { id: 'partners', label: tr('partner_stats', 'Partner Stats'), dataTestId: 'stats-tab-partners' },
         ]}

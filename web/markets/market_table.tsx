@@ -123,7 +123,7 @@ export function buildMarketColumns(options: MarketColumnOptions, isRwa: (row: Ma
     helper.accessor((r) => r.volume, { id: 'dailyQuoteVolume', header: () => tr('volume', 'Volume'), cell: (c) => num(c.getValue()) }),
     helper.accessor((r) => r.openInterest, { id: 'openInterest', header: () => (options.isNarrow ? tr('oi', 'OI') : tr('open_interest', 'Open Interest')), cell: (c) => num(c.getValue()) }),
     helper.accessor((r) => r.fundingRate, { id: 'currentFundingRate', header: () => tr('8hr_funding', '8hr Funding'), cell: (c) => eightHourFundingText(c.getValue()) }),
-    helper.accessor((r) => r.earningsDate, { id: 'earningsDate', header: () => tr('earnings_date', 'Earnings'), cell: (c) => earningsText(c.getValue()) }),
+    helper.accessor((r) => r.earningsDate, { id: 'earningsDate', header: () => tr('earnings_date', 'Earnings Date'), cell: (c) => earningsText(c.getValue()) }),
     helper.accessor((r) => r.marketCap, { id: 'marketCap', header: () => tr('market_cap', 'Market Cap'), cell: (c) => <MarketCapValue row={c.row.original} /> }),
     helper.accessor((r) => r.createdAt, { id: 'createdAt', header: '', cell: () => null }),
   ] as ColumnDef<typeof kitTableFeatures, MarketTableRow, any>[];

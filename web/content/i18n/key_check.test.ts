@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { ERROR_CODE_KEYS } from '../../core/errors/error_codes.gen';
 import { builtInResources } from './resources';
-import { literalKeyUses, missingEnglishTexts } from './testing/key_check';
+import { isKeyWrittenOut, keysWrittenOut, literalKeyUses, missingEnglishTexts } from './testing/key_check';
 
 const webDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
@@ -50,6 +50,50 @@ describe('the key check', () => {
     expect(
       missingEnglishTexts(dir, builtInResources, [{ builtBy: 'fixture', namespace: 'translations', prefix: 'order_status_', suffixes: ['invented'] }]),
     ).toEqual(['fixture: translations:order_status_invented']);
+  });
+});
+
+describe('the written-out key check', () => {
+  it.each([
+    // key, text, only the key written out
+    ['cancel_all_modal', 'Cancel all modal', true],
+    ['competitions_page_subtitle', 'Competitions page subtitle', true],
+    ['trader_streak_column', 'trader streak column', true],
+    ['wallets_tracked_tooltip', 'Wallets tracked tooltip', true],
+    ['points_leaderboard_subtitle_wendmark', 'Points leaderboard subtitle wendmark', true],
+    ['qlp_deposit_pending_notice', 'QLP deposit pending notice', true],
+    ['guild_duel_min_members_max_hint', 'Guild duel min members max hint', true],
+    ['order_size_title', 'order_size_title', true],
+    ['some_plain_words', 'some_plain_words', true],
+    // real texts, including ones that happen to be their key's words
+    ['cancel_all_modal', 'Cancel all orders', false],
+    ['trader_streak_column', 'Streak', false],
+    ['add_margin', 'Add margin', false],
+    ['close_market', 'Close {{market}}', false],
+    ['profile_name', 'Name shown on your profile', false],
+    ['wendmark_chain', 'Wendmark Chain', false],
+    ['error', 'error', false],
+  ])('%s = %j: %s', (key, text, writtenOut) => {
+    expect(isKeyWrittenOut(key, text)).toBe(writtenOut);
+  });
+
+  it('finds no built-in English text and no English fallback in the sources that only repeats its key', () => {
+    expect(keysWrittenOut(webDir, builtInResources)).toEqual([]);
+  });
+
+  it('fails on a planted written-out text in the resources and in a source fallback, nested groups included', () => {
+    const planted = {
+      en: {
+        ...builtInResources.en,
+        translations: { ...builtInResources.en.translations, close_all_positions_modal: 'Close all positions modal', validation: { amount_error: 'Amount error' } },
+      },
+    };
+    const dir = fixture({ 'feature/view.tsx': ["const a = tr('explorer_search_placeholder', 'Explorer search placeholder');", "const b = tr('search_box_label', 'Go to: batch, block, log or account');"].join('\n') });
+    expect(keysWrittenOut(dir, planted)).toEqual([
+      'translations:close_all_positions_modal = "Close all positions modal"',
+      'translations:validation.amount_error = "Amount error"',
+      'feature/view.tsx:1 translations:explorer_search_placeholder = "Explorer search placeholder"',
+    ]);
   });
 });
 
