@@ -31,7 +31,7 @@ import {
 } from '../../core/state';
 import { useWebSocketState } from '../../core/stream';
 import { Icon } from '../../ui/icons/Icon';
-import { kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
+import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { useAccountChannelState, useTableColumns } from './hooks';
 import { FUNDING_PAGE_SIZE, MARKET_SEARCH_DEBOUNCE_MS, fundingMarketIds, fundingRows, fundingSideParam, type FundingRow } from './model/funding';
 import { useDebouncedValue } from '../../ui/components/hooks';
@@ -40,7 +40,7 @@ import { explorerPath, storedOrderOf, storedTradeOf } from './model/records';
 import { TRADE_PAGE_SIZE, feeText, nextTradePage, tradeRows, type TradeRow } from './model/trade_history';
 import { twapSchedule } from './model/orders';
 import type { AccountTableProps } from './OpenOrdersTable';
-import { AccountTableView, ShareButton, TableState, Tone, dateTimeText, masked, useMobileColumns } from './TableChrome';
+import { AccountTableView, DATE_COLUMN, DATE_TIME_COLUMN, ShareButton, TableState, Tone, dateTimeText, masked, useMobileColumns } from './TableChrome';
 import { MOBILE_SUMMARY } from './model/mobile';
 import { closedTradeCard } from './model/share_cards';
 import { useClearSpotMarketFilter } from './TableFilters';
@@ -180,7 +180,7 @@ export function OrderHistoryTable({ accountIndex, allowActions, unfiltered = fal
       [
         orderHelper.accessor((r) => r.market.symbol, { id: 'market.symbol', header: t('market'), meta: { label: 'market' } }),
         orderHelper.accessor('sideText', { id: 'sideDisplayText', header: t('side'), meta: { label: 'side' }, cell: (c) => <span className={c.row.original.isLong ? 'text-up' : 'text-down'}>{t(c.getValue())}</span> }),
-        orderHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), meta: { label: 'date' }, cell: (c) => <span title={dateTimeText(c.getValue(), true)}>{dateTimeText(c.getValue())}</span> }),
+        orderHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), ...DATE_COLUMN, meta: { label: 'date' }, cell: (c) => <span title={dateTimeText(c.getValue(), true)}>{dateTimeText(c.getValue())}</span> }),
         orderHelper.accessor('typeLabel', { id: 'type', header: t('type'), meta: { label: 'type' }, cell: (c) => t(c.getValue()) }),
         orderHelper.accessor('size', { id: 'amount', header: t('total_amount'), meta: { label: 'total_amount' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.market) }),
         orderHelper.accessor('filledBase', { id: 'filled', header: t('filled_amount'), meta: { label: 'filled_amount' }, cell: (c) => <span title={formatValueOrSize(c.row.original.filledQuote, false, c.row.original.market)}>{formatDisplaySize(c.getValue(), c.row.original.market)}</span> }),
@@ -201,7 +201,7 @@ export function OrderHistoryTable({ accountIndex, allowActions, unfiltered = fal
         orderHelper.accessor((r) => r.averagePrice ?? 0, { id: 'average', header: t('average'), meta: { label: 'average' }, cell: (c) => <span title={t('avg_price_explanation')}>{c.row.original.averagePrice === null ? '-' : formatDisplayPrice(c.row.original.averagePrice, c.row.original.market)}</span> }),
         orderHelper.accessor((r) => r.order.reduce_only, { id: 'reduce_only', header: t('reduce_only'), meta: { label: 'reduce_only' }, cell: (c) => t(c.getValue() ? 'yes' : 'no') }),
         orderHelper.accessor((r) => r.status.title, { id: 'status', header: t('status'), meta: { label: 'status' }, cell: (c) => <span title={c.row.original.status.explanation ? t(c.row.original.status.explanation) : undefined}>{t(c.getValue())}</span> }),
-        orderHelper.display({ id: 'repeat', header: t('repeat'), meta: { label: 'repeat' }, cell: (c) => (allowActions ? <RepeatButton row={c.row.original} /> : null) }),
+        orderHelper.display({ id: 'repeat', header: t('repeat'), size: 80, meta: { ...columnMeta.pinnedEnd, label: 'repeat' }, cell: (c) => (allowActions ? <RepeatButton row={c.row.original} /> : null) }),
       ] as ColumnDef<typeof kitTableFeatures, OrderRowView, any>[],
     [t, allowActions],
   );
@@ -286,7 +286,7 @@ export function TradeHistoryTable({ accountIndex, allowActions, unfiltered = fal
       [
         tradeHelper.accessor((r) => r.market.symbol, { id: 'market.symbol', header: t('market'), meta: { label: 'market' } }),
         tradeHelper.accessor('sideText', { id: 'sideDisplayText', header: t('side'), meta: { label: 'side' }, cell: (c) => <span className={c.row.original.isAsk ? 'text-down' : 'text-up'}>{t(c.getValue())}</span> }),
-        tradeHelper.accessor((r) => r.trade.timestamp, { id: 'trade.timestamp', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
+        tradeHelper.accessor((r) => r.trade.timestamp, { id: 'trade.timestamp', header: t('date'), ...DATE_TIME_COLUMN, meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
         tradeHelper.accessor('quoteAmount', { id: 'quoteAmount', header: t('trade_value'), meta: { label: 'trade_value' }, cell: (c) => masked(hidePnl, formatValueOrSize(c.getValue(), false, c.row.original.market)) }),
         tradeHelper.accessor('baseAmount', { id: 'baseAmount', header: t('size'), meta: { label: 'size' }, cell: (c) => masked(hidePnl, formatDisplaySize(c.getValue(), c.row.original.market)) }),
         tradeHelper.accessor('price', { id: 'price', header: t('price'), meta: { label: 'price' }, cell: (c) => formatDisplayPrice(c.getValue(), c.row.original.market) }),
@@ -381,7 +381,7 @@ export function FundingHistoryTable({ accountIndex, unfiltered = false, marketId
       [
         fundingHelper.accessor((r) => r.market.symbol, { id: 'market.symbol', header: t('market'), meta: { label: 'market' } }),
         fundingHelper.accessor('sideText', { id: 'sideDisplayText', header: t('side'), meta: { label: 'side' }, cell: (c) => <span className={c.getValue() === 'long' ? 'text-up' : 'text-down'}>{t(c.getValue())}</span> }),
-        fundingHelper.accessor((r) => r.funding.timestamp, { id: 'funding.timestamp', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
+        fundingHelper.accessor((r) => r.funding.timestamp, { id: 'funding.timestamp', header: t('date'), ...DATE_TIME_COLUMN, meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
         fundingHelper.accessor('sizeCoin', { id: 'sizeCoin', header: t('position_size'), meta: { label: 'position_size' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.market) }),
         fundingHelper.accessor('payment', { id: 'funding.change', header: t('payment'), meta: { label: 'payment' }, cell: (c) => <Tone tone={c.row.original.tone}>{c.getValue()}</Tone> }),
         fundingHelper.accessor('rate', { id: 'rate', header: t('rate'), meta: { label: 'rate' } }),
@@ -465,7 +465,7 @@ export function TransferHistoryTable({ accountIndex, unfiltered = false, poolVie
   const columns = useMemo(
     () =>
       [
-        transferHelper.accessor((r) => r.transfer.timestamp, { id: 'timestamp', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
+        transferHelper.accessor((r) => r.transfer.timestamp, { id: 'timestamp', header: t('date'), ...DATE_TIME_COLUMN, meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
         transferHelper.accessor('amount', {
           id: 'amount',
           header: t('amount'),

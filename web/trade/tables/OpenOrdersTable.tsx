@@ -28,7 +28,7 @@ import { OpenOrderRowCache, anyAttachedTpSl, twapRows, type OpenOrderInputs, typ
 import { isSelecting, pruneSelection, selectionFilters, useTableSelectionState } from './model/selection';
 import { withMarket } from './model/filters';
 import { applyFilters } from './TableFilters';
-import { AccountTableView, TableState, dateTimeText, useMobileColumns } from './TableChrome';
+import { AccountTableView, DATE_COLUMN, TableState, dateTimeText, useMobileColumns } from './TableChrome';
 import { MOBILE_SUMMARY } from './model/mobile';
 import { managedOrderIds, marketPath, navigateTo, useOrderTableActions, useStrategyPort } from './ports';
 import { hasActiveFilters } from './model/filters';
@@ -338,7 +338,7 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
           ),
         }),
         orderHelper.accessor('sideText', { id: 'sideDisplayText', header: t('side'), meta: { label: 'side' }, cell: (c) => <span className={c.row.original.isLong ? 'text-up' : 'text-down'}>{t(c.getValue())}</span> }),
-        orderHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), meta: { label: 'date' }, cell: (c) => <span title={`${t('created_at')}: ${dateTimeText(c.row.original.order.created_at, true)}\n${t('updated_at')}: ${dateTimeText(c.row.original.order.updated_at, true)}`}>{dateTimeText(c.getValue())}</span> }),
+        orderHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), ...DATE_COLUMN, meta: { label: 'date' }, cell: (c) => <span title={`${t('created_at')}: ${dateTimeText(c.row.original.order.created_at, true)}\n${t('updated_at')}: ${dateTimeText(c.row.original.order.updated_at, true)}`}>{dateTimeText(c.getValue())}</span> }),
         orderHelper.accessor('typeLabel', { id: 'type', header: t('type'), meta: { label: 'type' }, cell: (c) => t(c.getValue()) }),
         orderHelper.accessor('quoteAmount', { id: 'amount', header: t('total_amount'), sortDescFirst: true, meta: { label: 'total_amount' }, cell: (c) => formatValueOrSize(c.row.original.baseAmount ? c.getValue() : null, false, c.row.original.market) }),
         orderHelper.accessor((r) => r.order.filled_quote_amount, { id: 'filled', header: t('filled_amount'), sortDescFirst: true, meta: { label: 'filled_amount' }, cell: (c) => formatDisplaySize(c.row.original.filled, c.row.original.market) }),
@@ -379,7 +379,7 @@ export function OpenOrdersTable({ accountIndex, allowActions }: AccountTableProp
           id: 'showCancel',
           header: '',
           size: 130,
-          meta: { ...columnMeta.fixed, locked: true },
+          meta: { ...columnMeta.pinnedEnd, locked: true },
           cell: (c) =>
             allowActions ? (
               <span className="flex items-center gap-1">
@@ -461,7 +461,7 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
       [
         twapHelper.accessor((r) => r.market.symbol, { id: 'market.symbol', header: t('market'), meta: { label: 'market' } }),
         twapHelper.accessor('sideText', { id: 'sideDisplayText', header: t('side'), meta: { label: 'side' }, cell: (c) => <span className={c.row.original.isLong ? 'text-up' : 'text-down'}>{t(c.getValue())}</span> }),
-        twapHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue()) }),
+        twapHelper.accessor((r) => r.order.updated_at, { id: 'order.updated_at', header: t('date'), ...DATE_COLUMN, meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue()) }),
         twapHelper.accessor('quoteAmount', { id: 'amount', header: t('total_amount'), sortDescFirst: true, meta: { label: 'total_amount' }, cell: (c) => formatDisplaySize(c.row.original.baseAmount, c.row.original.market) }),
         twapHelper.accessor('filled', { id: 'filled', header: t('filled_amount'), sortDescFirst: true, meta: { label: 'filled_amount' }, cell: (c) => formatDisplaySize(c.getValue(), c.row.original.market) }),
         twapHelper.accessor((r) => r.price ?? 0, { id: 'price', header: t('price'), meta: { label: 'price' }, cell: (c) => (c.row.original.price === null ? '-' : formatDisplayPrice(c.row.original.price, c.row.original.market)) }),
@@ -473,7 +473,7 @@ export function TwapTable({ accountIndex, allowActions }: AccountTableProps) {
           id: 'showCancel',
           header: '',
           size: 90,
-          meta: { ...columnMeta.fixed, locked: true },
+          meta: { ...columnMeta.pinnedEnd, locked: true },
           cell: (c) => (allowActions ? <CancelButton row={c.row.original as unknown as OpenOrderRow} managed={false} /> : null),
         }),
       ] as ColumnDef<typeof kitTableFeatures, TwapRowView, any>[],

@@ -4,12 +4,12 @@ import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { Analytics } from '../../content/analytics';
 import { selectActiveOrders, selectOrderBookMetas, useAppState, formatDisplayPrice, formatDisplaySize, formatPercent, clockLength } from '../../core/state';
-import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
+import { applyColumnWidths, columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useNow, useTableColumns } from './hooks';
 import { EXECUTION_STYLE_LABELS, MAKER_TAKER_V2_CUTOFF_MS, STATUS_TONES, STRATEGY_KIND_LABELS, abortFigures, strategyRows, type StrategyRow } from './model/strategies';
 import type { AccountTableProps } from './OpenOrdersTable';
-import { TableState, Tone, dateTimeText } from './TableChrome';
+import { DATE_TIME_COLUMN, TableState, Tone, dateTimeText } from './TableChrome';
 import { marketPath, navigateTo, useStrategyPort } from './ports';
 
 export const STOPPED_BY_USER = 'Stopped by user';
@@ -42,7 +42,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
     () =>
       [
         helper.accessor((r) => r.record.kind, { id: 'type', header: t('type'), meta: { label: 'type' }, cell: (c) => t(STRATEGY_KIND_LABELS[c.row.original.record.kind]) }),
-        helper.accessor((r) => r.record.createdAt, { id: 'date', header: t('date'), meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
+        helper.accessor((r) => r.record.createdAt, { id: 'date', header: t('date'), ...DATE_TIME_COLUMN, meta: { label: 'date' }, cell: (c) => dateTimeText(c.getValue(), true) }),
         helper.accessor((r) => r.market?.symbol ?? String(r.record.config.marketId), { id: 'market', header: t('market'), meta: { label: 'market' } }),
         helper.display({
           id: 'side',
@@ -112,7 +112,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
               </button>
             ) : null,
           size: wideActions ? 180 : 100,
-          meta: { ...columnMeta.fixed, locked: true },
+          meta: { ...columnMeta.pinnedEnd, locked: true },
           cell: (c) => {
             if (!allowActions) return null;
             const r = c.row.original;
@@ -175,7 +175,8 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
       })),
     [rows, currentMarketId],
   );
-  const table = useTable({ features: kitTableFeatures, columns, data, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
+  const sized = useMemo(() => applyColumnWidths(columns, {}), [columns]);
+  const table = useTable({ features: kitTableFeatures, columns: sized, data, getRowId: (r) => r.id, state: { columnVisibility: visibility } });
   return (
     <TableState channel="ok" loading={false} empty={rows.length === 0} zeroText="empty_strategies_description" ignoreFilters>
       <VirtualizedTable table={table} dataTestId="strategies-table" height="100%" containerClassName="flex-1" />

@@ -13,6 +13,7 @@ import { useViewport } from '../../ui/components/hooks';
 import { MobileExpandableList, isInteractiveTarget } from '../../ui/table/MobileLists';
 import { marketPath, navigateTo } from './ports';
 import { VirtualizedTable, type TableInput } from '../../ui/table/VirtualizedTable';
+import { applyColumnWidths, type KitColumnMeta } from '../../ui/table/column_meta';
 import type { InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { withColumnVisible } from './model/columns';
 import { useTableSelectionState } from './model/selection';
@@ -92,9 +93,9 @@ export function TableState({ channel, loading, empty, zeroText, illustration = '
   if (!loading && empty) {
     const filtered = !ignoreFilters && hasActiveFilters(filters);
     return (
-      <div data-testid={filtered ? 'table-empty-filtered' : 'table-empty'} className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-sm text-muted">
-        <EmptyIllustration variant={filtered ? 'search' : illustration} />
-        <span>{filtered ? t('no_results_for_filters') : t(zeroText)}</span>
+      // the text sits where the first row would (below a header row's height), so a short panel shows it
+      <div data-testid={filtered ? 'table-empty-filtered' : 'table-empty'} className="flex min-h-0 flex-1 flex-col items-center justify-start gap-2 overflow-hidden px-6 pt-10 text-sm text-muted">
+        <span data-testid="table-empty-text">{filtered ? t('no_results_for_filters') : t(zeroText)}</span>
         {filtered && (
           <button
             type="button"
@@ -108,6 +109,7 @@ export function TableState({ channel, loading, empty, zeroText, illustration = '
             {t('reset_filters')}
           </button>
         )}
+        <EmptyIllustration variant={filtered ? 'search' : illustration} />
       </div>
     );
   }
@@ -123,6 +125,11 @@ export function Tone({ tone, children }: { tone: 'up' | 'down' | 'neutral' | 'wa
 }
 
 export const signTone = (n: number): 'up' | 'down' | 'neutral' => (n > 0 ? 'up' : n < 0 ? 'down' : 'neutral');
+
+/** Size of a date column ("2026-12-16 03:17"); it shrinks no further than its text. */
+export const DATE_COLUMN = { size: 136, minSize: 128 } as const;
+/** Size of a date column with seconds ("2026-12-16 03:17:42"). */
+export const DATE_TIME_COLUMN = { size: 160, minSize: 152 } as const;
 
 /** Date and time as the exchange timestamp gives it (seconds below 10^12), local time. */
 export function dateTimeText(timestamp: number, withSeconds = false): string {
@@ -152,6 +159,8 @@ export function ShareButton({ card, event, properties }: { card: SharableCard; e
   );
 }
 ShareButton.displayName = 'ShareButton';
+
+const NO_WIDTHS: Readonly<Record<string, number>> = Object.freeze({});
 
 /** Columns whose cell names the row's market. */
 const MARKET_COLUMNS: ReadonlySet<string> = new Set(['marketSymbol', 'market.symbol']);
@@ -197,11 +206,18 @@ function withMarketLink<C extends { id?: string }>(column: C): C {
   return { ...column, cell };
 }
 
-/** The table's columns, laid out for the mobile list on mobile (summary and expanded part), the market cell a link. */
+/**
+ * The table's columns, laid out for the mobile list on mobile (summary and expanded part), the
+ * market cell a link; on desktop every column without a width style of its own takes the flexible
+ * preset, so the columns shrink into the panel before it scrolls sideways.
+ */
 export function useMobileColumns<C extends { id?: string; size?: number }>(columns: C[], summary: readonly string[]): C[] {
   const { isMobile } = useViewport();
   return useMemo(
-    () => (isMobile ? mobileColumns(columns as never[], summary).map((c: C) => (MARKET_COLUMNS.has(c.id ?? '') ? withMarketLink(c) : c)) : columns),
+    () =>
+      isMobile
+        ? mobileColumns(columns as never[], summary).map((c: C) => (MARKET_COLUMNS.has(c.id ?? '') ? withMarketLink(c) : c))
+        : applyColumnWidths(columns as (C & { meta?: KitColumnMeta })[], NO_WIDTHS),
     [isMobile, columns, summary],
   ) as C[];
 }

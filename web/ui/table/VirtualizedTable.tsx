@@ -1,8 +1,8 @@
-import { useCallback, useRef, type CSSProperties, type ReactNode, type RefObject, type UIEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode, type RefObject, type UIEvent } from 'react';
 import { flexRender, type Cell, type Header, type Row, type RowData, type Table, type TableFeatures } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Skeleton } from '../components/loaders';
-import type { KitColumnMeta, KitRowFields } from './column_meta';
+import { fitColumnWidths, growthOf, type KitColumnMeta, type KitRowFields } from './column_meta';
 import { isFirefox, useInfiniteScrollSentinel, useSidewaysScroll, type InfiniteScrollQueryResult } from './table_hooks';
 import { SmallSorting } from './SmallSorting';
 
@@ -58,7 +58,31 @@ const ROW_CLASS: Record<TableVariant, string> = {
 };
 
 const metaOf = (column: { columnDef: { meta?: unknown } }): KitColumnMeta => (column.columnDef.meta ?? {}) as KitColumnMeta;
-const widthOf = (column: { getSize?: () => number; columnDef: { size?: number } }): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
+const sizeOf = (column: { getSize?: () => number; columnDef: { size?: number } }): number | undefined => (typeof column.getSize === 'function' ? column.getSize() : column.columnDef.size);
+
+/** Widths fitted to the container, by column id (empty until the container is measured). */
+type Fitted = Readonly<Record<string, number>>;
+
+/** A cell's width: the fitted one (which then also fixes its flex size), else the column's size. */
+function widthStyle(column: { id: string; getSize?: () => number; columnDef: { size?: number } }, fitted: Fitted): CSSProperties {
+  const fit = fitted[column.id];
+  return fit === undefined ? { width: sizeOf(column) } : { width: fit, flex: `0 0 ${fit}px` };
+}
+
+/** The inner width of the scroll container, followed through resizes (0 before it is measured). */
+function useInnerWidth(container: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const el = container.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const read = () => setWidth(el.clientWidth);
+    read();
+    const observer = new ResizeObserver(read);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [container]);
+  return width;
+}
 const cellsOf = <TData extends RowData>(row: Row<any, TData>): Cell<any, TData, unknown>[] =>
   typeof row.getVisibleCells === 'function' ? row.getVisibleCells() : row.getAllCells();
 const canSort = (column: { getCanSort?: () => boolean }) => typeof column.getCanSort === 'function' && column.getCanSort();
@@ -76,7 +100,8 @@ function HeaderCell<TData extends RowData>({
   header,
   sortIcon,
   sideways,
-  }: { header: Header<any, TData, unknown>; sortIcon: SortIcon; sideways: boolean }) {
+  fitted,
+}: { header: Header<any, TData, unknown>; sortIcon: SortIcon; sideways: boolean; fitted: Fitted }) {
   const column = header.column;
   const meta = metaOf(column);
   const sorted = typeof column.getIsSorted === 'function' ? column.getIsSorted() : false;
@@ -87,7 +112,7 @@ function HeaderCell<TData extends RowData>({
   return (
     <th
       className={`flex min-w-0 items-center px-2 text-left font-normal ${stickyClass(meta, sideways, 'bg-inherit')} ${meta.thClassName ?? ''}`}
-      style={{ width: widthOf(column) }}
+      style={widthStyle(column, fitted)}
       aria-sort={sorted === 'asc' ? 'ascending' : sorted === 'desc' ? 'descending' : undefined}
     >
       {sortable ? (
@@ -167,6 +192,20 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
   });
 
   const { sideways, check } = useSidewaysScroll(scrollRef);
+  const innerWidth = useInnerWidth(scrollRef);
+  const visibleColumns = table.getVisibleLeafColumns?.() ?? table.getAllLeafColumns();
+  const sizingKey = visibleColumns.map((c) => `${c.id}:${sizeOf(c)}:${c.columnDef.minSize ?? ''}:${metaOf(c).thClassName ?? ''}`).join('|');
+  const fitted = useMemo<Fitted>(
+    () =>
+      innerWidth > 0
+        ? fitColumnWidths(
+            visibleColumns.map((c) => ({ id: c.id, size: sizeOf(c) ?? 0, minSize: c.columnDef.minSize, grow: growthOf(metaOf(c)) })),
+            innerWidth,
+          )
+        : {},
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [sizingKey, innerWidth],
+  );
   const sentinel = useInfiniteScrollSentinel(infiniteScrollQueryResult);
   const handleScroll = useCallback(
     (event: UIEvent<HTMLDivElement>) => {
@@ -176,7 +215,7 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
     [check, onScroll],
   );
 
-  const columnCount = table.getVisibleLeafColumns?.().length ?? table.getAllLeafColumns().length;
+  const columnCount = visibleColumns.length;
   const fetchingMore = infiniteScrollQueryResult?.isFetchingNextPage ?? false;
   const skeletonRows = isLoading ? loadingRowCount : fetchingMore ? 1 : 0;
   const items = virtualizer.getVirtualItems();
@@ -195,7 +234,7 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
           {leafHeaders.map((group) => (
             <tr key={group.id} className={`flex w-full items-center ${HEADER_CLASS[variant]}`}>
               {group.headers.map((header) => (
-                <HeaderCell key={header.id} header={header} sortIcon={sortIcon} sideways={sideways} />
+                <HeaderCell key={header.id} header={header} sortIcon={sortIcon} sideways={sideways} fitted={fitted} />
               ))}
             </tr>
           ))}
@@ -244,7 +283,7 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
                         className={`flex min-w-0 px-2 ${
                           i === 0 && (variant === 'compact' || variant === 'panel') ? 'items-center self-stretch' : 'items-center'
                         } ${stickyClass(meta, sideways, variant === 'markets' ? 'bg-surface' : 'bg-bg')} ${meta.tdClassName ?? ''}`}
-                        style={{ width: widthOf(cell.column) }}
+                        style={widthStyle(cell.column, fitted)}
                       >
                         {flexRender(cell.column.columnDef.cell, cell.getContext())}
                       </td>
@@ -258,7 +297,7 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
         {(skeletonRows > 0 || footer) && (
           <tbody className="grid">
             {Array.from({ length: skeletonRows }, (_, i) => (
-              <LoadingRow key={`loading-${i}`} table={table} height={estimate} />
+              <LoadingRow key={`loading-${i}`} table={table} height={estimate} fitted={fitted} />
             ))}
             {footer && (
               <tr className="flex w-full">
@@ -275,13 +314,13 @@ export function VirtualizedTable<TFeatures extends TableFeatures, TData extends 
 }
 VirtualizedTable.displayName = 'VirtualizedTable';
 
-function LoadingRow<TData extends RowData>({ table, height }: { table: KitTable<TData>; height: number }) {
+function LoadingRow<TData extends RowData>({ table, height, fitted }: { table: KitTable<TData>; height: number; fitted: Fitted }) {
   const columns = table.getVisibleLeafColumns?.() ?? table.getAllLeafColumns();
   const style: CSSProperties = { height };
   return (
     <tr data-testid="table-loading-row" className="flex w-full items-center" style={style}>
       {columns.map((column, i) => (
-        <td key={column.id} className={`flex min-w-0 items-center px-2 ${metaOf(column).tdClassName ?? ''}`} style={{ width: widthOf(column) }}>
+        <td key={column.id} className={`flex min-w-0 items-center px-2 ${metaOf(column).tdClassName ?? ''}`} style={widthStyle(column, fitted)}>
           <Skeleton className={`h-3 ${i === 0 ? 'w-24' : 'w-14'}`} />
         </td>
       ))}

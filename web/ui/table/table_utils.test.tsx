@@ -2,7 +2,7 @@
 import { act, cleanup, render, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SortingState } from '@tanstack/react-table';
-import { ACCOUNT_TABLE_ROW_HEIGHT, applyColumnWidths, columnMeta } from './column_meta';
+import { ACCOUNT_TABLE_ROW_HEIGHT, applyColumnWidths, columnMeta, fitColumnWidths, growthOf, type ColumnToFit } from './column_meta';
 import { isScrolledSideways, maxVisibleRows, useInfiniteScrollSentinel, useMaxVisibleRows } from './table_hooks';
 import { keepKnownSorting, useSafeSorting } from './use_safe_sorting';
 
@@ -59,6 +59,54 @@ describe('column presets', () => {
     expect(columns[0]?.meta).toBe(columnMeta.fixed);
     expect(columns[1]?.meta).toEqual(columnMeta.flexible);
     expect(columns[2]?.meta).toEqual({ ...columnMeta.flexible, label: 'Side' });
+  });
+});
+
+describe('column sizing', () => {
+  const fixed = (id: string, size: number): ColumnToFit => ({ id, size, grow: 0 });
+  const flex = (id: string, size = 150, minSize?: number): ColumnToFit => ({ id, size, grow: 1, ...(minSize === undefined ? {} : { minSize }) });
+  // the positions table with every column shown and no TP/SL order: 1,375 px of columns
+  const positions = [
+    fixed('marketSymbol', 105),
+    ...['sizeCoin', 'sizeUsd', 'avgEntryPrice', 'markPrice', 'liquidationPrice', 'unrealizedPnl', 'funding'].map((id) => flex(id)),
+    fixed('margin', 80),
+    fixed('desktopTpsl', 40),
+    fixed('desktopActions', 100),
+  ];
+  const sum = (widths: Record<string, number>) => Object.values(widths).reduce((a, b) => a + b, 0);
+
+  it.each<[string, ColumnToFit[], number, Record<string, number>]>([
+    ['no measured width keeps the sizes', [fixed('a', 100), flex('b')], 0, { a: 100, b: 150 }],
+    ['free width goes to the growing columns only', [fixed('a', 100), flex('b', 100)], 500, { a: 100, b: 400 }],
+    ['by their weights (a wide column grows three times as fast)', [flex('b', 100), { id: 'c', size: 100, grow: 3 }], 600, { b: 200, c: 400 }],
+    ['fixed columns alone never stretch', [fixed('a', 100), fixed('b', 100)], 500, { a: 100, b: 100 }],
+    ['too wide: growing columns give up the same share of their slack', [fixed('a', 100), flex('b', 164), flex('c', 264)], 378, { a: 100, b: 114, c: 164 }],
+    ['a column with its own minimum keeps it', [flex('date', 160, 152), flex('b', 164)], 216, { date: 152, b: 64 }],
+    ['minimums that do not fit leave the table wider than its panel', [fixed('a', 300), flex('b', 150), flex('c', 150)], 300, { a: 300, b: 64, c: 64 }],
+    ['fixed columns too wide stay as they are', [fixed('a', 300), fixed('b', 300)], 400, { a: 300, b: 300 }],
+  ])('%s', (_name, columns, available, want) => {
+    const got = fitColumnWidths(columns, available);
+    for (const [id, width] of Object.entries(want)) expect(got[id]).toBeCloseTo(width, 6);
+  });
+
+  it('fits the positions table into a 1,125 px panel with its fixed columns whole', () => {
+    const widths = fitColumnWidths(positions, 1125);
+    expect(sum(widths)).toBeCloseTo(1125, 6);
+    expect(widths).toMatchObject({ marketSymbol: 105, margin: 80, desktopTpsl: 40, desktopActions: 100 });
+    for (const id of ['sizeCoin', 'funding']) expect(widths[id]).toBeGreaterThan(100);
+    // unsized columns that do not shrink make the 1,375 px the panel had to scroll through
+    expect(sum(fitColumnWidths(positions.map((c) => ({ ...c, grow: 0 })), 1125))).toBe(1375);
+  });
+
+  it.each([
+    [columnMeta.flexible, 1],
+    [columnMeta.wide, 3],
+    [columnMeta.fixed, 0],
+    [columnMeta.pinnedEnd, 0],
+    [{ label: 'x' }, 0],
+    [undefined, 0],
+  ])('the growth of %o is %d', (meta, want) => {
+    expect(growthOf(meta)).toBe(want);
   });
 });
 

@@ -119,6 +119,12 @@ export function tpSlSlots(row: Pick<PositionRow, 'positionTiedTpOrder' | 'positi
 /** Width of the TP/SL column: 40 + 40 per slot of the fullest row. */
 export const tpSlColumnWidth = (rows: readonly PositionRow[]) => 40 + 40 * rows.reduce((m, r) => Math.max(m, tpSlSlots(r)), 0);
 
+/** Room the TP/SL cell needs beyond its prices: the "TP/SL" header and the edit button. */
+export const TP_SL_EDIT_ROOM = 56;
+
+/** Size of the TP/SL column: its width by slots plus the room for the header and the edit button. */
+export const tpSlColumnSize = (rows: readonly PositionRow[]) => tpSlColumnWidth(rows) + TP_SL_EDIT_ROOM;
+
 /** Width of the actions column. */
 export function actionsColumnWidth(selecting: boolean, side: string): number {
   if (selecting) return 150;
