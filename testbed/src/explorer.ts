@@ -2,6 +2,7 @@ import { createHash } from 'node:crypto';
 import type { Clock, ClockTimer } from './clock.ts';
 import type { TxRecord } from './exchange.ts';
 import type { ParsedRequest } from './http.ts';
+import { fmt } from './decimal.ts';
 import { MARKETS } from './markets.ts';
 import { injectedExplorerLogs } from './market_stats.ts';
 
@@ -119,6 +120,47 @@ const TX_TYPE_NAMES: Record<number, string> = {
   20: 'L2UpdateLeverage',
   28: 'L2CreateGroupedOrders',
   29: 'L2UpdateMargin',
+  35: 'L2StakeAssets',
+  36: 'L2UnstakeAssets',
+  41: 'L2UpdateAccountConfig',
+  42: 'L2UpdateAccountAssetConfig',
+};
+
+/** micro-USDC of a transaction field as the public data's USDC text */
+const usdcText = (v: unknown) => (typeof v === 'number' || (typeof v === 'string' && /^-?\d+$/.test(v)) ? fmt(BigInt(v), 6) : '0.000000');
+
+/**
+ * The public data of the account transactions that change the chain's state without a fill: the
+ * type, its record key and the fields, from the signed transaction.
+ */
+const ACCOUNT_PUBDATA: Record<number, { type: string; key: string; fields: (info: Record<string, unknown>, account: number) => Record<string, unknown> }> = {
+  9: { type: 'L2CreateSubAccount', key: 'l2_create_sub_account_pubdata', fields: (_i, a) => ({ account_index: a }) },
+  10: {
+    type: 'L2CreatePublicPool',
+    key: 'l2_create_public_pool_pubdata',
+    fields: (i, a) => ({ account_index: a, operator_fee: i.OperatorFee, initial_total_shares: i.InitialTotalShares, min_operator_share_rate: i.MinOperatorShareRate }),
+  },
+  11: {
+    type: 'L2UpdatePublicPool',
+    key: 'l2_update_public_pool_pubdata',
+    fields: (i) => ({ public_pool_index: i.PublicPoolIndex, status: i.Status, operator_fee: i.OperatorFee, min_operator_share_rate: i.MinOperatorShareRate }),
+  },
+  18: { type: 'L2MintShares', key: 'l2_mint_shares_pubdata', fields: (i, a) => ({ account_index: a, public_pool_index: i.PublicPoolIndex, share_amount: i.ShareAmount }) },
+  19: { type: 'BurnedShares', key: 'burned_shares_pubdata', fields: (i, a) => ({ account_index: a, public_pool_index: i.PublicPoolIndex, shares_to_burn: i.ShareAmount }) },
+  20: {
+    type: 'L2UpdateLeverage',
+    key: 'l2_update_leverage_pubdata',
+    fields: (i, a) => ({ account_index: a, market_index: i.MarketIndex, initial_margin_fraction: i.InitialMarginFraction, margin_mode: i.MarginMode }),
+  },
+  29: {
+    type: 'L2UpdateMargin',
+    key: 'l2_update_margin_pubdata',
+    fields: (i, a) => ({ account_index: a, market_index: i.MarketIndex, usdc_amount: usdcText(i.USDCAmount), direction: i.Direction }),
+  },
+  35: { type: 'L2StakeAssets', key: 'l2_stake_assets_pubdata', fields: (i, a) => ({ account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount }) },
+  36: { type: 'UnstakeAssets', key: 'unstake_assets_pubdata', fields: (i, a) => ({ account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount }) },
+  41: { type: 'L2UpdateAccountConfig', key: 'l2_update_account_config_pubdata', fields: (i, a) => ({ account_index: a, account_trading_mode: i.AccountTradingMode }) },
+  42: { type: 'L2UpdateAccountAssetConfig', key: 'l2_update_account_asset_config_pubdata', fields: (i, a) => ({ account_index: a, asset_index: i.AssetIndex, asset_margin_mode: i.AssetMarginMode }) },
 };
 
 const l1Hash = (step: string, batch: number) => '0x' + createHash('sha256').update(`${step}:${batch}`).digest('hex');
@@ -185,6 +227,8 @@ export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> 
   if (tx.type === 13) {
     return { type: 'WithdrawV2', pubdata: { withdraw_pubdata_v2: { from_account_index: tx.account_index, asset_index: info.AssetIndex, route_type: info.RouteType, amount: String(info.Amount ?? '') } } };
   }
+  const kind = ACCOUNT_PUBDATA[tx.type];
+  if (kind) return { type: kind.type, pubdata: { [kind.key]: kind.fields(info, tx.account_index) } };
   return { type: 'Empty', pubdata: {} };
 }
 
