@@ -1,7 +1,7 @@
 // The order form's last step on the page: the place button with its state, the confirmation, and
 // the switch of an isolated-only market to isolated margin.
 import { useMutation } from '@tanstack/react-query';
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { showToastFromError } from '../../../app/errors/error_toasts';
 import { sendUpdateLeverage } from '../../../core/signing/pipeline';
 import { useAppState } from '../../../core/state/app_state';
@@ -39,7 +39,7 @@ import { confirmationWarningKeys, shouldConfirmOrder, type OrderWarningFlags } f
 import { ConfirmOrderModalView } from './ConfirmOrderModal';
 import { isPlaceOrderDisabled, isStreamHealthy } from './disabled';
 import { PlaceOrderButtonView } from './PlaceOrderButton';
-import { usePlaceOrder } from './placement';
+import { freezeOrder, orderFormKey, usePlaceOrder, type FrozenOrder } from './placement';
 import { useLaunchStrategy, useStrategyLaunchGate } from '../../../strategies/app/use_strategy_launch';
 import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTwap';
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
@@ -181,7 +181,9 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
   const pool = useIsSelectedAccountPool();
   const frozen = useIsSelectedPoolFrozen();
   const healthy = useIsStreamHealthy();
-  const { placeOrder: placeExchangeOrder, isLoading: placing } = usePlaceOrder();
+  const { placeOrder: placeExchangeOrder, placeFrozen, isLoading: placing } = usePlaceOrder();
+  // the order the open confirmation shows, read when it opened: confirming sends exactly this
+  const frozenOrder = useRef<FrozenOrder | null>(null);
   // a request for quote that follows the form waits for its fee approval
   const isRfqApprovalBlocked = useRfqApprovalBlocked();
   const gate = useStrategyLaunchGate();
@@ -237,17 +239,34 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
   // on the request-for-quote tab, a size that needs no quote is placed as a plain market order
   const placeInstead = useRfqPlaceInstead();
 
+  const exchangeOrder = !client.strategyTab && !client.isClientTwap;
+  const closeConfirmation = () => {
+    frozenOrder.current = null;
+    useAppState.setState({ showConfirmOrder: false });
+  };
   const press = () => {
     const s = useAppState.getState();
-    if (shouldConfirmOrder(readWarningFlags(s), s.preferences.skipConfirmOrder)) useAppState.setState({ showConfirmOrder: true });
-    else placeOrder();
+    if (shouldConfirmOrder(readWarningFlags(s), s.preferences.skipConfirmOrder)) {
+      frozenOrder.current = exchangeOrder ? freezeOrder(true) : null;
+      useAppState.setState({ showConfirmOrder: true });
+    } else placeOrder();
   };
   const confirm = () => {
     const s = useAppState.getState();
     if (readWarningFlags(s).preIpoSLTP) s.setPreference('preIpoSLTPWarningAcknowledged', true);
-    placeOrder();
-    useAppState.setState({ showConfirmOrder: false });
+    const order = frozenOrder.current;
+    if (order && exchangeOrder) placeFrozen(order);
+    else placeOrder();
+    closeConfirmation();
   };
+  // opened from elsewhere: freeze now; a change of the typed order while it is open needs a new confirmation
+  const liveKey = useAppState((s) => (s.showConfirmOrder ? orderFormKey(s) : null));
+  useEffect(() => {
+    if (!open) return;
+    if (!frozenOrder.current) {
+      if (exchangeOrder) frozenOrder.current = freezeOrder(true);
+    } else if (liveKey !== null && liveKey !== frozenOrder.current.formKey) closeConfirmation();
+  });
 
   return (
     <>
@@ -270,7 +289,7 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
       />
       <ConfirmOrderModalView
         open={open}
-        onOpenChange={(next) => useAppState.setState({ showConfirmOrder: next })}
+        onOpenChange={(next) => (next ? useAppState.setState({ showConfirmOrder: true }) : closeConfirmation())}
         warningKeys={confirmationWarningKeys(warnings, isShort)}
         isShort={isShort}
         isSpot={isSpot}

@@ -24,6 +24,7 @@ import {
   mainOrderExpiry,
   orderFormActions,
   selectBaseAmount,
+  selectBaseAmountInputValue,
   selectEstPrice,
   selectLimitPrice,
   selectMarketOrderPrice,
@@ -156,26 +157,79 @@ export function usePlaceScaleOrder() {
   });
 }
 
+/** An order read from the form at one moment: what the confirmation shows is what is signed. */
+export type FrozenOrder = ({ kind: 'standard'; args: PlaceOrderArgs } | { kind: 'scale'; args: ScalePlacementArgs }) & {
+  /** the form's typed inputs at that moment (`orderFormKey`) */
+  formKey: string;
+};
+
+/** What the user typed or chose on the form; a change of any of it after a freeze needs a new confirmation. */
+export function orderFormKey(s: AppState): string {
+  const p = s.preferences;
+  return JSON.stringify([
+    s.accountIndex,
+    s.currentMarketId,
+    p.orderType,
+    p.orderDirection,
+    p.pinnedInput,
+    s.pinnedValueInputValue,
+    s.limitPriceInputValue,
+    s.triggerPriceInputValue,
+    s.timeInForce,
+    s.timeInForceValue,
+    s.timeInForceUnit,
+    p.postOnly,
+    s.reduceOnly,
+    s.runtimeHours,
+    s.runtimeMinutes,
+    s.takeProfit,
+    s.stopLoss,
+    s.scale,
+  ]);
+}
+
 /**
- * The order placement of the form: `placeOrder` reads the whole form and sends it (scale orders as
- * one batch). The request-for-quote approval that can hold the place button back is read by the
- * button itself (`useRfqApprovalBlocked`), so this module stays free of the request flow.
+ * Reads the order to send. With `pinSize` (the confirmation opens) a size typed as a percentage or
+ * in quote, which follows the moving available figure and book, is first pinned as the base size it
+ * comes to now, so the form, the confirmation and the signed order all show that one size.
+ */
+export function freezeOrder(pinSize: boolean, getState: () => AppState = useAppState.getState, actions: Pick<typeof orderFormActions, 'setPinnedSize'> = orderFormActions): FrozenOrder | null {
+  let state = getState();
+  if (pinSize && state.preferences.pinnedInput !== 'base') {
+    const baseText = selectBaseAmountInputValue(state);
+    if (baseText !== '') {
+      actions.setPinnedSize('base', baseText);
+      state = getState();
+    }
+  }
+  const formKey = orderFormKey(state);
+  if (selectOrderType(state) === 'scale') {
+    const args = readScaleArgs(state);
+    return args && { kind: 'scale', args, formKey };
+  }
+  const args = readPlaceOrderArgs(state);
+  return args && { kind: 'standard', args, formKey };
+}
+
+/**
+ * The order placement of the form: `placeOrder` reads the whole form and sends it at once (scale
+ * orders as one batch); `placeFrozen` sends an order frozen earlier, as it was read. The
+ * request-for-quote approval that can hold the place button back is read by the button itself
+ * (`useRfqApprovalBlocked`), so this module stays free of the request flow.
  */
 export function usePlaceOrder() {
   const standard = usePlaceStandardOrder();
   const scale = usePlaceScaleOrder();
-  const placeOrder = useCallback(() => {
-    const state = useAppState.getState();
-    if (selectOrderType(state) === 'scale') {
-      const args = readScaleArgs(state);
-      if (args) scale.mutate(args);
-      return;
-    }
-    const args = readPlaceOrderArgs(state);
-    if (args) standard.mutate(args);
-  }, [scale, standard]);
+  const placeFrozen = useCallback(
+    (order: FrozenOrder | null) => {
+      if (order?.kind === 'scale') scale.mutate(order.args);
+      else if (order?.kind === 'standard') standard.mutate(order.args);
+    },
+    [scale, standard],
+  );
+  const placeOrder = useCallback(() => placeFrozen(freezeOrder(false)), [placeFrozen]);
   const isLoading = (standard.isPending && !standard.isError) || (scale.isPending && !scale.isError);
-  return { placeOrder, isLoading };
+  return { placeOrder, placeFrozen, isLoading };
 }
 
 /** True while any placement runs. */
