@@ -19,7 +19,7 @@ export function lazyPanel(importer: () => Promise<{ default: ComponentType }>): 
 }
 
 /** A stand-in panel that shows its id until the real one is registered. */
-function placeholderPanel(id: TradePanelId): PanelComponent {
+export function placeholderPanel(id: TradePanelId): PanelComponent {
   return lazyPanel(() => import('./PlaceholderPanel').then((m) => ({ default: () => <m.PlaceholderPanel id={id} /> })));
 }
 
@@ -29,7 +29,7 @@ export const tradePanels: Record<TradePanelId, PanelComponent> = {
   OrderBook: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.OrderBookFrame }))),
   Trades: lazyPanel(() => import('../../trade/orderbook/BookAndTrades').then((m) => ({ default: m.TradesFrame }))),
   PlaceOrder: lazyPanel(() => import('../../trade/order/form/OrderFormPanel')),
-  AccountOverview: placeholderPanel('AccountOverview'),
+  AccountOverview: lazyPanel(() => import('../../trade/account/AccountOverviewPanel')),
   UserPositionsAndOrderTables: lazyPanel(() => import('../../trade/tables/AccountTables')),
   MarketDock: lazyPanel(() => import('../../trade/markets/MarketDock').then((m) => ({ default: m.MarketDock }))),
   MarketNews: lazyPanel(() => import('../../trade/markets/MarketDetails').then((m) => ({ default: m.NewsTicker }))),

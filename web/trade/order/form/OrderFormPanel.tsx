@@ -1,12 +1,11 @@
-// The trade grid's order panel: the margin-call card and the cross-margin alert (their "Add Funds"
-// and the place button's open the deposit), the leverage and
+// The trade grid's order panel: the margin-call card (its "Add Funds" and the place button's open
+// the deposit; the cross-margin alert is the Account panel's), the leverage and
 // margin-mode buttons, then the order form with the place button and its confirmation, the modify
 // form of an order, or a position form (close, TP/SL) when those show in the panel. A market that
 // does not trade gets its notice instead of the forms and the leverage buttons.
 import { MarginCallCard } from '../../../app/notices/margin_call';
 import { useOpenDeposit } from '../../../wallet/deposit/DepositHost';
 import { TradableMarketGate, useIsCurrentMarketTrading } from '../../markets/InactiveMarket';
-import { CrossMarginRiskAlert } from '../../positions/CrossMarginRisk';
 import { LeverageControls } from '../../positions/LeverageDialogs';
 import { usePositionPanelContent } from '../../positions/PositionActionsHost';
 import { ModifyOrderPanel, useIsModifyOrderInPanel } from '../actions/ModifyOrderDialog';
@@ -23,7 +22,6 @@ export default function OrderFormPanel() {
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <MarginCallCard onAddFunds={openDeposit} />
-      <CrossMarginRiskAlert onAddFunds={openDeposit} />
       {trading && <LeverageControls />}
       <div className="min-h-0 flex-1">
         <TradableMarketGate>{body}</TradableMarketGate>
