@@ -12,6 +12,7 @@ import { MarketHeatmap } from './Heatmap';
 import { EmptyMarkets, filterForList, MarketFilters, MarketTable, orderInput, typeFilters, useIsRwa, useMarketSorting, type MarketFilterState, type PageMarketType } from './market_list';
 import { appliedSort, orderMarketRows } from './market_sort';
 import { buildMarketColumns, type MarketTableRow } from './market_table';
+import { highlightRows, type HighlightKind } from './highlights';
 import { useUpcomingEarnings, withEarnings } from '../trade/markets/earnings';
 
 const PAGE_TYPES: readonly PageMarketType[] = ['ALL', 'FAVORITES', 'PERPS', 'SPOT', 'RWA'];
@@ -28,38 +29,20 @@ export function usePageMarketRows(): { rows: MarketRow[]; earnings: ReadonlySet<
 }
 
 interface Highlight {
-  titleKey: string;
+  titleKey: HighlightKind;
   title: string;
-  pick: (perps: MarketRow[]) => MarketRow[];
   value: (row: MarketRow) => string;
   tone?: (row: MarketRow) => string;
 }
 
 const HIGHLIGHTS: Highlight[] = [
-  {
-    titleKey: 'top_open_interest',
-    title: 'Top Open Interest',
-    pick: (p) => p.filter((r) => r.openInterest !== null).sort((a, b) => (b.openInterest ?? 0) - (a.openInterest ?? 0)),
-    value: (r) => compactText(r.openInterest),
-  },
-  {
-    titleKey: 'top_gainers',
-    title: 'Top Gainers',
-    pick: (p) => p.filter((r) => r.change !== null).sort((a, b) => (b.change ?? 0) - (a.change ?? 0)),
-    value: (r) => changeText(r.change),
-    tone: (r) => changeTone(r.change),
-  },
-  {
-    titleKey: 'top_losers',
-    title: 'Top Losers',
-    pick: (p) => p.filter((r) => r.change !== null).sort((a, b) => (a.change ?? 0) - (b.change ?? 0)),
-    value: (r) => changeText(r.change),
-    tone: (r) => changeTone(r.change),
-  },
+  { titleKey: 'top_open_interest', title: 'Top Open Interest', value: (r) => compactText(r.openInterest) },
+  { titleKey: 'top_gainers', title: 'Top Gainers', value: (r) => changeText(r.change), tone: (r) => changeTone(r.change) },
+  { titleKey: 'top_losers', title: 'Top Losers', value: (r) => changeText(r.change), tone: (r) => changeTone(r.change) },
 ];
 
 export function MarketStatCard({ highlight, rows }: { highlight: Highlight; rows: MarketRow[] }) {
-  const top = highlight.pick(rows).slice(0, 3);
+  const top = useMemo(() => highlightRows(highlight.titleKey, rows), [highlight.titleKey, rows]);
   return (
     <Card title={tr(highlight.titleKey, highlight.title)} dataTestId={`stat-card-${highlight.titleKey}`}>
       <ul className="flex flex-col gap-1">
