@@ -4,6 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { OrderType } from '../../core/rest/enumerations';
 import { orderLine, type LineOrder, type OrderLineContext } from '../charts/model/trading_lines';
+import { handleDraftText } from '../charts/widget/tpsl_handles';
 import { childEstimatedPnl, childInfo, triggerPnl } from '../order/sizing';
 import { estimatedPnlText } from './tpsl';
 
@@ -86,6 +87,18 @@ describe('estimated PnL of a trigger', () => {
       estimatePnl: ({ size, trigger, reference, isLong, leverage }) => triggerPnl({ isLong, entry: reference, exit: trigger, size, leverage }).pnl,
     };
     expect(orderLine(o, ctx).pnlText).toBe(`PnL ${c.pnl.toFixed(2)}`);
+  });
+
+  it.each(CASES)('chart handle being dragged: $name', (c) => {
+    const text = handleDraftText(c.kind, c.exit, {
+      position: { size: c.isLong ? c.size : -c.size, avgEntry: c.entry },
+      market,
+      decimals: 2,
+      showPnl: true,
+      formatPnl: (p) => p.toFixed(2),
+      t: (k) => k,
+    });
+    expect(text).toBe(`PnL ${c.pnl.toFixed(2)} · ${c.kind} ${c.exit.toFixed(2)}`);
   });
 
   it('no trigger or no entry gives no estimate', () => {

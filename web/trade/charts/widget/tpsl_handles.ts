@@ -5,9 +5,32 @@
 import type { BatchResult } from '../../../core/signing/pipeline';
 import { fromDisplayPrice, type DisplayDecimals } from '../../../core/state/calc/amounts';
 import { childChange, childOrderSpec, tpSlPlan, type TiedOrder, type TpSlPlan } from '../../positions/tpsl';
+import { triggerPnl } from '../../order/sizing';
 import { checkTpSlTrigger, HANDLE_MIN_DRAG_PX, HANDLE_PROXIMITY_PX, tpSlChild } from '../model/trading_lines';
 
 export type HandleKind = 'tp' | 'sl';
+
+/**
+ * Text of the draft line while a TP/SL handle is dragged: the PnL segment when PnL is shown (the
+ * trigger estimate for the whole position at that price), then the kind and the display price.
+ */
+export function handleDraftText(
+  kind: HandleKind,
+  displayPrice: number,
+  i: {
+    position: { size: number; avgEntry: number };
+    market: DisplayDecimals & { price_decimals: number };
+    decimals: number;
+    showPnl: boolean;
+    formatPnl: (pnl: number) => string;
+    t: (key: string) => string;
+  },
+): string {
+  const text = displayPrice.toFixed(i.decimals);
+  if (!i.showPnl) return `${i.t(kind)} ${text}`;
+  const pnl = triggerPnl({ isLong: i.position.size > 0, entry: i.position.avgEntry, exit: fromDisplayPrice(text, i.market), size: i.position.size, leverage: 1 }).pnl;
+  return `PnL ${i.formatPnl(pnl)} · ${i.t(kind)} ${text}`;
+}
 
 export interface PriceRange {
   from: number;

@@ -9,21 +9,20 @@ import { core } from '../../../core/init/init_common_package';
 import { isInvalidOrderIndexError } from '../../../core/errors/errors';
 import { selectPositionTiedSLOrder, selectPositionTiedTPOrder } from '../../../core/state/account_selectors';
 import { useAppState } from '../../../core/state/app_state';
-import { fromDisplayPrice, toDisplayPrice } from '../../../core/state/calc/amounts';
+import { toDisplayPrice } from '../../../core/state/calc/amounts';
 import { selectCurrentMarketMarkPrice } from '../../../core/state/market_selectors';
 import type { StoredOrder } from '../../../core/state/types';
 import { useDebouncedValue } from '../../../ui/components/hooks';
 import { dismissToast, toastError, toastLoading, toastSuccess, toastWarning } from '../../../ui/components/toasts';
 import { sendTpSlPlan } from '../../positions/PositionTpSlForm';
 import { useIsCancelling } from '../../order/actions';
-import { triggerPnl } from '../../order/sizing';
 import type { LineStyleName } from './widget_lines';
 import { draftLook, widgetLineSpecs, type WidgetLinesInput } from './widget_lines';
 import { offeredHandles, type LinePosition } from '../model/trading_lines';
 import { toLineOrder } from '../drag_checks';
 import type { ChartGestureState } from '../use_chart_gestures';
 import type { ChartWidget } from './chart_widget';
-import { placeHandleOrder, type HandleKind, type PlacementMarket } from './tpsl_handles';
+import { handleDraftText, placeHandleOrder, type HandleKind, type PlacementMarket } from './tpsl_handles';
 import { WidgetTradingLayer, type HandleSetup } from './WidgetTradingLayer';
 
 export const ORDER_LINE_DEBOUNCE_MS = 500;
@@ -73,11 +72,8 @@ export function useWidgetTrading(input: WidgetTradingInput): (widget: ChartWidge
       isLong,
       entry,
       offered: offeredHandles(lineOrders),
-      draftText: (kind, price) => {
-        const pnl = triggerPnl({ isLong, entry: position.avgEntry, exit: fromDisplayPrice(price.toFixed(decimals), market), size: position.size, leverage: 1 }).pnl;
-        const pnlText = lineInput && !lineInput.hidePnl && !input.isMobile ? `PnL ${lineInput.ctx.formatPnl(pnl)} · ` : '';
-        return `${pnlText}${t(kind)} ${price.toFixed(decimals)}`;
-      },
+      draftText: (kind, price) =>
+        handleDraftText(kind, price, { position, market, decimals, showPnl: !!lineInput && !lineInput.hidePnl && !input.isMobile, formatPnl: (p) => (lineInput ? lineInput.ctx.formatPnl(p) : p.toFixed(2)), t }),
       draftLook: (kind) => draftLook(kind, style, palette),
       colors: { tp: draftLook('tp', style, palette).lineColor, sl: draftLook('sl', style, palette).lineColor },
     };
