@@ -74,6 +74,15 @@ export const KEY_FAMILIES: readonly KeyFamily[] = [
       'empty_strategies_description', 'clear_filters', 'filter', 'clear', 'done', 'maker', 'taker',
     ],
   },
+  {
+    builtBy: 'close-all dialog: its description by filter and side, and its PnL line by filter (i18next context)',
+    namespace: 'translations',
+    prefix: 'close_',
+    suffixes: [
+      ...['all', 'profitable', 'lossMaking'].flatMap((filter) => ['all', 'long', 'short'].map((side) => `positions_description_${filter}_${side}`)),
+      ...['all', 'profitable', 'lossMaking'].map((filter) => `all_positions_unrealized_pnl_${filter}`),
+    ],
+  },
 ];
 
 /** Every key of every family, with its namespace. */

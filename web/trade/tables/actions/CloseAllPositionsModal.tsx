@@ -202,8 +202,8 @@ function CloseAllBody({ accountIndex, allowActions }: { accountIndex: number; al
         </div>
       ) : (
         <div className="text-sm text-muted">
-          <p>{t('close_positions_description_filtered', { filter: t(FILTER_LABELS[filter]), side: t(side === 'asks' ? 'short' : side === 'bids' ? 'long' : 'all') })}</p>
-          <p>{t('close_all_positions_unrealized_pnl_filtered', { filter: t(FILTER_LABELS[filter]), pnl: pnlText })}</p>
+          <p>{t('close_positions_description', { context: `${filter}_${side === 'asks' ? 'short' : side === 'bids' ? 'long' : 'all'}` })}</p>
+          <p>{t('close_all_positions_unrealized_pnl', { context: filter, pnl: pnlText })}</p>
           <div role="radiogroup" className="mt-2 flex gap-3">
             {(['all', 'profitable', 'lossMaking'] as const).map((f) => (
               <label key={f} className="flex items-center gap-1">
