@@ -83,7 +83,8 @@ function LimitSwitch() {
   );
 }
 
-export function ClosePositionForm() {
+/** `inDialog`: the dialog's title names the form, so the form shows no heading of its own. */
+export function ClosePositionForm({ inDialog = false }: { inDialog?: boolean } = {}) {
   const market = useAppState(selectCurrentMarket);
   const position = useAppState(selectCurrentMarketPosition);
   const orderType = useAppState((s) => s.preferences.closePositionOrderType);
@@ -179,12 +180,14 @@ export function ClosePositionForm() {
 
   return (
     <div className="flex flex-col gap-3 p-3" data-testid="close-position-form">
-      <div className="flex items-center justify-between">
-        <span className="font-medium">{tr('close_position', 'Close Position')}</span>
-        <button type="button" className="text-sm text-muted" data-testid="close-position-back" onClick={() => orderFormActions.resetToOrderForm()}>
-          {tr('cancel', 'Cancel')}
-        </button>
-      </div>
+      {!inDialog && (
+        <div className="flex items-center justify-between">
+          <span className="font-medium">{tr('close_position', 'Close Position')}</span>
+          <button type="button" className="text-sm text-muted" data-testid="close-position-back" onClick={() => orderFormActions.resetToOrderForm()}>
+            {tr('cancel', 'Cancel')}
+          </button>
+        </div>
+      )}
       <LimitSwitch />
       {orderType === 'limit' && <LimitPriceField />}
       <SizeField />

@@ -46,7 +46,7 @@ export function PositionActionsHost() {
         title={form === 'modifyPosition' ? tr('tp_sl_for_position', 'TP/SL for Position') : tr('close_position', 'Close Position')}
         dataTestId="position-form-dialog"
       >
-        {asDialog && (form === 'closePosition' ? <ClosePositionForm /> : <PositionTpSlForm />)}
+        {asDialog && (form === 'closePosition' ? <ClosePositionForm inDialog /> : <PositionTpSlForm inDialog />)}
       </Modal>
       <LeverageDialog />
       <MarginModeDialog />

@@ -140,7 +140,8 @@ function ChildFields({
   );
 }
 
-export function PositionTpSlForm() {
+/** `inDialog`: the dialog's title names the form, so the form shows no heading of its own. */
+export function PositionTpSlForm({ inDialog = false }: { inDialog?: boolean } = {}) {
   const market = useAppState(selectCurrentMarket);
   const position = useAppState(selectCurrentMarketPosition);
   const mark = useAppState(selectCurrentMarketMarkPrice);
@@ -256,12 +257,14 @@ export function PositionTpSlForm() {
 
   return (
     <div className="flex flex-col gap-3 p-3" data-testid="position-tpsl-form">
-      <div className="flex items-center justify-between">
-        <span className="font-medium">{tr('tp_sl_for_position', 'TP/SL for Position')}</span>
-        <button type="button" className="text-sm text-muted" onClick={() => orderFormActions.resetToOrderForm()}>
-          {tr('cancel', 'Cancel')}
-        </button>
-      </div>
+      {!inDialog && (
+        <div className="flex items-center justify-between">
+          <span className="font-medium">{tr('tp_sl_for_position', 'TP/SL for Position')}</span>
+          <button type="button" className="text-sm text-muted" onClick={() => orderFormActions.resetToOrderForm()}>
+            {tr('cancel', 'Cancel')}
+          </button>
+        </div>
+      )}
       <PillTabs
         full
         items={[

@@ -10,6 +10,7 @@ import { asset, balance, order, perpsMarket, position } from '../../core/state/t
 import type { StoredOrder, StoredPosition } from '../../core/state/types';
 import { ClosePositionForm } from './ClosePositionForm';
 import { LeverageDialog, MarginModeDialog } from './LeverageDialogs';
+import { PositionActionsHost } from './PositionActionsHost';
 import { PositionTpSlForm } from './PositionTpSlForm';
 import { ReversePositionDialog } from './ReverseDialog';
 
@@ -248,6 +249,20 @@ describe('close form with a request for quote', () => {
     requestFor('20000', [{ status: 'liquidity_provided' }]);
     expect(screen.queryByTestId('close-rfq-panel')).toBeNull();
     expect(button('close-position-submit').textContent).not.toBe('Execute Quote');
+  });
+});
+
+describe('position forms as dialogs', () => {
+  it.each([
+    ['modifyPosition', 'TP/SL for Position'],
+    ['closePosition', 'Close Position'],
+  ] as const)('%s: the dialog is titled %j once, with no second heading inside', (type, title) => {
+    setup(position(M, 2, 100));
+    useAppState.setState({ displayedForm: { type, marketId: M }, layoutPreferences: { ...useAppState.getState().layoutPreferences, actionFormDisplayMode: 'modal' } } as never);
+    show(<PositionActionsHost />);
+    expect(screen.getByTestId('position-form-dialog')).toBeTruthy();
+    // the close form's button may read the same words; only headings count
+    expect(screen.getAllByText(title).filter((el) => el.closest('button') === null)).toHaveLength(1);
   });
 });
 
