@@ -55,6 +55,19 @@ test.describe('built-in chart', () => {
     console.log(`figure: time to first bars (built-in chart, testbed, 5m): ${firstBars.toFixed(0)} ms for ${count} bars`);
   });
 
+  test("ends at the market's last trade: the history runs into the live market without a jump", async ({ page, request }) => {
+    // the held clock stops the generator, so the last trade stays where the chart reads it
+    expect((await request.post(`${TESTBED}/__testbed/clock`, { data: { stepped: true } })).ok()).toBe(true);
+    await page.goto(`${harness.origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=1`);
+    await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
+    const last = await page.evaluate(() => window.chartHarness.lastBar());
+    const trades = (await (await request.get(`${TESTBED}/api/v1/recentTrades?market_id=1&limit=1`)).json()) as { trades: { price: string }[] };
+    const trade = Number(trades.trades[0]?.price ?? (await (await request.get(`${TESTBED}/api/v1/orderBookDetails?market_id=1`)).json()).order_book_details[0].last_trade_price);
+    // one generator step moves the price by at most two steps of 1/10,000 of it
+    const walk = 2 * Math.round(trade / 10_000 / 0.1) * 0.1;
+    expect(Math.abs((last?.close ?? 0) - trade)).toBeLessThanOrEqual(walk + 1e-9);
+  });
+
   test('saves its screenshot as quarvel-chart-<ms>.png', async ({ page }) => {
     await page.goto(`${harness.origin}/?view=kline&rest=${encodeURIComponent(TESTBED)}&market=1&resolution=15`);
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 20_000 });
