@@ -27,9 +27,13 @@ export function channelLinks(settings: { xHandle: string; xProfileUrl: string; d
   ];
 }
 
+/** The community channels this build configures. */
+function configuredChannels(): ReturnType<typeof channelLinks> {
+  return channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social });
+}
+
 /** The configured community channels as links opened outside the page. */
-export function ChannelLinks() {
-  const links = channelLinks({ xHandle: buildSettings.xHandle, ...buildSettings.social });
+export function ChannelLinks({ links = configuredChannels() }: { links?: ReturnType<typeof channelLinks> } = {}) {
   if (links.length === 0) return null;
   return (
     <div className="flex gap-3 text-sm">
@@ -49,6 +53,23 @@ export function ChannelLinks() {
           {l.label}
         </a>
       ))}
+    </div>
+  );
+}
+
+/** The support dialog's text: the channels to ask on, or, in a build that configures none, how to reach support without one. */
+export function SupportDialogBody({ links }: { links: ReturnType<typeof channelLinks> }) {
+  if (links.length === 0) {
+    return (
+      <p className="text-sm text-dim" data-testid="support-no-channel">
+        {tr('support_modal_no_channel', 'This build lists no support channel. Contact whoever gave you this build, and quote the version and code shown at the bottom of the page.')}
+      </p>
+    );
+  }
+  return (
+    <div className="flex flex-col gap-3">
+      <p className="text-sm text-dim">{tr('support_modal_discord_link', 'Ask the community and the team on our channels.')}</p>
+      <ChannelLinks links={links} />
     </div>
   );
 }
@@ -155,10 +176,7 @@ export function TeamAccessButton({ buttonHidden = false }: { buttonHidden?: bool
         </div>
       </Modal>
       <Modal open={open === 'support'} onOpenChange={(o) => !o && setOpen(null)} title={tr('support', 'Support & Community')} dataTestId="feedback-modal">
-        <div className="flex flex-col gap-3">
-          <p className="text-sm text-dim">{tr('support_modal_discord_link', 'Ask the community and the team on our channels.')}</p>
-          <ChannelLinks />
-        </div>
+        <SupportDialogBody links={configuredChannels()} />
       </Modal>
     </>
   );
