@@ -4,7 +4,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCommonPackage, resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { defaultTableFilters, useAppState } from '../../core/state';
-import { order, perpsMarket, position } from '../../core/state/testing/fixtures';
+import { asset, balance, order, perpsMarket, position } from '../../core/state/testing/fixtures';
 import { useWebSocketState } from '../../core/stream';
 import type { Order } from '../../core/rest';
 import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
@@ -188,6 +188,19 @@ describe('account tables', () => {
     const again = await screen.findByTestId('positions-table');
     const masked = (id: string) => again.querySelector(`[data-testid$="-cell-1_${id}"]`)?.textContent;
     expect([masked('sizeCoin'), masked('sizeUsd'), masked('margin')]).toEqual(['***', '***', '$22.00']);
+  });
+
+  it('the balances table shows loan-to-value fractions as percents: USDC 1.0000 is 100%', async () => {
+    seed({ accountTradingMode: 1, assetMetas: { 3: asset(3, 'USDC', { loan_to_value: '1.0000' }), 1: asset(1, 'ETH', { loan_to_value: '0.8250' }), 2: asset(2, 'QRV', { loan_to_value: '0.5000' }) } });
+    useAppState.setState((s) => ({
+      accounts: { [ACCOUNT]: { ...s.accounts[ACCOUNT], assetBalances: { 3: balance(3, { balance: 100 }), 1: balance(1, { balance: 2 }), 2: balance(2, { balance: 5, margin_mode: 'disabled' }) } } },
+    }));
+    window.history.replaceState(null, '', '/trade/ETH?tab=assets');
+    renderTables();
+    const table = await screen.findByTestId('assets-table');
+    const ltv = (id: number) => table.querySelector(`[data-testid$="-cell-${id}_ltv"]`)?.textContent;
+    await waitFor(() => expect(ltv(3)).toBe('100%'));
+    expect([ltv(1), ltv(2)]).toEqual(['82.5%', '-']);
   });
 
   it('the share buttons of a position and of a closed trade open their cards and record their events', async () => {
