@@ -258,7 +258,8 @@ describe('position forms as dialogs', () => {
     ['closePosition', 'Close Position'],
   ] as const)('%s: the dialog is titled %j once, with no second heading inside', (type, title) => {
     setup(position(M, 2, 100));
-    useAppState.setState({ displayedForm: { type, marketId: M }, layoutPreferences: { ...useAppState.getState().layoutPreferences, actionFormDisplayMode: 'modal' } } as never);
+    // the forms open as dialogs by default
+    useAppState.setState({ displayedForm: { type, marketId: M } });
     show(<PositionActionsHost />);
     expect(screen.getByTestId('position-form-dialog')).toBeTruthy();
     // the close form's button may read the same words; only headings count
