@@ -143,7 +143,9 @@ export function TradeGrid() {
         className="trade-grid-scroll min-h-0 flex-1 overflow-auto"
         data-testid="trade-grid-scroll"
         data-scrolled={scrolled || undefined}
-        style={{ paddingTop: 'var(--trade-pad-top, 0px)', paddingBottom: 'var(--trade-pad-bottom, 0px)' }}
+        // the scroll area begins under the top bar and ends over the footer, so the panels never
+        // slide behind the navigation bar or the banner
+        style={{ marginTop: 'var(--trade-pad-top, 0px)', marginBottom: 'var(--trade-pad-bottom, 0px)' }}
         onScroll={(event) => {
           const next = (event.target as HTMLElement).scrollTop > TRADE_SCROLLED_PX;
           setScrolled(next);

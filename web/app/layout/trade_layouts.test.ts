@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { ACCOUNT_TABLE_ROW_HEIGHT } from '../../ui/table/column_meta';
 import { defaultLayoutPreferences, type LayoutPreferences } from './layout_preferences';
 import { gridInputs, isPanelShownIn, withPanelShown, withPreset, withCommittedLayouts } from './trade_grid';
 import {
@@ -7,7 +8,11 @@ import {
   builtInLayouts,
   gridStrides,
   handleMagnet,
+  LAYOUT_VARIANTS,
+  matchesPreset,
+  panelHeightInView,
   repairTablesHeight,
+  VARIANT_CLASS,
   snapshotLayouts,
   widthClassOf,
   type GridInputs,
@@ -42,7 +47,7 @@ describe('width classes', () => {
 describe('active layout', () => {
   it('picks the variant by width class and order book arrangement', () => {
     expect(activeLayout('desktop', input({ orderBookTradesLayout: 'large' })).map((i) => i.i)).toContain('Trades');
-    expect(place(byId(activeLayout('smallDesktop', input({ orderBookTradesLayout: 'stacked' }))).Trades)).toEqual([12, 9, 8, 8]);
+    expect(place(byId(activeLayout('smallDesktop', input({ orderBookTradesLayout: 'stacked' }))).Trades)).toEqual([12, 8, 8, 7]);
     expect(place(byId(activeLayout('wideDesktop', input())).OrderBook)).toEqual([18, 0, 5, 20]);
   });
 
@@ -87,8 +92,8 @@ describe('active layout', () => {
 
   it.each([
     ['wideDesktop', 14, 7, 7, 20, 15],
-    ['desktop', 12, 8, 8, 17, 11],
-    ['smallDesktop', 12, 8, 8, 17, 11],
+    ['desktop', 12, 8, 8, 15, 13],
+    ['smallDesktop', 12, 8, 8, 15, 13],
   ] as const)('arranges "swap" on %s with chart %i, details %i, order entry %i', (widthClass, a, o, s, c, l) => {
     const items = byId(activeLayout(widthClass, input({ preset: 'swap', showMarketNews: true })));
     expect(Object.keys(items).sort()).toEqual(['AccountOverview', 'Favorites', 'MarketNews', 'PlaceOrder', 'StockDetails', 'TvAndCharts', 'UserPositionsAndOrderTables']);
@@ -125,14 +130,14 @@ describe('panels and commits', () => {
     prefs = withCommittedLayouts(prefs, false, snapshotLayouts(inputs, { widthClass: 'desktop', items: changed }));
     prefs = withPanelShown(prefs, false, 'OrderBook', true);
     const desktop = byId(activeLayout('desktop', gridInputs(prefs, false)));
-    expect(place(desktop.OrderBook)).toEqual([16, 0, 6, 17]);
+    expect(place(desktop.OrderBook)).toEqual([16, 0, 6, 15]);
     expect(desktop.TvAndCharts.w).toBe(20);
   });
 
   it('appends a panel that was never placed at the bottom of each current variant', () => {
     const prefs = withPanelShown(prefsWith({}), false, 'Trades', true);
-    expect(place(byId(prefs.desktopTradeViewLayoutsV3.desktop!).Trades)).toEqual([0, 28, 6, 17]);
-    expect(place(byId(prefs.desktopTradeViewLayoutsV3.wideDesktop!).Trades)).toEqual([0, 35, 6, 17]);
+    expect(place(byId(prefs.desktopTradeViewLayoutsV3.desktop!).Trades)).toEqual([0, 28, 6, 15]);
+    expect(place(byId(prefs.desktopTradeViewLayoutsV3.wideDesktop!).Trades)).toEqual([0, 35, 6, 15]);
   });
 
   it('toggles the strip without a commit and the dock through its switch', () => {
@@ -159,8 +164,41 @@ describe('panels and commits', () => {
     expect(repairTablesHeight(layouts)).toBeNull();
     layouts.desktop = layouts.desktop.map((item) => (item.i === 'UserPositionsAndOrderTables' ? { ...item, minH: 3, maxH: 12 } : item));
     const fixed = repairTablesHeight(layouts)!;
-    expect(byId(fixed.desktop!).UserPositionsAndOrderTables).toEqual({ i: 'UserPositionsAndOrderTables', x: 0, y: 17, w: 22, h: 11, minW: 8, minH: 6 });
+    expect(byId(fixed.desktop!).UserPositionsAndOrderTables).toEqual({ i: 'UserPositionsAndOrderTables', x: 0, y: 15, w: 22, h: 13, minW: 8, minH: 6 });
     expect(repairTablesHeight({ desktop: layouts.desktop })).toBeNull();
+  });
+});
+
+describe('room for the tables', () => {
+  // tab bar, header row and five account-table rows
+  const fiveRows = 36 + 32 + 5 * ACCOUNT_TABLE_ROW_HEIGHT;
+  // the grid's scroll area: the window less the top bar with the banner (76 px) and the footer (32 px)
+  const scrollArea = (windowHeight: number) => windowHeight - 76 - 32;
+  const windowHeight = { smallDesktop: 900, desktop: 900, wideDesktop: 1080 } as const;
+
+  it.each(LAYOUT_VARIANTS.map((variant) => [variant]))('the built-in %s layout shows five table rows without scrolling', (variant) => {
+    const items = builtInLayouts()[variant];
+    expect(panelHeightInView(items, 'UserPositionsAndOrderTables', scrollArea(windowHeight[VARIANT_CLASS[variant]]))).toBeGreaterThanOrEqual(fiveRows);
+  });
+
+  it('measures the part of a panel above the fold', () => {
+    const items: GridItem[] = [{ i: 'P', x: 0, y: 17, w: 22, h: 11 }];
+    // 17 rows of 36 px above it: at a 792 px scroll area 180 px show, scrolled fully into view 392
+    expect(panelHeightInView(items, 'P', 792)).toBe(180);
+    expect(panelHeightInView(items, 'P', 2000)).toBe(11 * 36 - 4);
+    expect(panelHeightInView(items, 'P', 500)).toBe(0);
+    expect(panelHeightInView(items, 'Q', 792)).toBe(0);
+  });
+
+  it('a record still holding the earlier built-in lists counts as its preset', () => {
+    const earlier = builtInLayouts();
+    earlier.desktop = earlier.desktop.map((item) =>
+      item.i === 'UserPositionsAndOrderTables' || item.i === 'AccountOverview' ? { ...item, y: 17, h: 11 } : item.i === 'TvAndCharts' ? { ...item, h: 16 } : item.i === 'Favorites' ? item : { ...item, h: 17 },
+    );
+    expect(matchesPreset({ desktop: earlier.desktop }, 'classic')).toBe(true);
+    expect(matchesPreset({ desktop: builtInLayouts().desktop }, 'classic')).toBe(true);
+    // an edit of the user's own is not mistaken for either
+    expect(matchesPreset({ desktop: earlier.desktop.map((item) => (item.i === 'TvAndCharts' ? { ...item, h: 15 } : item)) }, 'classic')).toBe(false);
   });
 });
 

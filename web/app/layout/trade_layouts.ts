@@ -67,12 +67,12 @@ const d = (x: number, y: number, w: number, h: number, minW: number, minH: numbe
 
 export const DEFAULT_PANEL_ITEMS: Record<TradePanelId, DefaultItem> = {
   Favorites: d(0, 0, 16, 1, 6, 1),
-  TvAndCharts: d(0, 1, 16, 16, 8, 6),
-  OrderBook: d(16, 0, 6, 17, 1, 6),
-  Trades: d(16, 0, 6, 17, 1, 6),
-  PlaceOrder: d(22, 0, 6, 17, 1, 6),
-  AccountOverview: d(22, 17, 6, 11, 1, 6),
-  UserPositionsAndOrderTables: d(0, 17, 22, 11, 8, 6),
+  TvAndCharts: d(0, 1, 16, 14, 8, 6),
+  OrderBook: d(16, 0, 6, 15, 1, 6),
+  Trades: d(16, 0, 6, 15, 1, 6),
+  PlaceOrder: d(22, 0, 6, 15, 1, 6),
+  AccountOverview: d(22, 15, 6, 13, 1, 6),
+  UserPositionsAndOrderTables: d(0, 15, 22, 13, 8, 6),
   MarketDock: d(0, 0, 6, 17, 4, 6),
   MarketNews: d(0, 0, 28, 1, 8, 1),
   StockDetails: d(0, 0, 8, 16, 1, 6),
@@ -84,7 +84,12 @@ function defaultMinW(id: string): number {
 
 const it = (i: TradePanelId, x: number, y: number, w: number, h: number, minW: number, minH: number): GridItem => ({ i, x, y, w, h, minW, minH });
 
-const BUILT_IN: Record<LayoutVariant, GridItem[]> = {
+/**
+ * The desktop and small-desktop layouts as earlier versions built them in (chart, book and order
+ * form 17 rows high, the tables 11 below). A record still holding one of them has not been edited
+ * by its user, so it still counts as its preset (and is then drawn with today's lists).
+ */
+const EARLIER_BUILT_IN: Partial<Record<LayoutVariant, GridItem[]>> = {
   desktop: [
     it('Favorites', 0, 0, 16, 1, 6, 1),
     it('TvAndCharts', 0, 1, 16, 16, 8, 6),
@@ -136,6 +141,66 @@ const BUILT_IN: Record<LayoutVariant, GridItem[]> = {
     it('PlaceOrder', 21, 0, 7, 17, 7, 6),
     it('UserPositionsAndOrderTables', 0, 17, 21, 11, 11, 6),
     it('AccountOverview', 21, 17, 7, 11, 1, 6),
+  ],
+};
+
+/**
+ * The built-in layouts. Below the wide class the upper panels are 15 rows high, so that at a
+ * 1440 x 900 window the tables under them show their tab bar, header and five rows without
+ * scrolling the grid.
+ */
+const BUILT_IN: Record<LayoutVariant, GridItem[]> = {
+  desktop: [
+    it('Favorites', 0, 0, 16, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 16, 14, 8, 6),
+    it('OrderBook', 16, 0, 6, 15, 1, 6),
+    it('PlaceOrder', 22, 0, 6, 15, 1, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 22, 13, 8, 6),
+    it('AccountOverview', 22, 15, 6, 13, 1, 6),
+  ],
+  largeOrderBook: [
+    it('Favorites', 0, 0, 10, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 10, 14, 8, 6),
+    it('OrderBook', 10, 0, 6, 15, 1, 6),
+    it('Trades', 16, 0, 6, 15, 1, 6),
+    it('PlaceOrder', 22, 0, 6, 15, 1, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 22, 13, 8, 6),
+    it('AccountOverview', 22, 15, 6, 13, 1, 6),
+  ],
+  stackedOrderBook: [
+    it('Favorites', 0, 0, 16, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 16, 14, 8, 6),
+    it('OrderBook', 16, 0, 6, 8, 1, 6),
+    it('Trades', 16, 8, 6, 7, 1, 6),
+    it('PlaceOrder', 22, 0, 6, 15, 1, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 22, 13, 8, 6),
+    it('AccountOverview', 22, 15, 6, 13, 1, 6),
+  ],
+  smallDesktop: [
+    it('Favorites', 0, 0, 12, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 12, 14, 11, 6),
+    it('OrderBook', 12, 0, 8, 15, 8, 7),
+    it('PlaceOrder', 20, 0, 8, 15, 8, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 20, 13, 11, 6),
+    it('AccountOverview', 20, 15, 8, 13, 1, 6),
+  ],
+  smallStacked: [
+    it('Favorites', 0, 0, 12, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 12, 14, 11, 6),
+    it('OrderBook', 12, 0, 8, 8, 8, 7),
+    it('Trades', 12, 8, 8, 7, 8, 6),
+    it('PlaceOrder', 20, 0, 8, 15, 8, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 20, 13, 11, 6),
+    it('AccountOverview', 20, 15, 8, 13, 1, 6),
+  ],
+  smallLargeOrderBook: [
+    it('Favorites', 0, 0, 11, 1, 6, 1),
+    it('TvAndCharts', 0, 1, 11, 14, 10, 6),
+    it('OrderBook', 11, 0, 10, 8, 8, 6),
+    it('Trades', 11, 8, 10, 7, 8, 6),
+    it('PlaceOrder', 21, 0, 7, 15, 7, 6),
+    it('UserPositionsAndOrderTables', 0, 15, 21, 13, 11, 6),
+    it('AccountOverview', 21, 15, 7, 13, 1, 6),
   ],
   wideDesktop: [
     it('Favorites', 0, 0, 18, 1, 6, 1),
@@ -220,8 +285,8 @@ export function swapArrangement(items: readonly GridItem[], widthClass: WidthCla
   const a = wide ? 14 : 12;
   const o = wide ? 7 : 8;
   const s = GRID_COLUMNS - a - o;
-  const c = wide ? 20 : 17;
-  const l = wide ? 15 : 11;
+  const c = wide ? 20 : 15;
+  const l = wide ? 15 : 13;
   const place = (i: TradePanelId, x: number, y: number, w: number, h: number): GridItem => {
     const own = find(items, i);
     const base = DEFAULT_PANEL_ITEMS[i];
@@ -363,9 +428,9 @@ export function matchesPreset(layouts: TradeLayouts, preset: 'classic' | 'market
   return LAYOUT_VARIANTS.every((variant) => {
     const stored = layouts[variant];
     if (!stored || stored.length === 0) return true;
-    const base = normaliseItems(BUILT_IN[variant]);
-    return docks.some((dock) =>
-      [false, true].some((news) => sameItems(stored, applyNewsStrip(applyMarketDock(base, dock, VARIANT_CLASS[variant]), news))),
+    const bases = [BUILT_IN[variant], EARLIER_BUILT_IN[variant]].filter((list) => list !== undefined).map((list) => normaliseItems(list));
+    return bases.some((base) =>
+      docks.some((dock) => [false, true].some((news) => sameItems(stored, applyNewsStrip(applyMarketDock(base, dock, VARIANT_CLASS[variant]), news)))),
     );
   });
 }
@@ -441,4 +506,17 @@ export function handleMagnet(pointer: { x: number; y: number }, handles: readonl
     }
     return { mag, mx: '0px', my: '0px' };
   });
+}
+
+/**
+ * How much of a panel (in px) shows without scrolling the grid when the grid's scroll area is
+ * `viewHeight` px high and scrolled to the top (0 when the layout has no such panel).
+ */
+export function panelHeightInView(items: readonly GridItem[], panel: string, viewHeight: number): number {
+  const item = items.find((candidate) => candidate.i === panel);
+  if (!item) return 0;
+  const stride = GRID_ROW_HEIGHT + GRID_MARGIN;
+  const top = item.y * stride;
+  const bottom = top + item.h * stride - GRID_MARGIN;
+  return Math.max(0, Math.min(bottom, viewHeight) - top);
 }
