@@ -5,6 +5,7 @@ import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
 import { MaxLeverageLeaveGuard } from '../../trade/positions/CrossMarginRisk';
 import { PositionActionsHost } from '../../trade/positions/PositionActionsHost';
 import { TradeMarketHost } from '../../trade/markets/TradeMarketHost';
+import { MobileTradeFooter } from '../../trade/markets/MarketHeader';
 import { useViewport } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { PageContainer } from '../frame/PageContainer';
@@ -12,19 +13,37 @@ import { tradePanels } from './panel_registry';
 import { TradeGrid } from './TradeGrid';
 import { BASE_PANELS } from './trade_panels';
 
+/**
+ * Heights of the stacked panels. Panels that fill their frame (chart, book, trades, tables) get a
+ * fixed height, since a percentage of an auto-height frame is nothing; the others take their
+ * content's height.
+ */
+export const STACKED_PANEL_CLASS: Readonly<Record<string, string>> = {
+  Favorites: '',
+  TvAndCharts: 'h-[360px]',
+  OrderBook: 'h-[480px]',
+  Trades: 'h-[360px]',
+  PlaceOrder: 'min-h-[320px]',
+  AccountOverview: '',
+  UserPositionsAndOrderTables: 'h-[480px]',
+};
+
 function StackedPanels() {
+  const openOrderForm = () => document.querySelector('[data-testid="trade-panel-PlaceOrder"]')?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
   return (
-    <div className="flex flex-col gap-1" data-testid="trade-stack">
+    // the page frame keeps room at the bottom for the Buy / Sell footer that lies over it
+    <div className="flex min-w-0 flex-col gap-1" data-testid="trade-stack">
       {BASE_PANELS.map((id) => {
         const Panel = tradePanels[id];
         return (
-          <section key={id} data-testid={`trade-panel-${id}`} className="min-h-[320px] overflow-hidden rounded-[6px] bg-surface">
+          <section key={id} data-testid={`trade-panel-${id}`} className={`flex min-w-0 flex-col overflow-hidden rounded-[6px] bg-surface ${STACKED_PANEL_CLASS[id] ?? ''}`}>
             <Suspense fallback={<LoadingIndicator />}>
               <Panel />
             </Suspense>
           </section>
         );
       })}
+      <MobileTradeFooter onOpenOrderSheet={openOrderForm} />
     </div>
   );
 }

@@ -5,7 +5,12 @@ import { WalletPanel } from '../../wallet/WalletSession';
 
 export function NavbarWallet() {
   return (
-    <div data-testid="navbar-wallet" className="flex items-center [&>section]:flex-row [&>section]:items-center [&>section]:py-0">
+    // below the tablet width the wallet's buttons may take a fifth of the screen, their labels cut
+    // short, so the bar stays within a phone's width
+    <div
+      data-testid="navbar-wallet"
+      className="flex items-center [&>section]:flex-row [&>section]:items-center [&>section]:py-0 max-md:max-w-[22vw] max-md:overflow-hidden max-md:[&_:is(section,div,button,span)]:min-w-0 max-md:[&_:is(section,div,button,span)]:max-w-full max-md:[&_svg]:shrink-0"
+    >
       <WalletPanel />
     </div>
   );
