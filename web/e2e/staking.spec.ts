@@ -35,7 +35,7 @@ test.describe('staking and sub-accounts', () => {
 
     await page.getByTestId('staking-stake').click();
     const stake = page.getByTestId('stake-modal');
-    await expect(stake.getByTestId('stake-available-value')).toHaveText('1000.00 QRV', { timeout: 30_000 });
+    await expect(stake.getByTestId('stake-available-value')).toHaveText('1,000.00 QRV', { timeout: 30_000 });
     await stake.getByTestId('stake-amount').fill('1');
     await expect(stake.getByTestId('stake-message')).toHaveAttribute('data-key', 'min_stake');
     await stake.getByTestId('stake-amount').fill('100');

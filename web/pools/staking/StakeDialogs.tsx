@@ -2,6 +2,7 @@
 // amount mints or burns.
 import { useState } from 'react';
 import Decimal from 'decimal.js';
+import { numberFormatter } from '../../core/state/calc/format';
 import { Button } from '../../ui/components/Button';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
@@ -16,7 +17,8 @@ import type { StakingView } from './staking_view';
 
 const SYMBOL = 'QRV';
 const floorCents = (v: Decimal.Value) => new Decimal(v).toDecimalPlaces(2, Decimal.ROUND_DOWN).toFixed(2);
-export const qrvText = (v: Decimal.Value | null) => (v === null ? '-' : `${new Decimal(v).toDecimalPlaces(2, Decimal.ROUND_DOWN).toFixed(2)} ${SYMBOL}`);
+/** a QRV amount floored to 2 decimals (in decimal arithmetic), then grouped by the shared number formatter */
+export const qrvText = (v: Decimal.Value | null) => (v === null ? '-' : `${numberFormatter({ minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(new Decimal(v).toDecimalPlaces(2, Decimal.ROUND_DOWN).toNumber())} ${SYMBOL}`);
 
 export function StakeDialog({ view, open, onClose }: { view: StakingView; open: boolean; onClose: () => void }) {
   const [amount, setAmount] = useState('');
