@@ -11,7 +11,7 @@ import { Link, useSearchParams } from 'react-router';
 import { buildSettings } from '../app/build_settings';
 import { partnerOrderApi } from '../app/rest/page_registry';
 import { Analytics, Events } from '../content/analytics';
-import { apiGroup, formatUsd, successful, useAppState } from '../core/state';
+import { apiGroup, formatUsd, numberFormatter, successful, useAppState } from '../core/state';
 import { createExplorerClients } from '../explorer/api';
 import { l1TxLink } from '../explorer/pages/explorer_rules';
 import { selectMarketRows } from '../trade/markets/market_rows';
@@ -178,7 +178,7 @@ function Totals() {
   return (
     <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
       {item('revenue', tr('total_revenue', 'Total Revenue'), formatUsd(revenue.data ? seriesTotal(revenue.data) : 0))}
-      {item('accounts', tr('total_accounts', 'Total Accounts'), String(Math.round(seriesTotal(accounts.data ?? []))))}
+      {item('accounts', tr('total_accounts', 'Total Accounts'), numberFormatter({ maximumFractionDigits: 0 }).format(Math.round(seriesTotal(accounts.data ?? []))))}
       {item('volume', tr('total_volume', 'Total Volume'), formatUsd(seriesTotal(volume.data ?? [])))}
       {item('liquidations', tr('total_liquidations', 'Total Liquidations'), formatUsd(seriesTotal(liquidations.data ?? [])))}
     </div>
