@@ -3,6 +3,7 @@
 // book's levels and the Buy / Sell footer inside the screen.
 import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
+import { control, createAccountAndSignIn } from './test_wallet';
 
 const SHOTS = 'test-results/screenshots';
 
@@ -30,6 +31,44 @@ test('1440 x 900: the tables show their tab bar, header and five rows above the 
   const visibleTop = await scroll.evaluate((el) => el.getBoundingClientRect().top);
   expect(header.y).toBeLessThan(visibleTop);
   await page.screenshot({ path: `${SHOTS}/trade-layout-1440x900.png` });
+});
+
+/** Whether the element lies inside `outer` (both boxes of the window). */
+const within = (inner: { x: number; y: number; width: number; height: number }, outer: { x: number; y: number; width: number; height: number }) =>
+  inner.x >= outer.x - 0.5 && inner.x + inner.width <= outer.x + outer.width + 0.5 && inner.y >= outer.y - 0.5 && inner.y + inner.height <= outer.y + outer.height + 0.5;
+
+test('1440 x 900 with a position and an order: the row actions and the TP/SL header show without scrolling sideways; empty text sits under the header', async ({ page }) => {
+  // a key registered through two wallet signatures, then the tables filled from the stream: up to 30 s on a busy machine
+  test.setTimeout(60_000);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH' });
+  await control('/accounts/state', { index: accountIndex, positions: [{ market_id: 0, size: '0.5', entry_price: '3000' }] });
+  await control('/accounts/orders', { index: accountIndex, orders: [{ market_id: 0, side: 'buy', price: 100_000, size: 100 }] });
+
+  const positions = page.getByTestId('positions-table');
+  await expect(positions.locator('tbody tr[data-index]')).toHaveCount(1, { timeout: 30_000 });
+  const panel = (await positions.boundingBox())!;
+  expect(await positions.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeLessThanOrEqual(1);
+  for (const id of ['close-position-button', 'reverse-position-button', 'modify-sltp-button']) {
+    expect(within((await positions.getByTestId(id).boundingBox())!, panel), id).toBe(true);
+  }
+  // the TP/SL header is whole, not cut to "TP…"
+  const tpsl = positions.locator('thead th').filter({ hasText: 'TP/SL' }).locator('span.truncate');
+  expect(await tpsl.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeLessThanOrEqual(0);
+
+  await page.getByTestId('tab-open_orders').click();
+  const orders = page.getByTestId('open-orders-table');
+  await expect(orders.locator('tbody tr[data-index]')).toHaveCount(1, { timeout: 30_000 });
+  expect(await orders.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeLessThanOrEqual(1);
+  const cancel = orders.locator('tbody tr[data-index] td').last();
+  expect(within((await cancel.boundingBox())!, (await orders.boundingBox())!)).toBe(true);
+
+  // a table with no rows says so where its first row would be, inside the window
+  await page.getByTestId('tab-twap').click();
+  await expect(page.getByTestId('table-empty-text')).toBeInViewport();
+  const tables = await box(page, 'user-orders-table');
+  expect((await box(page, 'table-empty-text')).y - tables.y).toBeLessThan(36 + 32 + 31.68 + 8);
+  await page.screenshot({ path: `${SHOTS}/trade-layout-1440x900-tables.png` });
 });
 
 test('390 px: the stacked order book shows levels, the Buy / Sell footer is there and nothing runs past the screen', async ({ page }) => {
