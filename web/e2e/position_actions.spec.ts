@@ -96,6 +96,9 @@ test.describe('position actions', () => {
     const form = page.getByTestId('position-tpsl-form');
     await form.getByTestId('position-tp-trigger').fill((mid * 0.9).toFixed(2));
     await form.getByTestId('position-sl-trigger').fill((mid * 1.1).toFixed(2));
+    // above a short's entry the stop loses and below it the take-profit gains, in amount and ROI alike
+    await expect(form.getByTestId('position-sl-pnl')).toHaveText(/^-\$\d+\.\d{2} \| -\d+\.\d{2}% ROI$/);
+    await expect(form.getByTestId('position-tp-pnl')).toHaveText(/^\$\d+\.\d{2} \| \+\d+\.\d{2}% ROI$/);
     await form.getByTestId('position-tpsl-submit').click();
     await expect.poll(async () => (await sentSince(mark)).map((t) => [t.type, t.info.GroupingType, t.info.Orders?.length]), { timeout: 20_000 }).toEqual([[28, 2, 2]]);
     await expect
