@@ -4,7 +4,7 @@
 // lifetime clamped to 28 days. A signed-in account places a five-level scale order (one batch of
 // five limit creates and the Start/End toast) and a 30-minute TWAP (one TWAP order living its
 // runtime and 10 s; the testbed sends its first slice at once) that it follows and cancels in the
-// TWAP table.
+// TWAP table. A market buy sized at 10 % on the slider signs and fills the size its confirmation showed.
 import { expect, test } from './fixtures';
 import { journalMark, sent, txInfo } from './journal';
 import { control, createAccountAndSignIn } from './test_wallet';
@@ -136,5 +136,32 @@ test.describe('scale and TWAP orders', () => {
     await row.getByTestId('cancel-order-button').click();
     await expect.poll(async () => (await sent('/api/v1/sendTx', mark)).map((t) => Number(t.tx_type)), { timeout: 30_000 }).toEqual([15]);
     await expect(row).toHaveCount(0, { timeout: 30_000 });
+  });
+});
+
+test.describe('a size from the slider', () => {
+  test('the size the confirmation shows is the size signed and filled, though the slider follows the moving available figure', async ({ page }) => {
+    // a sign-in and a market order followed to its fill: 21 s measured here, more on a busy machine
+    test.setTimeout(45_000);
+    const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
+    const form = page.getByTestId('order-form');
+    await expect(page.getByTestId('ob-ask-price-0')).toBeVisible({ timeout: 20_000 });
+    await form.getByTestId('percentage-slider-input').fill('10');
+    await expect(form.getByTestId('summary-orderSize')).toContainText(/[1-9]/, { timeout: 20_000 });
+    await expect(form.getByTestId('place-order-button')).toBeEnabled({ timeout: 20_000 });
+    const mark = await journalMark();
+    await form.getByTestId('place-order-button').click();
+    const dialog = page.getByTestId('confirm-order-modal');
+    const confirmed = Number(((await dialog.getByTestId('summary-orderSize').textContent()) ?? '').replace(/[^\d.]/g, ''));
+    expect(confirmed).toBeGreaterThan(0);
+    await page.getByTestId('confirm-order-button').click();
+    await expect.poll(async () => (await sent('/api/v1/sendTx', mark)).length, { timeout: 20_000 }).toBe(1);
+    const [tx] = await sent('/api/v1/sendTx', mark);
+    const order = txInfo(tx.tx_info).OrderInfo;
+    // ETH sizes have 4 decimals on the wire
+    expect(order.BaseAmount / 10_000).toBe(confirmed);
+    await expect
+      .poll(async () => Number(((await control(`/accounts/state?index=${accountIndex}`)).positions as { market_id: number; position: string }[]).find((p) => p.market_id === 0)?.position), { timeout: 20_000 })
+      .toBe(confirmed);
   });
 });
