@@ -85,14 +85,30 @@ describe('the written-out key check', () => {
     const planted = {
       en: {
         ...builtInResources.en,
-        translations: { ...builtInResources.en.translations, close_all_positions_modal: 'Close all positions modal', validation: { amount_error: 'Amount error' } },
+        translations: {
+          ...builtInResources.en.translations,
+          close_all_positions_modal: 'Close all positions modal',
+          validation: { amount_error: 'Amount error' },
+          search_batch_market_address: 'Search batch market address',
+          exchange_stats: 'Exchange stats',
+        },
       },
     };
-    const dir = fixture({ 'feature/view.tsx': ["const a = tr('explorer_search_placeholder', 'Explorer search placeholder');", "const b = tr('search_box_label', 'Go to: batch, block, log or account');"].join('\n') });
+    const dir = fixture({
+      'feature/view.tsx': [
+        "const a = tr('explorer_search_placeholder', 'Explorer search placeholder');",
+        // the built-in text hides the sources' own words
+        "const b = tr('search_batch_market_address', 'Go to: batch, block, log or account');",
+        // one source agrees with the built-in text: a choice of words, not a placeholder
+        "const c = tr('exchange_stats', 'Stats');",
+        "const d = tr('exchange_stats', 'Exchange Stats');",
+      ].join('\n'),
+    });
     expect(keysWrittenOut(dir, planted)).toEqual([
       'translations:close_all_positions_modal = "Close all positions modal"',
       'translations:validation.amount_error = "Amount error"',
       'feature/view.tsx:1 translations:explorer_search_placeholder = "Explorer search placeholder"',
+      'feature/view.tsx:2 translations:search_batch_market_address = "Search batch market address" hides the sources\' "Go to: batch, block, log or account"',
     ]);
   });
 });
