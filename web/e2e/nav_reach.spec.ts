@@ -66,3 +66,16 @@ test('without a wallet the place button and the Account panel ask to connect one
   await expect(page.getByTestId('account-overview').getByTestId('gate-cta-connect')).toBeVisible();
   expect(await page.locator('body').innerText()).not.toMatch(STATE_WORDS);
 });
+
+test('the Ethereum gateway item is followed within the page, without loading the application again', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto('/trade/ETH');
+  await expect(page.getByTestId('account-NoWallet')).toBeAttached({ timeout: 20_000 });
+  await page.evaluate(() => ((window as unknown as { stillHere: boolean }).stillHere = true));
+  const pages = page.context().pages().length;
+  await page.getByTestId('navbar-tools-link').click();
+  await page.getByTestId('navbar-ethereum-gateway-link').click();
+  await expect(page).toHaveURL(/\/ethereum-gateway$/);
+  expect(await page.evaluate(() => (window as unknown as { stillHere?: boolean }).stillHere)).toBe(true);
+  expect(page.context().pages()).toHaveLength(pages);
+});
