@@ -12,25 +12,18 @@ const tx = (hash: string, type: number, info: Record<string, unknown>, status = 
 describe('public data of account transactions', () => {
   // each kind carries its record under its own key, read from the signed transaction
   const cases: [string, number, Record<string, unknown>, string, string, Record<string, unknown>][] = [
-    ['a sub-account', 9, {}, 'L2CreateSubAccount', 'l2_create_sub_account_pubdata', { account_index: 7 }],
-    ['a new pool', 10, { OperatorFee: 1000, InitialTotalShares: 5, MinOperatorShareRate: 100 }, 'L2CreatePublicPool', 'l2_create_public_pool_pubdata', { account_index: 7, operator_fee: 1000, initial_total_shares: 5 }],
-    ['a pool update', 11, { PublicPoolIndex: 40, Status: 1, OperatorFee: 0, MinOperatorShareRate: 0 }, 'L2UpdatePublicPool', 'l2_update_public_pool_pubdata', { public_pool_index: 40, status: 1 }],
-    ['minted shares', 18, { PublicPoolIndex: 40, ShareAmount: 12 }, 'L2MintShares', 'l2_mint_shares_pubdata', { account_index: 7, public_pool_index: 40, share_amount: 12 }],
-    ['burned shares', 19, { PublicPoolIndex: 40, ShareAmount: 3 }, 'BurnedShares', 'burned_shares_pubdata', { account_index: 7, public_pool_index: 40, shares_to_burn: 3 }],
+    ['a pool update', 11, { PublicPoolIndex: 40, Status: 1, OperatorFee: 0, MinOperatorShareRate: 0 }, 'L2UpdatePublicPool', 'l2_update_public_pool_pubdata', { public_pool_index: 40, status: 1, operator_fee: 0, min_operator_share_rate: 0 }],
     ['a leverage change', 20, { MarketIndex: 0, InitialMarginFraction: 500, MarginMode: 1 }, 'L2UpdateLeverage', 'l2_update_leverage_pubdata', { account_index: 7, market_index: 0, initial_margin_fraction: 500, margin_mode: 1 }],
     ['margin added', 29, { MarketIndex: 1, USDCAmount: 2_500_000, Direction: 1 }, 'L2UpdateMargin', 'l2_update_margin_pubdata', { account_index: 7, market_index: 1, usdc_amount: '2.500000', direction: 1 }],
-    ['a stake', 35, { StakingPoolIndex: 2, ShareAmount: 9 }, 'L2StakeAssets', 'l2_stake_assets_pubdata', { staking_pool_index: 2, share_amount: 9 }],
-    ['an unstake', 36, { StakingPoolIndex: 2, ShareAmount: 9 }, 'UnstakeAssets', 'unstake_assets_pubdata', { staking_pool_index: 2, share_amount: 9 }],
-    ['a trading mode change', 41, { AccountTradingMode: 1 }, 'L2UpdateAccountConfig', 'l2_update_account_config_pubdata', { account_index: 7, account_trading_mode: 1 }],
-    ['an asset margin mode', 42, { AssetIndex: 1, AssetMarginMode: 1 }, 'L2UpdateAccountAssetConfig', 'l2_update_account_asset_config_pubdata', { asset_index: 1, asset_margin_mode: 1 }],
+    ['a trading mode change', 41, { AccountTradingMode: 1 }, 'L2UpdateAccountConfig', 'l2_update_account_config_pubdata', { account_index: 7, account_trading_mode: 1, asset_amounts: [] }],
+    ['an asset margin mode', 42, { AssetIndex: 1, AssetMarginMode: 1 }, 'L2UpdateAccountAssetConfig', 'l2_update_account_asset_config_pubdata', { account_index: 7, asset_index: 1, asset_margin_mode: 1 }],
   ];
+  // exactly these fields: the page's reader refuses a record with one missing
   it.each(cases)('%s', (_name, type, info, pubdataType, key, fields) => {
-    const { type: got, pubdata } = pubdataOf(tx('ab'.repeat(32), type, info));
-    expect(got).toBe(pubdataType);
-    expect(pubdata[key]).toMatchObject(fields);
+    expect(pubdataOf(tx('ab'.repeat(32), type, info))).toEqual({ type: pubdataType, pubdata: { [key]: fields } });
   });
 
-  it('an order that rested or a cancel writes none', () => {
+  it('a key change, a resting order, a cancel or a modify writes none', () => {
     for (const type of [8, 15, 16, 17]) expect(pubdataOf(tx('ab'.repeat(32), type, { MarketIndex: 0 })).type).toBe('Empty');
   });
 });

@@ -130,23 +130,16 @@ const TX_TYPE_NAMES: Record<number, string> = {
 const usdcText = (v: unknown) => (typeof v === 'number' || (typeof v === 'string' && /^-?\d+$/.test(v)) ? fmt(BigInt(v), 6) : '0.000000');
 
 /**
- * The public data of the account transactions that change the chain's state without a fill: the
- * type, its record key and the fields, from the signed transaction.
+ * The public data of the account transactions whose every public field the signed transaction
+ * holds (the exchange's reader refuses a record with a field missing): the type, its record key and
+ * the fields.
  */
 const ACCOUNT_PUBDATA: Record<number, { type: string; key: string; fields: (info: Record<string, unknown>, account: number) => Record<string, unknown> }> = {
-  9: { type: 'L2CreateSubAccount', key: 'l2_create_sub_account_pubdata', fields: (_i, a) => ({ account_index: a }) },
-  10: {
-    type: 'L2CreatePublicPool',
-    key: 'l2_create_public_pool_pubdata',
-    fields: (i, a) => ({ account_index: a, operator_fee: i.OperatorFee, initial_total_shares: i.InitialTotalShares, min_operator_share_rate: i.MinOperatorShareRate }),
-  },
   11: {
     type: 'L2UpdatePublicPool',
     key: 'l2_update_public_pool_pubdata',
     fields: (i) => ({ public_pool_index: i.PublicPoolIndex, status: i.Status, operator_fee: i.OperatorFee, min_operator_share_rate: i.MinOperatorShareRate }),
   },
-  18: { type: 'L2MintShares', key: 'l2_mint_shares_pubdata', fields: (i, a) => ({ account_index: a, public_pool_index: i.PublicPoolIndex, share_amount: i.ShareAmount }) },
-  19: { type: 'BurnedShares', key: 'burned_shares_pubdata', fields: (i, a) => ({ account_index: a, public_pool_index: i.PublicPoolIndex, shares_to_burn: i.ShareAmount }) },
   20: {
     type: 'L2UpdateLeverage',
     key: 'l2_update_leverage_pubdata',
@@ -157,9 +150,8 @@ const ACCOUNT_PUBDATA: Record<number, { type: string; key: string; fields: (info
     key: 'l2_update_margin_pubdata',
     fields: (i, a) => ({ account_index: a, market_index: i.MarketIndex, usdc_amount: usdcText(i.USDCAmount), direction: i.Direction }),
   },
-  35: { type: 'L2StakeAssets', key: 'l2_stake_assets_pubdata', fields: (i, a) => ({ account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount }) },
-  36: { type: 'UnstakeAssets', key: 'unstake_assets_pubdata', fields: (i, a) => ({ account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount }) },
-  41: { type: 'L2UpdateAccountConfig', key: 'l2_update_account_config_pubdata', fields: (i, a) => ({ account_index: a, account_trading_mode: i.AccountTradingMode }) },
+  // the amounts moved between the routes are the exchange's own figures, not in the transaction
+  41: { type: 'L2UpdateAccountConfig', key: 'l2_update_account_config_pubdata', fields: (i, a) => ({ account_index: a, account_trading_mode: i.AccountTradingMode, asset_amounts: [] }) },
   42: { type: 'L2UpdateAccountAssetConfig', key: 'l2_update_account_asset_config_pubdata', fields: (i, a) => ({ account_index: a, asset_index: i.AssetIndex, asset_margin_mode: i.AssetMarginMode }) },
 };
 
