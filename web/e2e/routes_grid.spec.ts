@@ -124,7 +124,7 @@ test.describe('trade grid', () => {
     await page.goto('/trade/ETH');
     await expect(page.getByTestId('grid-item-AccountOverview')).toBeVisible({ timeout: 20_000 });
     const before = await box(page, 'AccountOverview');
-    await expect(page.getByTestId('panel-size-AccountOverview')).toHaveText('6×11');
+    await expect(page.getByTestId('panel-size-AccountOverview')).toHaveText('6×13');
     await page.getByTestId('remove-panel-AccountOverview').click();
     await expect(page.getByTestId('grid-item-AccountOverview')).toHaveCount(0);
     expect((await storedLayout(page)).hiddenTradePanels).toEqual(['AccountOverview']);
