@@ -327,7 +327,7 @@ export function BOCancelAllButton({ orders }: { orders: StoredOrder[] }) {
       </button>
       <Modal open={confirm} onOpenChange={setConfirm} title={t('cancel_all_orders', 'Cancel All Orders')}>
         <div className="flex flex-col gap-2 text-sm">
-          <p>{t('cancel_all_orders_description', 'Cancel all {{activeOrderCount}} open orders?', { activeOrderCount: orders.length })}</p>
+          <p>{t('cancel_all_orders_description', 'Cancel all {{activeOrderCount}} open orders?', { activeOrderCount: orders.length, count: orders.length })}</p>
           <button type="button" data-testid="bo-cancel-all-confirm" className="rounded bg-primary py-2 text-white" onClick={() => void run()}>
             {t('cancel_all', 'Cancel all')}
           </button>

@@ -29,6 +29,8 @@ describe('English counts', () => {
     ['duration_hours', { count: 1 }, '1 hour'],
     ['duration_hours', { count: 1.5 }, '1.5 hours'],
     ['guild_card_member_count', { count: 1 }, '1 member'],
+    ['cancel_all_orders_description', { count: 1, activeOrderCount: 1 }, 'Cancel your 1 open order?'],
+    ['cancel_all_orders_description', { count: 3, activeOrderCount: 3 }, 'Cancel all 3 open orders?'],
   ])('%s %j reads %j', (key, values, text) => {
     expect(t(key, values)).toBe(text);
   });
