@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MARKETS, PriceTape, candleAt, historicPrice } from './markets.ts';
 import type { Testbed } from './server.ts';
+import { secondPrice } from './up-down.ts';
 import { StreamClient, control, getJson, start } from './test-support.ts';
 
 const ETH = MARKETS[0];
@@ -13,6 +14,8 @@ describe('price tape', () => {
     const tape = new PriceTape(ETH, 1, T0 + 20_000, 320_000);
     // the curve meets the starting price at the start minute
     expect(historicPrice(ETH, 1, T0 / MIN) * tape.scale).toBeCloseTo(3200, 6);
+    // and so does the up/down series of the market, within its per-second wobble
+    expect(Math.abs(secondPrice(ETH, 1, T0 / 1000, tape.scale) - 3200)).toBeLessThan(3200 * 0.0002);
     // trades: two in the first minute, none in the second, one in the third
     tape.record(T0 + 30_000, 320_050, 10);
     tape.record(T0 + 50_000, 319_900, 5);
@@ -73,6 +76,11 @@ describe('candles of a running testbed', () => {
       expect(c.l).toBeLessThanOrEqual(Math.min(...inside));
       if (trades.at(-1)!.timestamp < c.t) expect(c.c).toBe(inside[0]);
     }
+    // the up/down series of the market runs where the market trades: the same scaled curve, which
+    // the walk leaves by no more than a random walk's few steps in three minutes
+    const nowSec = Math.floor(now / 1000);
+    const upDown = (await getJson(tb, `/api/v1/upDownCandles?symbol=eth&duration=5m&resolution=1s&start_timestamp=${nowSec - 1}&end_timestamp=${nowSec}`)).body.candles;
+    expect(Math.abs(Number(upDown.at(-1).close) / last - 1)).toBeLessThan(0.01);
     // the stream's live candle is the REST answer's last candle
     const update = stream.nextNew((m) => m.type === 'update/candle');
     await control(tb, 'POST', '/market/step', { count: 1 });

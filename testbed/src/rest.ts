@@ -892,7 +892,7 @@ const ROUTES: Record<string, Handler> = {
     const end = int(p, 'end_timestamp', { required: true, min: 0 });
     if (end < start) throw new ExchangeError(20001, 'invalid param: end_timestamp must not be before start_timestamp');
     const limit = int(p, 'limit', { min: 1, max: UP_DOWN_MAX_LIMIT, fallback: UP_DOWN_MAX_LIMIT });
-    return ok(upDownPage(market, ctx.feed.seed, label, resolution, start, end, limit, ctx.clock.nowSec()));
+    return ok(upDownPage(market, ctx.feed.seed, label, resolution, start, end, limit, ctx.clock.nowSec(), ctx.feed.sims.get(market.market_id)?.tape?.scale));
   },
   'GET /api/v1/events': (p, ctx) => {
     const bo = ctx.exchange.venue.bo;

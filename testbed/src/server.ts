@@ -103,6 +103,7 @@ export async function startTestbed(options: TestbedOptions = {}): Promise<Testbe
     publish,
     accounts: exchange.accounts,
     seed: options.seed ?? 1,
+    priceScale: (market) => feed.sims.get(market)?.tape?.scale ?? 1,
     height: () => feed.height,
     nextTradeId: () => feed.nextTradeId(),
     nextOrderIndex: () => exchange.takeOrderIndex(),

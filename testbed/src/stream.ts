@@ -392,7 +392,7 @@ export class StreamServer {
     if (!def || !step) throw new Error('unknown up/down channel');
     const last = Math.floor(this.clock.nowSec() / step) * step;
     const out: UpDownCandle[] = [];
-    for (let t = last - (count - 1) * step; t <= last; t += step) out.push(upDownCandleAt(def, this.feed.seed, label, resolution, t));
+    for (let t = last - (count - 1) * step; t <= last; t += step) out.push(upDownCandleAt(def, this.feed.seed, label, resolution, t, this.feed.sims.get(def.market_id)?.tape?.scale));
     return out;
   }
 

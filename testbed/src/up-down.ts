@@ -41,26 +41,29 @@ export function parseDurationLabel(label: string): number | undefined {
   return Number(m[1]) * (m[2] === 'h' ? 3600 : m[2] === 'm' ? 60 : 1);
 }
 
-/** The price at the start of a second: the minute's historic price with a small per-second wobble. */
-export function secondPrice(def: MarketDef, seed: number, second: number): number {
+/**
+ * The price at the start of a second: the minute's historic price with a small per-second wobble,
+ * times `scale` (the market's candle history scale, so the series runs where the market trades).
+ */
+export function secondPrice(def: MarketDef, seed: number, second: number, scale = 1): number {
   const minute = Math.floor(second / 60);
-  const a = historicPrice(def, seed, minute);
-  const b = historicPrice(def, seed, minute + 1);
+  const a = historicPrice(def, seed, minute) * scale;
+  const b = historicPrice(def, seed, minute + 1) * scale;
   const along = (second - minute * 60) / 60;
   const wobble = (hashUnit(seed, def.market_id, second, 11) - 0.5) * 0.0004;
   return (a + (b - a) * along) * (1 + wobble);
 }
 
 /** The candle that starts at `timestamp` (a multiple of the step), with prices in the market's decimals. */
-export function upDownCandleAt(def: MarketDef, seed: number, label: string, resolution: string, timestamp: number): UpDownCandle {
+export function upDownCandleAt(def: MarketDef, seed: number, label: string, resolution: string, timestamp: number, scale = 1): UpDownCandle {
   const step = UP_DOWN_RESOLUTIONS[resolution];
   const text = (p: number) => p.toFixed(def.price_decimals);
-  const open = secondPrice(def, seed, timestamp);
+  const open = secondPrice(def, seed, timestamp, scale);
   let high = open;
   let low = open;
   let close = open;
   for (let s = 1; s <= step; s++) {
-    close = secondPrice(def, seed, timestamp + s);
+    close = secondPrice(def, seed, timestamp + s, scale);
     high = Math.max(high, close);
     low = Math.min(low, close);
   }
@@ -92,11 +95,12 @@ export function upDownPage(
   end: number,
   limit: number,
   nowSec: number,
+  scale = 1,
 ): { candles: UpDownCandle[]; next_cursor?: string } {
   const step = UP_DOWN_RESOLUTIONS[resolution];
   const last = Math.min(end, nowSec);
   const candles: UpDownCandle[] = [];
   let t = Math.ceil(start / step) * step;
-  for (; t <= last && candles.length < limit; t += step) candles.push(upDownCandleAt(def, seed, label, resolution, t));
+  for (; t <= last && candles.length < limit; t += step) candles.push(upDownCandleAt(def, seed, label, resolution, t, scale));
   return t <= last ? { candles, next_cursor: String(t) } : { candles };
 }

@@ -105,6 +105,8 @@ export interface BinaryOptionsOptions {
   publish: Publish;
   accounts: Map<number, AccountState>;
   seed: number;
+  /** the scale of a market's candle history, which the underlying's price series follows (default 1) */
+  priceScale?: (marketId: number) => number;
   height: () => number;
   nextTradeId: () => bigint;
   nextOrderIndex: () => bigint;
@@ -270,7 +272,7 @@ export class BinaryOptions {
   /** the price of the underlying at the start of a second (the 1-second candle's open) */
   priceAt(underlying: string, second: number): string {
     const def = upDownMarket(underlying)!;
-    return upDownCandleAt(def, this.o.seed, '5m', '1s', second).open;
+    return upDownCandleAt(def, this.o.seed, '5m', '1s', second, this.o.priceScale?.(def.market_id)).open;
   }
 
   startPrice(m: BoMarket): string | undefined {
