@@ -7,7 +7,7 @@ import { create } from 'zustand';
 import type { PnlLeaderboardRequest, PnlLeaderboardResult } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
-import { formatCompactUsd, formatUsd } from '../../core/state/calc/format';
+import { formatCompactUsd, formatUsd, numberFormatter } from '../../core/state/calc/format';
 import { Analytics } from '../../content/analytics';
 import { Events } from '../../content/analytics/events';
 import { Button } from '../../ui/components/Button';
@@ -169,7 +169,7 @@ export default function PnlLeaderboardPage() {
       <PillTabs<LeaderboardWindow> items={WINDOWS.map((w) => ({ id: w, label: windowLabel(w), dataTestId: `leaderboard-window-${w}` }))} value={window} onChange={changeWindow} />
       <StatGrid
         stats={[
-          { label: tr('wallets_tracked', 'Wallets tracked'), value: top.data ? String(top.data.total) : DASH },
+          { label: tr('wallets_tracked', 'Wallets tracked'), value: top.data ? numberFormatter({ maximumFractionDigits: 0 }).format(top.data.total) : DASH },
           { label: `${tr('leaderboard_top_accounts', 'Top {{count}}', { count: TOP_COUNT })} ${windowLabel(window)} ${tr('pnl', 'PnL')}`, value: figures ? signedMoney(figures.pnl) : DASH, tone: figures && figures.pnl < 0 ? 'down' : 'up' },
           { label: `${tr('leaderboard_top_accounts', 'Top {{count}}', { count: TOP_COUNT })} ${tr('volume', 'Volume')}`, value: figures ? formatCompactUsd(figures.volume) : DASH },
           { label: tr('leaderboard_in_profit', 'In profit'), value: figures ? `${figures.inProfit}/${figures.count}` : DASH },
