@@ -35,6 +35,8 @@ async function reachable(page: Page): Promise<Set<string>> {
 }
 
 test('signed in at 1,440 and 1,170 px: Tools and More in the window, every destination one menu away', async ({ page }) => {
+  // a sign-in, then every menu of the bar opened at three widths: up to 22 s, on two cores or a busy machine
+  test.setTimeout(60_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   await createAccountAndSignIn(page, { collateral: '1000', path: '/trade/ETH' });
   await inBar(page, 'navbar-tools-link');
@@ -67,15 +69,17 @@ test('without a wallet the place button and the Account panel ask to connect one
   expect(await page.locator('body').innerText()).not.toMatch(STATE_WORDS);
 });
 
-test('the Ethereum gateway item is followed within the page, without loading the application again', async ({ page }) => {
+test('the Ethereum gateway item opens its page in a new tab and leaves this one as it was', async ({ page }) => {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto('/trade/ETH');
   await expect(page.getByTestId('account-NoWallet')).toBeAttached({ timeout: 20_000 });
   await page.evaluate(() => ((window as unknown as { stillHere: boolean }).stillHere = true));
-  const pages = page.context().pages().length;
   await page.getByTestId('navbar-tools-link').click();
+  const opened = page.context().waitForEvent('page');
   await page.getByTestId('navbar-ethereum-gateway-link').click();
-  await expect(page).toHaveURL(/\/ethereum-gateway$/);
+  const gateway = await opened;
+  await expect(gateway).toHaveURL(/\/ethereum-gateway$/);
+  await expect(page).toHaveURL(/\/trade\/ETH$/);
   expect(await page.evaluate(() => (window as unknown as { stillHere?: boolean }).stillHere)).toBe(true);
-  expect(page.context().pages()).toHaveLength(pages);
+  await gateway.close();
 });

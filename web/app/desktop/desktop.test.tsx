@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { showVersionToast, SNOOZE_MS, UPGRADE_COUNTDOWN_S, VERSION_TOAST_ID } from '../layout/version_poll';
 import { setUpdateApplyGuard, showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
-import { classifyExternal, openExternal, prepareExternalWindow, type ExternalDeps } from './external';
+import { classifyExternal, navigateWithinPage, openExternal, prepareExternalWindow, type ExternalDeps } from './external';
 import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from './hand_off';
 import { fillFrom } from './PasscodeInput';
 import QRLoginReceiveModal, { forgetSettledHandOffs, type DeepLinkSource } from './QRLoginReceiveModal';
@@ -233,6 +233,19 @@ describe('openExternal', () => {
     expect(openExternal('javascript:alert(1)', t.deps)).toBe(false);
     expect(t.opened).toEqual([]);
     expect(t.reports).toHaveLength(1);
+  });
+
+  // a new load of the window would start the whole application again (wallet, stream, signer)
+  it('follows a path in the window through the history, which the router follows, without loading the page', () => {
+    window.history.replaceState(null, '', '/trade/ETH');
+    const before = window.history.length;
+    const pops = vi.fn();
+    window.addEventListener('popstate', pops);
+    navigateWithinPage('/ethereum-gateway');
+    window.removeEventListener('popstate', pops);
+    expect(window.location.pathname).toBe('/ethereum-gateway');
+    expect(window.history.length).toBe(before + 1);
+    expect(pops).toHaveBeenCalledTimes(1);
   });
 
   it('reports a failing open command, and on the web opens a new tab without opener', async () => {

@@ -14,13 +14,19 @@ export interface ExternalDeps {
   navigateHere: (path: string) => void;
 }
 
+/** Follows a path of this page within it (the router follows the history), never loading it again. */
+export function navigateWithinPage(path: string): void {
+  window.history.pushState(null, '', path);
+  window.dispatchEvent(new PopStateEvent('popstate'));
+}
+
 const pageDeps = (): ExternalDeps => ({
   desktop: isDesktop,
   publicOrigin: buildSettings.publicWebOrigin,
   open: (path) => invoke('plugin:shell|open', { path }),
   windowOpen: (url, target, features) => window.open(url, target, features),
   report: (error) => captureException(error, { tags: { feature: 'open_external' } }),
-  navigateHere: (path) => window.location.assign(path),
+  navigateHere: navigateWithinPage,
 });
 
 export type ExternalTarget = { kind: 'url'; url: string } | { kind: 'path'; path: string } | { kind: 'refused' };

@@ -75,11 +75,10 @@ describe('page links', () => {
     expect(keys(ctx({ env: 'wendmark-testnet', assistantEnabled: true }), 'main')).not.toContain('ai');
   });
 
-  // a new tab (or, in the shell, a new load of this window) starts the whole application again
-  it.each(['mainnet', 'testnet', 'wendmark-mainnet', 'pexa-mainnet'])('%s: every path of this page, the gateway too, is followed within the page', (env) => {
+  // a new tab starts the whole application again: of this page's paths only the gateway opens one
+  it.each(['mainnet', 'testnet', 'wendmark-mainnet', 'pexa-mainnet'])('%s: every path of this page but the gateway is followed within the page', (env) => {
     const paths = navLinks(ctx({ env, loggedIn: true, outside: ALL_OUTSIDE })).filter((l) => l.to?.startsWith('/'));
-    expect(paths.some((l) => l.to === '/ethereum-gateway')).toBe(true);
-    expect(paths.filter((l) => l.external).map((l) => l.key)).toEqual([]);
+    expect(paths.filter((l) => l.external).map((l) => l.to)).toEqual(['/ethereum-gateway']);
   });
 
   it('builds test ids and hint keys from the link key (the wendmark gateway keeps the gateway id)', () => {
@@ -93,6 +92,7 @@ describe('page links', () => {
       hintKey: 'nav_hint_wd_gateway',
       text: 'wd_gateway',
       to: '/ethereum-gateway',
+      external: true,
     });
     expect(byKey('mainnet', 'trade').to).toBe('/trade/ETH');
     expect(byKey('mainnet', 'support')).toMatchObject({ action: 'support', to: undefined });

@@ -17,7 +17,7 @@ export interface NavLink {
   hintKey: string;
   requireLogin?: boolean;
   hideInMobileQRLogin?: boolean;
-  /** Opens outside the page (outside addresses only: a path of this page is followed within it). */
+  /** Opens in a new tab (outside addresses, the gateway); in the shell a path of this page is followed within it. */
   external?: boolean;
   /** Instead of navigating: opens a dialog. */
   action?: 'calculator' | 'support';
@@ -83,8 +83,8 @@ export function navLinks(ctx: LinkContext): NavLink[] {
     link('tools', 'apikeys', '/apikeys', 'apikeys', 'API Keys'),
     link('tools', 'export', '/export', 'export', 'Export'),
     wendmark
-      ? link('tools', 'wendmark-gateway', '/ethereum-gateway', 'wd_gateway', 'Gateway', { testId: 'navbar-ethereum-gateway-link', hintKey: 'nav_hint_wd_gateway' })
-      : link('tools', 'ethereum-gateway', '/ethereum-gateway', 'ethereum_gateway', 'Ethereum Gateway'),
+      ? link('tools', 'wendmark-gateway', '/ethereum-gateway', 'wd_gateway', 'Gateway', { testId: 'navbar-ethereum-gateway-link', hintKey: 'nav_hint_wd_gateway', external: true })
+      : link('tools', 'ethereum-gateway', '/ethereum-gateway', 'ethereum_gateway', 'Ethereum Gateway', { external: true }),
 
     main && outside.otherNetwork !== '' &&
       (isMainNetwork(env)
