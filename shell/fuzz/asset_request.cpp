@@ -7,31 +7,6 @@
 #include "loopback_asset_server.h"
 
 namespace quarvel::fuzz {
-namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80                 ? 1
-                    : b >= 0xC2 && b <= 0xDF ? 2
-                    : b >= 0xE0 && b <= 0xEF ? 3
-                    : b >= 0xF0 && b <= 0xF4 ? 4
-                                             : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    const auto c1 = static_cast<unsigned char>(s[i + 1 < s.size() ? i + 1 : i]);
-    if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F) || (b == 0xF0 && c1 < 0x90) ||
-        (b == 0xF4 && c1 > 0x8F))
-      return false;
-    i += n;
-  }
-  return true;
-}
-
-}  // namespace
-
 // The whole input is a request target, as the loopback server hands it to the asset handler.
 int asset_request(const std::uint8_t* data, std::size_t size) {
   const std::string_view target(reinterpret_cast<const char*>(data), size);
@@ -39,7 +14,7 @@ int asset_request(const std::uint8_t* data, std::size_t size) {
 
   const std::string path = shell::request_path(target);
   FUZZ_CHECK(path.size() <= target.size() || path == "/");
-  FUZZ_CHECK(valid_utf8(shell::percent_decode_lossy(path)));
+  FUZZ_CHECK(strictly_utf8(shell::percent_decode_lossy(path)));
 
   const shell::AssetResolution resolution = shell::resolve_asset(table, path);
   if (resolution.asset) {

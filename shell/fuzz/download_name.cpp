@@ -8,22 +8,6 @@
 namespace quarvel::fuzz {
 namespace {
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80                 ? 1
-                          : b >= 0xC2 && b <= 0xDF ? 2
-                          : b >= 0xE0 && b <= 0xEF ? 3
-                          : b >= 0xF0 && b <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
 // What every name the shell saves under must be.
 void check_name(const std::string& name) {
   FUZZ_CHECK(!name.empty() && name.size() <= 255);
@@ -31,7 +15,7 @@ void check_name(const std::string& name) {
   FUZZ_CHECK(name.front() != '.' && name.front() != ' ');  // never hidden
   FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
   for (char c : name) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
-  FUZZ_CHECK(valid_utf8(name));
+  FUZZ_CHECK(strictly_utf8(name));
 }
 
 }  // namespace
