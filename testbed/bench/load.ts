@@ -11,6 +11,7 @@
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { WebSocket } from 'ws';
+import { listeningUrl } from './listening.ts';
 
 const rate = Number(process.env.BENCH_RATE ?? 2000);
 const seconds = Number(process.env.BENCH_SECONDS ?? 60);
@@ -29,19 +30,7 @@ const hardStop = setTimeout(() => {
   process.exit(1);
 }, (seconds + 15) * 1000);
 
-let out = '';
-const url = await new Promise<string>((resolve, reject) => {
-  const t = setTimeout(() => reject(new Error('testbed did not start within 15 s')), 15_000);
-  child.stdout.on('data', (d: Buffer) => {
-    out += d.toString();
-    const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-    if (m) {
-      clearTimeout(t);
-      resolve(m[1]);
-    }
-  });
-  child.on('exit', (code) => reject(new Error(`testbed exited with ${code}`)));
-});
+const url = await listeningUrl(child, 15_000);
 
 async function memory(): Promise<{ rss: number; heap_used: number }> {
   const r = await fetch(`${url}/__testbed/info`, { signal: AbortSignal.timeout(5000) });

@@ -29,6 +29,7 @@ import { Rng } from '../src/rng.ts';
 import { call, loadSigner, type SignerFunctions } from '../src/signer-client.ts';
 import { testWallet } from '../src/test-support.ts';
 import { DEFAULT_SIGNER_DIR } from '../src/verify.ts';
+import { listeningUrl } from './listening.ts';
 
 const RESTING = Number(process.env.BENCH_RESTING ?? 50_000);
 const ORDERS = Number(process.env.BENCH_ORDERS ?? 3_000);
@@ -73,19 +74,7 @@ async function rss(child: ChildProcess): Promise<number> {
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
   const child = spawn('taskset', ['-c', String(CORE), process.execPath, ...(process.env.BENCH_TESTBED_NODE_FLAGS ?? '').split(' ').filter(Boolean), '--expose-gc', '--import', 'tsx', '--import', './bench/collect-on-signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  const url = await new Promise<string>((resolve, reject) => {
-    const t = setTimeout(() => reject(new Error('testbed did not start within 30 s')), 30_000);
-    child.stdout!.on('data', (d: Buffer) => {
-      out += d.toString();
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (m) {
-        clearTimeout(t);
-        resolve(m[1]);
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`testbed exited with ${code}`)));
-  });
+  const url = await listeningUrl(child, 30_000);
   child.stdout!.resume();
   return { child, url };
 }
