@@ -967,7 +967,10 @@ fi
 
 # ---- 11. the trade road against the testbed: the product's page in the real shell, walked by a ----
 # probe script (trade_road_probe.js) in the hooked executable; each step it reaches is one line
-# "e2e-log {...}" on the shell's standard output. The testbed's own state confirms the order.
+# "e2e-log {...}" on the shell's standard output. The testbed's own state confirms the orders: a
+# limit bid from the book, then, in the window at its default 1440x900, a market buy sized on the
+# slider whose fill equals its confirmation; the walk also reaches Tools and More, a stop's negative
+# estimated PnL, a page free of internal names, and a recent trade's link through the shell's opener.
 road=$build/shell/tests/quarvel-desktop-road
 if want road && [ -x "$road" ]; then
   section road
@@ -976,7 +979,13 @@ if want road && [ -x "$road" ]; then
     if [ -z "$account" ]; then
       not_ok "road: the testbed answers with its local wallet's account" "$(tail -3 "$work/road-testbed.log")"
     else
-      QUARVEL_E2E_PROBE_SCRIPT=$(probe_script road trade_road_probe.js) start_app "$road" road
+      # a recent trade's link may be handed to the system's opener: a fake one first on the path
+      # logs each address it is given
+      mkdir -p "$work/road-open"
+      printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$work/road-open.log" >"$work/road-open/xdg-open"
+      chmod +x "$work/road-open/xdg-open"
+      : >"$work/road-open.log"
+      APP_PATH="$work/road-open:$PATH" QUARVEL_E2E_PROBE_SCRIPT=$(probe_script road trade_road_probe.js) start_app "$road" road
       rpid=$APP_PID
       out=$work/road/stdout
       # the walk ends with "done" or "stuck" (5 minutes at most on a loaded machine)
@@ -987,9 +996,69 @@ if want road && [ -x "$road" ]; then
       done
       step_seen() { grep '^e2e-log ' "$out" | grep -qF "\"step\":\"$1\""; }
       why=$(grep -E '^e2e-log .*"step":"(stuck|page-error|console-error)"' "$out" | head -3 | cut -c1-400)
-      for step in book book-moved trades wallet-offered wallet-connected account confirmation order-open; do
+      for step in book book-moved trades wallet-offered wallet-connected account confirmation order-open \
+        window nav-reach market-confirmation market-filled stop-pnl page-words trade-opened done; do
         if step_seen "$step"; then ok "road: $step"; else not_ok "road: $step" "$why"; fi
       done
+      # step_data <step>: the data of that step's line (empty when it never came)
+      step_data() { grep '^e2e-log ' "$out" | grep -F "\"step\":\"$1\"" | head -1 | cut -d' ' -f2-; }
+      check "road: the window opens at 1440x900" python3 -c '
+import json, sys
+d = json.loads(sys.argv[1] or "{}")
+sys.exit(0 if (d.get("width"), d.get("height")) == (1440, 900) else 1)' "$(step_data window)"
+      check "road: with the wallet connected Tools and More sit in the bar and every destination is one menu away" python3 -c '
+import json, sys
+got = set(json.loads(sys.argv[1] or "{}").get("destinations", []))
+want = {"navbar-trade-link", "navbar-leaderboard-link", "navbar-sub-accounts-link", "navbar-explorer-link", "navbar-markets-link", "navbar-apikeys-link", "navbar-export-link", "navbar-guilds-link"}
+sys.exit(0 if want <= got else 1)' "$(step_data nav-reach)"
+      # the market buy: the size signed is the size confirmed, and the long holds exactly it (plus
+      # what the resting bid may have filled meanwhile)
+      check "road: the market buy from the slider signs and fills the size its confirmation showed" python3 - "$testbed_url" "$account" "$(step_data market-confirmation)" <<'PY'
+import json, sys, urllib.request
+base, account, line = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+confirmed = round(float(json.loads(line or "{}").get("size") or 0), 4)
+entries = json.load(urllib.request.urlopen(f"{base}/__testbed/journal?path=%2Fapi%2Fv1%2FsendTx&method=POST", timeout=5))["entries"]
+markets = []
+for e in entries:
+    f = dict(e["fields"])
+    info = json.loads(f.get("tx_info") or "{}") if f.get("tx_type") == "14" else {}
+    order = info.get("OrderInfo") or {}
+    if info.get("AccountIndex") == account and order.get("Type") == 1:
+        markets.append(order)
+state = json.load(urllib.request.urlopen(f"{base}/__testbed/accounts/state?index={account}", timeout=5))
+eth = [p for p in state.get("positions") or [] if p["market_id"] == 0]
+held = float(eth[0]["position"]) * eth[0].get("sign", 1) if eth else 0
+bid_filled = sum(float(o.get("filled_base_amount") or 0) for o in state.get("open_orders") or [] if o.get("market_index") == 0)
+signed = markets[0]["BaseAmount"] / 10_000 if len(markets) == 1 else None
+print(f"  confirmed {confirmed}, signed {signed}, held {held} (resting bid filled {bid_filled})")
+sys.exit(0 if confirmed > 0 and signed == confirmed and round(held - bid_filled, 4) == confirmed else 1)
+PY
+      check "road: a stop below the long's entry shows a negative estimated PnL" python3 -c '
+import json, re, sys
+d = json.loads(sys.argv[1] or "{}")
+print("  stop", d.get("stop"), "under bid", d.get("bid"), "reads", repr(d.get("text")))
+sys.exit(0 if re.fullmatch(r"-\$[\d,]+\.\d{2} \| -\d[\d,]*\.\d{2}% ROI", d.get("text") or "") else 1)' "$(step_data stop-pnl)"
+      check "road: no account-state word and no component name on the trade page" python3 -c '
+import json, sys
+d = json.loads(sys.argv[1] or "null")
+if d: print("  state words", d.get("stateWords"), "compound names", d.get("compounds"))
+sys.exit(0 if d and not d.get("stateWords") and not d.get("compounds") else 1)' "$(step_data page-words)"
+      # a recent trade's link reaches the shell's opener: followed in the window (no public
+      # origin in this build) or started through the system's opener with the trade's address
+      trade_opened=$(step_data trade-opened)
+      for _ in $(seq 100); do
+        grep -qF '"via":"shell"' <<<"$trade_opened" || break
+        grep -q '/explorer/logs/' "$work/road-open.log" && break
+        sleep 0.1
+      done
+      check "road: a click on a recent trade reaches the shell's opener with its explorer page" python3 -c '
+import json, re, sys
+d = json.loads(sys.argv[1] or "{}")
+opened = open(sys.argv[2]).read().split()
+print("  via", d.get("via"), d.get("target"), "| system opener got", opened)
+page = d.get("via") == "page" and re.fullmatch(r"/explorer/logs/(0x)?[0-9a-fA-F]+", d.get("target") or "") and not opened
+shell = d.get("via") == "shell" and opened == [d.get("target")]
+sys.exit(0 if page or shell else 1)' "$trade_opened" "$work/road-open.log"
       # the exchange holds the account's key and its resting bid, sent from the shell's origin
       check "road: the testbed holds the account's signing key and one open bid" python3 - "$testbed_url" "$account" <<'PY'
 import json, sys, urllib.request
