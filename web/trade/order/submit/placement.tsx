@@ -42,6 +42,7 @@ import {
 import { placeScaleOrders, type ScalePlacementArgs } from './batch';
 import { pageOrderToasts } from './order_toast';
 import { ACCOUNT_QUERY_KEY, PLACE_ORDER_MUTATION_KEY, placeStandardOrder, type PlaceOrderArgs, type PlacementDeps } from './place_order';
+import { writePendingSize } from '../form/pending_size';
 
 export const PLACE_SCALE_ORDER_MUTATION_KEY = ['placeScaleOrder'] as const;
 
@@ -194,6 +195,8 @@ export function orderFormKey(s: AppState): string {
  * comes to now, so the form, the confirmation and the signed order all show that one size.
  */
 export function freezeOrder(pinSize: boolean, getState: () => AppState = useAppState.getState, actions: Pick<typeof orderFormActions, 'setPinnedSize'> = orderFormActions): FrozenOrder | null {
+  // a slider move still waiting to be written is the size the trader chose
+  writePendingSize();
   let state = getState();
   if (pinSize && state.preferences.pinnedInput !== 'base') {
     const baseText = selectBaseAmountInputValue(state);

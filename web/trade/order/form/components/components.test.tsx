@@ -12,6 +12,7 @@ import { orderFormActions } from '../actions';
 import { DirectionSwitch, OrderForm, OrderTypeTabs, SlippageDialog, repeatOrderFields, slippageInputText } from './panel';
 import { OrderSizeSlider, ReduceOnlyAndTpSlRow, SLIDER_DEBOUNCE_MS } from './fields';
 import { captionLines, guideTabs } from './guide';
+import { freezeOrder } from '../../submit/placement';
 import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../../../app/layout/layout_preferences';
 
 const TRACK = { left: 100, width: 211, top: 0, right: 311, bottom: 10, height: 10, x: 100, y: 0 };
@@ -69,6 +70,29 @@ describe('size slider', () => {
     });
     expect(writes).toEqual(['33']);
     expect(useAppState.getState().preferences.pinnedInput).toBe('percentage');
+  });
+
+  // Place pressed within the pause: the order frozen for the confirmation must carry the last move,
+  // or the late write changes the form under the open confirmation and closes it
+  it('a move still waiting is written at once when an order is frozen, and only once', () => {
+    vi.useFakeTimers();
+    setPrefs({ orderType: 'market' });
+    const writes: string[] = [];
+    useAppState.subscribe((s, prev) => {
+      if (s.pinnedValueInputValue !== prev.pinnedValueInputValue) writes.push(s.pinnedValueInputValue);
+    });
+    render(<OrderSizeSlider />);
+    const root = screen.getByTestId('order-form-slider-track');
+    fireEvent.pointerDown(root, { clientX: at(0.33), pointerId: 1, button: 0, pointerType: 'mouse' });
+    fireEvent.pointerUp(root, { clientX: at(0.33), pointerId: 1, button: 0, pointerType: 'mouse' });
+    expect(writes).toEqual([]);
+    act(() => freezeOrder(false));
+    expect(writes).toEqual(['33']);
+    act(() => {
+      vi.advanceTimersByTime(SLIDER_DEBOUNCE_MS);
+    });
+    act(() => freezeOrder(false));
+    expect(writes).toEqual(['33']);
   });
 
   it('is frozen while the inputs are locked; the lock button toggles and records', () => {

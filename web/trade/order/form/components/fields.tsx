@@ -23,6 +23,7 @@ import {
   selectTakeProfitInfo,
 } from '../selectors';
 import type { DisplayDecimals } from '../../../../core/state/calc/amounts';
+import { setPendingSize } from '../pending_size';
 
 /** How long the slider waits after the last move before it writes the percentage. */
 export const SLIDER_DEBOUNCE_MS = 250;
@@ -182,6 +183,7 @@ export function OrderSizeSlider({
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);
+    setPendingSize(null);
   }, []);
 
   const fillPrerequisites = () => {
@@ -204,11 +206,15 @@ export function OrderSizeSlider({
     if (moving === null) fillPrerequisites();
     setMoving(value);
     if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => {
+    const write = () => {
+      if (timer.current) clearTimeout(timer.current);
       timer.current = null;
+      setPendingSize(null);
       actions.setPinnedSize('percentage', String(value));
       setMoving(null);
-    }, SLIDER_DEBOUNCE_MS);
+    };
+    setPendingSize(write);
+    timer.current = setTimeout(write, SLIDER_DEBOUNCE_MS);
   };
 
   const value = moving ?? (Number(derived) || 0);
