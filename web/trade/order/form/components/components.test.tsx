@@ -86,12 +86,16 @@ describe('size slider', () => {
     fireEvent.pointerDown(root, { clientX: at(0.33), pointerId: 1, button: 0, pointerType: 'mouse' });
     fireEvent.pointerUp(root, { clientX: at(0.33), pointerId: 1, button: 0, pointerType: 'mouse' });
     expect(writes).toEqual([]);
-    act(() => freezeOrder(false));
+    act(() => {
+      freezeOrder(false);
+    });
     expect(writes).toEqual(['33']);
     act(() => {
       vi.advanceTimersByTime(SLIDER_DEBOUNCE_MS);
     });
-    act(() => freezeOrder(false));
+    act(() => {
+      freezeOrder(false);
+    });
     expect(writes).toEqual(['33']);
   });
 
