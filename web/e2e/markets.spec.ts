@@ -7,7 +7,6 @@ import { expect, test } from './fixtures';
 import { createAccountAndSignIn, TESTBED } from './test_wallet';
 
 test.use({ timezoneId: 'UTC' });
-test.describe.configure({ timeout: 120_000 });
 
 async function control(path: string, body: unknown): Promise<any> {
   const res = await fetch(`${TESTBED}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });

@@ -7,8 +7,6 @@ import { test, expect } from './fixtures';
 
 const SHOTS = 'test-results/screenshots';
 
-// the machine running these is shared and often loaded
-test.describe.configure({ timeout: 120_000 });
 
 async function open(page: Page, path: string, width: number, theme: 'dark' | 'light' = 'dark') {
   await page.setViewportSize({ width, height: width > 800 ? 900 : 844 });

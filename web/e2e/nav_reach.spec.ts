@@ -5,8 +5,6 @@ import type { Page } from '@playwright/test';
 import { test, expect } from './fixtures';
 import { createAccountAndSignIn } from './test_wallet';
 
-// a sign-in takes up to a minute on a loaded machine (see createAccountAndSignIn)
-test.describe.configure({ timeout: 120_000 });
 
 const STATE_WORDS = /\b(Deciding|NoWallet|ShouldDeposit|DepositInProgress|KeysDontMatch|GeoBlocked|Exists|AccountOverview)\b/;
 

@@ -141,8 +141,8 @@ test.describe('scale and TWAP orders', () => {
 
 test.describe('a size from the slider', () => {
   test('the size the confirmation shows is the size signed and filled, though the slider follows the moving available figure', async ({ page }) => {
-    // a sign-in and a market order followed to its fill: 21 s measured here, more on a busy machine
-    test.setTimeout(45_000);
+    // a sign-in and a market order followed to its fill: 21 s measured on a busy machine
+    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
     const form = page.getByTestId('order-form');
     await expect(page.getByTestId('ob-ask-price-0')).toBeVisible({ timeout: 20_000 });

@@ -24,7 +24,6 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: () =
 }
 
 test.describe('public pools', () => {
-  test.describe.configure({ timeout: 360_000 });
   test('an operator creates a pool, cannot raise its fee and freezes it', async ({ page }, testInfo) => {
     // a pool created, its fee refused and the pool frozen, each signed: up to 21 s, on two cores or a busy machine
     test.setTimeout(60_000);

@@ -20,7 +20,6 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: Loca
 }
 
 test.describe('staking and sub-accounts', () => {
-  test.describe.configure({ timeout: 240_000 });
 
   test('stakes 100 QRV, unstakes 50 into a pending unstake and leases fee credits', async ({ page }, testInfo) => {
     // a stake, an unstake and a lease, each signed and waited for on the exchange: up to 16 s, on two cores or a busy machine

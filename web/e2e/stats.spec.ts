@@ -6,7 +6,6 @@ import Decimal from 'decimal.js';
 import { expect, test } from './fixtures';
 import { TESTBED } from './test_wallet';
 
-test.describe.configure({ timeout: 120_000 });
 
 async function post(path: string, body: unknown) {
   const res = await fetch(`${TESTBED}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
