@@ -134,6 +134,10 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
         helper.accessor('unrealizedPnl', {
           id: 'unrealizedPnl',
           header: t('unrealized_pnl_title'),
+          // "-$12,345.67 (-123.45%)" and the share button: shrunk below this, the figure ran under
+          // the next cell, which then covered the button
+          size: 190,
+          minSize: 180,
           sortDescFirst: true,
           meta: { label: 'unrealized_pnl_title' },
           cell: (c) => {
