@@ -163,10 +163,14 @@ function uniqueById(list: StreamOrder[]): StreamOrder[] {
   });
 }
 
+/** called with a live frame that came after the order's terminal status and was left out */
+export type StaleOrderFrame = (order: StreamOrder) => void;
+
 function foldOrderPair(
   active: Record<number, StreamOrder[]> | undefined,
   inactive: Record<number, StreamOrder[]> | undefined,
   incoming: Map<number, StreamOrder[]>,
+  onStale: StaleOrderFrame | undefined,
 ): [Record<number, StreamOrder[]>, Record<number, StreamOrder[]>] {
   if (incoming.size === 0) return [active ?? {}, inactive ?? {}];
   const nextActive = { ...active };
@@ -177,23 +181,32 @@ function foldOrderPair(
     for (const o of orders) (LIVE_STATUSES.has(o.status) ? live : finished).push(o);
     const finishedIds = new Set(finished.map((o) => String(o.order_id)));
     const notFinished = (o: StreamOrder) => !finishedIds.has(String(o.order_id));
-    nextActive[market] = uniqueById(live.filter(notFinished).concat((active?.[market] ?? []).filter(notFinished)));
+    // a filled, cancelled or expired order stays so: frames may arrive out of order, and a late
+    // "open" for it would put it back among the active orders while it also sits in the inactive
+    const terminalIds = new Set(finishedIds);
+    for (const o of inactive?.[market] ?? []) terminalIds.add(String(o.order_id));
+    const fresh = live.filter((o) => {
+      if (!terminalIds.has(String(o.order_id))) return true;
+      onStale?.(o);
+      return false;
+    });
+    nextActive[market] = uniqueById(fresh.concat((active?.[market] ?? []).filter(notFinished)));
     nextInactive[market] = uniqueById(finished.concat(inactive?.[market] ?? [])).slice(0, INACTIVE_ORDERS_KEPT);
   }
   return [nextActive, nextInactive];
 }
 
-export function ordersUpdate(orders: Record<string, StreamOrder[]> | undefined): Fold {
+export function ordersUpdate(orders: Record<string, StreamOrder[]> | undefined, onStale?: StaleOrderFrame): Fold {
   return (entry) => {
     const { bo, other } = byMarket(orders, (o) => o.market_kind);
-    const [activeOrders, inactiveOrders] = foldOrderPair(entry.activeOrders, entry.inactiveOrders, other);
-    const [boActiveOrders, boInactiveOrders] = foldOrderPair(entry.boActiveOrders, entry.boInactiveOrders, bo);
+    const [activeOrders, inactiveOrders] = foldOrderPair(entry.activeOrders, entry.inactiveOrders, other, onStale);
+    const [boActiveOrders, boInactiveOrders] = foldOrderPair(entry.boActiveOrders, entry.boInactiveOrders, bo, onStale);
     return { ...entry, activeOrders, inactiveOrders, boActiveOrders, boInactiveOrders };
   };
 }
 
-export function ordersSnapshot(orders: Record<string, StreamOrder[]> | undefined): Fold {
-  const update = ordersUpdate(orders);
+export function ordersSnapshot(orders: Record<string, StreamOrder[]> | undefined, onStale?: StaleOrderFrame): Fold {
+  const update = ordersUpdate(orders, onStale);
   return (entry) => update({ ...entry, activeOrders: {}, inactiveOrders: {}, boActiveOrders: {}, boInactiveOrders: {} });
 }
 

@@ -124,6 +124,34 @@ describe('account channels', () => {
     expect(inactive[0]).toMatchObject({ order_id: 'a', filled_base_amount: 2 });
   });
 
+  describe('a terminal status is final for its order', () => {
+    // frames after the subscription snapshot [a open, b open], in arrival order
+    const cases: { name: string; frames: ReturnType<typeof order>[][]; active: string[]; inactive: string[]; reported: number }[] = [
+      { name: 'open after filled', frames: [[order('a', 'filled')], [order('a', 'open')]], active: ['b'], inactive: ['a'], reported: 1 },
+      { name: 'open after cancelled', frames: [[order('a', 'canceled')], [order('a', 'open')]], active: ['b'], inactive: ['a'], reported: 1 },
+      { name: 'pending after expired', frames: [[order('a', 'canceled-expired')], [order('a', 'pending')]], active: ['b'], inactive: ['a'], reported: 1 },
+      { name: 'duplicate filled', frames: [[order('a', 'filled')], [order('a', 'filled')]], active: ['b'], inactive: ['a'], reported: 0 },
+      { name: 'filled and a late open in one frame', frames: [[order('a', 'filled'), order('a', 'open')]], active: ['b'], inactive: ['a'], reported: 1 },
+      { name: 'the same late open replayed', frames: [[order('a', 'filled')], [order('a', 'open')], [order('a', 'open')]], active: ['b'], inactive: ['a'], reported: 1 },
+      { name: 'a new order after another one filled', frames: [[order('a', 'filled')], [order('c', 'open')]], active: ['c', 'b'], inactive: ['a'], reported: 0 },
+    ];
+    it.each(cases)('$name: each order sits in exactly one list', ({ frames, active, inactive, reported }) => {
+      const ch = 'account_all_orders/3';
+      feed(ch, { type: 'subscribed/account_all_orders', orders: { 0: [order('a', 'open'), order('b', 'open')] } });
+      vi.advanceTimersByTime(50);
+      for (const f of frames) {
+        s.receive({ type: 'update/account_all_orders', channel: ch, orders: { 0: f } });
+        vi.advanceTimersByTime(50);
+      }
+      const activeIds = account(3).activeOrders![0].map((o) => o.order_id);
+      const inactiveIds = account(3).inactiveOrders![0].map((o) => o.order_id);
+      expect(activeIds).toEqual(active);
+      expect(inactiveIds).toEqual(inactive);
+      expect(activeIds.filter((id) => inactiveIds.includes(id))).toEqual([]);
+      expect(h.captured.filter((c) => c.tags.type === 'stale_order_frame')).toHaveLength(reported);
+    });
+  });
+
   it('binary-option orders and trades go to their own maps', () => {
     feed('account_all_orders/3', { type: 'subscribed/account_all_orders', orders: { 40: [order('x', 'open', { market_index: 40, market_kind: 'bo' })] } });
     feed('account_all_trades/3', { type: 'subscribed/account_all_trades', total_volume: '100' }, { type: 'update/account_all_trades', trades: { 40: [trade(1, { market_kind: 'bo', usd_amount: '2.5' })], 0: [trade(2, { usd_amount: '0.1' })] } });

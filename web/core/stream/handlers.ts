@@ -21,7 +21,7 @@ import { channelAccount, channelPart } from './channels';
 import type { StreamMessage } from './connection';
 import { addPendingLevels, applyPendingBook, bookFromSnapshot, emptyPendingBook, isPendingBookEmpty, type PendingBook } from './order_book';
 import type { AssetStats, MarketStats } from '../state/types';
-import type { AccountEntry, AccountsMap, BookLevel, LiveCandle, StreamNotice, StreamPoolInfo, StreamRfq, StreamTrade, StreamTransaction, UpDownCandle } from './records';
+import type { AccountEntry, AccountsMap, BookLevel, LiveCandle, StreamNotice, StreamOrder, StreamPoolInfo, StreamRfq, StreamTrade, StreamTransaction, UpDownCandle } from './records';
 import { notifyTxListeners } from './tx_listeners';
 import { currentMarketPrice, liveCandlesOfFlush, statsTimeMs } from './candles/live';
 
@@ -116,12 +116,22 @@ const CHANNEL_BOUND_KINDS: ReadonlySet<string> = new Set([
 
 /** the type tag under which a dropped message is reported */
 export const DROPPED_MESSAGE_TAG = 'transform_ws_message';
+/** the type tag under which a live order frame that came after the order's terminal status is reported */
+export const STALE_ORDER_FRAME_TAG = 'stale_order_frame';
 
 const isKeptTradeType = (t: StreamTrade) => t.type === TradeType.Trade || t.type === TradeType.Liquidation;
 
 export class ChannelHandlers {
   private readonly now: () => number;
   private readonly newId: () => string;
+  /** orders whose late live frame was already reported: a stream replaying it reports it once */
+  private readonly staleOrdersReported = new Set<string>();
+  private readonly onStaleOrderFrame = (order: StreamOrder): void => {
+    const id = String(order.order_id);
+    if (this.staleOrdersReported.has(id)) return;
+    this.staleOrdersReported.add(id);
+    this.deps.capture?.(new Error(`Order ${id}: "${order.status}" frame after its final status, ignored`), { type: STALE_ORDER_FRAME_TAG });
+  };
 
   // market buffers
   private book: PendingBook = emptyPendingBook();
@@ -214,7 +224,7 @@ export class ChannelHandlers {
       case 'account_all_positions_fe':
         return this.onPositions(msg, channel, snapshot);
       case 'account_all_orders':
-        return this.enqueue(channelAccount(channel), (snapshot ? ordersSnapshot : ordersUpdate)(msg.orders as never));
+        return this.enqueue(channelAccount(channel), (snapshot ? ordersSnapshot : ordersUpdate)(msg.orders as never, this.onStaleOrderFrame));
       case 'account_all_assets':
         return this.enqueue(channelAccount(channel), assetsFold(msg.assets as never, snapshot));
       case 'account_spot_avg_entry_prices':
