@@ -1,14 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { decodeSupportCode, fnv1a32, SUPPORT_CODE_ALPHABET, SUPPORT_CODE_EPOCH_MS, SUPPORT_CODE_PERIOD_MS, supportCode, supportPeriod } from './support_code';
+import { decodeSupportCode, SUPPORT_CODE_ALPHABET, SUPPORT_CODE_EPOCH_MS, SUPPORT_CODE_PERIOD_MS, supportCode, supportPeriod } from './support_code';
 
 const COMMIT = 'A1B2C3D';
 const at = (period: number, offsetMs = 0) => SUPPORT_CODE_EPOCH_MS + period * SUPPORT_CODE_PERIOD_MS + offsetMs;
 
 describe('support code', () => {
-  it('FNV-1a matches the published vectors', () => {
-    expect(fnv1a32('')).toBe(0x811c9dc5);
-    expect(fnv1a32('a')).toBe(0xe40c292c);
-    expect(fnv1a32('foobar')).toBe(0xbf9cf968);
+  it('keeps the codes it gave out: round keys hash the commit by code points', () => {
+    const at = Date.UTC(2026, 5, 1);
+    expect(supportCode(123_456, at, 'a1b2c3d')).toBe('YHAPH0G2');
+    // over UTF-16 units a commit outside the basic plane would give other keys
+    expect(supportCode(123_456, at, 'é😀')).toBe('Z3G23K42');
   });
 
   it('stays the same through a 5-minute period and changes at its boundary', () => {

@@ -1,6 +1,7 @@
 // The support code of the footer: 8 characters that carry the account index (mod 2^24) and the
 // current 5-minute period (mod 2^16), scrambled by eight Feistel rounds keyed by the short commit,
 // so that support staff can read both from a screenshot (decodeSupportCode) and nobody else can.
+import { fnv1a32 } from '../../core/text/fnv1a';
 
 export const SUPPORT_CODE_ALPHABET = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 export const SUPPORT_CODE_EPOCH_MS = Date.UTC(2026, 0, 1);
@@ -11,22 +12,10 @@ const HALF_BITS = 20;
 const HALF_MASK = (1 << HALF_BITS) - 1;
 const ACCOUNT_MOD = 2 ** 24;
 const PERIOD_MOD = 2 ** 16;
-const FNV_OFFSET = 0x811c9dc5;
-const FNV_PRIME = 0x01000193;
 const ROUNDS = 8;
 
 export function supportPeriod(nowMs: number): number {
   return Math.floor((nowMs - SUPPORT_CODE_EPOCH_MS) / SUPPORT_CODE_PERIOD_MS);
-}
-
-/** 32-bit FNV-1a over the text's code points, started from the offset basis XOR `seed`. */
-export function fnv1a32(text: string, seed = 0): number {
-  let hash = (FNV_OFFSET ^ seed) >>> 0;
-  for (const ch of text) {
-    hash ^= ch.codePointAt(0) ?? 0;
-    hash = Math.imul(hash, FNV_PRIME) >>> 0;
-  }
-  return hash >>> 0;
 }
 
 /** A fixed 32-bit multiply-xorshift mixer. */
@@ -40,8 +29,9 @@ export function mix32(x: number): number {
   return h >>> 0;
 }
 
+// the keys hash code points: codes already given out decode only with the same keys
 function roundKeys(shortCommit: string): number[] {
-  return Array.from({ length: ROUNDS }, (_, n) => fnv1a32(shortCommit, n));
+  return Array.from({ length: ROUNDS }, (_, n) => fnv1a32(shortCommit, { over: 'code-points', seed: n }));
 }
 
 const f = (half: number, key: number) => mix32((half ^ key) >>> 0) & HALF_MASK;

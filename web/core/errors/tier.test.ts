@@ -1,12 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { fnv1a32, orderLimitsForTier, tierFamily, tierNamedKey, tierNaming } from './tier';
+import { orderLimitsForTier, tierFamily, tierNamedKey, tierNaming } from './tier';
 
 describe('tier naming', () => {
-  it('hashes with 32-bit FNV-1a', () => {
-    // reference values of the algorithm
-    expect(fnv1a32('')).toBe(2166136261);
-    expect(fnv1a32('a')).toBe(0xe40c292c);
-    expect(fnv1a32('foobar')).toBe(0xbf9cf968);
+  it('keeps the naming an address was shown: the hash reads UTF-16 units', () => {
+    // over code points these two would be "advanced"
+    expect(tierNaming({ env: 'mainnet', sessionOverride: null, address: '😀' })).toBe('premium');
+    expect(tierNaming({ env: 'mainnet', sessionOverride: null, address: '0x🏁' })).toBe('premium');
   });
 
   it.each([

@@ -1,23 +1,11 @@
 // Account-tier texts: whether the premium tier is called "advanced", and the order-count limits
 // quoted in the limit messages.
 import { isWendmarkEdition } from '../editions/edition';
+import { fnv1a32 } from '../text/fnv1a';
 
 export type TierNaming = 'premium' | 'advanced';
 
 export const TIER_NAMING_SESSION_KEY = 'tier_naming';
-
-const FNV_OFFSET_BASIS = 2166136261;
-const FNV_PRIME = 16777619;
-
-/** 32-bit FNV-1a over the UTF-16 code units of the text. */
-export function fnv1a32(text: string): number {
-  let hash = FNV_OFFSET_BASIS;
-  for (let i = 0; i < text.length; i++) {
-    hash ^= text.charCodeAt(i);
-    hash = Math.imul(hash, FNV_PRIME) >>> 0;
-  }
-  return hash >>> 0;
-}
 
 export interface TierNamingInput {
   env: string | null;
@@ -30,7 +18,8 @@ export interface TierNamingInput {
 export function tierNaming({ env, sessionOverride, address }: TierNamingInput): TierNaming {
   if (isWendmarkEdition(env)) return 'premium';
   if (sessionOverride === 'premium' || sessionOverride === 'advanced') return sessionOverride;
-  if (address) return fnv1a32(`tier_naming:${address.toLowerCase()}`) % 10_000 < 5_000 ? 'advanced' : 'premium';
+  // over UTF-16 units, so that an address keeps the naming it was shown before
+  if (address) return fnv1a32(`tier_naming:${address.toLowerCase()}`, { over: 'utf16-units' }) % 10_000 < 5_000 ? 'advanced' : 'premium';
   return 'premium';
 }
 

@@ -38,7 +38,7 @@ import {
   type JoinRequest,
   type Membership,
 } from './guild_rules';
-import { fnv1a32 } from '../../ui/identicon/pixel_mark';
+import { markTintIndex } from '../../ui/identicon/pixel_mark';
 
 const A = '0x' + 'a'.repeat(40);
 const B = '0x' + 'b'.repeat(40);
@@ -238,8 +238,10 @@ describe('paths and marks', () => {
     [undefined, null],
   ])('guild id %j reads as %j', (raw, want) => expect(readGuildId(raw)).toBe(want));
 
-  it('the accent is the FNV-1a hash of "guild:" + id, mod 8', () => {
-    expect(guildMarkColour(42)).toBe(fnv1a32('guild:42') % 8);
+  it('the accent is the tint of the mark of "guild:" + id', () => {
+    expect(guildMarkColour(42)).toBe(markTintIndex('guild:42'));
+    // the hash reads UTF-16 units (over code points this one would be 2)
+    expect(guildMarkColour('0x😀')).toBe(3);
     expect(new Set([1, 2, 3, 4, 5, 6, 7, 8, 9].map(guildMarkColour)).size).toBeGreaterThan(1);
   });
 });

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
-import { fnv1a32, markTintIndex, pixelMark, pixelMarkFromHash } from './pixel_mark';
+import { markTintIndex, pixelMark, pixelMarkFromHash } from './pixel_mark';
 import { PixelMark } from './PixelMark';
 
 afterEach(cleanup);
@@ -13,10 +13,15 @@ const scripted = (values: number[]) => {
 };
 
 describe('identicon', () => {
-  it('FNV-1a over UTF-16 code units', () => {
-    expect(fnv1a32('')).toBe(2166136261);
-    expect(fnv1a32('a')).toBe(0xe40c292c);
-    expect(fnv1a32('foobar')).toBe(0xbf9cf968);
+  it.each([
+    // the hash reads UTF-16 units: over code points the first three would be 7, 2 and 1
+    ['0x😀', 0],
+    ['a😀b', 1],
+    ['0xabc😀', 6],
+    ['0x52908400098527886e0f7030069857d2e4169ee7', 6],
+  ])('keeps the tint %j has always had', (address, tint) => {
+    expect(markTintIndex(address)).toBe(tint);
+    expect(pixelMark(address).tint).toBe(tint);
   });
 
   it('the same address in any letter case gives the same mark and tint', () => {
@@ -24,7 +29,7 @@ describe('identicon', () => {
     const mixed = '0x52908400098527886E0F7030069857D2E4169EE7';
     expect(pixelMark(mixed)).toEqual(pixelMark(lower));
     expect(markTintIndex(mixed)).toBe(markTintIndex(lower));
-    expect(markTintIndex(lower)).toBe(fnv1a32(lower) % 8);
+    expect(markTintIndex(lower)).toBe(pixelMark(lower).tint);
   });
 
   it('rows mirror their first four cells; the generator draws five numbers a row above 0.58', () => {

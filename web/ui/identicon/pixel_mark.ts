@@ -1,17 +1,11 @@
 // The address identicon: a mirrored 9 x 9 pixel mark and a tint, both derived from the address.
+import { fnv1a32 } from '../../core/text/fnv1a';
 import { mulberry32 } from '../components/chart_skeleton';
 
-/** FNV-1a, 32 bits, over UTF-16 code units. */
-export function fnv1a32(text: string): number {
-  let h = 2166136261;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 16777619) >>> 0;
-  }
-  return h >>> 0;
-}
+/** The hash a mark and its tint are drawn from: over UTF-16 units, so every mark stays as it was. */
+export const markHash = (text: string): number => fnv1a32(text.toLowerCase(), { over: 'utf16-units' });
 
-export const markTintIndex = (address: string): number => fnv1a32(address.toLowerCase()) % 8;
+export const markTintIndex = (address: string): number => markHash(address) % 8;
 
 export interface PixelMarkModel {
   tint: number;
@@ -45,7 +39,7 @@ export function pixelMarkFromHash(h: number, random: () => number = mulberry32(h
 }
 
 export function pixelMark(address: string): PixelMarkModel {
-  return pixelMarkFromHash(fnv1a32(address.toLowerCase()));
+  return pixelMarkFromHash(markHash(address));
 }
 
 /** Top-left corner of cell i in the 36 x 36 view box. */
