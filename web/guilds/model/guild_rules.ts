@@ -2,7 +2,10 @@
 // form checks, the invite-address list, the ladder's directory fallback and paging, the members
 // board order, and the cache edits each membership action makes on success.
 import type { GuildCreateResult, GuildLeaderboardResult, GuildListResult, GuildMembershipResult, GuildResult, GuildJoinRequestResult, GuildInviteCodeCreateResult } from '../../core/rest';
+import { guildMarkSeed } from '../../ui/display/display_rules';
 import { markHash } from '../../ui/identicon/pixel_mark';
+
+export { guildPath } from '../../ui/display/display_rules';
 
 export const GUILD_REFETCH_MS = 300_000;
 export const GUILD_STALE_MS = 30_000;
@@ -57,11 +60,9 @@ function rederive(m: Membership): Membership {
   return { ...next, status: membershipStatus(next) };
 }
 
-export const guildMarkText = (guildId: number | string): string => `guild:${guildId}`;
 /** The guild's accent: mark colour number of its mark text, mod 8. */
-export const guildMarkColour = (guildId: number | string): number => markHash(guildMarkText(guildId)) % 8;
+export const guildMarkColour = (guildId: number | string): number => markHash(guildMarkSeed(guildId)) % 8;
 
-export const guildPath = (id: number | string): string => `/guilds/${encodeURIComponent(String(id))}`;
 export const invitePath = (code: string): string => `/guilds/join/${encodeURIComponent(code)}`;
 export const duelPath = (id: number | string): string => `/guilds/duels/${encodeURIComponent(String(id))}`;
 

@@ -112,12 +112,12 @@ function MatchupCard({ duel }: { duel: Duel }) {
   return (
     <Link to={duelPath(duel.duel_id)} className="flex flex-col gap-2 rounded-lg border border-white/10 p-3 hover:bg-white/5" data-testid={`guild-duel-matchup-${duel.duel_id}`}>
       <div className="flex items-center gap-2 text-sm">
-        <GuildMark guildId={duel.challenger.guild_id} size={24} />
+        <GuildMark id={duel.challenger.guild_id} size={24} />
         <span className="font-semibold">{sideName(duel, 'challenger')}</span>
         {live ? <span className="ml-auto">{duel.score.challenger_score ? a : DASH}</span> : null}
       </div>
       <div className="flex items-center gap-2 text-sm">
-        <GuildMark guildId={duel.challenged.guild_id} size={24} />
+        <GuildMark id={duel.challenged.guild_id} size={24} />
         <span className="font-semibold">{sideName(duel, 'challenged')}</span>
         {live ? <span className="ml-auto">{duel.score.challenged_score ? b : DASH}</span> : null}
       </div>

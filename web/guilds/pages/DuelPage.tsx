@@ -265,7 +265,7 @@ function Scoreboard({ reply }: { reply: DuelReply }) {
       <div className="grid grid-cols-2 gap-3">
         {(['challenger', 'challenged'] as const).map((s) => (
           <div key={s} className="flex items-center gap-2">
-            <GuildMark guildId={d[s].guild_id} size={32} />
+            <GuildMark id={d[s].guild_id} size={32} />
             <div>
               <div className="font-semibold">
                 {d[s].name}
@@ -341,7 +341,7 @@ function BreakdownDialog({ reply, onClose }: { reply: DuelReply; onClose: () => 
           return (
             <div key={side} className="flex flex-col gap-1 text-sm" data-testid={`duel-breakdown-${side}`}>
               <div className="flex items-center gap-2 font-semibold">
-                <GuildMark guildId={gid} size={24} />
+                <GuildMark id={gid} size={24} />
                 {d[side].name}
               </div>
               {members.length === 0 ? <div className="opacity-60">{tr('guild_duel_roster_empty', 'No members on this roster')}</div> : null}
@@ -475,7 +475,7 @@ function SideCard({ reply, side }: { reply: DuelReply; side: 'challenger' | 'cha
       </div>
       {s.guild_id > 0 ? (
         <Link to={guildPath(s.guild_id)} className="flex items-center gap-2 font-semibold">
-          <GuildMark guildId={s.guild_id} size={40} />
+          <GuildMark id={s.guild_id} size={40} />
           {s.name}
         </Link>
       ) : (

@@ -732,7 +732,7 @@ export default function GuildPage() {
         <Link to="/guilds">{tr('guilds', 'Guilds')}</Link> {'>'} {guild.name}
       </div>
       <div className="flex flex-wrap items-center gap-3">
-        <GuildMark guildId={guild.guild_id} size={40} />
+        <GuildMark id={guild.guild_id} size={40} />
         <div className="mr-auto">
           <h1 className="text-2xl font-semibold" data-testid="guild-name">
             {guild.name}

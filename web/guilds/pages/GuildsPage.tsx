@@ -181,7 +181,7 @@ export function LadderTable({ entries, loading, directory, testId, ownGuildId, w
             {!directory ? <td>{e.rank > 0 ? `#${e.rank}` : ''}</td> : null}
             <td>
               <span className="flex items-center gap-2">
-                <GuildMark guildId={e.guild_id} size={28} />
+                <GuildMark id={e.guild_id} size={28} />
                 {e.name}
               </span>
             </td>
@@ -226,7 +226,7 @@ function YourGuild({ guildId, name, memberCount, window }: { guildId: number; na
   return (
     <div className="flex flex-wrap items-center gap-4 rounded-lg border border-white/10 p-3" data-testid="guilds-your-guild">
       <Link to={guildPath(guildId)} className="flex items-center gap-3">
-        <GuildMark guildId={guildId} size={32} />
+        <GuildMark id={guildId} size={32} />
         <div>
           <div className="text-xs opacity-70">{tr('guilds_your_guild', 'Your guild')}</div>
           <div className="font-semibold">{name}</div>
@@ -292,7 +292,7 @@ function LadderTab() {
       {own ? <YourGuild guildId={own.guild_id} name={own.name} memberCount={own.member_count} window={window} /> : null}
       {invites.map((i) => (
         <Link key={i.code} to={guildPath(i.guild_id)} className="flex items-center gap-3 rounded-lg border border-white/10 p-3" data-testid="guilds-pending-invite">
-          <GuildMark guildId={i.guild_id} size={28} />
+          <GuildMark id={i.guild_id} size={28} />
           <span>{tr('guild_invited_by', 'Invited by {{name}}', { name: i.created_by_l1 })}</span>
           <span className="font-semibold">{i.guild_name}</span>
           <Chip tone="warn">{tr('pending', 'Pending')}</Chip>

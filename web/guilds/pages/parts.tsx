@@ -1,25 +1,22 @@
 // Pieces shared by the guild and duel pages: the guild mark, the guild card, the confirmation dialog,
 // chips, statistics and the money and time texts they show.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { PixelMark } from '../../ui/identicon/PixelMark';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { ModalBanner } from '../../ui/components/controls';
 import { tr } from '../../ui/i18n';
 import { ToneTag, type Tone } from '../../ui/display/tags';
-import { guildMarkText, splitOf } from '../model/guild_rules';
+import { GuildMark } from '../../ui/display/people';
+import { splitOf } from '../model/guild_rules';
 
 export const DASH = '—';
 
-export function GuildMark({ guildId, size = 28 }: { guildId: number; size?: number }) {
-  return <PixelMark address={guildMarkText(guildId)} size={size} />;
-}
-GuildMark.displayName = 'GuildMark';
+export { GuildMark } from '../../ui/display/people';
 
 export function GuildCard({ guild }: { guild: { guild_id: number; name: string; member_count: number; rank?: number } }) {
   return (
     <div className="flex items-center gap-3 rounded-lg border border-white/10 p-3" data-testid="guild-card">
-      <GuildMark guildId={guild.guild_id} size={36} />
+      <GuildMark id={guild.guild_id} size={36} />
       <div>
         <div className="font-semibold">{guild.name}</div>
         <div className="text-xs opacity-70">

@@ -195,6 +195,7 @@ describe('people and guild links', () => {
     expect(profilePath('0xabc')).toBe('/profile/0xabc');
     expect(profilePath('0xabc', 7)).toBe('/profile/0xabc/accounts/7');
     expect(guildPath(12)).toBe('/guilds/12');
+    expect(guildPath('a/b?c#d')).toBe('/guilds/a%2Fb%3Fc%23d');
   });
 
   it('the guild chip links to the guild and keeps its click from the row', async () => {

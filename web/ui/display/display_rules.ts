@@ -72,8 +72,9 @@ export function ditherPhase(x: number, y: number): number {
 /** The profile path of an address, optionally of one of its accounts. */
 export const profilePath = (address: string, accountIndex?: number | string) =>
   accountIndex === undefined ? `/profile/${address}` : `/profile/${address}/accounts/${accountIndex}`;
-export const guildPath = (id: string | number) => `/guilds/${id}`;
-export const guildMarkSeed = (id: string | number) => `guild:${id}`;
+export const guildPath = (id: string | number): string => `/guilds/${encodeURIComponent(String(id))}`;
+/** The text a guild's mark and accent are drawn from. */
+export const guildMarkSeed = (id: string | number): string => `guild:${id}`;
 
 /** Sideways step of the horizontal scroller: max(120 px, 80% of the visible width). */
 export const scrollerStep = (visibleWidth: number) => Math.max(120, visibleWidth * 0.8);
