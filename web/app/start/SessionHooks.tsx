@@ -25,7 +25,8 @@ export function streamOptions(): KeepAliveOptions {
     customServer: readCustomServer(readItem),
     onNotification: createPageNotificationHandler(enqueueAnnouncement),
     getAuthToken: async (accountIndex) => (await pageApi.tokens.getAuthToken(accountIndex))?.token,
-    waitForWasm: () => pageSigning.loadSignerModule(),
+    // the stream never loads the signer: a read-only session goes on without it
+    waitForWasm: () => pageSigning.waitForSignerModule(),
   };
 }
 

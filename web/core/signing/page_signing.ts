@@ -70,6 +70,11 @@ export interface PageSigning {
   prompts: PasskeyPromptChannel;
   guard: PasskeyGuard;
   loadSignerModule(): Promise<WebAssembly.WebAssemblyInstantiatedSource>;
+  /**
+   * Waits for the module without loading it: at once in a read-only session (its tokens need no
+   * module), else until whoever loads it (key check, key creation) has it ready.
+   */
+  waitForSignerModule(): Promise<unknown>;
   verifyRememberedKey(accountIndex: number, force?: boolean): Promise<KeyVerification>;
   /** Unlocks the pair's envelope through the unlock prompt (directly when no prompt is mounted). */
   unlockWithPrompt(pair: KeyPair, options?: { subAccount?: boolean }): Promise<Signer>;
@@ -91,20 +96,19 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
   const storage = deps.storage ?? (() => globalThis.localStorage);
   const getWindow = deps.getWindow ?? (() => globalThis);
   const loader = createPageSignerLoader(deps.loader);
-  const signers = createSigners(
-    pageSignerHooks({
-      loader,
-      capture: deps.capture,
-      isReadOnlySession: () => {
-        try {
-          return storage()?.getItem(READ_ONLY_TOKEN_KEY) != null;
-        } catch {
-          return false;
-        }
-      },
-      getWindow,
-    }),
-  );
+  const hooks = pageSignerHooks({
+    loader,
+    capture: deps.capture,
+    isReadOnlySession: () => {
+      try {
+        return storage()?.getItem(READ_ONLY_TOKEN_KEY) != null;
+      } catch {
+        return false;
+      }
+    },
+    getWindow,
+  });
+  const signers = createSigners(hooks);
   const vault = new SignerVault({
     indexedDB: deps.indexedDB,
     crypto: deps.crypto,
@@ -190,6 +194,7 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
     prompts,
     guard,
     loadSignerModule: () => loader.load(),
+    waitForSignerModule: () => hooks.waitForWasm(),
     verifyRememberedKey,
     unlockWithPrompt,
     offerPasskeyProtection,
