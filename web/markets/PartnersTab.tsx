@@ -1,24 +1,18 @@
 // The statistics page's partners tab: totals over the configured integrators' accounts, and their
 // daily volume, fees, trades and unique clients stacked by integrator.
 import { useQueries } from '@tanstack/react-query';
-import { BarChart, LineChart } from 'echarts/charts';
-import { GridComponent, TooltipComponent } from 'echarts/components';
-import * as echarts from 'echarts/core';
-import { SVGRenderer } from 'echarts/renderers';
-import ReactEChartsCore from 'echarts-for-react/esm/core';
 import { useState } from 'react';
 import { buildSettings, type IntegratorGroup } from '../app/build_settings';
 import { formatUsd } from '../core/state';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
 import { tr } from '../ui/i18n';
+import { echarts, ReactEChartsCore, SVG_OPTS } from '../ui/charts/echarts';
 import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
 import { partnerSeries, partnerTotals, type PartnerDailyWire, type PartnerMetric, type PartnerTotalsWire } from './partners';
 import { FigureCard } from './FigureCard';
 import { compactAxis, toggled } from './stats';
-
-echarts.use([LineChart, BarChart, GridComponent, TooltipComponent, SVGRenderer]);
 
 const DAILY_STALE_MS = 300_000;
 
@@ -105,7 +99,7 @@ function PartnerChart({ id, title, metric, groups, daily }: { id: string; title:
           {tr('clear', 'Clear')}
         </button>
       </div>
-      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 220 }} opts={{ renderer: 'svg' }} />
+      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 220 }} opts={SVG_OPTS} />
     </Card>
   );
 }

@@ -1,11 +1,6 @@
 // The exchange statistics page: exchange figures merged over the main and the partner chain, and
 // the token buybacks.
 import { useQueries, useQuery } from '@tanstack/react-query';
-import { BarChart, LineChart } from 'echarts/charts';
-import { GridComponent, TooltipComponent } from 'echarts/components';
-import * as echarts from 'echarts/core';
-import { SVGRenderer } from 'echarts/renderers';
-import ReactEChartsCore from 'echarts-for-react/esm/core';
 import { useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
 import { buildSettings } from '../app/build_settings';
@@ -22,6 +17,7 @@ import { CostComparison } from './CostComparison';
 import { FigureCard } from './FigureCard';
 import { PartnersTab } from './PartnersTab';
 import { tr } from '../ui/i18n';
+import { echarts, ReactEChartsCore, SVG_OPTS } from '../ui/charts/echarts';
 import { statisticsPalette } from '../ui/tokens/palettes';
 import { useDocumentTheme } from '../portfolio/ChartsPanel';
 import {
@@ -58,8 +54,6 @@ import {
   type ChainPoint,
   type MetricPoint,
 } from './stats';
-
-echarts.use([LineChart, BarChart, GridComponent, TooltipComponent, SVGRenderer]);
 
 type StatsTab = 'exchange' | 'buybacks' | 'partners';
 /** Daily revenue: trade, withdraw and transfer fees. */
@@ -151,7 +145,7 @@ function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; t
       {query.isError ? (
         <div className="flex h-[240px] items-center justify-center text-sm text-muted">{tr('no_data', 'No data')}</div>
       ) : (
-        <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={{ renderer: 'svg' }} />
+        <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={SVG_OPTS} />
       )}
     </Card>
   );
@@ -205,7 +199,7 @@ function TpsChart() {
       dataTestId="stats-chart-tps"
       trailing={<PillTabs items={[{ id: 'h', label: '1H' }, { id: 'd', label: '24H' }, { id: 'w', label: '1W' }] as const} value={period} onChange={setPeriod} />}
     >
-      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 200 }} opts={{ renderer: 'svg' }} />
+      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 200 }} opts={SVG_OPTS} />
     </Card>
   );
 }
@@ -375,7 +369,7 @@ function BuybackChart({ bought, spent, rows }: { bought: readonly ChainPoint[]; 
           {tr('total', 'Total')}: <span data-testid="buybacks-chart-total">{tab === 'qrv_bought' ? tokenAmountText(total) : formatUsd(total)}</span>
         </span>
       </div>
-      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={{ renderer: 'svg' }} />
+      <ReactEChartsCore echarts={echarts} option={option} notMerge style={{ height: 240 }} opts={SVG_OPTS} />
     </Card>
   );
 }

@@ -14,7 +14,7 @@ import { statTypes } from './model/stats';
 import type { StatType } from './model/records';
 import { useAccountPnl, useDateSelection, usePortfolioAccount, useQueryRange } from './hooks';
 import { chartOption } from './charts/chart_option';
-import { ReactEChartsCore, echarts, SVG_OPTS } from './charts/echarts';
+import { ReactEChartsCore, echarts, SVG_OPTS } from '../ui/charts/echarts';
 import { PeriodPicker, TypePicker } from './PeriodPicker';
 import { PnlCalendarDialog } from './CalendarDialog';
 

@@ -2,7 +2,7 @@
 // there is nothing yet, else the chart itself filling its box.
 import { ChartSkeleton } from '../../ui/components/chart_skeleton';
 import { tr } from '../../ui/i18n';
-import { ReactEChartsCore, echarts, SVG_OPTS } from './echarts';
+import { ReactEChartsCore, echarts, SVG_OPTS } from '../../ui/charts/echarts';
 
 export function SeriesChartBody(props: { pending: boolean; empty: boolean; option: object; chartTestId: string; emptyTestId: string }) {
   if (props.pending) return <ChartSkeleton kind="line" />;

@@ -15,7 +15,7 @@ import { createExplorerClients } from '../../explorer/api';
 import { chartSeries } from '../../portfolio/model/series';
 import { useAccountPnl, useQueryRange } from '../../portfolio/hooks';
 import { chartOption } from '../../portfolio/charts/chart_option';
-import { ReactEChartsCore, echarts, SVG_OPTS } from '../../portfolio/charts/echarts';
+import { ReactEChartsCore, echarts, SVG_OPTS } from '../../ui/charts/echarts';
 import { useDocumentTheme } from '../../portfolio/ChartsPanel';
 import { chartPalette } from '../../ui/tokens/palettes';
 import { PillTabs } from '../../ui/components/PillTabs';

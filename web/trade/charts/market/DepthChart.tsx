@@ -6,7 +6,7 @@ import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { depthChartData } from '../model/depth_data';
 import { depthOptions } from './depth_options';
-import { echarts, ReactEChartsCore, SVG_OPTS } from './echarts';
+import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
 
 export interface DepthChartProps {
   bids: readonly BookLevel[] | null;

@@ -21,7 +21,7 @@ import {
   type StatementPeriod,
   type StockFinancial,
 } from '../model/stock_data';
-import { echarts, ReactEChartsCore, SVG_OPTS } from './echarts';
+import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
 
 export interface FinancialsPanelProps {
   financials: StockFinancial | undefined;

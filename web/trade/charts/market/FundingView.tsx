@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { fundingPoints, type FundingRecord } from '../model/funding';
-import { echarts, ReactEChartsCore, SVG_OPTS } from './echarts';
+import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
 import { FUNDING_RANGE_LABELS, FUNDING_RANGES, fundingOptions, type FundingRange, type FundingSeriesVisibility } from './funding_options';
 
 export interface FundingViewProps {
