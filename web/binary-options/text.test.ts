@@ -8,6 +8,8 @@ describe('binary-options amounts', () => {
     // floored, as every amount of the shared formatter
     [12.349, 2, '$12.34'],
     [0.5, 0, '$0'],
+    // a loss puts its sign before the currency
+    [-0.23, 2, '-$0.23'],
     [null, 2, '\u2014'],
     [Number.NaN, 2, '\u2014'],
   ])('%s with %s decimals reads %s', (value, decimals, text) => {

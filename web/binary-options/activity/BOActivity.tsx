@@ -18,7 +18,6 @@ import {
   opposite,
   parseBOSymbol,
   positionView,
-  secondsRemaining,
   selectBOActiveOrders,
   selectBOPositions,
   selectBOTrades,
@@ -45,6 +44,7 @@ import { setSharableCard } from '../../portfolio/share/stores';
 import { binaryOptionCard } from '../../portfolio/share/binary_option_card';
 import type { SharableCard } from '../../portfolio/share/cards';
 import { cancelAllToast } from './cancel_all';
+import { countdown } from '../countdown';
 
 type Tab = 'positions' | 'open_orders' | 'settled' | 'order_history' | 'trade_history';
 
@@ -170,7 +170,7 @@ function PositionsTab() {
       <Table testId="bo-positions-table" head={[t('market', 'Market'), t('side', 'Side'), t('shares', 'Shares'), t('avg_entry', 'Avg Entry'), t('mid_price', 'Mid Price'), t('value', 'Value'), t('unrealized_pnl', 'Unrealized PnL'), t('pays_out', 'Pays Out'), t('closes', 'Closes'), '']}>
         {rows.map(({ p, market, symbol, endAt, st, view }) => {
           const status = st?.status;
-          const closes = status === 'waiting-for-settlement' ? t('awaiting_settlement', 'Awaiting Settlement') : status === 'in-settlement' ? t('in_settlement', 'In Settlement') : endAt ? `${secondsRemaining(endAt, now)}s` : '\u2014';
+          const closes = status === 'waiting-for-settlement' ? t('awaiting_settlement', 'Awaiting Settlement') : status === 'in-settlement' ? t('in_settlement', 'In Settlement') : endAt ? countdown(endAt, now).text : '\u2014';
           const canClose = !!endAt && endAt > now && status === 'active';
           return (
             <tr key={p.market_id} data-testid="bo-position-row" className="cursor-pointer" onClick={() => open(symbol)}>

@@ -251,7 +251,6 @@ export const DEEP_EQUAL_SELECTOR_NAMES: ReadonlySet<string> = new Set([
   'selectSpotMarketsTvl',
   'selectMaxLeverageMarketUpdates',
   'selectUpdatedPositionsMarkPrices',
-  'selectCloseAllFilteredPositions',
 ]);
 
 /**

@@ -37,8 +37,8 @@ export function StakeDialog({ view, open, onClose }: { view: StakingView; open: 
       ) : (
         <div className="flex flex-col gap-3">
           <div className="flex flex-col divide-y divide-line [&>*]:py-1.5">
-            <StatLine dataTestId="stake-available" valueTestId="stake-available-value" label={tr('available_to_stake', 'Available to Stake')} value={qrvText(available)} />
-            <StatLine dataTestId="stake-balance" label={tr('total_balance', 'Total Balance')} value={qrvText(view.qrvTotal)} />
+            <StatLine dataTestId="stake-available" valueTestId="stake-available-value" label={tr('available_to_stake', 'Available to Stake')} value={qrvText(available ?? 0)} />
+            <StatLine dataTestId="stake-balance" label={tr('total_balance', 'Total Balance')} value={qrvText(view.qrvTotal ?? 0)} />
             <StatLine
               dataTestId="stake-lockup"
               label={tr('lockup_period', 'Lockup Period')}

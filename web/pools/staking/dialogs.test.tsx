@@ -103,6 +103,13 @@ describe('stake dialog', () => {
     expect(button('stake-submit').disabled).toBe(false);
   });
 
+  it('an account holding no QRV reads 0.00 QRV available and in total', () => {
+    render(<StakeDialog view={view({ qrvAvailable: null, qrvTotal: null })} open onClose={vi.fn()} />);
+    expect(screen.getByTestId('stake-available-value').textContent).toBe('0.00 QRV');
+    expect(screen.getByTestId('stake-balance').textContent).toContain('0.00 QRV');
+    expect(button('stake-submit').disabled).toBe(true);
+  });
+
   it('a frozen pool offers only its notice', () => {
     render(<StakeDialog view={view({ frozen: true })} open onClose={vi.fn()} />);
     expect(screen.getByTestId('staking-frozen-description')).toBeTruthy();

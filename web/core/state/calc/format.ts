@@ -66,9 +66,14 @@ export function formatPercent(fraction: number, minDigits = 0, maxDigits = 2): s
   return numberFormatter({ style: 'percent', ...digits(minDigits, maxDigits), roundingMode: 'floor' }).format(fraction);
 }
 
-/** 0 to 1 fraction digits followed by "x". */
+/**
+ * 0 to 1 fraction digits followed by "x"; below 1, as many as reach the first significant digit
+ * (at most 4), so a small leverage reads "0.05x", never "0x".
+ */
 export function formatLeverage(leverage: number): string {
-  return `${numberFormatter(digits(0, 1)).format(leverage)}x`;
+  const size = Math.abs(leverage);
+  const max = size > 0 && size < 1 ? Math.min(4, Math.max(1, Math.ceil(-Math.log10(size)))) : 1;
+  return `${numberFormatter(digits(0, max)).format(leverage)}x`;
 }
 
 function fixed(value: number, d: number, roundingMode: Intl.NumberFormatOptions['roundingMode'] = 'floor'): string {
