@@ -366,6 +366,24 @@ describe('account transactions', () => {
     f.venue.updateAssetConfig(d, 1, 1);
     expect([d.account_trading_mode, f.venue.assetRecord(d, 1).margin_mode]).toEqual([1, 'enabled']);
   });
+  it.each([
+    // amount, direction (1 adds to the position, 0 takes back), the code or null, allocated and collateral after
+    [-10_000_000n, 1, 21148, '30.000000', 9_970_000_000n],
+    [-10_000_000n, 0, 21148, '30.000000', 9_970_000_000n],
+    [0n, 1, 21148, '30.000000', 9_970_000_000n],
+    [0n, 0, 21148, '30.000000', 9_970_000_000n],
+    [10_000_000n, 1, null, '40.000000', 9_960_000_000n],
+    [10_000_000n, 0, null, '20.000000', 9_980_000_000n],
+  ] as const)('isolated margin move of %s in direction %s', (amount, direction, code, allocated, collateral) => {
+    const { f, d } = setup();
+    f.venue.updateLeverage(d, 0, 1000, 1);
+    f.venue.updateMargin(d, 0, 30_000_000n, 1);
+    const move = () => f.venue.updateMargin(d, 0, amount, direction);
+    if (code === null) move();
+    else expect(move).toThrow(expect.objectContaining({ code, message: 'invalid internal transfer params' }) as ExchangeError);
+    expect([f.venue.positionRecord(d, d.ledger.positions.get(0)!).allocated_margin, d.collateral]).toEqual([allocated, collateral]);
+  });
+
   // ETH at 3200.00 with a loan-to-value of 0.8: one margined ETH backs 2560 USDC
   describe('asset margin (unified mode, collateral on)', () => {
     function margined(collateral: string) {

@@ -1115,6 +1115,8 @@ export class Venue {
     const def = this.def(market);
     const p = position(acc.ledger, def);
     if (p.marginMode !== 1) throw new ExchangeError(21148, 'margin can only be moved for an isolated position');
+    // a negative amount would run the other way past the check of the direction it names
+    if (amount <= 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
     if (direction === 1) {
       if (this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < amount) throw new ExchangeError(21119, 'transfer amount is too high');
       acc.collateral -= amount;
