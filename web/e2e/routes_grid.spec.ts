@@ -101,12 +101,15 @@ test.describe('trade grid', () => {
     await seed(page, { preferences: { customizableEditMode: true } });
     await page.goto('/trade/ETH');
     await expect(page.getByTestId('edit-layout-toolbar')).toBeVisible({ timeout: 20_000 });
+    const pill = page.getByTestId('panel-pill-PlaceOrder');
+    // the pointer rests on the pill once it stands still and takes pointer events
+    await pill.hover();
     const before = await box(page, 'PlaceOrder');
     const book = await box(page, 'OrderBook');
-    const pill = page.getByTestId('panel-pill-PlaceOrder');
     const start = (await pill.boundingBox())!;
-    await page.mouse.move(start.x + start.width / 2, start.y + start.height / 2);
     await page.mouse.down();
+    await page.mouse.move(start.x + start.width / 2 - 4, start.y + start.height / 2);
+    await expect(page.locator('.react-grid-placeholder')).toBeVisible();
     for (let step = 1; step <= 12; step++) await page.mouse.move(start.x + start.width / 2 - ((before.x - book.x) * step) / 12, start.y + start.height / 2, { steps: 2 });
     await page.mouse.up();
     await expect.poll(async () => (await storedLayout(page)).tradeLayoutPreset).toBe('custom');
@@ -116,6 +119,23 @@ test.describe('trade grid', () => {
     await expect(page.getByTestId('trade-grid')).toBeVisible({ timeout: 20_000 });
     await expect.poll(async () => Math.round((await box(page, 'PlaceOrder')).x)).toBe(Math.round(moved.x));
     expect((await storedLayout(page)).tradeLayoutPreset).toBe('custom');
+  });
+
+  test('a panel whose code is still loading waits in its own frame while the others show', async ({ page }) => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route(/\/assets\/TradeChartArea-[\w-]+\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await page.goto('/trade/ETH');
+    await expect(page.getByTestId('order-book')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('grid-item-TvAndCharts').locator('[data-skeleton]').first()).toBeVisible();
+    await expect(page.getByRole('status', { name: 'Loading' })).toHaveCount(0);
+    release();
+    await expect(page.getByTestId('grid-item-TvAndCharts').locator('[data-skeleton]')).toHaveCount(0, { timeout: 20_000 });
+    await expect(page.getByTestId('chart-header')).toBeVisible();
   });
 
   test('a removed panel comes back through the enabled panels menu at its place', async ({ page }) => {

@@ -8,7 +8,7 @@ import { useLocation } from 'react-router';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
-import { LoadingIndicator } from '../../ui/components/loaders';
+import { SkeletonParagraph } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
 import { TRADE_SCROLLED_PX, useReportFrameScrolled } from '../frame/PageContainer';
 import { EditLayoutToolbar } from './EditLayoutToolbar';
@@ -198,8 +198,9 @@ export function TradeGrid() {
                 return (
                   <div key={id} data-testid={`grid-item-${id}`}>
                     <PanelFrame id={id} editMode={editMode} width={size.w} height={size.h}>
+                      {/* a panel still loading its code waits in its own frame; the rest of the page stays */}
                       {Panel && (
-                        <Suspense fallback={<LoadingIndicator />}>
+                        <Suspense fallback={<SkeletonParagraph className="p-3" />}>
                           <Panel />
                         </Suspense>
                       )}
