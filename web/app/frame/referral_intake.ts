@@ -2,6 +2,7 @@
 // is a valid source value (otherwise the stored source is removed); applying posts the code with a
 // signature over the address, the code and the build's fixed text.
 import { create } from 'zustand';
+import { bytesToBase64 } from '../../core/text/base64';
 
 export const REFERRAL_CODE_KEY = 'referralCode';
 export const REFERRAL_SOURCE_KEY = 'referralSource';
@@ -64,10 +65,7 @@ export function intakeReferral(search: string, storage: Store | null): { code: s
 
 /** Base64 of the L1 address, the code and the fixed build text. */
 export function referralSignature(l1Address: string, code: string, salt: string): string {
-  const bytes = new TextEncoder().encode(l1Address + code + salt);
-  let binary = '';
-  for (const b of bytes) binary += String.fromCharCode(b);
-  return btoa(binary);
+  return bytesToBase64(new TextEncoder().encode(l1Address + code + salt));
 }
 
 /** A rejection for good: the code is discarded instead of being tried again. */

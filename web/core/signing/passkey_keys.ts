@@ -3,6 +3,7 @@
 // read back only after the user confirms with the passkey, once per page session. One credential
 // can protect the keys of every account of a wallet.
 import { SignerStorageCancelledError } from '../errors/signer_storage_errors';
+import { base64ToBytes, bytesToBase64 } from '../text/base64';
 import type { Signer, SignerVault, StorageLike } from './signer_vault';
 
 /** Bytes over a plain ArrayBuffer, as Web Crypto and WebAuthn take them. */
@@ -91,15 +92,10 @@ export function passkeyLabelFor(address: string): string {
   return `Quarvel ${address.slice(0, 6)}...${address.slice(-4)}`;
 }
 
-export function toBase64(bytes: Bytes): string {
-  let text = '';
-  for (const b of bytes) text += String.fromCharCode(b);
-  return btoa(text);
-}
-
+/** The bytes of a stored base64 text, or null when it is malformed. */
 export function fromBase64(text: string): Bytes | null {
   try {
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    return base64ToBytes(text);
   } catch {
     return null;
   }
@@ -450,7 +446,7 @@ export class PasskeyKeys {
     const credential = (await this.credentials()!.create(options)) as PublicKeyCredential | null;
     const prf = credential ? prfOf(credential) : undefined;
     if (!credential || !(prf?.enabled || prf?.results?.first)) throw new PasskeyError(PASSKEY_TEXTS.noPrf);
-    return { credentialId: toBase64(new Uint8Array(credential.rawId)), prf: prfBytes(prf) };
+    return { credentialId: bytesToBase64(new Uint8Array(credential.rawId)), prf: prfBytes(prf) };
   }
 
   /** A passkey assertion with the PRF extension; answers the 32 PRF bytes (the caller zeroes them). */
@@ -504,7 +500,7 @@ export class PasskeyKeys {
     if (!isNonEmptySigner(signer)) throw new PasskeyError(PASSKEY_TEXTS.invalidData);
     const crypto = this.crypto()!;
     const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
-    const saltText = toBase64(salt);
+    const saltText = bytesToBase64(salt);
     const plain = new TextEncoder().encode(JSON.stringify({ pk: signer.pk, seed: signer.seed }));
     try {
       const ciphertext = await crypto.subtle.encrypt(
@@ -516,8 +512,8 @@ export class PasskeyKeys {
         version: ENVELOPE_VERSION,
         credentialId,
         salt: saltText,
-        iv: toBase64(iv),
-        ciphertext: toBase64(new Uint8Array(ciphertext)),
+        iv: bytesToBase64(iv),
+        ciphertext: bytesToBase64(new Uint8Array(ciphertext)),
         ...(owner ? { owner } : {}),
       };
     } finally {

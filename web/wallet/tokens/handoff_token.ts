@@ -3,6 +3,7 @@
 // key is PBKDF2-SHA-256 over passcode + issue time with the link salt, AES-GCM 256; every
 // encrypted value binds all the plain claims as additional data, so changing one breaks it.
 import { HandOffError } from '../../app/desktop/hand_off';
+import { base64ToBytes, base64urlToBytes, bytesToBase64, bytesToBase64url } from '../../core/text/base64';
 
 export const HANDOFF_LIFETIME_S = 120;
 export const PASSCODE_LENGTH = 10;
@@ -58,28 +59,8 @@ const encoder = new TextEncoder();
 const utf8 = (text: string) => encoder.encode(text);
 const toHex = (bytes: Uint8Array) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (const b of bytes) binary += String.fromCharCode(b);
-  return btoa(binary);
-}
-
-function fromBase64(text: string): Uint8Array<ArrayBuffer> {
-  const binary = atob(text);
-  const out = new Uint8Array(binary.length);
-  for (let k = 0; k < binary.length; k++) out[k] = binary.charCodeAt(k);
-  return out;
-}
-
-function base64url(text: string): string {
-  return toBase64(utf8(text)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
-
-function fromBase64url(text: string): string {
-  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
-  const padded = text.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(text.length / 4) * 4, '=');
-  return new TextDecoder('utf-8', { fatal: true }).decode(fromBase64(padded));
-}
+const base64url = (text: string): string => bytesToBase64url(utf8(text));
+const fromBase64url = (text: string): string => new TextDecoder('utf-8', { fatal: true }).decode(base64urlToBytes(text));
 
 /** The link salt: hex SHA-256 of the key-registration text followed by 16 random hex digits. */
 export async function linkSalt(body: string, random: RandomBytes, subtle: SubtleCrypto): Promise<string> {
@@ -109,11 +90,11 @@ export async function encryptValue(key: CryptoKey, iv: Uint8Array, plain: string
   const out = new Uint8Array(ivBytes.length + sealed.length);
   out.set(ivBytes);
   out.set(sealed, ivBytes.length);
-  return toBase64(out);
+  return bytesToBase64(out);
 }
 
 export async function decryptValue(key: CryptoKey, value: string, aad: string, subtle: SubtleCrypto): Promise<string> {
-  const bytes = fromBase64(value);
+  const bytes = base64ToBytes(value);
   if (bytes.length <= IV_BYTES) throw new Error('value too short');
   const plain = await subtle.decrypt({ name: 'AES-GCM', iv: bytes.slice(0, IV_BYTES), additionalData: utf8(aad) }, key, bytes.slice(IV_BYTES));
   return new TextDecoder('utf-8', { fatal: true }).decode(plain);

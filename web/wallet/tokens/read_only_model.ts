@@ -1,5 +1,6 @@
 // Read-only tokens: the expiry of a new token, the token text's form, its packing for the support
 // bot's start parameter, and which texts may be kept as link access.
+import { bytesToBase64url } from '../../core/text/base64';
 
 export const MAX_EXPIRY_DAYS = 3650;
 export const DAY_S = 86_400;
@@ -82,9 +83,7 @@ export function packReadOnlyToken(token: string, marker: string): string {
   const e = parts.expiry;
   const bytes = [...head, (e >>> 24) & 255, (e >>> 16) & 255, (e >>> 8) & 255, e & 255];
   for (let k = 0; k < 64; k += 2) bytes.push(parseInt(parts.secret.slice(k, k + 2), 16));
-  let binary = '';
-  for (const b of bytes) binary += String.fromCharCode(b);
-  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  return bytesToBase64url(bytes);
 }
 
 export function supportStart(topic: SupportTopic, token: string, marker: string): string {
