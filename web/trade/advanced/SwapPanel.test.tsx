@@ -53,6 +53,39 @@ describe('swap panel', () => {
     expect(screen.queryByTestId('swap-panel')).toBeNull();
   });
 
+  it.each([
+    // a conditional type kept from a perpetual market shows as market on spot: the link and the swap follow it
+    ['conditional', false, true, false],
+    ['conditional', true, true, true],
+    ['market', true, true, true],
+    ['limit', true, false, false],
+  ])('stored type %s, swap chosen %s: link %s, swap panel %s', (orderType, swap, link, panel) => {
+    prefs({ orderType: orderType as AppState['preferences']['orderType'] });
+    setLayoutPreferenceWith('isSwapTabSelected', swap);
+    mount();
+    expect(screen.queryByTestId('spot-view-link') !== null).toBe(link);
+    expect(screen.queryByTestId('swap-panel') !== null).toBe(panel);
+  });
+
+  it('choosing the swap from a kept conditional type stores market, the type the tabs show', () => {
+    prefs({ orderType: 'conditional' });
+    setLayoutPreferenceWith('isSwapTabSelected', false);
+    mount();
+    fireEvent.click(screen.getByTestId('spot-view-link'));
+    expect(useAppState.getState().preferences.orderType).toBe('market');
+    expect(screen.getByTestId('swap-panel')).toBeTruthy();
+  });
+
+  it.each([
+    ['a taker fee', 300, true],
+    ['no fee', 0, false],
+  ])('with %s, a click on the Fees row opens the fee tiers: %s', (_, takerTick, opens) => {
+    act(() => useAppState.setState({ accountLimits: { current_taker_fee_tick: takerTick, current_maker_fee_tick: 0 }, showFeeTiersModal: false } as unknown as Partial<AppState>));
+    mount();
+    fireEvent.click(screen.getByTestId('swap-fees'));
+    expect(useAppState.getState().showFeeTiersModal).toBe(opens);
+  });
+
   it('the base chip lists the active spot markets by base symbol, the current one marked; choosing one selects its market', () => {
     const btc = spotMarket(5, 'BTC/USDC', 4, 3, { size_decimals: 5, display_size_decimals: 5, price_decimals: 1, display_price_decimals: 1 });
     const halted = spotMarket(6, 'OLD/USDC', 6, 3, { status: 'inactive' });

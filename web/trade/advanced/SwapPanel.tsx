@@ -16,7 +16,7 @@ import { EntryPoints } from '../../content/analytics/events';
 import { orderFormActions } from '../order/form/actions';
 import { selectNotEnoughMargin } from '../order/form/checks';
 import { NumericInput } from '../order/form/components/fields';
-import { selectBaseAmount, selectBaseAmountInputValue, selectQuoteAmount, selectQuoteAmountInputValue } from '../order/form/selectors';
+import { selectBaseAmount, selectBaseAmountInputValue, selectOrderType, selectQuoteAmount, selectQuoteAmountInputValue } from '../order/form/selectors';
 import { feePercentText } from '../order/form/summary';
 import { readPlaceOrderArgs, usePlaceStandardOrder } from '../order/submit/placement';
 import { readWarningFlags } from '../order/submit/PlaceOrder';
@@ -28,10 +28,14 @@ import { MarketIcon } from '../markets/cells';
 import { selectMarketRows } from '../markets/market_rows';
 import { selectMarket } from '../markets/select_market';
 
-/** Whether the order panel shows the swap in place of the market form. */
+/**
+ * Whether the order panel shows the swap in place of the market form. The order type is the one the
+ * tabs show (a conditional type kept from a perpetual market reads as market on spot), so the swap
+ * and its link follow what the user sees.
+ */
 export function useIsSwapViewShown(): boolean {
   const market = useAppState(selectCurrentMarket);
-  const orderType = useAppState((s) => s.preferences.orderType);
+  const orderType = useAppState(selectOrderType);
   const [swap] = useLayoutPreference('isSwapTabSelected');
   const [atomic] = useLayoutPreference('isAtomicTabSelected');
   return isSwapViewShown({ isSpot: isSpotMarket(market), isSwapTabSelected: swap, orderType, otherTabSelected: atomic });
@@ -40,7 +44,7 @@ export function useIsSwapViewShown(): boolean {
 /** "Use swap UI instead" / "Use market UI instead" under the size field of spot market orders. */
 export function SpotViewLink() {
   const market = useAppState(selectCurrentMarket);
-  const orderType = useAppState((s) => s.preferences.orderType);
+  const orderType = useAppState(selectOrderType);
   const [swap, setSwap] = useLayoutPreference('isSwapTabSelected');
   if (!isSpotMarket(market) || orderType !== 'market') return null;
   return (
@@ -209,7 +213,12 @@ export function SwapPanel() {
       {field('to')}
       <div className="flex flex-col gap-1 text-xs">
         <StatLine label={tr('exchange_rate', 'Exchange Rate')} value={rate ? `1 ${symbols.base} = ${formatDisplayPrice(rate, market)} ${symbols.quote}` : '—'} />
-        <StatLine label={tr('fees', 'Fees')} value={`${feePercentText(fees.takerFee)}`} />
+        <StatLine
+          label={tr('fees', 'Fees')}
+          value={`${feePercentText(fees.takerFee)}`}
+          valueTestId="swap-fees"
+          onValueClick={fees.takerFee !== 0 ? () => useAppState.setState({ showFeeTiersModal: true }) : undefined}
+        />
         <StatLine label={tr('max_slippage', 'Max Slippage')} value={`${maxSlippage.toFixed(2)}%`} onValueClick={() => useAppState.setState({ showAdjustSlippage: true })} />
         <StatLine
           label={tr('min_received', 'Min. Received')}
