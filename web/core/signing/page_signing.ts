@@ -6,7 +6,7 @@ import { core } from '../init/init_common_package';
 import { PasskeyKeys, passkeyLabelFor, type KeyPair, type PasskeyStorage } from './passkey_keys';
 import { createPasskeyGuard, type PasskeyGuard } from './passkey_guard';
 import { PasskeyPromptChannel, type PasskeyPromptOutcome } from './passkey_prompt_channel';
-import { createRememberedSigners, showSignerStorageWarning, type RememberedSigners } from './remembered_signers';
+import { createRememberedSigners, showSignerSessionOnlyWarning, showSignerStorageWarning, type RememberedSigners } from './remembered_signers';
 import { createSigners, type Signers } from './signer_facade';
 import { checkSignerIntegrity } from './signer_integrity';
 import {
@@ -113,7 +113,7 @@ export function createPageSigning(deps: PageSigningDeps): PageSigning {
     indexedDB: deps.indexedDB,
     crypto: deps.crypto,
     storage,
-    onPlaintextFallback: () => showSignerStorageWarning(),
+    onSessionOnly: () => showSignerSessionOnlyWarning(),
   });
   const passkeys = new PasskeyKeys({
     vault,

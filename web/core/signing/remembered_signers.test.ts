@@ -2,10 +2,10 @@ import { IDBDatabase, IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { configureErrorServices, resetErrorServices } from '../errors/error_services';
 import { envelopeStorageKey, PasskeyKeys } from './passkey_keys';
-import { createRememberedSigners, REMEMBERED_SIGNER_TOAST_ID, showSignerStorageWarning } from './remembered_signers';
+import { createRememberedSigners, REMEMBERED_SIGNER_TOAST_ID, showSignerSessionOnlyWarning, showSignerStorageWarning } from './remembered_signers';
 import { checkSecureRandom, checkSignerIntegrity, snapshotSecureRandom } from './signer_integrity';
 import { SignerStorageCancelledError, SignerStorageError } from '../errors/signer_storage_errors';
-import { PLAINTEXT_KEY, SignerVault, type Signer } from './signer_vault';
+import { SignerVault, type Signer } from './signer_vault';
 import { fakeAuthenticator, MemoryStorage } from './testing/doubles';
 
 const A: Signer = { pk: 'aa'.repeat(40), seed: '11'.repeat(32) };
@@ -20,7 +20,7 @@ function setup(options: { noIndexedDB?: boolean } = {}) {
   const vault = new SignerVault({
     indexedDB: () => (options.noIndexedDB ? undefined : idb),
     storage: () => storage,
-    onPlaintextFallback: () => showSignerStorageWarning(),
+    onSessionOnly: () => showSignerSessionOnlyWarning(),
   });
   const authenticator = fakeAuthenticator();
   const passkeys = new PasskeyKeys({
@@ -56,11 +56,14 @@ describe('remembered signers', () => {
     expect(toast.warning).toHaveBeenCalledWith(...STORAGE_WARNING);
   });
 
-  it('keeps the signer in the plaintext bundle without IndexedDB, with the warning', async () => {
+  it('without IndexedDB keeps the signer for the session only, saying it will not be remembered', async () => {
     const { storage, toast, remembered } = setup({ noIndexedDB: true });
     await remembered.save(10, 4, A);
-    expect(JSON.parse(storage.getItem(PLAINTEXT_KEY)!)).toEqual({ 10: { 4: A } });
-    expect(toast.warning).toHaveBeenCalledWith(...STORAGE_WARNING);
+    expect(storage.map.size).toBe(0);
+    expect(toast.warning).toHaveBeenCalledWith(
+      'remembered_signer_session_only_warning|This browser cannot store your trading key safely, so it will not be remembered on this device. You will need to sign with your wallet again after reloading.',
+      { id: REMEMBERED_SIGNER_TOAST_ID, duration: Infinity },
+    );
     expect(await remembered.read(10, 4)).toEqual(A);
   });
 

@@ -10,6 +10,9 @@ export const REMEMBERED_SIGNER_TOAST_ID = 'remembered-signer-storage';
 
 const STORAGE_WARNING_KEY = 'remembered_signer_storage_warning';
 const STORAGE_WARNING_TEXT = 'Remembered login storage is unavailable. You may need to reconnect your wallet after reloading.';
+const SESSION_ONLY_WARNING_KEY = 'remembered_signer_session_only_warning';
+const SESSION_ONLY_WARNING_TEXT =
+  'This browser cannot store your trading key safely, so it will not be remembered on this device. You will need to sign with your wallet again after reloading.';
 const CLEANUP_WARNING_KEY = 'remembered_signer_cleanup_warning';
 const CLEANUP_WARNING_TEXT =
   'Saved login data could not be fully cleared. Clear this site’s browser data before leaving a shared device.';
@@ -22,6 +25,11 @@ function persistentWarning(key: string, text: string): void {
 export function showSignerStorageWarning(error?: unknown): void {
   if (error !== undefined && (!(error instanceof SignerStorageError) || error instanceof SignerStorageCancelledError)) return;
   persistentWarning(STORAGE_WARNING_KEY, STORAGE_WARNING_TEXT);
+}
+
+/** Shown when a signer is kept for this session only: the browser offers no vault. */
+export function showSignerSessionOnlyWarning(): void {
+  persistentWarning(SESSION_ONLY_WARNING_KEY, SESSION_ONLY_WARNING_TEXT);
 }
 
 export function showSignerCleanupWarning(): void {

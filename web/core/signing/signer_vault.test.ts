@@ -21,11 +21,13 @@ function setup() {
   const idb = new IDBFactory();
   const storage = new MemoryStorage();
   const warned = vi.fn();
-  const vault = (options: { noIndexedDB?: boolean } = {}) =>
+  const vault = (options: { noIndexedDB?: boolean; noCrypto?: boolean } = {}) =>
     new SignerVault({
       indexedDB: () => (options.noIndexedDB ? undefined : idb),
+      // an insecure context: random bytes, but no subtle crypto
+      ...(options.noCrypto ? { crypto: () => ({ getRandomValues: (b: Uint8Array<ArrayBuffer>) => globalThis.crypto.getRandomValues(b) }) as unknown as Crypto } : {}),
       storage: () => storage,
-      onPlaintextFallback: warned,
+      onSessionOnly: warned,
     });
   return { idb, storage, warned, vault };
 }
@@ -171,16 +173,40 @@ describe('remembered-key vault', () => {
     expect(warned).not.toHaveBeenCalled();
   });
 
-  it('keeps signers in the plaintext bundle without IndexedDB, with the warning', async () => {
-    const { storage, warned, vault } = setup();
-    const v = vault({ noIndexedDB: true });
-    await v.write(10, 4, A);
-    expect(JSON.parse(storage.getItem(PLAINTEXT_KEY)!)).toEqual({ 10: { 4: A } });
-    expect(storage.getItem(PLAINTEXT_EPOCH_KEY)).toBe('initial');
-    expect(warned).toHaveBeenCalledTimes(1);
-    expect(await v.read(10, 4)).toEqual(A);
-    expect(await v.remove(10, 4)).toBeNull();
-    expect(await v.read(10, 4)).toBeNull();
+  describe('a browser without a vault', () => {
+    const browsers = [
+      { name: 'no IndexedDB', options: { noIndexedDB: true } },
+      { name: 'no Web Crypto', options: { noCrypto: true } },
+    ];
+    it.each(browsers)('$name: keeps a signer for the session only, nothing in storage, with the warning', async ({ options }) => {
+      const { storage, warned, vault } = setup();
+      const v = vault(options);
+      await v.write(10, 4, A);
+      expect(storage.map.size).toBe(0);
+      expect(warned).toHaveBeenCalledTimes(1);
+      expect(await v.read(10, 4)).toEqual(A);
+      // the next page life remembers nothing
+      expect(await vault(options).read(10, 4)).toBeNull();
+      expect(await v.remove(10, 4)).toBeNull();
+      expect(await v.read(10, 4)).toBeNull();
+      await v.write(10, 4, B);
+      await v.reset();
+      expect(await v.read(10, 4)).toBeNull();
+      expect(storage.getItem(PLAINTEXT_KEY)).toBeNull();
+    });
+
+    it('still reads an older plaintext bundle, removes from it, and a vault later takes it in', async () => {
+      const { idb, storage, vault } = setup();
+      storage.setItem(PLAINTEXT_KEY, JSON.stringify({ 10: { 4: A, 5: B } }));
+      const without = vault({ noIndexedDB: true });
+      expect(await without.read(10, 4)).toEqual(A);
+      await without.write(10, 6, C);
+      expect(await without.remove(10, 5)).toBeNull();
+      expect(JSON.parse(storage.getItem(PLAINTEXT_KEY)!)).toEqual({ 10: { 4: A } });
+      expect(await vault().read(10, 4)).toEqual(A);
+      expect(storage.getItem(PLAINTEXT_KEY)).toBeNull();
+      expect((await rawRecord(idb)).epoch).toBe('initial');
+    });
   });
 
   it('writes back only a pair that had a signer, and not after a reset', async () => {

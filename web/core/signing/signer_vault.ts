@@ -2,8 +2,9 @@
 // non-extractable AES-GCM key that never leaves the same database. An epoch in localStorage
 // invalidates everything at once; writes are compare-and-swap on the record's revision so that
 // tabs writing at the same time never lose each other's keys. The older plaintext bundle in
-// localStorage is migrated in by the first successful operation of its epoch; it is only written
-// where the browser offers no IndexedDB or no Web Crypto.
+// localStorage is migrated in by the first successful operation of its epoch and never written
+// again: where the browser offers no IndexedDB or no Web Crypto, a signer is kept in this page's
+// memory for the session only, and the user is told it will not be remembered on this device.
 import {
   SignerStorageCancelledError,
   SignerStorageError,
@@ -50,8 +51,8 @@ export interface SignerVaultDeps {
   indexedDB?: () => IDBFactory | undefined;
   crypto?: () => Crypto | undefined;
   storage?: () => StorageLike | undefined;
-  /** Shown when a signer had to be kept in plaintext because the browser lacks a vault. */
-  onPlaintextFallback?: () => void;
+  /** Shown when a signer could only be kept for the session because the browser lacks a vault. */
+  onSessionOnly?: () => void;
 }
 
 /** Answers true when a passkey envelope now exists for the pair (checked right before a write). */
@@ -158,6 +159,8 @@ function isVaultRecord(value: unknown): value is VaultRecord {
 
 export class SignerVault {
   private resetCounter = 0;
+  /** Signers kept for this page's life where the browser has no vault; never stored in clear. */
+  private session: { epoch: string; bundle: Bundle } | null = null;
   private readonly getIndexedDB: () => IDBFactory | undefined;
   private readonly getCrypto: () => Crypto | undefined;
   private readonly getStorage: () => StorageLike | undefined;
@@ -218,6 +221,7 @@ export class SignerVault {
   /** Forgets every remembered signer: a new epoch, and the record of the old one deleted. */
   async reset(): Promise<void> {
     this.resetCounter++;
+    this.session = null;
     const storage = this.storage();
     storage?.removeItem(PLAINTEXT_KEY);
     const epoch = this.newEpoch();
@@ -517,6 +521,11 @@ export class SignerVault {
     return this.readPlaintext(epoch)?.raw ?? null;
   }
 
+  /** The session's signers of the epoch (a copy). */
+  private sessionBundle(epoch: string): Bundle {
+    return this.session?.epoch === epoch ? mergeOver(this.session.bundle, {}) : {};
+  }
+
   private fallback(
     account: string,
     apiKey: string,
@@ -528,33 +537,38 @@ export class SignerVault {
   ): Signer | null {
     checkGeneration();
     const plain = this.readPlaintext(epoch)?.bundle ?? {};
+    const session = this.sessionBundle(epoch);
     const cause = failure === null ? undefined : { cause: failure };
     if (change.kind === 'remove') {
       if (state.vaultHadRecord || this.available()) throw storageError(failure);
-      applyChange(plain, account, apiKey, change);
-      this.writePlaintext(plain, epoch);
-      return plain[account]?.[apiKey] ?? null;
+      applyChange(session, account, apiKey, change);
+      this.session = { epoch, bundle: session };
+      // an older plaintext bundle only ever loses entries
+      if (applyChange(plain, account, apiKey, change)) {
+        if (Object.keys(plain).length === 0) this.storage()?.removeItem(PLAINTEXT_KEY);
+        else this.writePlaintext(plain, epoch);
+      }
+      return mergeOver(plain, session)[account]?.[apiKey] ?? null;
     }
     if (change.kind === 'write') {
-      // with a working browser vault a signer is never kept in clear, even when the vault fails
+      // with a working browser vault a failure is raised; without one the signer stays in memory
       if (this.available()) throw storageError(failure);
       if (change.superseded?.()) throw new SignerStorageSupersededError();
-      applyChange(plain, account, apiKey, change);
-      this.writePlaintext(plain, epoch);
-      this.deps.onPlaintextFallback?.();
+      applyChange(session, account, apiKey, change);
+      this.session = { epoch, bundle: session };
+      this.deps.onSessionOnly?.();
       try {
         checkGeneration();
       } catch (error) {
-        const now = this.readPlaintext(epoch)?.bundle;
-        if (now && matches(now[account]?.[apiKey], change.signer)) {
-          applyChange(now, account, apiKey, { kind: 'remove', target: change.signer });
-          this.writePlaintext(now, epoch);
+        const now = this.session;
+        if (now?.epoch === epoch && matches(now.bundle[account]?.[apiKey], change.signer)) {
+          applyChange(now.bundle, account, apiKey, { kind: 'remove', target: change.signer });
         }
         throw error;
       }
       return null;
     }
-    const signer = answerFor(mergeOver(state.decrypted, plain), account, apiKey, change);
+    const signer = answerFor(mergeOver(mergeOver(state.decrypted, plain), session), account, apiKey, change);
     if (!signer && state.vaultHadRecord) throw new SignerStorageError(undefined, cause);
     return signer;
   }
