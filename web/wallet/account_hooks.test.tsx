@@ -7,7 +7,8 @@ import type { Account } from '../core/rest';
 import { createAppStore } from '../core/state/store';
 import { accountQueryKey } from '../core/state/data_hooks';
 import { deriveAccountList } from '../core/state/account_list';
-import { pollAccountsAfterAction, POST_ACTION_POLL_MS, useAccountSelection, useSwitchAccount, waitForAccountCreation, type AccountServices, type CreateAccountDeps } from './account_hooks';
+import { configureErrorServices, resetErrorServices } from '../core/errors/error_services';
+import { pageCreateAccountDeps, pollAccountsAfterAction, POST_ACTION_POLL_MS, useAccountSelection, useSwitchAccount, waitForAccountCreation, type AccountServices, type CreateAccountDeps } from './account_hooks';
 
 const ADDRESS = '0x00000000000000000000000000000000000a11ce';
 const account = (index: number, account_type: number, account_trading_mode = 0): Account =>
@@ -208,5 +209,17 @@ describe('account creation wait', () => {
     const d = deps();
     expect(await waitForAccountCreation('', d, () => true)).toBe(false);
     expect((d.mocks.capture.mock.calls[0][0] as Error).message).toBe('User address is required for creating account');
+  });
+
+  it("the page's wait reports a missing address to the error reporter", async () => {
+    const report = vi.fn(() => 'id');
+    configureErrorServices({ report });
+    try {
+      expect(await waitForAccountCreation('', pageCreateAccountDeps(new QueryClient()), () => true)).toBe(false);
+    } finally {
+      resetErrorServices();
+    }
+    expect(report).toHaveBeenCalledOnce();
+    expect((report.mock.calls[0] as unknown[])[0]).toMatchObject({ message: 'User address is required for creating account' });
   });
 });

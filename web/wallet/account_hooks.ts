@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useMutation, useQuery, type QueryClient } from '@tanstack/react-query';
 import { useStore } from 'zustand';
 import { ResponseError } from '../core/rest';
+import { captureException } from '../core/errors/capture_exception';
 import { isRegisteredQueryKey } from '../core/rest/setup/page_client';
 import { useAppState } from '../core/state/app_state';
 import { accountQuery, accountQueryKey, useAccountList } from '../core/state/data_hooks';
@@ -341,7 +342,7 @@ export function pageCreateAccountDeps(client: QueryClient = pageQueryClient): Cr
       }
     },
     invalidateAccounts: () => client.invalidateQueries({ queryKey: ['account'] }),
-    capture: () => {},
+    capture: (error) => captureException(error),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     mainnet: isMainNetwork(),
     servedFromLocalhost: typeof location !== 'undefined' && location.hostname === 'localhost',
