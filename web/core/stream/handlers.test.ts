@@ -58,6 +58,83 @@ describe('market trades', () => {
   });
 });
 
+describe('order book between frames', () => {
+  type Lv = [number, number];
+  const lv = (levels: Lv[]) => levels.map(([price, size]) => ({ price: String(price), size: String(size) }));
+  const snapshot = (asks: Lv[], bids: Lv[]) => ({ type: 'subscribed/order_book', channel: 'order_book@tier2:0', order_book: { asks: lv(asks), bids: lv(bids), offset: 1 } });
+  const delta = (asks: Lv[], bids: Lv[], market = 0) => ({ type: 'update/order_book', channel: `order_book@tier2:${market}`, order_book: { asks: lv(asks), bids: lv(bids), offset: 2 } });
+  const pairs = (side: { price: number; size: number }[]) => side.map((l): Lv => [l.price, l.size]);
+  let frames: (() => void)[];
+  const runFrames = () => frames.splice(0).forEach((f) => f());
+  const book = () => {
+    const b = h.app.getState().orderBook;
+    return b && { asks: pairs(b.asks), bids: pairs(b.bids) };
+  };
+
+  beforeEach(async () => {
+    h.store.dispose();
+    frames = [];
+    h = streamHarness({ deps: { requestFrame: (f) => void frames.push(f) } });
+    s = await connect(h);
+    h.store.getState().subscribeMarket(0);
+    s.receive(snapshot([[100, 1], [101, 2]], [[99, 1], [98, 3]]));
+  });
+
+  type Step = Record<string, unknown> | 'frame' | 'market 1' | 'close';
+  it.each<[string, Step[], { asks: Lv[]; bids: Lv[] } | null]>([
+    [
+      'deltas in order: the later size of a price wins, a zero deletes its level, a new price is inserted in order',
+      [delta([[100, 0], [100.5, 4]], [[99, 2]]), delta([[100.5, 5]], [[98.5, 7]]), 'frame'],
+      { asks: [[100.5, 5], [101, 2]], bids: [[99, 2], [98.5, 7], [98, 3]] },
+    ],
+    ['a zero at a price the book does not hold adds nothing', [delta([[102, 0]], [[97, 0]]), 'frame'], { asks: [[100, 1], [101, 2]], bids: [[99, 1], [98, 3]] }],
+    ['a deleted price that comes back in the same frame stays', [delta([[101, 0]], []), delta([[101, 6]], []), 'frame'], { asks: [[100, 1], [101, 6]], bids: [[99, 1], [98, 3]] }],
+    [
+      'a snapshot between deltas replaces the book and voids the deltas before it',
+      [delta([[100, 9]], [[99, 9]]), snapshot([[200, 1]], [[190, 1]]), delta([[201, 2]], []), 'frame'],
+      { asks: [[200, 1], [201, 2]], bids: [[190, 1]] },
+    ],
+    ['another market\'s deltas change nothing', [delta([[100, 9]], [], 1), 'frame'], { asks: [[100, 1], [101, 2]], bids: [[99, 1], [98, 3]] }],
+    ['a market change before the frame voids the pending deltas', [delta([[100, 9]], []), 'market 1', 'frame'], null],
+    ['a lost connection before the frame voids the pending deltas and keeps the last book', [delta([[100, 9]], []), 'close', 'frame'], { asks: [[100, 1], [101, 2]], bids: [[99, 1], [98, 3]] }],
+  ])('%s', (_name, steps, expected) => {
+    for (const step of steps) {
+      if (step === 'frame') runFrames();
+      else if (step === 'market 1') h.store.getState().subscribeMarket(1);
+      else if (step === 'close') s.drop();
+      else s.receive(step);
+    }
+    expect(book()).toEqual(expected);
+    vi.advanceTimersByTime(500);
+    expect(book()).toEqual(expected);
+  });
+
+  it('many deltas are published once, with the next frame, and unchanged levels keep their identity', () => {
+    const before = h.app.getState().orderBook!;
+    const writes = h.app.writes;
+    for (let i = 1; i <= 50; i++) s.receive(delta([[100, i]], []));
+    expect(frames).toHaveLength(1);
+    expect(h.app.getState().orderBook).toBe(before);
+    runFrames();
+    expect(h.app.writes).toBe(writes + 1);
+    const after = h.app.getState().orderBook!;
+    expect(pairs(after.asks)).toEqual([[100, 50], [101, 2]]);
+    expect(after.asks[1]).toBe(before.asks[1]);
+    expect(after.bids).toBe(before.bids);
+    s.receive(delta([[101, 3]], []));
+    expect(frames).toHaveLength(1);
+  });
+
+  it('without frames (a hidden page) the market flush still publishes the book', () => {
+    s.receive(delta([[100, 4]], []));
+    vi.advanceTimersByTime(500);
+    expect(book()?.asks).toEqual([[100, 4], [101, 2]]);
+    const stored = h.app.getState().orderBook;
+    runFrames();
+    expect(h.app.getState().orderBook).toBe(stored);
+  });
+});
+
 describe('statistics', () => {
   it('normalises and merges partial updates per market; fields not sent stay', () => {
     feed(
@@ -68,6 +145,19 @@ describe('statistics', () => {
     vi.advanceTimersByTime(500);
     expect(h.app.getState().perpsMarketsStats[0]).toEqual({ daily_quote_token_volume: 1234.57, daily_price_change: -0.0272, mark_price: 11, index_price: 10 });
     expect(h.store.handlers.lastPerpsStatsTime).toBe(6);
+  });
+
+  it('a flush writes only the markets whose values changed, and nothing when none did', () => {
+    feed('market_stats/all', { type: 'subscribed/market_stats', timestamp: 5, market_stats: { 0: { mark_price: '10', index_price: '10' }, 1: { mark_price: '20', index_price: '20' } } });
+    const first = h.app.getState().perpsMarketsStats;
+    s.receive({ type: 'update/market_stats', channel: 'market_stats:all', timestamp: 6, market_stats: { 0: { mark_price: '10' }, 1: { index_price: '20' } } });
+    vi.advanceTimersByTime(500);
+    expect(h.app.getState().perpsMarketsStats).toBe(first);
+    s.receive({ type: 'update/market_stats', channel: 'market_stats:all', timestamp: 7, market_stats: { 0: { mark_price: '10' }, 1: { mark_price: '21' } } });
+    vi.advanceTimersByTime(500);
+    const second = h.app.getState().perpsMarketsStats;
+    expect(second[0]).toBe(first[0]);
+    expect(second[1]).toEqual({ mark_price: 21, index_price: 20 });
   });
 
   it('asset statistics keep only the assets the page knows', () => {

@@ -1,6 +1,9 @@
 // The dispatcher of stream messages and the buffers between the stream and the global store.
 // Market data is gathered and written in one store update per throttle interval; account data is
 // queued and applied in one update per account throttle interval; a few snapshots go in at once.
+// Book changes are folded into a pending map per price and published with the next animation frame
+// (and at the latest with the market flush), so the ladder moves smoothly while the rest of the
+// market data keeps its slower pace.
 import { EventOrderBookStatus, TradeType } from '../rest/enumerations';
 import {
   assetsFold,
@@ -46,7 +49,14 @@ export interface HandlerDeps {
   log?: (text: string) => void;
   capture?: (error: unknown, tags: Record<string, string | number>) => void;
   newId?: () => string;
+  /** runs the callback with the next frame; by default the next animation frame, else a 16 ms timer */
+  requestFrame?: (callback: () => void) => void;
 }
+
+const nextFrame = (callback: () => void): void => {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => callback());
+  else setTimeout(callback, 16);
+};
 
 interface AccountUpdate {
   accountIndex: number;
@@ -146,6 +156,7 @@ export class ChannelHandlers {
   private livePoints = new Map<number, number>();
   private height: number | null = null;
   private dirty = false;
+  private bookFrameDue = false;
   private flushTimer: ReturnType<typeof setInterval> | null = null;
 
   /** the market whose book and trades are followed; -1 before any */
@@ -158,8 +169,9 @@ export class ChannelHandlers {
   private queue: AccountUpdate[] = [];
   private accountTimer: ReturnType<typeof setTimeout> | null = null;
 
-  /** store writes, for diagnostics */
+  /** store writes, for diagnostics (book publications between market flushes counted apart) */
   marketWrites = 0;
+  bookWrites = 0;
   accountWrites = 0;
 
   constructor(private deps: HandlerDeps) {
@@ -269,6 +281,27 @@ export class ChannelHandlers {
     addPendingLevels(this.book.asks, ob.asks);
     addPendingLevels(this.book.bids, ob.bids);
     this.touch();
+    if (this.bookFrameDue || this.deps.settings().throttleInterval === null) return;
+    this.bookFrameDue = true;
+    (this.deps.requestFrame ?? nextFrame)(() => {
+      this.bookFrameDue = false;
+      this.publishBook();
+    });
+  }
+
+  /** Folds the pending book changes into the stored book now (nothing without a stored book). */
+  publishBook(): void {
+    if (isPendingBookEmpty(this.book)) return;
+    const pending = this.book;
+    this.book = emptyPendingBook();
+    const stored = this.state().orderBook;
+    if (!stored) return;
+    try {
+      this.app.setState({ orderBook: applyPendingBook(stored, pending) });
+      this.bookWrites++;
+    } catch (e) {
+      this.deps.capture?.(e, { type: DROPPED_MESSAGE_TAG });
+    }
   }
 
   private onTrades(msg: StreamMessage, channel: string, snapshot: boolean): void {
@@ -407,8 +440,10 @@ export class ChannelHandlers {
     if (!isPendingBookEmpty(this.book) && s.orderBook) patch.orderBook = applyPendingBook(s.orderBook, this.book);
     if (this.trades.length > 0) patch.trades = this.trades.concat(s.trades ?? []).slice(0, MARKET_TRADES_KEPT);
     if (this.liquidations.length > 0) patch.liquidationTrades = this.liquidations.concat(s.liquidationTrades ?? []).slice(0, MARKET_TRADES_KEPT);
-    if (this.perpsStats.size > 0) patch.perpsMarketsStats = mergeStats(s.perpsMarketsStats, this.perpsStats);
-    if (this.spotStats.size > 0) patch.spotMarketsStats = mergeStats(s.spotMarketsStats, this.spotStats);
+    const perps = this.perpsStats.size > 0 ? mergeStats(s.perpsMarketsStats, this.perpsStats) : null;
+    if (perps) patch.perpsMarketsStats = perps;
+    const spot = this.spotStats.size > 0 ? mergeStats(s.spotMarketsStats, this.spotStats) : null;
+    if (spot) patch.spotMarketsStats = spot;
     const candles = this.flushCandles(s, patch.perpsMarketsStats ?? s.perpsMarketsStats, patch.spotMarketsStats ?? s.spotMarketsStats);
     if (candles) patch.newCandlesticksByKey = candles;
     const bo = this.foldBoStats(s);
@@ -640,10 +675,23 @@ export class ChannelHandlers {
   }
 }
 
-function mergeStats(stored: Record<number, MarketStats>, pending: Map<number, MarketStats>): Record<number, MarketStats> {
-  const next = { ...stored };
-  for (const [id, p] of pending) next[id] = { ...stored[id], ...p };
+/** The stored statistics with the pending ones laid over; null when no market's values change. */
+export function mergeStats(stored: Record<number, MarketStats>, pending: Map<number, MarketStats>): Record<number, MarketStats> | null {
+  let next: Record<number, MarketStats> | null = null;
+  for (const [id, p] of pending) {
+    const before = stored[id] as MarketStats | undefined;
+    if (before && sameFields(before, p)) continue;
+    next ??= { ...stored };
+    next[id] = { ...before, ...p };
+  }
   return next;
+}
+
+/** whether every field of `update` already has its value in `stored` */
+function sameFields(stored: object, update: object): boolean {
+  const s = stored as Record<string, unknown>;
+  for (const [k, v] of Object.entries(update)) if (!Object.is(s[k], v)) return false;
+  return true;
 }
 
 /** "1h" / "15m" / "90s" back to seconds. */

@@ -110,6 +110,8 @@ export interface StreamStoreDeps {
   log?: (text: string) => void;
   now?: () => number;
   newId?: () => string;
+  /** runs a callback with the next frame (the book's publication); the handlers' default otherwise */
+  requestFrame?: (callback: () => void) => void;
 }
 
 /** The stream store without React (the strategy worker runs it); the page binds it to a hook. */
@@ -161,7 +163,7 @@ function keyOfCandleChannel(channel: string): string {
 export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
   const now = deps.now ?? Date.now;
   const newId = deps.newId ?? newExchangeId;
-  const handlers = new ChannelHandlers({ app: deps.app, settings: deps.settings, now, log: deps.log, capture: deps.capture, newId });
+  const handlers = new ChannelHandlers({ app: deps.app, settings: deps.settings, now, log: deps.log, capture: deps.capture, newId, requestFrame: deps.requestFrame });
   /** a socket being opened (not yet in `ws`) */
   let connecting: StreamConnection | null = null;
   /** bumps on every account switch and close: results of older switches are dropped */

@@ -46,6 +46,8 @@ describe.each(['json', 'msgpack'] as StreamEncoding[])('against the testbed (%s)
   // the testbed's assets 1 ETH, 2 QRV and 3 USDC are known to the page
   const app = createAppStore({ assetMetas: { 1: assetMeta({ asset_id: 1 }), 2: assetMeta({ asset_id: 2 }), 3: assetMeta({ asset_id: 3 }) } });
   const received: StreamMessage[] = [];
+  // the book's frames, run by hand
+  const frames: (() => void)[] = [];
 
   beforeAll(async () => {
     store = createWebSocketStore({
@@ -57,6 +59,7 @@ describe.each(['json', 'msgpack'] as StreamEncoding[])('against the testbed (%s)
         throw e;
       },
       isWendmark: () => false,
+      requestFrame: (f) => void frames.push(f),
     });
     await store.getState().init(`${tb.wsUrl}/stream`, () => {}, async () => ({ token: null }), encoding, null, (m) => received.push(m));
     await until(() => store.getState().ws !== null);
@@ -69,7 +72,7 @@ describe.each(['json', 'msgpack'] as StreamEncoding[])('against the testbed (%s)
     expect(store.getState().channels['market_stats/all'].timeout).toBeNull();
   });
 
-  it('folds one window of book deltas into the snapshot in one store write', async () => {
+  it('folds the book deltas of one frame into the snapshot in one store write', async () => {
     store.getState().subscribeMarket(0);
     store.getState().subscribeChannel({ type: 'subscribe', channel: 'order_book@tier2/1' });
     await until(() => store.getState().channels['order_book@tier2/1']?.timeout === null && store.getState().channels['order_book@tier2/0']?.timeout === null);
@@ -89,7 +92,8 @@ describe.each(['json', 'msgpack'] as StreamEncoding[])('against the testbed (%s)
     for (const [market, d] of deltas) expect(await publish(`order_book/${market}`, 'order_book', { order_book: { asks: [], bids: [], ...d } })).toBe(1);
     await until(() => received.slice(from).filter((m) => m.type === 'update/order_book').length === deltas.length);
     expect(app.writes).toBe(writes);
-    store.handlers.flush();
+    expect(frames).toHaveLength(1);
+    frames.splice(0).forEach((f) => f());
     expect(app.writes).toBe(writes + 1);
     expect(app.getState().orderBook).toEqual({
       asks: [{ price: 101, size: 0.5 }, { price: 102, size: 2 }, { price: 103, size: 3 }],
