@@ -2,6 +2,7 @@
 // formats labelled with today's date. The page address's `locale` parameter follows the language.
 import { useEffect, useState } from 'react';
 import i18next from 'i18next';
+import { format } from 'date-fns';
 import { DropdownMenu as Menu } from 'radix-ui';
 import { useLocation, useNavigate } from 'react-router';
 import { changeLanguage } from '../../content/i18n/change_language';
@@ -13,7 +14,6 @@ import { usePreference } from '../../core/state/preference_hooks';
 import { DATE_FORMATTINGS } from '../../core/state/preferences';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem } from '../../ui/menus/menus';
 import { Icon } from '../../ui/icons/Icon';
-import { formatWithPattern } from './date_text';
 
 export const DATE_FORMAT_NAMES: Record<(typeof DATE_FORMATTINGS)[number], string> = { 'M/d/yyyy': 'MM/DD/YYYY', 'd/M/yyyy': 'DD/MM/YYYY' };
 
@@ -77,7 +77,7 @@ export function DateFormatItems() {
       {DATE_FORMATTINGS.map((f) => (
         <DropdownMenuItem
           key={f}
-          text={`${formatWithPattern(today, f)} - ${DATE_FORMAT_NAMES[f]}`}
+          text={`${format(today, f)} - ${DATE_FORMAT_NAMES[f]}`}
           selected={f === dateFormatting}
           dataTestId={`date-format-${f.replace(/\//g, '-')}`}
           onSelect={() => setDateFormatting(f)}
