@@ -1,14 +1,13 @@
 import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
-import { isLive, orderRecord, type AccountState, type OrderState, type Publish } from './state.ts';
+import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, newOrderState, orderRecord, txNumber, type AccountState, type OrderState, type Publish } from './state.ts';
 import { registerMarket, unregisterMarkets, type MarketDef } from '../markets.ts';
 import type { TxInfo } from '../txhash.ts';
 import { upDownCandleAt, upDownMarket } from '../up-down.ts';
 import { tradeRecord, type TradeIds } from '../records.ts';
 import { Book, type Resting } from './book.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
-import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isSynthetic } from './venue.ts';
 
 /**
  * "Up or Down" events: recurrent ETH and BTC series of 5 minutes to 4 hours on the testbed clock,
@@ -419,38 +418,11 @@ export class BinaryOptions {
 
   /** Places a create-order transaction on a binary-options book; answers its event_info. */
   place(acc: AccountState, info: TxInfo, nonce: number, _txHash: string): string {
-    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
-    const m = this.lookup(n(info.MarketIndex));
+    const m = this.lookup(txNumber(info.MarketIndex));
     if (!m) throw new ExchangeError(21602, 'invalid market index');
     this.advanceMarket(m);
     const now = this.nowMs();
-    const o: OrderState = {
-      order_index: this.o.nextOrderIndex(),
-      client_order_index: n(info.ClientOrderIndex),
-      market_index: m.id,
-      owner_account_index: acc.index,
-      initial_base_amount: n(info.BaseAmount),
-      remaining_base_amount: n(info.BaseAmount),
-      filled_base_amount: 0,
-      price: n(info.Price),
-      trigger_price: 0,
-      is_ask: n(info.IsAsk) === 1,
-      type: n(info.Type),
-      time_in_force: n(info.TimeInForce),
-      reduce_only: n(info.ReduceOnly) === 1,
-      order_expiry: n(info.OrderExpiry),
-      nonce,
-      status: 'in-progress',
-      created_at: Math.floor(now / 1000),
-      updated_at: Math.floor(now / 1000),
-      timestamp: now,
-      block_height: this.o.height(),
-      trigger_status: 'na',
-      trigger_time: 0,
-      parent_order_index: 0n,
-      to_trigger: [],
-      to_cancel: 0n,
-    };
+    const o = newOrderState(info, { orderIndex: this.o.nextOrderIndex(), market: m.id, owner: acc.index, nonce, nowMs: now, height: this.o.height(), trigger: false });
     acc.orders.set(o.order_index.toString(), o);
     this.byIndex.set(o.order_index, o);
     const first = this.execute(m, acc, o);

@@ -82,15 +82,20 @@ export class Margin {
     return p.size > 0n ? value - p.entryQuote : p.entryQuote - value;
   }
 
-  /** initial margin of the cross positions at the mark */
-  private positionsRequirement(acc: AccountState): bigint {
+  /** the value at the mark of the cross positions, each times its margin fraction (basis points) */
+  private crossPositionsMargin(acc: AccountState, fraction: (p: Position, def: MarketDef) => number): bigint {
     let r = 0n;
     for (const p of acc.ledger.positions.values()) {
       if (p.size === 0n || p.marginMode === 1) continue;
       const def = marketById(p.market)!;
-      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(p.imf)) / 10_000n;
+      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(fraction(p, def))) / 10_000n;
     }
     return r;
+  }
+
+  /** initial margin of the cross positions at the mark */
+  private positionsRequirement(acc: AccountState): bigint {
+    return this.crossPositionsMargin(acc, (p) => p.imf);
   }
 
   /**
@@ -116,13 +121,7 @@ export class Margin {
   }
 
   maintenanceRequirement(acc: AccountState): bigint {
-    let r = 0n;
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      const def = marketById(p.market)!;
-      r += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.maintenance_margin_fraction)) / 10_000n;
-    }
-    return r;
+    return this.crossPositionsMargin(acc, (_p, def) => def.maintenance_margin_fraction);
   }
 
   /** whether an order of `qty` lots at `price` leaves the account within its initial margin */

@@ -1,5 +1,6 @@
 import { fmt } from '../decimal.ts';
 import { marketById } from '../markets.ts';
+import type { TxInfo } from '../txhash.ts';
 import type { Ledger } from './ledger.ts';
 
 /**
@@ -41,6 +42,44 @@ export interface OrderState {
   parent_order_index: bigint;
   to_trigger: bigint[];
   to_cancel: bigint;
+}
+
+/** A field of a transaction as a number (absent: 0). */
+export const txNumber = (v: unknown): number => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
+
+/**
+ * A new user order from the fields of its create-order transaction, not yet matched. Binary-options
+ * orders have no trigger, whatever the transaction carries.
+ */
+export function newOrderState(info: TxInfo, o: { orderIndex: bigint; market: number; owner: number; nonce: number; nowMs: number; height: number; trigger: boolean }): OrderState {
+  const base = txNumber(info.BaseAmount);
+  return {
+    order_index: o.orderIndex,
+    client_order_index: txNumber(info.ClientOrderIndex),
+    market_index: o.market,
+    owner_account_index: o.owner,
+    initial_base_amount: base,
+    remaining_base_amount: base,
+    filled_base_amount: 0,
+    price: txNumber(info.Price),
+    trigger_price: o.trigger ? txNumber(info.TriggerPrice) : 0,
+    is_ask: txNumber(info.IsAsk) === 1,
+    type: txNumber(info.Type),
+    time_in_force: txNumber(info.TimeInForce),
+    reduce_only: txNumber(info.ReduceOnly) === 1,
+    order_expiry: txNumber(info.OrderExpiry),
+    nonce: o.nonce,
+    status: 'in-progress',
+    created_at: Math.floor(o.nowMs / 1000),
+    updated_at: Math.floor(o.nowMs / 1000),
+    timestamp: o.nowMs,
+    block_height: o.height,
+    trigger_status: 'na',
+    trigger_time: 0,
+    parent_order_index: 0n,
+    to_trigger: [],
+    to_cancel: 0n,
+  };
 }
 
 export interface AccountState {

@@ -1,7 +1,7 @@
 import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
-import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, type AccountState, type OrderState, type Publish } from './state.ts';
+import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, newOrderState, txNumber, type AccountState, type OrderState, type Publish } from './state.ts';
 import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
 import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
@@ -573,44 +573,14 @@ export class Venue {
 
   /** Registers a new user order (status already set) and answers it. */
   newOrder(acc: AccountState, info: TxInfo, nonce: number, height: number): OrderState {
-    const n = (v: unknown) => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
     const market = marketOf(info);
     this.def(market);
-    const coi = n(info.ClientOrderIndex);
+    const coi = txNumber(info.ClientOrderIndex);
     if (coi !== 0) {
       const x = this.idx.byClient(acc.index, coi);
       if (x && isLive(x.status)) throw new ExchangeError(21728);
     }
-    const now = this.now();
-    const type = n(info.Type);
-    const base = n(info.BaseAmount);
-    const o: OrderState = {
-      order_index: this.o.nextOrderIndex(),
-      client_order_index: coi,
-      market_index: market,
-      owner_account_index: acc.index,
-      initial_base_amount: base,
-      remaining_base_amount: base,
-      filled_base_amount: 0,
-      price: n(info.Price),
-      trigger_price: n(info.TriggerPrice),
-      is_ask: n(info.IsAsk) === 1,
-      type,
-      time_in_force: n(info.TimeInForce),
-      reduce_only: n(info.ReduceOnly) === 1,
-      order_expiry: n(info.OrderExpiry),
-      nonce,
-      status: 'in-progress',
-      created_at: Math.floor(now / 1000),
-      updated_at: Math.floor(now / 1000),
-      timestamp: now,
-      block_height: height,
-      trigger_status: 'na',
-      trigger_time: 0,
-      parent_order_index: 0n,
-      to_trigger: [],
-      to_cancel: 0n,
-    };
+    const o = newOrderState(info, { orderIndex: this.o.nextOrderIndex(), market, owner: acc.index, nonce, nowMs: this.now(), height, trigger: true });
     acc.orders.set(o.order_index.toString(), o);
     this.byIndex.set(o.order_index, o);
     this.link(o);
