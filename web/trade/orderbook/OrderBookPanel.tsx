@@ -38,6 +38,7 @@ import {
   ordersPerBucket,
   quoteCellText,
   rowsPerSide,
+  sameLadderRowProps,
   sideTotal,
   skeletonLines,
   spreadPercentText,
@@ -101,6 +102,7 @@ interface LadderRowProps {
   mobile: boolean;
 }
 
+// skipped when neither its figures nor its other properties changed (sameLadderRowProps)
 const LadderRow = memo(function LadderRow({ row, isAsk, market, trimmed, unit, totalClickable, flash, index, mobileTotal, mobile }: LadderRowProps) {
   const depth = unit === 'base' ? row.totalPercentageBase : row.totalPercentageQuote;
   const own = unit === 'base' ? row.progressBase : row.progressQuote;
@@ -129,7 +131,7 @@ const LadderRow = memo(function LadderRow({ row, isAsk, market, trimmed, unit, t
         ))}
     </div>
   );
-});
+}, sameLadderRowProps);
 
 /**
  * Remembers each ladder's prices between renderings and answers the ones that are new. A ladder's

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DisplayLevel } from '../../core/state';
-import { bidAskRatio, groupByLabel, hoverFigures, newLevelPrices, quoteCellText, rowsPerSide, skeletonLines, spreadPercentText } from './ladder';
+import { bidAskRatio, groupByLabel, hoverFigures, newLevelPrices, quoteCellText, rowsPerSide, sameLadderRowProps, skeletonLines, spreadPercentText } from './ladder';
 
 const level = (price: number, extra: Partial<DisplayLevel> = {}): DisplayLevel => ({
   price,
@@ -73,6 +73,41 @@ describe('new-level flash', () => {
     expect(newLevelPrices(null, first).size).toBe(0);
     const seen = new Set(first.map((r) => r.price));
     expect([...newLevelPrices(seen, [level(100), level(100.5), level(101)])]).toEqual([100.5]);
+  });
+});
+
+describe('row redraws', () => {
+  const row = (extra: Partial<DisplayLevel> = {}): DisplayLevel => ({
+    price: 100.1,
+    size: 2,
+    quote: 200.2,
+    userOrderSize: 0,
+    userOrderPrice: 0,
+    totalBase: 5,
+    totalQuote: 500,
+    totalPercentageBase: 40,
+    totalPercentageQuote: 41,
+    progressBase: 40,
+    progressQuote: 40,
+    ...extra,
+  });
+  const market = { market_id: 0 };
+  const props = (extra: Record<string, unknown> = {}) => ({ row: row(), isAsk: true, market, unit: 'base', flash: false, index: 3, ...extra });
+
+  it('a row rebuilt with the same figures is not drawn again', () => {
+    expect(sameLadderRowProps(props(), props())).toBe(true);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ['its size', { row: row({ size: 2.5 }) }],
+    ['its price', { row: row({ price: 100.2 }) }],
+    ['the depth bar only', { row: row({ totalPercentageBase: 41 }) }],
+    ['the own-order size (the dot)', { row: row({ userOrderSize: 1 }) }],
+    ['the flash', { flash: true }],
+    ['the size unit', { unit: 'quote' }],
+    ['the market record', { market: { market_id: 0 } }],
+  ])('a change of %s draws it again', (_name, change) => {
+    expect(sameLadderRowProps(props(), props(change))).toBe(false);
   });
 });
 

@@ -65,6 +65,21 @@ export function hoverFigures(row: DisplayLevel, mid: number, bestOfSide: number,
   };
 }
 
+/**
+ * Whether a ladder row would draw the same: its row has the same figures (the grouped book makes a
+ * new object for every row on every book change) and every other property is the same value. Rows
+ * whose figures did not move are then skipped when the book changes.
+ */
+export function sameLadderRowProps<P extends { row: DisplayLevel }>(previous: P, next: P): boolean {
+  for (const key of Object.keys(next) as (keyof P)[]) {
+    if (key === 'row') continue;
+    if (!Object.is(previous[key], next[key])) return false;
+  }
+  if (previous.row === next.row) return true;
+  for (const key of Object.keys(next.row) as (keyof DisplayLevel)[]) if (!Object.is(previous.row[key], next.row[key])) return false;
+  return Object.keys(previous).length === Object.keys(next).length;
+}
+
 /** Prices of a ladder that were not in its previous rendering; nothing on the first rendering. */
 export function newLevelPrices(previous: ReadonlySet<number> | null, rows: readonly { price: number }[]): Set<number> {
   const fresh = new Set<number>();
