@@ -40,6 +40,21 @@ test.describe('order form', () => {
     await expect(form.getByTestId('order-form-size')).toHaveValue('0.5');
   });
 
+  test('the order-types guide shows every type tab inside its dialog, Scale and Atomic too', async ({ page }) => {
+    await page.getByTestId('order-type-menu').click();
+    await page.getByTestId('order-type-info-conditional').click();
+    const guide = page.getByTestId('order-types-guide');
+    await expect(guide.getByTestId('guide-tab-atomic')).toBeVisible();
+    const box = (await guide.boundingBox())!;
+    for (const type of ['market', 'limit', 'conditional', 'chase-limit', 'iceberg', 'twap', 'scale', 'atomic']) {
+      const tab = (await guide.getByTestId(`guide-tab-${type}`).boundingBox())!;
+      expect(tab.x, type).toBeGreaterThanOrEqual(box.x);
+      expect(tab.x + tab.width, type).toBeLessThanOrEqual(box.x + box.width);
+    }
+    await guide.getByTestId('guide-tab-scale').click();
+    await expect(guide.getByTestId('guide-picture-scale-buy')).toBeVisible();
+  });
+
   test('a conditional trigger fills its limit 3 % against the order; the lifetime is capped at 28 days', async ({ page }) => {
     const form = page.getByTestId('order-form');
     await form.getByTestId('order-type-menu').click();

@@ -11,7 +11,7 @@ import type { StoredOrder } from '../../../../core/state/types';
 import { orderFormActions } from '../actions';
 import { DirectionSwitch, OrderForm, OrderTypeTabs, SlippageDialog, repeatOrderFields, slippageInputText } from './panel';
 import { OrderSizeSlider, ReduceOnlyAndTpSlRow, SLIDER_DEBOUNCE_MS } from './fields';
-import { captionLines, guideTabs } from './guide';
+import { captionLines, guideTabRows, guideTabs } from './guide';
 import { freezeOrder } from '../../submit/placement';
 import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../../../app/layout/layout_preferences';
 
@@ -197,6 +197,17 @@ describe('guide and repeat', () => {
   it('caption lines split at line breaks and at a literal backslash-n, dropping empty lines', () => {
     expect(captionLines('Order placed.\nFilling…\\nFilled instantly.\n\n')).toEqual(['Order placed.', 'Filling…', 'Filled instantly.']);
     expect(guideTabs(true, true)).toEqual(['market', 'limit', 'twap', 'scale', 'atomic']);
+  });
+
+  it.each([
+    ['perpetual, desktop', false, false, [4, 4]],
+    ['spot, desktop', true, false, [4, 3]],
+    ['spot, mobile', true, true, [3, 2]],
+  ])('the guide tabs of %s sit in rows of at most four, each once and in order', (_, spot, mobile, sizes) => {
+    const tabs = guideTabs(spot, mobile);
+    const rows = guideTabRows(tabs);
+    expect(rows.map((r) => r.length)).toEqual(sizes);
+    expect(rows.flat()).toEqual(tabs);
   });
 
   it('a repeated TWAP of 121 slices fills 1 h 0 min and its side; other types are not repeated', () => {

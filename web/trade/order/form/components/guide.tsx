@@ -92,6 +92,13 @@ export function guideTabs(isSpot: boolean, isMobile: boolean): GuideType[] {
   );
 }
 
+/** The guide's tabs split into rows of at most four, the first row the fuller one. */
+export function guideTabRows(tabs: readonly GuideType[]): GuideType[][] {
+  if (tabs.length <= 4) return [[...tabs]];
+  const first = Math.ceil(tabs.length / 2);
+  return [tabs.slice(0, first), tabs.slice(first)];
+}
+
 export const CAPTION_STEP_MS = 1600;
 
 /** The animated picture of a type and side: a price path, the order's level and its fills. */
@@ -159,7 +166,17 @@ export function OrderTypesGuide({ isSpot, isMobile = false }: { isSpot: boolean;
       dataTestId="order-types-guide"
     >
       <div className="flex flex-col gap-3">
-        <PillTabs items={tabs.map((t) => ({ id: t, label: tr(GUIDE_CARDS[t].label.key, GUIDE_CARDS[t].label.fallback), dataTestId: `guide-tab-${t}` }))} value={tab} onChange={setTab} />
+        {/* up to eight types: two rows of at most four, so every tab stays in the dialog's width */}
+        <div className="flex flex-col items-start gap-1" data-testid="guide-tabs">
+          {guideTabRows(tabs).map((row) => (
+            <PillTabs
+              key={row[0]}
+              items={row.map((t) => ({ id: t, label: tr(GUIDE_CARDS[t].label.key, GUIDE_CARDS[t].label.fallback), dataTestId: `guide-tab-${t}` }))}
+              value={row.includes(tab) ? tab : ('' as GuideType)}
+              onChange={setTab}
+            />
+          ))}
+        </div>
         <PillTabs
           items={[
             { id: 'buy' as const, label: tr('buy', 'Buy'), dataTestId: 'guide-side-buy' },
