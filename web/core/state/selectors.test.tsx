@@ -150,8 +150,9 @@ describe('selector diagnostics', () => {
     for (const marketId of [0, 1, 2, 0]) selectOften(state, { marketId });
 
     const [often, once] = getSelectorStats();
-    expect(often).toMatchObject({ name: 'selectTestMarketStats', totalCalls: 3 });
-    expect(once).toMatchObject({ name: 'selectTestOnce', totalCalls: 1 });
+    // the second read of market 0 comes from the cache
+    expect(often).toMatchObject({ name: 'selectTestMarketStats', totalCalls: 3, reads: 4, hitRate: 0.25 });
+    expect(once).toMatchObject({ name: 'selectTestOnce', totalCalls: 1, reads: 1, hitRate: 0 });
     expect(often.avgTimeMs).toBeCloseTo(often.totalTimeMs / 3);
     expect(often.maxTimeMs).toBeLessThanOrEqual(often.totalTimeMs);
 

@@ -154,14 +154,19 @@ function argsLruMemoize<F extends (...args: never[]) => unknown>(func: F, option
 
 export interface SelectorStat {
   name: string;
+  /** result-function runs (the reads the caches could not answer) */
   totalCalls: number;
   totalTimeMs: number;
   maxTimeMs: number;
   avgTimeMs: number;
+  /** every read of the selector */
+  reads: number;
+  /** share of the reads answered from the caches, 0..1 */
+  hitRate: number;
 }
 
 let diagnosticsOn = false;
-const stats = new Map<string, { totalCalls: number; totalTimeMs: number; maxTimeMs: number }>();
+const stats = new Map<string, { totalCalls: number; totalTimeMs: number; maxTimeMs: number; reads: number }>();
 
 /** Turns the timing of result functions on or off (the diagnostics build setting; off by default). */
 export function setSelectorDiagnostics(enabled: boolean): void {
@@ -171,7 +176,7 @@ export function setSelectorDiagnostics(enabled: boolean): void {
 /** Timing per selector name, most called first; empty unless diagnostics are on. */
 export function getSelectorStats(): SelectorStat[] {
   return [...stats.entries()]
-    .map(([name, s]) => ({ name, ...s, avgTimeMs: s.totalCalls === 0 ? 0 : s.totalTimeMs / s.totalCalls }))
+    .map(([name, s]) => ({ name, ...s, avgTimeMs: s.totalCalls === 0 ? 0 : s.totalTimeMs / s.totalCalls, hitRate: s.reads === 0 ? 0 : Math.max(0, s.reads - s.totalCalls) / s.reads }))
     .sort((a, b) => b.totalCalls - a.totalCalls);
 }
 
@@ -179,15 +184,17 @@ export function clearSelectorStats(): void {
   stats.clear();
 }
 
+function entryOf(name: string) {
+  let entry = stats.get(name);
+  if (!entry) stats.set(name, (entry = { totalCalls: 0, totalTimeMs: 0, maxTimeMs: 0, reads: 0 }));
+  return entry;
+}
+
 function record(name: string, elapsedMs: number): void {
-  const entry = stats.get(name);
-  if (entry) {
-    entry.totalCalls++;
-    entry.totalTimeMs += elapsedMs;
-    if (elapsedMs > entry.maxTimeMs) entry.maxTimeMs = elapsedMs;
-  } else {
-    stats.set(name, { totalCalls: 1, totalTimeMs: elapsedMs, maxTimeMs: elapsedMs });
-  }
+  const entry = entryOf(name);
+  entry.totalCalls++;
+  entry.totalTimeMs += elapsedMs;
+  if (elapsedMs > entry.maxTimeMs) entry.maxTimeMs = elapsedMs;
 }
 
 /** The result function as registered under its name: timed only while diagnostics are on. */
@@ -225,15 +232,21 @@ function build<I extends readonly InputSelector[], R>(
     argsMemoizeOptions: { maxSize: SELECTOR_CACHE_SIZE },
     devModeChecks: { inputStabilityCheck: 'never', identityFunctionCheck: 'never' },
   });
-  return Object.assign((state: AppState, args?: SelectorArgs) => selector(state, args) as R, {
-    selectorName: name,
-    recomputations: () => selector.recomputations(),
-    resetRecomputations: () => selector.resetRecomputations(),
-    clearCache: () => {
-      selector.clearCache();
-      selector.memoizedResultFunc.clearCache();
+  return Object.assign(
+    (state: AppState, args?: SelectorArgs) => {
+      if (diagnosticsOn) entryOf(name).reads++;
+      return selector(state, args) as R;
     },
-  });
+    {
+      selectorName: name,
+      recomputations: () => selector.recomputations(),
+      resetRecomputations: () => selector.resetRecomputations(),
+      clearCache: () => {
+        selector.clearCache();
+        selector.memoizedResultFunc.clearCache();
+      },
+    },
+  );
 }
 
 /**
