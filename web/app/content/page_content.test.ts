@@ -102,6 +102,8 @@ describe('page analytics', () => {
   });
 
   it('sends a tracked event to the configured API host', async () => {
+    // the library is fetched on first use: loaded here, so that its import settles without a clock
+    await import('../../content/analytics/mixpanel_client');
     // the client sends its queue every 5 s: its clock is stepped, the request itself is real
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
     try {

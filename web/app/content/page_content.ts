@@ -3,7 +3,7 @@
 import { configureErrorServices } from '../../core/errors/error_services';
 import { queryClient } from '../../core/state/query_client';
 import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../content/analytics';
-import { createMixpanelClient } from '../../content/analytics/mixpanel_client';
+import { deferredAnalyticsClient } from '../../content/analytics/deferred_client';
 import { createTranslationEngine, translationQuery } from '../../content/i18n/engine';
 import { buildSettings, type BuildSettings } from '../build_settings';
 
@@ -23,7 +23,8 @@ export function startAnalytics(settings: Pick<BuildSettings, 'analyticsToken' | 
     createAnalytics({
       token: settings.analyticsToken,
       apiHost: settings.analyticsApiHost,
-      createClient: createMixpanelClient,
+      // the library is fetched only when this build sends events
+      createClient: () => deferredAnalyticsClient(async () => (await import('../../content/analytics/mixpanel_client')).createMixpanelClient()),
       blockedDistinctIds: settings.analyticsBlockedIds,
     }),
   );

@@ -1,6 +1,6 @@
 // The error-reporting client. It starts only outside read-only sessions and only in builds that
-// name a reporting address; until then (and without one) reports go nowhere.
-import * as Reporter from '@sentry/browser';
+// name a reporting address; until then (and without one) reports go nowhere. Its library is
+// fetched only then, so a build without a reporting address carries none of it.
 import type { ReactElement } from 'react';
 import { toast } from 'sonner';
 import { configureErrorServices } from '../../core/errors/error_services';
@@ -84,6 +84,7 @@ export interface ErrorReportingSettings {
 export async function startErrorReporting(settings: ErrorReportingSettings): Promise<BuildRecord> {
   const record = await (settings.fetchRecord ?? (() => fetchBuildRecord()))();
   if (!settings.dsn) return record;
+  const Reporter = await import('@sentry/browser');
   const ctx: FilterContext = {
     hostName: settings.hostName ?? window.location.hostname,
     release: RELEASE,
