@@ -1,14 +1,9 @@
-// The entry module. The modules it imports are evaluated first (the layout preferences load
-// themselves); then the start steps run in their order, the first ones while this module is
-// evaluated.
+// The entry module: it starts the exchange reads the trade page needs, then loads the page's
+// code, so that the answers are on their way while the larger modules are fetched and evaluated.
 import './index.css';
-import { wirePageErrorServices } from './errors/page_error_services';
 import { buildSettings } from './build_settings';
-import { setSelectorDiagnostics } from '../core/state/selectors';
-import { runStartSequence } from './start/start_sequence';
-import { pageStartSteps } from './start/page_start';
+import { earlyReads, START_READ_PATHS } from './start/early_reads';
 
-wirePageErrorServices();
-setSelectorDiagnostics(buildSettings.selectorDiagnostics);
+earlyReads.start(buildSettings.restBaseUrl, START_READ_PATHS);
 
-await runStartSequence(pageStartSteps());
+await import('./page_main');

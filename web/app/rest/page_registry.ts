@@ -7,6 +7,7 @@ import type { AuthTokenSigner } from '../../core/rest/setup/auth_tokens';
 import { createPageApiClient, type PageApiClientDeps, type RegistrationQueryCache } from '../../core/rest/setup/page_client';
 import { createPartnerOrderApi } from '../../core/rest/setup/registry';
 import { buildSettings } from '../build_settings';
+import { earlyReads } from '../start/early_reads';
 
 export interface PageApiLinks {
   getSelectedAccountIndex: () => number | null | undefined;
@@ -38,6 +39,8 @@ export const pageApi = createPageApiClient({
   isRegistered: (accountIndex) => core.isRegistered?.(accountIndex) ?? false,
   queryCache: () => links.queryCache(),
   showErrorToast: (key, options) => links.showErrorToast(key, options),
+  // the reads the entry module started are answered from there
+  fetchApi: earlyReads.fetch,
 });
 
 /** The page's 24 operation groups with the page hooks. */
