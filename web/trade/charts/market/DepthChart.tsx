@@ -6,7 +6,7 @@ import { ChartSkeleton } from '../../../ui/components/chart_skeleton';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { depthChartData } from '../model/depth_data';
 import { depthOptions } from './depth_options';
-import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
+import { EChart } from '../../../ui/charts/EChart';
 
 export interface DepthChartProps {
   bids: readonly BookLevel[] | null;
@@ -37,7 +37,7 @@ export function DepthChart({ bids, asks, mid, palette, priceDecimals, sizeDecima
   if (!bids || !asks) return <ChartSkeleton kind="line" />;
   return (
     <div className="h-full w-full" data-testid="depth-chart">
-      <ReactEChartsCore echarts={echarts} option={option} notMerge opts={SVG_OPTS} style={{ height: '100%', width: '100%' }} />
+      <EChart option={option} notMerge style={{ height: '100%', width: '100%' }} />
     </div>
   );
 }

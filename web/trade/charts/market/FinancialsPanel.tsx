@@ -21,7 +21,7 @@ import {
   type StatementPeriod,
   type StockFinancial,
 } from '../model/stock_data';
-import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
+import { EChart } from '../../../ui/charts/EChart';
 
 export interface FinancialsPanelProps {
   financials: StockFinancial | undefined;
@@ -109,7 +109,7 @@ function StatementChartCard({ chart, list, currency, palette }: { chart: Stateme
           </button>
         ))}
       </div>
-      <ReactEChartsCore echarts={echarts} option={option} notMerge opts={SVG_OPTS} style={chartBox} />
+      <EChart option={option} notMerge style={chartBox} />
     </section>
   );
 }
@@ -174,7 +174,7 @@ export function FinancialsPanel({ financials, loading, palette }: FinancialsPane
               </button>
             ))}
           </div>
-          <ReactEChartsCore echarts={echarts} option={earningsChart} notMerge opts={SVG_OPTS} style={chartBox} />
+          <EChart option={earningsChart} notMerge style={chartBox} />
         </section>
       ) : null}
       {STATEMENT_CHARTS.map((chart) => (

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { fundingPoints, type FundingRecord } from '../model/funding';
-import { echarts, ReactEChartsCore, SVG_OPTS } from '../../../ui/charts/echarts';
+import { EChart } from '../../../ui/charts/EChart';
 import { FUNDING_RANGE_LABELS, FUNDING_RANGES, fundingOptions, type FundingRange, type FundingSeriesVisibility } from './funding_options';
 
 export interface FundingViewProps {
@@ -91,7 +91,7 @@ export function FundingView(props: FundingViewProps) {
         </button>
       </div>
       <div className="min-h-0 flex-1" data-testid="funding-chart">
-        <ReactEChartsCore echarts={echarts} option={option} notMerge opts={SVG_OPTS} style={{ height: '100%', width: '100%' }} />
+        <EChart option={option} notMerge style={{ height: '100%', width: '100%' }} />
       </div>
     </div>
   );
