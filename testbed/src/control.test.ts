@@ -85,6 +85,20 @@ describe('control API', () => {
     expect((await control(tb, 'GET', '/nothing')).status).toBe(404);
   });
 
+  it.each([
+    // method, path, content type, body, status, and what the answer holds
+    ['GET', '/nothing', undefined, undefined, 404, { code: 29404 }],
+    ['DELETE', '/clock', undefined, undefined, 404, { code: 29404, message: 'no control operation DELETE /__testbed/clock' }],
+    ['POST', '/faults', 'application/json', '[1]', 400, { code: 20001, message: 'the body must be a JSON object' }],
+    ['POST', '/stream', 'text/plain', 'x', 400, { code: 20001, message: 'the body must be a JSON object (content-type application/json)' }],
+    ['POST', '/reset', 'application/json', '[1]', 200, { ok: true }],
+    ['POST', '/market/step', undefined, '', 200, { height: expect.any(Number) }],
+    ['GET', '/journal?path=/none', undefined, undefined, 200, { entries: [] }],
+  ])('answers %s %s (%s %s) with %s', async (method, path, type, text, status, answer) => {
+    const res = await fetch(`${tb.url}/__testbed${path}`, { method, ...(type ? { headers: { 'content-type': type } } : {}), ...(text !== undefined ? { body: text } : {}) });
+    expect({ status: res.status, body: await res.json() }).toMatchObject({ status, body: answer });
+  });
+
   it("places an account's resting limit orders; bad lists are refused", async () => {
     const created = await control(tb, 'POST', '/accounts', { l1_address: '0x' + '5a'.repeat(20), collateral: '100000' });
     const index = created.body.account.index;
