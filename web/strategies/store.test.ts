@@ -166,6 +166,26 @@ describe('strategy store persistence', () => {
     expect(stored.state.strategies.r1.progress.status).toBe('aborted');
   });
 
+  it('a burst of changes made while a write waits for its turn is written together, the last change kept', async () => {
+    const page = context();
+    await page.rehydrate();
+    // every write transaction reads the stored value first
+    const transactions = vi.spyOn(FakeIDBObjectStore.prototype, 'get');
+    const results = [page.upsert(rec('r1')), page.upsert(rec('r2'))];
+    for (let i = 1; i <= 20; i++) results.push(page.patchProgress('r1', { filledBaseAmount: i / 100 }));
+    results.push(page.remove('r2'));
+    expect(await Promise.all(results)).toEqual(results.map(() => true));
+    await page.waitForWrites();
+    expect(transactions.mock.calls.length).toBeLessThanOrEqual(2);
+    transactions.mockRestore();
+    const stored = (await storedValue()) as { state: { strategies: Record<string, StrategyRecord> } };
+    expect(Object.keys(stored.state.strategies)).toEqual(['r1']);
+    expect(stored.state.strategies.r1.progress.filledBaseAmount).toBe(0.2);
+    // a change after the burst is written on its own
+    await page.patchProgress('r1', { status: 'completed' });
+    expect(((await storedValue()) as { state: { strategies: Record<string, StrategyRecord> } }).state.strategies.r1.progress.status).toBe('completed');
+  });
+
   it('keeps records in memory only without IndexedDB', async () => {
     const page = context({ indexedDB: () => undefined });
     await page.rehydrate();

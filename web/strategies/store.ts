@@ -1,7 +1,9 @@
 // The strategy store: the records of one context (a page tab or the strategy worker) over the shared
 // IndexedDB value. Every change is written at once; a write keeps the stored records this context
 // did not change, so two contexts writing different records never undo each other. Other contexts
-// announce their writes on a broadcast channel and a page re-reads on each notice.
+// announce their writes on a broadcast channel and a page re-reads on each notice. Changes made
+// while a write waits for its turn ride on that write: it builds its value from the records as they
+// are when its transaction runs, so a burst of changes costs one or two transactions, not one each.
 import { debounce } from 'lodash-es';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import type { Order } from '../core/rest';
@@ -105,6 +107,8 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
   let readOnce = false;
   let last: Promise<boolean> = Promise.resolve(true);
   let disposed = false;
+  /** the write asked of the storage whose value is not built yet (later changes join it) */
+  let waiting: { promise: Promise<boolean> } | null = null;
 
   const report = (feature: string, error: unknown) => {
     if (reported.has(feature)) return;
@@ -157,10 +161,16 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
     if (state.outdated) return Promise.resolve(false);
     if (!storage) return Promise.resolve(true);
     if (!readOnce) return Promise.resolve(false);
+    if (waiting) return waiting.promise;
     let written: StrategyMap | null = null;
     let writtenSlot: string | null = null;
+    const own: { promise: Promise<boolean> } = { promise: Promise.resolve(true) };
+    const started = () => {
+      if (waiting === own) waiting = null;
+    };
     const write = storage
       .write(STRATEGY_STORE_NAME, (stored) => {
+        started();
         const storedVersion = (stored as { version?: number } | null)?.version ?? 0;
         if (storedVersion > STRATEGY_STORE_VERSION) return { version: STRATEGY_STORE_VERSION };
         const current = api.getState().strategies;
@@ -180,6 +190,7 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
       })
       .then(
         (ok) => {
+          started();
           if (!ok) {
             api.setState({ outdated: true, loadError: HIGHER_VERSION_ERROR });
             return false;
@@ -193,10 +204,13 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
           return true;
         },
         (error: unknown) => {
+          started();
           report(WRITE_FEATURE, error);
           return false;
         },
       );
+    own.promise = write;
+    waiting = own;
     last = track(write);
     return write;
   }
