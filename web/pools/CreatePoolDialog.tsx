@@ -8,6 +8,7 @@ import { useAppState } from '../core/state/app_state';
 import { useAccountList, useAccountLimitsQuery } from '../core/state/data_hooks';
 import { sanitizeNumericInput } from '../core/state/calc/amounts';
 import { Button } from '../ui/components/Button';
+import { useBusySend } from '../ui/components/busy_send';
 import { Input, InlineBanner } from '../ui/components/controls';
 import { PoolTextFields } from './PoolTextFields';
 import { Modal } from '../ui/components/Modal';
@@ -86,25 +87,17 @@ function CreatePoolForm({ onBusy, onDone }: { onBusy: (busy: boolean) => void; o
   const [deposit, setDeposit] = useState('');
   const [fee, setFee] = useState(String(DEFAULT_OPERATOR_FEE_PERCENT));
   const [minShare, setMinShare] = useState(String(MIN_OPERATOR_SHARE_PERCENT));
-  const [sending, setSending] = useState(false);
+  const { busy: sending, send } = useBusySend(showToastFromError, onDone);
   const nameShort = name !== '' && name.trim().length < MIN_POOL_NAME_LENGTH;
   const share = safe(minShare);
   const valid = createFormValid({ name, deposit, available, minShare }) && !!safe(fee);
 
   const submit = async () => {
     if (!mainAccount || !valid) return;
-    setSending(true);
     onBusy(true);
-    try {
-      const known = new Set(publicPoolAccounts.map((a) => a.index));
-      await createPool({ mainAccountIndex: mainAccount.index, name, description, deposit, feePercent: fee, minSharePercent: minShare }, pageCreatePoolDeps(address, (index) => void navigate(`/public-pools/${index}`)), known);
-      onDone();
-    } catch (e) {
-      void showToastFromError(e);
-    } finally {
-      setSending(false);
-      onBusy(false);
-    }
+    const known = new Set(publicPoolAccounts.map((a) => a.index));
+    await send(() => createPool({ mainAccountIndex: mainAccount.index, name, description, deposit, feePercent: fee, minSharePercent: minShare }, pageCreatePoolDeps(address, (index) => void navigate(`/public-pools/${index}`)), known));
+    onBusy(false);
   };
 
   const numeric = (v: string, decimals: number, set: (v: string) => void, clamp?: (d: Decimal) => Decimal) => {

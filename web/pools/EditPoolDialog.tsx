@@ -7,7 +7,8 @@ import { Modal } from '../ui/components/Modal';
 import { tr } from '../ui/i18n';
 import { sanitizeNumericInput } from '../core/state/calc/amounts';
 import { freezePool, savePoolEdit } from './actions';
-import { useDialogSend } from './dialog_send';
+import { useBusySend } from '../ui/components/busy_send';
+import { showToastFromError } from '../app/errors/error_toasts';
 import { clampMinOperatorShare, editChange, MIN_OPERATOR_SHARE_PERCENT, MIN_POOL_NAME_LENGTH, safe } from './model/shares';
 import type { PoolView } from './pool_view';
 
@@ -26,7 +27,7 @@ export function EditPoolDialog({ view, open, onClose }: { view: PoolView; open: 
   const [description, setDescription] = useState(currentDescription);
   const [fee, setFee] = useState(String(current.fee));
   const [minShare, setMinShare] = useState(String(current.minShare));
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const change = editChange({ fee: current.fee, minShare: current.minShare, name: currentName, description: currentDescription }, { fee, minShare, name, description });
   const nothing = change.error === null && !change.update && !change.metadata;
 
@@ -95,7 +96,7 @@ export function EditPoolDialog({ view, open, onClose }: { view: PoolView; open: 
 
 export function FreezePoolDialog({ view, open, onClose }: { view: PoolView; open: boolean; onClose: () => void }) {
   const current = settingsOf(view);
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const freeze = async () => {
     const main = view.mainAccount;
     if (!main) return;

@@ -11,7 +11,8 @@ import { StatLine } from '../ui/display/stats';
 import { tr } from '../ui/i18n';
 import { AmountField } from '../wallet/AmountField';
 import { depositToPool, withdrawFromPool } from './actions';
-import { useDialogSend } from './dialog_send';
+import { useBusySend } from '../ui/components/busy_send';
+import { showToastFromError } from '../app/errors/error_toasts';
 import {
   capacityUsed,
   depositMessage,
@@ -71,7 +72,7 @@ function depositMessageText(m: DepositMessage): string {
 export function DepositDialog({ view, open, onClose, initialAmount }: { view: PoolView; open: boolean; onClose: () => void; initialAmount?: string }) {
   const [amount, setAmount] = useState(initialAmount ?? '');
   const [usedMax, setUsedMax] = useState(false);
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const { info, price, isQlp, maxMint, availableToDeposit, holding, available, maxQlpAmount, cooldownMs } = view;
   const qlp = isQlp && maxQlpAmount !== null ? { maxAmount: maxQlpAmount, principal: holding?.principal ?? 0 } : null;
   const message = depositMessage({ amount: amount === '' ? null : amount, availableToDeposit, balance: available, info, isOperator: view.isOperator, qlp });
@@ -155,7 +156,7 @@ function withdrawMessageText(m: WithdrawMessage): string {
 export function WithdrawDialog({ view, open, onClose }: { view: PoolView; open: boolean; onClose: () => void }) {
   const [amount, setAmount] = useState('');
   const [usedMax, setUsedMax] = useState(false);
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const { price, maxBurn, holding, poolAvailable, info } = view;
   const held = holding?.shares ?? 0;
   const plan = withdrawPlan({

@@ -1,10 +1,11 @@
 // The terms of service prompt; while the account still has to approve the fee of advanced order
 // types it asks for that signature instead, which accepts the terms too. Running strategies are
 // stopped before that signature, so that none signs with the key at the same time.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { Analytics } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
+import { useBusySend } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { guardedAction } from '../../wallet/strategies';
@@ -57,20 +58,15 @@ function FeeTermsMode({ feeTerms, accept }: { feeTerms: Pick<PaidActionSigning, 
     Analytics.track(Events().PAID_ACTION_FEE_TERMS_VIEWED, { source: 'tos_modal' });
   }, []);
   // from the press until the signature settles, including the stop of running strategies
-  const [busy, setBusy] = useState(false);
+  const { busy, send } = useBusySend(showToastFromError);
   const pending = busy || feeTerms.signing;
   const sign = async () => {
     if (pending) return;
-    setBusy(true);
     let signed = false;
-    try {
+    // a failure: the running strategies could not be stopped, and nothing was signed
+    await send(async () => {
       signed = await guardedAction(() => feeTerms.sign());
-    } catch (error) {
-      // the running strategies could not be stopped: nothing was signed
-      void showToastFromError(error);
-    } finally {
-      setBusy(false);
-    }
+    });
     if (!signed) return;
     Analytics.track(Events().TOS_ACCEPTED, { method: 'fee_terms_signature' });
     accept();

@@ -7,6 +7,7 @@ import { selectFeeTierConfigs, selectTotalEffectiveQrv } from '../../core/state/
 import { tierProgressByStake, type TierProgress } from '../../core/state/calc/fees';
 import { formatPercent } from '../../core/state/calc/format';
 import { showToastFromError } from '../../app/errors/error_toasts';
+import { useBusySend } from '../../ui/components/busy_send';
 import { Button } from '../../ui/components/Button';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
@@ -71,7 +72,7 @@ export function LeaseDialog({ view, open, onClose }: { view: StakingView; open: 
   const shown = useMemo(() => [...(options.data?.options ?? [])].reverse(), [options.data]);
   const [amount, setAmount] = useState('');
   const [picked, setPicked] = useState<number | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const option = shown.find((o) => o.duration_days === picked) ?? shown[0];
   const fee = option && amount !== '' ? leaseFee(amount, option.annual_rate, option.duration_days, decimals) : null;
   const availableUnits = view.qrvAvailable === null ? null : toBaseUnits(view.qrvAvailable, decimals);
@@ -86,15 +87,7 @@ export function LeaseDialog({ view, open, onClose }: { view: StakingView; open: 
 
   const confirm = async () => {
     if (!canSend || !option || incentives === undefined || fee === null || !leaseUnits) return;
-    setBusy(true);
-    try {
-      await lease({ accountIndex: view.accountIndex, incentivesAccountIndex: incentives, fee, leaseAmount: leaseUnits, durationDays: option.duration_days });
-      onClose();
-    } catch (e) {
-      void showToastFromError(e);
-    } finally {
-      setBusy(false);
-    }
+    await send(() => lease({ accountIndex: view.accountIndex, incentivesAccountIndex: incentives, fee, leaseAmount: leaseUnits, durationDays: option.duration_days }));
   };
 
   return (

@@ -9,7 +9,8 @@ import { Modal } from '../../ui/components/Modal';
 import { StatLine } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
 import { AmountField } from '../../wallet/AmountField';
-import { useDialogSend } from '../dialog_send';
+import { useBusySend } from '../../ui/components/busy_send';
+import { showToastFromError } from '../../app/errors/error_toasts';
 import { durationText } from '../PoolFundsDialogs';
 import { MIN_STAKE_QRV, stakeMessage, stakeShares, unstakeMessage, unstakePlan, unstakeShares } from './model';
 import { stake, unstake } from './actions';
@@ -22,7 +23,7 @@ export const qrvText = (v: Decimal.Value | null) => (v === null ? '-' : `${numbe
 
 export function StakeDialog({ view, open, onClose }: { view: StakingView; open: boolean; onClose: () => void }) {
   const [amount, setAmount] = useState('');
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const available = view.qrvAvailable;
   const message = stakeMessage(amount === '' ? null : amount, available);
   const shares = view.price && amount !== '' ? stakeShares(amount, view.price, view.maxShares) : new Decimal(0);
@@ -64,7 +65,7 @@ export function StakeDialog({ view, open, onClose }: { view: StakingView; open: 
 export function UnstakeDialog({ view, open, onClose }: { view: StakingView; open: boolean; onClose: () => void }) {
   const [amount, setAmount] = useState('');
   const [usedMax, setUsedMax] = useState(false);
-  const { busy, send } = useDialogSend(onClose);
+  const { busy, send } = useBusySend(showToastFromError, onClose);
   const price = view.price;
   const plan = price ? unstakePlan({ heldShares: view.heldShares, price, qlpPrincipal: view.qlpPrincipal }) : null;
   const message = plan ? unstakeMessage(amount === '' ? null : amount, plan) : null;

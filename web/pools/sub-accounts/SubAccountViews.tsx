@@ -5,6 +5,7 @@ import { useAppState } from '../../core/state/app_state';
 import { useAccountList, useSubAccountAllowance } from '../../core/state/data_hooks';
 import { useFeatureBlock } from '../../core/state/preference_hooks';
 import { Button } from '../../ui/components/Button';
+import { useBusySend } from '../../ui/components/busy_send';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
@@ -31,7 +32,7 @@ export function CreateSubAccountDialog() {
   const tier = useAppState((s) => s.userTier);
   const slots = useSubAccountAllowance();
   const [name, setName] = useState('');
-  const [busy, setBusy] = useState(false);
+  const { busy, send } = useBusySend(showToastFromError);
   if (!open || !accountIndex || existence === 'GeoBlocked') return null;
   const limit = createLimitState({ used: slots.used, tier: tier ?? 'standard' });
   const valid = validName(name);
@@ -41,15 +42,9 @@ export function CreateSubAccountDialog() {
   };
   const submit = async () => {
     if (!valid || limit.reached) return;
-    setBusy(true);
-    try {
-      await createSubAccountFromPage(accountIndex, valid);
-    } catch (e) {
-      void showToastFromError(e);
-    } finally {
-      setBusy(false);
-      close();
-    }
+    // closed whether or not it was created
+    await send(() => createSubAccountFromPage(accountIndex, valid));
+    close();
   };
   return (
     <Modal open onOpenChange={(next) => !next && !busy && close()} preventClose={busy} title={tr('create_sub_account', 'Create Sub-Account')} dataTestId="create-sub-account-modal">
@@ -122,20 +117,12 @@ export function CreateSubAccountButton() {
 export function ColorChooser({ write, loaded }: { write: MetadataWrite; loaded: boolean }) {
   const exists = useAppState((s) => s.accountExistence === 'Exists');
   const [open, setOpen] = useState(false);
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, send } = useBusySend(showToastFromError, () => setOpen(false));
   const color = write.current?.metadata?.color || DEFAULT_ACCOUNT_COLOR;
   const dot = <span className="inline-block size-3 rounded-full border border-line" style={{ background: color }} data-testid={`account-color-${write.target}`} data-color={color} />;
   if (!exists) return dot;
   const choose = async (value: string) => {
-    setSaving(true);
-    try {
-      await colorAccount(write, value);
-      setOpen(false);
-    } catch (e) {
-      void showToastFromError(e);
-    } finally {
-      setSaving(false);
-    }
+    await send(() => colorAccount(write, value));
   };
   return (
     <span className="relative inline-flex items-center">

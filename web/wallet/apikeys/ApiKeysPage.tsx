@@ -13,6 +13,7 @@ import { showToastFromError } from '../../app/errors/error_toasts';
 import { useLayoutPreference } from '../../app/layout/layout_preferences';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
+import { useBusySend } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { CheckboxSelector } from '../../ui/components/toggles';
 import { InlineBanner } from '../../ui/components/controls';
@@ -365,21 +366,13 @@ function GenerateDialog({
 
 function MakerOnlyEditor({ open, accountIndex, keys, current, onClose }: { open: boolean; accountIndex: number; keys: number[]; current: number[]; onClose: () => void }) {
   const [ticked, setTicked] = useState<Set<number>>(new Set(current));
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, send } = useBusySend(showToastFromError, onClose);
   useEffect(() => {
     if (open) setTicked(new Set(current));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
   const save = async () => {
-    setSaving(true);
-    try {
-      await apiGroup('accountApi').setMakerOnlyApiKeys({ account_index: accountIndex, api_key_indexes: makerOnlyText(ticked) });
-      onClose();
-    } catch (error) {
-      void showToastFromError(error);
-    } finally {
-      setSaving(false);
-    }
+    await send(() => apiGroup('accountApi').setMakerOnlyApiKeys({ account_index: accountIndex, api_key_indexes: makerOnlyText(ticked) }));
   };
   return (
     <Modal

@@ -6,6 +6,7 @@ import { useFeatureBlock } from '../../core/state/preference_hooks';
 import { showToastFromError } from '../../app/errors/error_toasts';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
+import { useBusySend } from '../../ui/components/busy_send';
 import { Input, InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { CheckboxSelector } from '../../ui/components/toggles';
@@ -137,7 +138,7 @@ function GenerateTokenDialog({ accountIndex, onClose }: { accountIndex: number; 
   const [name, setName] = useState('');
   const [days, setDays] = useState('');
   const [subAccess, setSubAccess] = useState(false);
-  const [pending, setPending] = useState(false);
+  const { busy: pending, send } = useBusySend(showToastFromError);
   // the created token lives only in this dialog and is dropped when it closes
   const [created, setCreated] = useState<{ token: ReadOnlyTokenCreated; days: number } | null>(null);
   const valid = name.trim() !== '' && tokenExpiry(days, Date.now() / 1000) !== null;
@@ -145,15 +146,10 @@ function GenerateTokenDialog({ accountIndex, onClose }: { accountIndex: number; 
   async function generate() {
     const expiry = tokenExpiry(days, Date.now() / 1000);
     if (name.trim() === '' || expiry === null) return;
-    setPending(true);
-    try {
+    await send(async () => {
       const token = await createReadOnlyToken({ accountIndex, name: name.trim(), expiry, subAccountAccess: subAccess }, client);
       setCreated({ token, days: cappedDays(days) });
-    } catch (error) {
-      void showToastFromError(error);
-    } finally {
-      setPending(false);
-    }
+    });
   }
 
   const close = () => {

@@ -16,6 +16,7 @@ import {
   USDC_ASSET_ID,
 } from '../../../core/state';
 import { Button } from '../../../ui/components/Button';
+import { useBusySend } from '../../../ui/components/busy_send';
 import { Modal } from '../../../ui/components/Modal';
 import { isolatedPreview, marginUpdateAmount, removableMargin, shownMaximum } from './account_math';
 import { useTableActionDialogs } from './dialogs_store';
@@ -38,7 +39,7 @@ function Body({ accountIndex, marketId }: { accountIndex: number; marketId: numb
   const classicFree = useAppState((s) => selectClassicAvailablePerpsUSDCToTransfer(s, args));
   const [tab, setTab] = useState<Tab>('add');
   const [amount, setAmount] = useState('');
-  const [running, setRunning] = useState(false);
+  const { busy: running, send } = useBusySend(showToastFromError);
   const close = () => useTableActionDialogs.setState({ modifyMargin: null });
   if (!position || !market || mark === undefined) return null;
 
@@ -54,18 +55,14 @@ function Body({ accountIndex, marketId }: { accountIndex: number; marketId: numb
 
   const confirm = async () => {
     if (units === null || running) return;
-    setRunning(true);
-    try {
+    await send(async () => {
       await sendUpdateMargin({ accountIndex, marketId, usdcAmount: units, direction: tab === 'add' ? 1 : 0 });
       showActionMessage({ tone: 'success', key: 'margin_updated_successfully' });
-    } catch (error) {
-      void showToastFromError(error);
-    } finally {
-      setRunning(false);
-      setAmount('');
-      setTab('add');
-      close();
-    }
+    });
+    // the dialog closes and starts over whether or not the update went through
+    setAmount('');
+    setTab('add');
+    close();
   };
 
   return (
