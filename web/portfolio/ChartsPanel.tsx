@@ -2,7 +2,7 @@
 // states) and the PnL calendar.
 import { useEffect, useMemo, useState } from 'react';
 import { isPartnerEdition } from '../core/editions/edition';
-import { Analytics } from '../content/analytics';
+import { Analytics, Events } from '../content/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Button } from '../ui/components/Button';
 import { ChartSkeleton } from '../ui/components/chart_skeleton';
@@ -110,7 +110,7 @@ export function ChartsPanel() {
             dataTestId="open-pnl-calendar"
             disabled={!exists}
             onClick={() => {
-              Analytics.track('PORTFOLIO_PNL_CALENDAR_OPENED');
+              Analytics.track(Events.PORTFOLIO_PNL_CALENDAR_OPENED);
               setCalendarOpen(true);
             }}
           />

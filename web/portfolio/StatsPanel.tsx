@@ -14,7 +14,7 @@ import { selectLeasedQrv } from '../core/state/fee_selectors';
 import { formatLeverage, formatUsd } from '../core/state/calc/format';
 import { isPartnerEdition, isPexaEdition } from '../core/editions/edition';
 import { core } from '../core/init/init_common_package';
-import { Analytics } from '../content/analytics';
+import { Analytics, Events } from '../content/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Icon } from '../ui/icons/Icon';
 import { StatGroups, StatLine } from '../ui/display/stats';
@@ -113,12 +113,12 @@ function PerformanceTab() {
   const shownType = types.includes(type) ? type : 'total';
 
   const openShare = (item: StatisticItem, title: string) => {
-    Analytics.track('PNL_PORTFOLIO_SHARE_BADGE_CLICKED', { stat_id: item.id });
+    Analytics.track(Events.PNL_PORTFOLIO_SHARE_BADGE_CLICKED, { stat_id: item.id });
     if (item.id === 'estimated_fees' && !isPexaEdition()) {
       setSavedFeesCard({ fee: formatUsd(item.value ?? 0) });
       return;
     }
-    Analytics.track('PORTFOLIO_PNL_CARD_OPENED', { stat: item.id });
+    Analytics.track(Events.PORTFOLIO_PNL_CARD_OPENED, { stat: item.id });
     if (item.id === 'pnl') {
       setSharableCard({ performanceTitle: `${title}${suffix}`, pnl: item.value ?? 0, gainLossPercentage: stats.returnPercentage, volume: stats.volume });
       return;
@@ -162,7 +162,7 @@ function PerformanceTab() {
           types={types}
           value={shownType}
           onChange={(t) => {
-            Analytics.track('PORTFOLIO_PERFORMANCE_TYPE_CHANGED', { type: t });
+            Analytics.track(Events.PORTFOLIO_PERFORMANCE_TYPE_CHANGED, { type: t });
             setType(t);
           }}
           testId="stats-type"
@@ -172,7 +172,7 @@ function PerformanceTab() {
         timeline={timeline}
         range={range}
         onSelect={(next) => {
-          Analytics.track('PORTFOLIO_PERFORMANCE_TIMELINE_CHANGED', { timeline: typeof next === 'string' ? next : 'custom' });
+          Analytics.track(Events.PORTFOLIO_PERFORMANCE_TIMELINE_CHANGED, { timeline: typeof next === 'string' ? next : 'custom' });
           select(next);
         }}
         testId="stats-period"
@@ -199,7 +199,7 @@ export function StatsPanel() {
         ]}
         value={tab}
         onChange={(t) => {
-          Analytics.track('PORTFOLIO_TAB_CHANGED', { tab: t });
+          Analytics.track(Events.PORTFOLIO_TAB_CHANGED, { tab: t });
           setTab(t);
         }}
       />

@@ -6,7 +6,7 @@ import { useAppState } from '../core/state/app_state';
 import { currentTierNaming } from '../app/errors/error_toasts';
 import { usePublicProfile } from '../social/profiles/hooks';
 import { profilePath } from '../ui/display/people';
-import { Analytics } from '../content/analytics';
+import { Analytics, Events } from '../content/analytics';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
 import { Tooltip } from '../ui/components/Tooltip';
@@ -97,7 +97,7 @@ export function TeamAccessBadge({ coreHolder }: { coreHolder: boolean }) {
             text={coreHolder ? tr('core_holders_access_modal_cta', 'Contact the team') : tr('vip_team_access_modal_cta', 'Contact the team')}
             dataTestId="team-access-chat"
             onClick={() => {
-              Analytics.track('TEAM_ACCESS_TELEGRAM_BUTTON_CLICKED', { variant: coreHolder ? 'core' : 'vip' });
+              Analytics.track(Events.TEAM_ACCESS_TELEGRAM_BUTTON_CLICKED, { variant: coreHolder ? 'core' : 'vip' });
               openSupportChat(coreHolder ? 'whale' : 'vip');
               setOpen(false);
             }}
@@ -125,7 +125,7 @@ export function TitleBadges() {
       <TierChip
         tier={kind}
         onClick={() => {
-          Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'portfolio' });
+          Analytics.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source: 'portfolio' });
           useAppState.setState({ showAccountTierSwitch: true });
         }}
       />

@@ -132,7 +132,7 @@ describe('showToastFromError', () => {
     await showToastFromError(new TxError('limit', 21717));
     renderToast(shown[0].message);
     fireEvent.click(screen.getByRole('button', { name: 'Upgrade Account Type' }));
-    expect(services.track).toHaveBeenCalledWith('TIER_SWITCH_BUTTON_CLICKED', { source: 'error_toast' });
+    expect(services.track).toHaveBeenCalledWith('Tier Switch Button Clicked', { source: 'error_toast' });
     expect(services.openAccountTierSwitch).toHaveBeenCalledTimes(1);
   });
 
@@ -146,7 +146,7 @@ describe('showToastFromError', () => {
     const toast = renderToast(shown[0].message);
     expect(toast.text).toBe(text);
     fireEvent.click(toast.button!);
-    expect(services.track).toHaveBeenCalledWith('TIER_SWITCH_BUTTON_CLICKED', { source: 'error_toast' });
+    expect(services.track).toHaveBeenCalledWith('Tier Switch Button Clicked', { source: 'error_toast' });
     expect(services.openAccountTierSwitch).toHaveBeenCalled();
   });
 

@@ -13,6 +13,7 @@ import {
   type TierNaming,
 } from '../../core/errors/tier';
 import { core } from '../../core/init/init_common_package';
+import { Events } from '../../content/analytics/events';
 
 const ENCOURAGE_TO_PREMIUM_KEY = 'api_errors.encourage_to_premium';
 const INVALID_MARGIN_MODE_KEY = 'api_errors.invalid_margin_mode';
@@ -55,7 +56,7 @@ function TextButton({ label, onClick }: { label: string; onClick: () => void }) 
 
 function openTierSwitch(): void {
   const services = errorServices();
-  services.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'error_toast' });
+  services.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source: 'error_toast' });
   services.openAccountTierSwitch();
 }
 

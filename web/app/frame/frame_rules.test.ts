@@ -225,7 +225,7 @@ describe('referral intake', () => {
       return { ok, calls, stored: Object.fromEntries(storage.data), bodies };
     };
     const success = await run(() => Promise.resolve({ code: 200 }));
-    expect(success).toMatchObject({ ok: true, calls: ['clear', 'refresh', 'INVITE_CODE_USED {"referralCode":"ABC","source":"src"}'], stored: {} });
+    expect(success).toMatchObject({ ok: true, calls: ['clear', 'refresh', 'Invite Code Used {"referralCode":"ABC","source":"src"}'], stored: {} });
     expect(success.bodies[0]).toEqual({ l1_address: '0xab', referral_code: 'ABC', discord: '', telegram: '', x: '', signature: btoa('0xabABCs'), source: 'src' });
     expect(await run(() => Promise.reject({ code: 41005 }))).toMatchObject({ ok: false, calls: ['error', 'clear'], stored: {} });
     expect(await run(() => Promise.reject({ code: 500 }))).toMatchObject({ ok: false, calls: ['error'], stored: { [REFERRAL_CODE_KEY]: 'ABC' } });

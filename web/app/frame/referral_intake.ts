@@ -3,6 +3,7 @@
 // signature over the address, the code and the build's fixed text.
 import { create } from 'zustand';
 import { bytesToBase64 } from '../../core/text/base64';
+import { Events } from '../../content/analytics/events';
 
 export const REFERRAL_CODE_KEY = 'referralCode';
 export const REFERRAL_SOURCE_KEY = 'referralSource';
@@ -105,6 +106,6 @@ export async function applyReferralCode(l1Address: string, code: string, source:
   }
   discard(deps);
   deps.refreshReferrals();
-  deps.track('INVITE_CODE_USED', { referralCode: code, source });
+  deps.track(Events.INVITE_CODE_USED, { referralCode: code, source });
   return true;
 }

@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
 import { useLayoutPreference } from '../../app/layout/layout_preferences';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { core } from '../../core/init/init_common_package';
 import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, type BOEvent } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
@@ -49,7 +49,7 @@ function FooterFor({ symbol }: { symbol: string }) {
         type="button"
         data-testid="bo-footer-restore"
         className="self-start rounded bg-layer-2 px-2 py-1 text-xs text-muted"
-        onClick={() => (setPreference('boTradeFooterDismissed', false), Analytics.track('BO_TRADE_FOOTER_RESTORED', { symbol }))}
+        onClick={() => (setPreference('boTradeFooterDismissed', false), Analytics.track(Events.BO_TRADE_FOOTER_RESTORED, { symbol }))}
       >
         {t('show_symbol_up_or_down', 'Show {{symbol}} Up or Down', { symbol })}
       </button>
@@ -69,7 +69,7 @@ function FooterFor({ symbol }: { symbol: string }) {
           data-testid="bo-footer-dismiss"
           aria-label={t('close', 'Close')}
           className="ml-auto px-2 text-muted"
-          onClick={() => (setPreference('boTradeFooterDismissed', true), Analytics.track('BO_TRADE_FOOTER_DISMISSED', { symbol }))}
+          onClick={() => (setPreference('boTradeFooterDismissed', true), Analytics.track(Events.BO_TRADE_FOOTER_DISMISSED, { symbol }))}
         >
           ×
         </button>
@@ -103,7 +103,7 @@ function FooterPanel({ event, symbol }: { event: BOEvent; symbol: string }) {
   const marketId = event.order_books[0]?.market_id;
   const left = countdown(event.end_at, now);
   const fmt = (v: number | null) => (v === null ? '\u2014' : `$${v.toFixed(2)}`);
-  const track = (target: 'up' | 'down' | 'open') => Analytics.track('BO_TRADE_FOOTER_CLICKED', { symbol, marketId, target });
+  const track = (target: 'up' | 'down' | 'open') => Analytics.track(Events.BO_TRADE_FOOTER_CLICKED, { symbol, marketId, target });
   return (
     <div className="flex flex-wrap items-center gap-4" data-testid="bo-footer-panel">
       <Link to={`/binary-options/${eventSlug(event)}`} onClick={() => track('open')} className="text-primary" data-testid="bo-footer-open">

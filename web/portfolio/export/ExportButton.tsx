@@ -2,7 +2,7 @@
 // that exports the table's history for the current account with the table's filters.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { selectOrderBookMetas, useAppState } from '../../core/state';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
@@ -60,7 +60,7 @@ export function ExportButton({ type }: { type: ExportType }) {
     const filters = useAppState.getState().tableFilters;
     const { startTimestamp, endTimestamp } = localTimestamps(range.from, range.to);
     const marketId = filters.marketId;
-    Analytics.track('EXPORT_CLICKED', {
+    Analytics.track(Events.EXPORT_CLICKED, {
       tab: type === 'trade' ? 'trade_history' : 'funding_history',
       exportType: type,
       market: (marketId !== undefined ? markets[marketId]?.symbol : undefined) ?? 'all',

@@ -2,7 +2,7 @@
 // of a verified read-only token, as CSV files for a range of UTC days.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { buildSettings } from '../../app/build_settings';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { pageApiClients } from '../../app/rest/page_registry';
@@ -172,7 +172,7 @@ export default function ExportPage() {
   const download = async () => {
     if (!canExport || accountIndex === null || !range.from || !range.to) return;
     const { startTimestamp, endTimestamp } = utcTimestamps(range.from, range.to);
-    Analytics.track('EXPORT_CLICKED', { tab: 'export_page', exportType: ticked.join('+'), market: 'all', preset, startTimestamp, endTimestamp, readOnlyToken: !exists });
+    Analytics.track(Events.EXPORT_CLICKED, { tab: 'export_page', exportType: ticked.join('+'), market: 'all', preset, startTimestamp, endTimestamp, readOnlyToken: !exists });
     clearResult();
     const results: { type: ExportType; outcome: ExportOutcome }[] = [];
     for (const type of ticked) {

@@ -4,7 +4,7 @@ import { useMemo, useRef, useState } from 'react';
 import { useAppState } from '../../core/state/app_state';
 import { selectOrderBookMetas, selectTokenSmallSizeImageUrls, backendSymbolOf } from '../../core/state/market_selectors';
 import { usePreference } from '../../core/state/preference_hooks';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { Modal } from '../../ui/components/Modal';
 import { Button } from '../../ui/components/Button';
 import { ToggleSwitch } from '../../ui/components/toggles';
@@ -113,7 +113,7 @@ function ShareCardDialogBody({ card }: { card: SharableCard }) {
     if (copying.current) return;
     copying.current = true;
     try {
-      Analytics.track('PNL_CARD_COPY_IMAGE_CLICKED', eventFields());
+      Analytics.track(Events.PNL_CARD_COPY_IMAGE_CLICKED, eventFields());
       const img = await waitForCardImage(CARD_IMAGE_ID);
       if (img && (await copyImageToClipboard(img))) toastSuccess({ title: tr('copied_to_clipboard', 'Copied to clipboard') });
     } finally {
@@ -123,7 +123,7 @@ function ShareCardDialogBody({ card }: { card: SharableCard }) {
 
   const canPost = buildSettings.xHandle !== '' && buildSettings.xPostUrl !== '';
   const post = () => {
-    Analytics.track('PNL_CARD_SHARE_IMAGE_CLICKED', eventFields());
+    Analytics.track(Events.PNL_CARD_SHARE_IMAGE_CLICKED, eventFields());
     const address = xPostAddress(buildSettings.xPostUrl, buildSettings.xHandle, base ?? '', kind === 'market' && symbol?.symbol ? symbol.symbol : null);
     if (isMobile) window.location.assign(address);
     else openExternal(address);
@@ -164,7 +164,7 @@ function ShareCardDialogBody({ card }: { card: SharableCard }) {
             label={tr('use_alternative_font', 'Use alternative font')}
             isOn={useAlternativeFont}
             onClick={() => {
-              Analytics.track('PNL_CARD_ALT_FONT_TOGGLED', { enabled: !useAlternativeFont });
+              Analytics.track(Events.PNL_CARD_ALT_FONT_TOGGLED, { enabled: !useAlternativeFont });
               setUseAlternativeFont((v) => !v);
             }}
             testId="share-card-alt-font"

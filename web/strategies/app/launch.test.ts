@@ -50,7 +50,7 @@ describe('launching a strategy', () => {
     });
     expect(await launchStrategy('chase-limit', config, deps)).toBeNull();
     expect(log).toEqual(['toast:chase-limit:pending:6000:1', 'dismiss', toast]);
-    expect(tracked).toEqual([['STRATEGY_LAUNCH_FAILED', { kind: 'chase-limit', error }]]);
+    expect(tracked).toEqual([['Strategy Launch Failed', { kind: 'chase-limit', error }]]);
   });
 });
 

@@ -22,7 +22,7 @@ import { selectActiveOrders, selectInactiveOrders, selectRawPositions } from '..
 import { sendOrderBatch } from '../../core/signing/pipeline';
 import { core } from '../../core/init/init_common_package';
 import { apiGroup, queryClient, successful } from '../../core/state/query_client';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { showBatchResultToasts, showToastFromError } from '../../app/errors/error_toasts';
 import { useIsStreamHealthy } from '../order/submit/PlaceOrder';
 import { TwapRuntimeFields } from './SpreadOrderFields';
@@ -483,7 +483,7 @@ function MarketPicker({ open, onClose }: { open: boolean; onClose: () => void })
             className="text-accent"
             data-testid="atomic-picker-tier-switch"
             onClick={() => {
-              Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'atomic_markets_modal' });
+              Analytics.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source: 'atomic_markets_modal' });
               useAppState.setState({ showAccountTierSwitch: true });
             }}
           >

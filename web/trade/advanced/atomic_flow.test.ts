@@ -56,7 +56,7 @@ describe('atomic placement', () => {
     const [groups, labelOf] = d.showBatchResultToasts.mock.calls[0] as unknown as [{ failed: { index: number }[] }, (i: number) => string];
     expect(groups.failed.map((f) => labelOf(f.index))).toEqual(['SOL']);
     expect(d.saveBasket).toHaveBeenCalled();
-    expect(d.track).toHaveBeenCalledWith('ORDER_PLACED', expect.objectContaining({ orderType: 'atomic', totalAtomicOrders: 3, totalOrderValue: 1000, isRetry: false }));
+    expect(d.track).toHaveBeenCalledWith('Order Placed', expect.objectContaining({ orderType: 'atomic', totalAtomicOrders: 3, totalOrderValue: 1000, isRetry: false }));
   });
 
   it('a retry saves nothing; a batch failing as a whole is reported and shown, a time-out as a warning', async () => {

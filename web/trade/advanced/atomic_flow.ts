@@ -5,6 +5,7 @@ import { groupTxResults, type BatchRequest, type BatchResult } from '../../core/
 import { isTxTimeoutError } from '../../core/errors/errors';
 import type { Transaction } from '../../core/rest';
 import { ATOMIC_CLOSE_COUNTDOWN_S, atomicCreateRequests, atomicPlacedEvent, placedLegOf, type AtomicLegOrder, type PlacedLeg } from './atomic';
+import { Events } from '../../content/analytics/events';
 
 export const ATOMIC_FAILED_KEY = 'atomic_order_failed';
 
@@ -36,7 +37,7 @@ export interface AtomicPlacementDeps {
 /** Places the legs; resolves with the placed legs for the status panel, or null when the batch failed as a whole. */
 export async function placeAtomicOrder(a: AtomicPlacementArgs, deps: AtomicPlacementDeps): Promise<PlacedLeg[] | null> {
   if (!a.isRetry && deps.saveBasket) void deps.saveBasket().catch(() => undefined);
-  deps.track('ORDER_PLACED', atomicPlacedEvent(a.orders, { isTwap: a.isTwap, reduceOnly: a.reduceOnly, slippage: a.slippage, isRetry: a.isRetry }));
+  deps.track(Events.ORDER_PLACED, atomicPlacedEvent(a.orders, { isTwap: a.isTwap, reduceOnly: a.reduceOnly, slippage: a.slippage, isRetry: a.isRetry }));
   const requests: BatchRequest[] = atomicCreateRequests(a.orders, { accountIndex: a.accountIndex, reduceOnly: a.reduceOnly, isTwap: a.isTwap, runtimeSeconds: a.runtimeSeconds, now: deps.now(), isSpot: a.isSpot }).map(
     ({ accountIndex: _account, ...params }) => ({ type: 'create', params }),
   );

@@ -60,7 +60,7 @@ describe('request for quote flow', () => {
     await pending;
     expect(selectRfqActiveIntent(useAppState.getState())?.rfqId).toBe(42);
     expect(useAppState.getState().accounts[ACCOUNT].rfqs?.[1]).not.toHaveProperty('-1');
-    expect(deps.track.mock.calls.map(([e]) => e)).toEqual(['RFQ_INTENT_REQUESTED', 'RFQ_INTENT_CREATED']);
+    expect(deps.track.mock.calls.map(([e]) => e)).toEqual(['RFQ Intent Requested', 'RFQ Intent Created']);
   });
 
   it('a failed request removes the optimistic record, reports and shows the error', async () => {
@@ -70,7 +70,7 @@ describe('request for quote flow', () => {
     expect(selectRfqActiveIntent(useAppState.getState())).toBeNull();
     expect(deps.report).toHaveBeenCalledWith(error, { source: 'rfq.declareIntent' });
     expect(deps.showError).toHaveBeenCalledWith(error);
-    expect(deps.track).toHaveBeenLastCalledWith('RFQ_INTENT_CREATE_FAILED', expect.any(Object));
+    expect(deps.track).toHaveBeenLastCalledWith('RFQ Intent Create Failed', expect.any(Object));
   });
 
   it('a request cancelled while rfqCreate is in flight is closed as soon as its answer arrives', async () => {

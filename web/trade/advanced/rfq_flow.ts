@@ -25,6 +25,7 @@ import {
   type RfqIntent,
   type RfqLike,
 } from './rfq';
+import { Events } from '../../content/analytics/events';
 
 export interface RfqApi {
   rfqCreate(request: { market_index: number; direction: number; base_amount?: string; quote_amount?: string }): Promise<RfqLike>;
@@ -157,7 +158,7 @@ export class RfqFlow {
     const key = `${account}:${market.market_id}`;
     this.abandoned.delete(key);
     const before = selectRfqActiveIntent(this.store.getState());
-    this.deps.track('RFQ_INTENT_REQUESTED', rfqAnalytics(before));
+    this.deps.track(Events.RFQ_INTENT_REQUESTED, rfqAnalytics(before));
     let created: RfqLike;
     try {
       created = await this.deps.api.rfqCreate({
@@ -170,7 +171,7 @@ export class RfqFlow {
       if (!this.abandoned.delete(key)) this.setCurrentId(account, market.market_id, null);
       this.deps.report(error, { source: 'rfq.declareIntent' });
       this.deps.showError(error);
-      this.deps.track('RFQ_INTENT_CREATE_FAILED', rfqAnalytics(before));
+      this.deps.track(Events.RFQ_INTENT_CREATE_FAILED, rfqAnalytics(before));
       return;
     }
     if (this.abandoned.delete(key)) {
@@ -180,7 +181,7 @@ export class RfqFlow {
     }
     this.setRecord(account, market.market_id, created, OPTIMISTIC_RFQ_ID);
     this.setCurrentId(account, market.market_id, created.id);
-    this.deps.track('RFQ_INTENT_CREATED', rfqAnalytics(selectRfqActiveIntent(this.store.getState())));
+    this.deps.track(Events.RFQ_INTENT_CREATED, rfqAnalytics(selectRfqActiveIntent(this.store.getState())));
   }
 
   /** "Cancel": closes the request with the exchange (unless already closed or optimistic) and dismisses it. */
@@ -190,7 +191,7 @@ export class RfqFlow {
     const account = s.accountIndex;
     if (!intent || account === null || account === undefined) return;
     const comparison = rfqComparisonOf(s, intent);
-    this.deps.track('RFQ_INTENT_CANCELLED', rfqAnalytics(intent, { quoteStatus: selectRfqStatus(s), ...comparisonFigures(comparison) }));
+    this.deps.track(Events.RFQ_INTENT_CANCELLED, rfqAnalytics(intent, { quoteStatus: selectRfqStatus(s), ...comparisonFigures(comparison) }));
     this.dismiss(account, intent.marketId, intent);
     if (intent.rfqId === undefined) {
       this.abandoned.add(`${account}:${intent.marketId}`);

@@ -103,7 +103,7 @@ describe('launch', () => {
     expect(await launchStrategy('chase-limit', { ...common, isAsk: 1 }, d)).toBeNull();
     expect(d[shown]).toHaveBeenCalledTimes(1);
     expect(d.showStarted).not.toHaveBeenCalled();
-    expect(d.track).toHaveBeenCalledWith('STRATEGY_LAUNCH_FAILED', { kind: 'chase-limit', error: error.message });
+    expect(d.track).toHaveBeenCalledWith('Strategy Launch Failed', { kind: 'chase-limit', error: error.message });
   });
 
   afterEach(() => vi.unstubAllGlobals());

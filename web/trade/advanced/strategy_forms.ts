@@ -6,6 +6,7 @@ import Decimal from 'decimal.js';
 import { sizeWireInteger } from '../order/model';
 import type { StrategyConfig } from '../../strategies/records';
 import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../../strategies/kinds';
+import { Events } from '../../content/analytics/events';
 
 export type { ChunkUnit, ExecutionStyle } from '../../strategies/kinds';
 
@@ -173,7 +174,7 @@ export async function launchStrategy(kind: string, config: StrategyConfig, deps:
     if (message === STRATEGY_LIMIT_ERROR) deps.showLimitError(3);
     else if (typeof (error as { code?: unknown })?.code === 'number') deps.showTxError(error);
     else deps.showMessage(message);
-    deps.track('STRATEGY_LAUNCH_FAILED', { kind, error: message });
+    deps.track(Events.STRATEGY_LAUNCH_FAILED, { kind, error: message });
     return null;
   }
   deps.showStarted(id);

@@ -143,7 +143,7 @@ describe('account tables', () => {
     expect(ids.slice(-4)).toEqual(['tab-funding_history', 'tab-liquidations', 'tab-public_pools', 'tab-deposits']);
     fireEvent.click(screen.getByTestId('tab-liquidations'));
     expect(screen.getByTestId('extra-liquidations')).toBeTruthy();
-    expect(track).toHaveBeenCalledWith('TABLES_TAB_CHANGED', { tab: 'liquidations', source: 'portfolio' });
+    expect(track).toHaveBeenCalledWith('Tables Tab Changed', { tab: 'liquidations', source: 'portfolio' });
     track.mockRestore();
   });
 
@@ -221,14 +221,14 @@ describe('account tables', () => {
     // the ETH position's PnL cell (row id = market id)
     fireEvent.click(within(positions.querySelector<HTMLElement>('[data-testid$="-cell-1_unrealizedPnl"]')!).getByRole('button', { name: 'share' }));
     expect(useShareCardStore.getState().sharableCard).toMatchObject({ marketId: 1, isShort: false, entryPrice: 100, markPrice: 110, priceType: 'mark' });
-    expect(track).toHaveBeenCalledWith('PNL_POSITION_SHARE_CLICKED', { market: 'ETH' });
+    expect(track).toHaveBeenCalledWith('PnL Position Share Clicked', { market: 'ETH' });
 
     fireEvent.click(screen.getByTestId('tab-trade_history'));
     const history = await screen.findByTestId('trade-history-table');
     await waitFor(() => expect(within(history).getAllByRole('button', { name: 'share' })).toHaveLength(1));
     fireEvent.click(within(history).getByRole('button', { name: 'share' }));
     expect(useShareCardStore.getState().sharableCard).toEqual({ marketId: 1, isShort: false, gainLossPercentage: '100%', pnl: 10, entryPrice: 100, markPrice: 110, size: '1.00', initialMarginFraction: 1000 });
-    expect(track).toHaveBeenCalledWith('PNL_TRADE_HISTORY_SHARE_CLICKED', { market_id: 1 });
+    expect(track).toHaveBeenCalledWith('PnL Trade History Share Clicked', { market_id: 1 });
   });
 
   it('a new mark price updates the positions in place: the buttons of a row stay the same elements', async () => {

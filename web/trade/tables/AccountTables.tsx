@@ -2,7 +2,7 @@
 // address parameter, the filter and column controls, and the table of the selected tab.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { selectActiveOrderCount, selectActiveTwapsCount, selectAssetBalanceCount, selectPositionCount, useAppState } from '../../core/state';
 import { useViewport } from '../../ui/components/hooks';
 import { isReadOnlySession } from '../../app/start/start_steps';
@@ -162,7 +162,7 @@ export function AccountTables({ accountIndex: given, extraTabs = NO_EXTRA_TABS, 
 
   const select = (next: string) => {
     if (next === tab) return;
-    Analytics.track('TABLES_TAB_CHANGED', { tab: next, source });
+    Analytics.track(Events.TABLES_TAB_CHANGED, { tab: next, source });
     useTableSelectionState.getState().clear();
     setTab(next);
   };

@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import type { Order } from '../../core/rest';
 import {
   apiGroup,
@@ -98,7 +98,7 @@ function RepeatButton({ row }: { row: OrderHistoryRow }) {
           type="button"
           className="text-2xs text-accent"
           onClick={() => {
-            Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'order_history_repeat' });
+            Analytics.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source: 'order_history_repeat' });
             useAppState.setState({ showAccountTierSwitch: true });
           }}
         >
@@ -115,7 +115,7 @@ function RepeatButton({ row }: { row: OrderHistoryRow }) {
       aria-label={t('repeat')}
       title={t('repeat')}
       onClick={() => {
-        Analytics.track('REPEAT_ORDER_CLICKED', {
+        Analytics.track(Events.REPEAT_ORDER_CLICKED, {
           orderId: o.order_id,
           marketId: o.market_index,
           marketName: row.market.symbol,
@@ -231,7 +231,7 @@ function PnlCell({ row, hidden, shareable }: { row: TradeRow; hidden: boolean; s
   return (
     <span className="flex items-center gap-1">
       <Tone tone={hidden ? 'neutral' : p.pnl > 0 ? 'up' : p.pnl < 0 ? 'down' : 'neutral'}>{masked(hidden, `${formatUsd(p.pnl)}${ratio}`)}</Tone>
-      {card && <ShareButton card={card} event="PNL_TRADE_HISTORY_SHARE_CLICKED" properties={{ market_id: row.market.market_id }} />}
+      {card && <ShareButton card={card} event={Events.PNL_TRADE_HISTORY_SHARE_CLICKED} properties={{ market_id: row.market.market_id }} />}
     </span>
   );
 }

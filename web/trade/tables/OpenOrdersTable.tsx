@@ -2,7 +2,7 @@
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import {
   selectActiveOrders,
   selectActiveOrdersLoading,
@@ -195,7 +195,7 @@ function MarketQuickFilterButton({ row }: { row: OpenOrderRow }) {
         event.stopPropagation();
         useTableSelectionState.getState().clear();
         applyFilters(withMarket(useAppState.getState().tableFilters, active ? undefined : row.market.market_id));
-        Analytics.track('MARKET_FILTER_CHANGED', { tab: 'open_orders', market: active ? 'all' : row.market.symbol });
+        Analytics.track(Events.MARKET_FILTER_CHANGED, { tab: 'open_orders', market: active ? 'all' : row.market.symbol });
       }}
       className={`ml-1 h-4 w-4 ${active ? 'text-ink' : 'text-muted opacity-0 group-hover/row:opacity-100 max-md:opacity-100'}`}
     >

@@ -3,7 +3,7 @@ import { useEffect, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { create } from 'zustand';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import {
   selectActiveOrders,
   selectAssetBalancesList,
@@ -146,7 +146,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
             return (
               <span className="flex items-center gap-1" title={t('unrealized_pnl_explanation_mid')}>
                 <Tone tone={hidePnl ? 'neutral' : signTone(row.unrealizedPnl)}>{text}</Tone>
-                {exists && !isPool && <ShareButton card={positionCard(row)} event="PNL_POSITION_SHARE_CLICKED" properties={{ market: row.market.symbol }} />}
+                {exists && !isPool && <ShareButton card={positionCard(row)} event={Events.PNL_POSITION_SHARE_CLICKED} properties={{ market: row.market.symbol }} />}
               </span>
             );
           },
@@ -229,7 +229,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
                   aria-label={t('reverse_position')}
                   onClick={(e) => {
                     e.stopPropagation();
-                    Analytics.track('REVERSE_POSITION_BUTTON_CLICKED', { marketId: row.market.market_id, positionSize: row.sizeCoin, positionSide: row.isLong ? 'long' : 'short', reverseSize: 2 * row.sizeCoin });
+                    Analytics.track(Events.REVERSE_POSITION_BUTTON_CLICKED, { marketId: row.market.market_id, positionSize: row.sizeCoin, positionSide: row.isLong ? 'long' : 'short', reverseSize: 2 * row.sizeCoin });
                     actions.reversePosition(row.market.market_id, row.market.symbol);
                   }}
                   className="flex h-6 w-6 items-center justify-center rounded-control text-muted hover:bg-fill hover:text-ink"
@@ -355,7 +355,7 @@ export function BalancesTable({ accountIndex, allowActions, isPool = false }: Po
             return (
               <span className="flex items-center gap-1">
                 <Tone tone={hidePnl ? 'neutral' : signTone(r.pnl)}>{masked(hidePnl, `${formatUsd(r.pnl)} (${formatPercent(r.gainLossRatio ?? 0)})`)}</Tone>
-                {card && <ShareButton card={card} event="PNL_ASSET_ROW_SHARE_CLICKED" properties={{ asset: r.asset.symbol }} />}
+                {card && <ShareButton card={card} event={Events.PNL_ASSET_ROW_SHARE_CLICKED} properties={{ asset: r.asset.symbol }} />}
               </span>
             );
           },

@@ -2,7 +2,7 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { selectActiveOrders, selectOrderBookMetas, useAppState, formatDisplayPrice, formatDisplaySize, formatPercent, clockLength } from '../../core/state';
 import { applyColumnWidths, columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
@@ -103,7 +103,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
                 disabled={!resumed}
                 title={resumed ? undefined : t('strategies_still_loading')}
                 onClick={() => {
-                  Analytics.track('STRATEGY_ABORT_ALL_CLICKED', { count: running.length });
+                  Analytics.track(Events.STRATEGY_ABORT_ALL_CLICKED, { count: running.length });
                   for (const r of running) manager.stop(r.id, STOPPED_BY_USER);
                 }}
                 className="text-sm text-down disabled:opacity-50"
@@ -125,7 +125,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
                   title={resumed ? undefined : t('strategies_still_loading')}
                   onClick={(e) => {
                     e.stopPropagation();
-                    Analytics.track('STRATEGY_ABORT_CLICKED', abortFigures(r.record));
+                    Analytics.track(Events.STRATEGY_ABORT_CLICKED, abortFigures(r.record));
                     manager.stop(r.id, STOPPED_BY_USER);
                   }}
                   className="text-sm text-down disabled:opacity-50"
@@ -146,7 +146,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
                   data-testid="remove-strategy"
                   onClick={(e) => {
                     e.stopPropagation();
-                    Analytics.track('STRATEGY_REMOVED', { kind: r.record.kind, status: r.record.progress.status });
+                    Analytics.track(Events.STRATEGY_REMOVED, { kind: r.record.kind, status: r.record.progress.status });
                     manager.remove(r.id);
                   }}
                   className="text-sm text-muted"
@@ -168,7 +168,7 @@ export function StrategiesTable({ accountIndex, allowActions, onCancelOrders }: 
         onRowClick:
           r.market && r.market.market_id !== currentMarketId
             ? () => {
-                Analytics.track('MARKET_SELECTED', { market_id: r.market!.market_id, symbol: r.market!.symbol, source: 'strategies_table' });
+                Analytics.track(Events.MARKET_SELECTED, { market_id: r.market!.market_id, symbol: r.market!.symbol, source: 'strategies_table' });
                 navigateTo(marketPath(r.market!.symbol));
               }
             : undefined,

@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { flexRender, type CellContext, type RowData, type TableFeatures } from '@tanstack/react-table';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { useAppState, defaultTableFilters } from '../../core/state';
 import { Icon } from '../../ui/icons/Icon';
 import { EmptyIllustration, type IllustrationVariant } from '../../ui/display/EmptyIllustration';
@@ -42,7 +42,7 @@ export function ColumnFilterDropdown({ tab }: { tab: string }) {
     const all = state.layoutPreferences.visibleTableColumns;
     const next = withColumnVisible(all, tab, column, visible);
     if (next !== all) state.setLayoutPreference('visibleTableColumns', next as typeof all);
-    Analytics.track('COLUMN_VISIBILITY_CHANGED', { tab, column, columnLabel: label, visible });
+    Analytics.track(Events.COLUMN_VISIBILITY_CHANGED, { tab, column, columnLabel: label, visible });
   };
   return (
     <div ref={box} className="relative">

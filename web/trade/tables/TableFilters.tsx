@@ -2,7 +2,7 @@
 import { ExportButton } from '../../portfolio/export/ExportButton';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { useAppState, usePreference, isSpotMarket, type MarketMeta, type TableFilters as Filters } from '../../core/state';
 import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';
@@ -83,7 +83,7 @@ function MarketFilter({ tab, filters }: { tab: string; filters: Filters }) {
     const marketId = value === 'all' ? undefined : Number(value);
     applyFilters(withMarket(useAppState.getState().tableFilters, marketId));
     const symbol = marketId === undefined ? 'all' : (markets.find((m) => m.market_id === marketId)?.symbol ?? String(marketId));
-    Analytics.track('MARKET_FILTER_CHANGED', { tab, market: symbol });
+    Analytics.track(Events.MARKET_FILTER_CHANGED, { tab, market: symbol });
   };
   return (
     <div className="flex flex-col gap-1">
@@ -144,7 +144,7 @@ function FilterRowControl({ tab, row, filters }: { tab: string; row: FilterRow; 
             value={filters.orderType}
             onChange={(e) => {
               applyFilters({ ...useAppState.getState().tableFilters, orderType: e.target.value });
-              Analytics.track('ORDER_TYPE_FILTER_CHANGED', { tab, orderType: e.target.value });
+              Analytics.track(Events.ORDER_TYPE_FILTER_CHANGED, { tab, orderType: e.target.value });
             }}
           >
             {ORDER_TYPE_OPTIONS.map((o) => (
@@ -164,7 +164,7 @@ function FilterRowControl({ tab, row, filters }: { tab: string; row: FilterRow; 
             value={filters.role}
             onChange={(e) => {
               applyFilters({ ...useAppState.getState().tableFilters, role: e.target.value });
-              Analytics.track('ROLE_FILTER_CHANGED', { tab, role: e.target.value });
+              Analytics.track(Events.ROLE_FILTER_CHANGED, { tab, role: e.target.value });
             }}
           >
             {ROLE_OPTIONS.map((o) => (
@@ -184,7 +184,7 @@ function FilterRowControl({ tab, row, filters }: { tab: string; row: FilterRow; 
             value={filters.tradeType}
             onChange={(e) => {
               applyFilters({ ...useAppState.getState().tableFilters, tradeType: e.target.value });
-              Analytics.track('TRADE_TYPE_FILTER_CHANGED', { tab, tradeType: e.target.value });
+              Analytics.track(Events.TRADE_TYPE_FILTER_CHANGED, { tab, tradeType: e.target.value });
             }}
           >
             {TRADE_TYPE_OPTIONS.map((o) => (
@@ -204,7 +204,7 @@ function FilterRowControl({ tab, row, filters }: { tab: string; row: FilterRow; 
             value={filters.transferHistoryType}
             onChange={(e) => {
               applyFilters({ ...useAppState.getState().tableFilters, transferHistoryType: e.target.value });
-              Analytics.track('TRANSFER_TYPE_FILTER_CHANGED', { tab, transferType: e.target.value });
+              Analytics.track(Events.TRANSFER_TYPE_FILTER_CHANGED, { tab, transferType: e.target.value });
             }}
           >
             {TRANSFER_TYPE_OPTIONS.map((o) => (
@@ -224,7 +224,7 @@ function FilterRowControl({ tab, row, filters }: { tab: string; row: FilterRow; 
             checked={aggregate}
             onChange={() => {
               setAggregate(!aggregate);
-              Analytics.track('AGGREGATE_BY_ORDER_CHANGED', { tab, aggregateByOrder: !aggregate });
+              Analytics.track(Events.AGGREGATE_BY_ORDER_CHANGED, { tab, aggregateByOrder: !aggregate });
             }}
           />
         </Row>
@@ -243,7 +243,7 @@ export function SideFilter({ tab, filters }: { tab: string; filters: Filters }) 
   const { isMobile } = useViewport();
   const set = (side: string) => {
     applyFilters({ ...useAppState.getState().tableFilters, side });
-    Analytics.track('SIDE_FILTER_CHANGED', { tab, side });
+    Analytics.track(Events.SIDE_FILTER_CHANGED, { tab, side });
   };
   if (isMobile) {
     return (

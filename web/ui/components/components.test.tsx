@@ -288,7 +288,7 @@ describe('gates and empty states', () => {
       </ActionButtonBlocker>,
     );
     fireEvent.click(screen.getByRole('button'));
-    expect(track).toHaveBeenCalledWith('CONNECT_WALLET_BUTTON_CLICKED', { source: 'action_button' });
+    expect(track).toHaveBeenCalledWith('Connect Wallet Button Clicked', { source: 'action_button' });
     expect(onConnect).toHaveBeenCalled();
     rerender(
       <ActionButtonBlocker existence="NoWallet" readOnly>

@@ -16,6 +16,7 @@ export const GATE_REASONS: readonly GateReason[] = ['connect', 'deposit', 'pendi
 export const isGateReason = (r: unknown): r is GateReason => GATE_REASONS.includes(r as GateReason);
 
 import type { AccountExistence } from '../../core/state/types';
+import { Events } from '../../content/analytics/events';
 export type { AccountExistence };
 
 /** The gate reason of an account existence state. */
@@ -156,14 +157,14 @@ export function AccountGateCta({
     case 'connect':
       label = tr('connect_wallet', 'Connect wallet');
       onClick = () => {
-        actions.track?.('CONNECT_WALLET_BUTTON_CLICKED', { source: surface, surface });
+        actions.track?.(Events.CONNECT_WALLET_BUTTON_CLICKED, { source: surface, surface });
         actions.onConnect?.();
       };
       break;
     case 'authenticate':
       label = tr('authenticate', 'Authenticate');
       onClick = () => {
-        actions.track?.('AUTHENTICATE_BUTTON_CLICKED', { source: surface, surface });
+        actions.track?.(Events.AUTHENTICATE_BUTTON_CLICKED, { source: surface, surface });
         actions.onAuthenticate?.();
       };
       break;
@@ -429,7 +430,7 @@ export function ActionButtonBlocker({
           className={full}
           text={tr('connect_wallet_to_trade', 'Connect wallet to trade')}
           onClick={() => {
-            actions.track?.('CONNECT_WALLET_BUTTON_CLICKED', { source: 'action_button' });
+            actions.track?.(Events.CONNECT_WALLET_BUTTON_CLICKED, { source: 'action_button' });
             actions.onConnect?.();
           }}
         />
@@ -449,7 +450,7 @@ export function ActionButtonBlocker({
           text={tr('authenticate', 'Authenticate')}
           dataTestId="place-order-authenticate-button"
           onClick={() => {
-            actions.track?.('AUTHENTICATE_BUTTON_CLICKED', {});
+            actions.track?.(Events.AUTHENTICATE_BUTTON_CLICKED, {});
             actions.onAuthenticate?.();
           }}
         />

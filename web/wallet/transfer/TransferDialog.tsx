@@ -4,7 +4,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import type { Account } from '../../core/rest';
 import { prepareTransfer, sendTransfer } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';
@@ -286,7 +286,7 @@ function SendView({ onBusy, onDone }: { onBusy: (b: boolean) => void; onDone: ()
         });
         await sendTransfer(request);
       });
-      Analytics.track('TRANSFER_SUBMITTED', { mode: 'quarvel', amount: Number(amount) });
+      Analytics.track(Events.TRANSFER_SUBMITTED, { mode: 'quarvel', amount: Number(amount) });
       toastSuccess({ title: tr('transfer_successful', 'Transfer successful') });
       onBusy(false);
       onDone();
@@ -402,7 +402,7 @@ function SubAccountView({ onBusy, onDone, preset }: { onBusy: (b: boolean) => vo
         const request = await prepareTransfer({ accountIndex, toAccountIndex: target.index, assetId: choice.assetId, fromRouteType: choice.route, toRouteType: choice.route, assetAmount: amountUnits(amount, decimals), usdcFee: 0 });
         await sendTransfer(request);
       });
-      Analytics.track('SUB_ACCOUNT_TRANSFER_SUBMITTED', { amount: Number(amount) });
+      Analytics.track(Events.SUB_ACCOUNT_TRANSFER_SUBMITTED, { amount: Number(amount) });
       onBusy(false);
       onDone();
       let latest: AccountListData | undefined;
@@ -474,7 +474,7 @@ function SpotPerpsView({ onBusy, onDone, initialFrom }: { onBusy: (b: boolean) =
         const request = await prepareTransfer({ accountIndex, toAccountIndex: accountIndex, assetId: USDC, fromRouteType: from, toRouteType: from === PERPS ? SPOT : PERPS, assetAmount: amountUnits(amount, 6), usdcFee: 0 });
         await sendTransfer(request);
       });
-      Analytics.track('SPOT_PERPS_TRANSFER_SUBMITTED', { from: label(from), amount: Number(amount) });
+      Analytics.track(Events.SPOT_PERPS_TRANSFER_SUBMITTED, { from: label(from), amount: Number(amount) });
       toastSuccess({ title: tr('transfer_successful', 'Transfer successful') });
       onBusy(false);
       onDone();
@@ -532,7 +532,7 @@ export function TransferButton({ onClick, className }: { onClick?: () => void; c
       disabledTooltip={block.tooltipKey ? tr(block.tooltipKey, block.tooltipKey) : undefined}
       onClick={() => {
         onClick?.();
-        Analytics.track('TRANSFER_BUTTON_CLICKED', {});
+        Analytics.track(Events.TRANSFER_BUTTON_CLICKED, {});
         useAppState.setState({ showTransferModal: true, transferModalToAccountIndex: 0 });
       }}
     />
@@ -554,7 +554,7 @@ export function SpotToPerpsButton({ className }: { className?: string }) {
       title={tr('transfer_spot_to_perps', 'Move spot USDC to perps')}
       aria-label={tr('transfer_spot_to_perps', 'Move spot USDC to perps')}
       onClick={() => {
-        Analytics.track('SPOT_PERPS_TRANSFER_BUTTON_CLICKED', {});
+        Analytics.track(Events.SPOT_PERPS_TRANSFER_BUTTON_CLICKED, {});
         openSpotPerpsTransfer(SPOT);
       }}
     >

@@ -5,7 +5,7 @@ import { useAppState } from '../../core/state/app_state';
 import { isFrozenPool, isPoolAccount } from '../../core/state/account_list';
 import { useSelectedAccount } from '../../core/state/data_hooks';
 import { apiGroup } from '../../core/state/query_client';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { Button } from '../../ui/components/Button';
 import { tr } from '../../ui/i18n';
 import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';
@@ -54,7 +54,7 @@ export function WithdrawButton({ onClick, className }: { onClick?: () => void; c
       text={tr('withdraw', 'Withdraw')}
       onClick={() => {
         onClick?.();
-        Analytics.track('WITHDRAW_BUTTON_CLICKED', { flow: opensCheckout ? 'funkit' : 'legacy' });
+        Analytics.track(Events.WITHDRAW_BUTTON_CLICKED, { flow: opensCheckout ? 'funkit' : 'legacy' });
         if (opensCheckout) beginCheckoutWithdrawal();
         else openWithdrawDialog();
       }}

@@ -15,7 +15,7 @@ import { useAppState } from '../../core/state/app_state';
 import { selectAvailableBalancesToTransfer, selectClassicAvailablePerpsUSDCToTransfer, selectNotEnoughTransferableMargin, TRADING_MODE_UNIFIED } from '../../core/state/account_selectors';
 import { useIsSelectedAccountPool } from '../../core/state/data_hooks';
 import { useFeatureBlock } from '../../core/state/preference_hooks';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { Button, TextButton } from '../../ui/components/Button';
 import { Input, InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
@@ -126,7 +126,7 @@ WithdrawDialog.displayName = 'WithdrawDialog';
 function TypeChoiceView({ fast, secure }: { fast: boolean; secure: boolean }) {
   const delay = withdrawalDelayText(useWithdrawalDelay());
   const pick = (type: 'fastWithdraw' | 'l2ToL1') => {
-    Analytics.track('WITHDRAW_TYPE_SELECTION_BUTTON_CLICKED', { type });
+    Analytics.track(Events.WITHDRAW_TYPE_SELECTION_BUTTON_CLICKED, { type });
     setWithdrawType(type);
   };
   return (
@@ -222,7 +222,7 @@ function FastWithdrawView({ onBusy }: { onBusy: (busy: boolean) => void }) {
         const request = await prepareTransfer({ accountIndex, toAccountIndex, ...transfer, signMessage: (m) => requireWallet().signMessage(m) });
         await sendFastWithdraw({ ...request, toAddress: address });
       });
-      Analytics.track('WITHDRAW_BUTTON_SUBMITTED', { type: 'fast', amount: Number(amount) });
+      Analytics.track(Events.WITHDRAW_BUTTON_SUBMITTED, { type: 'fast', amount: Number(amount) });
       toastSuccess({ title: tr('withdraw_modal_toasts_fast_request_success', 'Your money is on the way!') });
       afterWithdrawal(Number(amount));
     } catch (e) {
@@ -519,7 +519,7 @@ function RequestView({ onBusy, geoBlocked, pending, onClaim }: { onBusy: (busy: 
         await guardedAction(() => sendWithdraw({ accountIndex, assetId: choice.assetId, routeType: choice.route, assetAmount: units.toString() }));
         // the withdrawal is confirmed; its record is awaited for a while, not for ever
         await waitForNewPendingRecord(before, async () => (await query.queryFn())[0], sleep, () => !mounted.current);
-        Analytics.track('WITHDRAW_BUTTON_SUBMITTED', { type: 'secure', amount: Number(amount) });
+        Analytics.track(Events.WITHDRAW_BUTTON_SUBMITTED, { type: 'secure', amount: Number(amount) });
         done('withdraw_modal_toasts_request_success', 'Withdrawal requested');
       } else {
         await guardedAction(async () => {

@@ -1,7 +1,7 @@
 // Asked after a large withdrawal: why the money leaves and whether it comes back. Closing or sending
 // it turns the survey off for good.
 import { useState } from 'react';
-import { Analytics } from '../../content/analytics';
+import { Analytics, Events } from '../../content/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { Textarea } from '../../ui/components/controls';
@@ -34,7 +34,7 @@ export function WithdrawalSurvey() {
   const [comeBack, setComeBack] = useState<string | null>(null);
   const filled = reasons.length > 0 || text.trim() !== '' || comeBack !== null;
   const submit = () => {
-    Analytics.track('WITHDRAWAL_SURVEY_SUBMITTED', { amount: survey.amount, reasons, text: text.trim(), comeBack });
+    Analytics.track(Events.WITHDRAWAL_SURVEY_SUBMITTED, { amount: survey.amount, reasons, text: text.trim(), comeBack });
     finish();
   };
   return (

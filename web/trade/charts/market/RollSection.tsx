@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { buildSettings } from '../../../app/build_settings';
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { Modal } from '../../../ui/components/Modal';
 import { ToggleSwitch } from '../../../ui/components/toggles';
 import { Tooltip } from '../../../ui/components/Tooltip';
@@ -47,7 +47,7 @@ export function RollSection(props: RollSectionProps) {
   const v = rollView(props.info, now, props.priceDecimals);
   if (!v.inProgress) return null;
   const openDialog = () => {
-    Analytics.track('ROLLING_FUNDINGS_MODAL_OPENED', { market_id: props.marketId, symbol: props.marketSymbol, current_step: v.currentStep, total_steps: v.totalSteps });
+    Analytics.track(Events.ROLLING_FUNDINGS_MODAL_OPENED, { market_id: props.marketId, symbol: props.marketSymbol, current_step: v.currentStep, total_steps: v.totalSteps });
     setDialog(true);
   };
   const contract = (symbol: string) => (
@@ -56,7 +56,7 @@ export function RollSection(props: RollSectionProps) {
       target="_blank"
       rel="noreferrer"
       className="underline"
-      onClick={() => Analytics.track('ROLLING_FUNDINGS_PYTH_LINK_CLICKED', { market_id: props.marketId, symbol })}
+      onClick={() => Analytics.track(Events.ROLLING_FUNDINGS_PYTH_LINK_CLICKED, { market_id: props.marketId, symbol })}
     >
       {symbol}
     </a>
@@ -106,7 +106,7 @@ export function RollSection(props: RollSectionProps) {
             aria-label={t('show_estimated_funding_rates_in_chart')}
             onClick={() => {
               const next = !props.showEstimates;
-              Analytics.track('ESTIMATED_FUNDING_RATES_IN_CHART_TOGGLED', { value: next, market_id: props.marketId, symbol: props.marketSymbol });
+              Analytics.track(Events.ESTIMATED_FUNDING_RATES_IN_CHART_TOGGLED, { value: next, market_id: props.marketId, symbol: props.marketSymbol });
               props.onShowEstimates(next);
             }}
           />

@@ -33,7 +33,7 @@ import {
   selectVeryHighSpread,
   typedPrice,
 } from '../index';
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { placeButtonState, type PlaceButtonState, type StrategyBlock } from './button_state';
 import { confirmationWarningKeys, shouldConfirmOrder, type OrderWarningFlags } from './confirmation';
 import { ConfirmOrderModalView } from './ConfirmOrderModal';
@@ -283,7 +283,7 @@ export function PlaceOrder({ onAddFunds, rfqInvitation, summary }: PlaceOrderPro
         regularTwapNote={client.isClientTwap}
         gateActions={pageGateActions()}
         onSwitchAccountType={() => {
-          Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source: 'strategy_limit' });
+          Analytics.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source: 'strategy_limit' });
           useAppState.setState({ showAccountTierSwitch: true });
         }}
       />

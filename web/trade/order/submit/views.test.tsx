@@ -29,7 +29,7 @@ describe('PlaceOrderButtonView', () => {
     const { rerender } = render(view('NoWallet'));
     fireEvent.click(screen.getByRole('button', { name: 'Connect wallet to trade' }));
     expect(onConnect).toHaveBeenCalledTimes(1);
-    expect(track).toHaveBeenCalledWith('CONNECT_WALLET_BUTTON_CLICKED', { source: 'action_button' });
+    expect(track).toHaveBeenCalledWith('Connect Wallet Button Clicked', { source: 'action_button' });
     expect(screen.queryByTestId('place-order-button')).toBeNull();
     rerender(view('KeysDontMatch'));
     fireEvent.click(screen.getByTestId('place-order-authenticate-button'));

@@ -2,7 +2,7 @@
 // the TWAP header's cancel all open one dialog listing exactly the orders that go.
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { ALL_MARKETS } from '../../../core/signing/signer_facade';
 import { formatDisplayPrice, formatDisplaySize, useAppState } from '../../../core/state';
 import { Button } from '../../../ui/components/Button';
@@ -71,9 +71,9 @@ function CancelDialogBody({ request, accountIndex, allowActions }: { request: Ca
         getOrder: (r) => r.order,
         onCancel: (kept) => {
           if (request.trigger === 'twap') {
-            Analytics.track('ORDER_CANCELLED', { orderCount: kept.length, sideFilter: filters.side, orderTypeFilter: filters.orderType, marketFilter: filters.marketId ?? 'all' });
+            Analytics.track(Events.ORDER_CANCELLED, { orderCount: kept.length, sideFilter: filters.side, orderTypeFilter: filters.orderType, marketFilter: filters.marketId ?? 'all' });
           } else {
-            Analytics.track('ORDER_CANCELLED', { orderCount: kept.length, source: request.trigger, marketId: filters.marketId ?? null });
+            Analytics.track(Events.ORDER_CANCELLED, { orderCount: kept.length, source: request.trigger, marketId: filters.marketId ?? null });
           }
         },
       })

@@ -2,7 +2,7 @@
 // by PnL, the orders and strategies of their markets, the warnings, and the outcome per position.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { captureException } from '../../../core/errors/capture_exception';
 import { sendOrderBatch } from '../../../core/signing/pipeline';
 import {
@@ -150,7 +150,7 @@ function CloseAllBody({ accountIndex, allowActions }: { accountIndex: number; al
     const toClose = checkedList;
     const orderIds = cancelling ? related.orders : [];
     const strategyIds = cancelling ? related.strategies.map((s) => ({ id: s.id, marketId: s.config.marketId })) : [];
-    Analytics.track('CLOSE_ALL_POSITIONS_CLICKED', { count: toClose.length, filter: FILTER_EVENT[filter], cancelOrders: cancelling });
+    Analytics.track(Events.CLOSE_ALL_POSITIONS_CLICKED, { count: toClose.length, filter: FILTER_EVENT[filter], cancelOrders: cancelling });
     try {
       const result = await runCloseMany(accountIndex, toClose, slippage, { isStandardTier: isStandardSession(useAppState.getState()), sendOrderBatch });
       setRun(result);

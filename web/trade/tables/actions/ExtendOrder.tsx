@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useMutation } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { captureException } from '../../../core/errors/capture_exception';
 import { recreateOrderWithExpiry, type RecreateOutcome } from '../../../core/signing/pipeline';
 import { countdownText, formatDisplayPrice, formatDisplaySize, useAppState, type StoredOrder } from '../../../core/state';
@@ -111,7 +111,7 @@ function Body({ accountIndex, orderId }: { accountIndex: number; orderId: string
   const remaining = o ? o.initial_base_amount - o.filled_base_amount : 0;
   const isMarketTrigger = o && (o.type === 'stop-loss' || o.type === 'take-profit');
   const confirm = async () => {
-    Analytics.track('ORDER_MODIFIED', { marketId: o.market_index, side: o.is_ask ? 'short' : 'long', type: o.type, source: 'extend_expiry' });
+    Analytics.track(Events.ORDER_MODIFIED, { marketId: o.market_index, side: o.is_ask ? 'short' : 'long', type: o.type, source: 'extend_expiry' });
     await mutation.mutateAsync(o);
     close();
   };

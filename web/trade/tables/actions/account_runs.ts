@@ -6,6 +6,7 @@ import { isTxTimeoutError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import { collateralChange, type AssetMarginTransfer, type CollateralAsset, type RepayPlan } from './account_math';
 import { signedUsd, type ActionMessage } from './messages';
+import { Events } from '../../../content/analytics/events';
 
 export const SIMPLE = 0;
 export const UNIFIED = 1;
@@ -29,7 +30,7 @@ export async function switchTradingMode(args: { accountIndex: number; from: numb
     return false;
   }
   deps.setMode(args.to);
-  deps.track('ACCOUNT_CONFIG_CHANGED', {
+  deps.track(Events.ACCOUNT_CONFIG_CHANGED, {
     oldTradingAccountType: args.from === null ? null : modeName(args.from),
     newTradingAccountType: modeName(args.to),
     isInitialSwitch: !!args.isInitialSwitch,
@@ -93,7 +94,7 @@ export async function moveAssetMargin(args: { accountIndex: number; assetId: num
     return false;
   }
   deps.notify({ tone: 'success', key: 'transfer_successful' });
-  deps.track('MARGINIZE_BALANCE_SUBMITTED', { asset: args.symbol, amount: args.amountText, action: args.move.action });
+  deps.track(Events.MARGINIZE_BALANCE_SUBMITTED, { asset: args.symbol, amount: args.amountText, action: args.move.action });
   return true;
 }
 
@@ -121,7 +122,7 @@ export async function repayDebt(args: { accountIndex: number; debt: number; plan
     type: 'create',
     params: { orderBookIndex: o.marketId, baseAmount: o.baseAmount, price: o.price, isAsk: 1, orderType: MARKET_ORDER, timeInForce: IMMEDIATE_OR_CANCEL, reduceOnly: 0, triggerPrice: 0, orderExpiry: 0 },
   }));
-  deps.track('REPAY_DEBT', { debt: args.debt });
+  deps.track(Events.REPAY_DEBT, { debt: args.debt });
   let results: BatchResult[];
   try {
     results = await deps.sendOrderBatch(args.accountIndex, requests);

@@ -259,7 +259,7 @@ describe('repaying debt', () => {
     const plan = { orders: [{ marketId: 1, symbol: 'ETH/USDC', baseAmount: 1, price: 1 }, { marketId: 2, symbol: 'BTC/USDC', baseAmount: 1, price: 1 }], skipped: [] };
     await repayDebt({ accountIndex: 7, debt: 500, plan }, deps);
     expect(deps.sendOrderBatch).toHaveBeenCalledTimes(1);
-    expect(deps.track).toHaveBeenCalledWith('REPAY_DEBT', { debt: 500 });
+    expect(deps.track).toHaveBeenCalledWith('Repay Debt', { debt: 500 });
     expect(calls).toEqual(['progress:repaying_debt', 'done:ETH/USDC: repay_debt_success', 'extra:repay_debt_error']);
     calls.length = 0;
     await repayDebt({ accountIndex: 7, debt: 500, plan: { orders: [], skipped: ['SOL/USDC'] } }, deps);

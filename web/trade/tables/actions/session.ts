@@ -1,5 +1,5 @@
 // What the table actions read of the session: the tier, the tier naming and the upgrade button.
-import { Analytics } from '../../../content/analytics';
+import { Analytics, Events } from '../../../content/analytics';
 import { tierFamily } from '../../../core/errors/tier';
 import { useAppState, type AppState } from '../../../core/state';
 
@@ -17,6 +17,6 @@ export function premiumKey(key: string): string {
 
 /** The upgrade button's press: recorded with its source, then the tier switch opens. */
 export function openTierSwitch(source: string): void {
-  Analytics.track('TIER_SWITCH_BUTTON_CLICKED', { source });
+  Analytics.track(Events.TIER_SWITCH_BUTTON_CLICKED, { source });
   useAppState.setState({ showAccountTierSwitch: true });
 }

@@ -5,6 +5,7 @@ import type { BatchRequest, BatchResult } from '../../../core/signing/pipeline';
 import type { Order } from '../../../core/rest';
 import { strategyCancelChunks, strategyCancelMessage } from './extend';
 import type { ActionMessage } from './messages';
+import { Events } from '../../../content/analytics/events';
 
 export interface StrategyCancelDeps {
   isStandardTier: boolean;
@@ -18,7 +19,7 @@ export async function cancelStrategyOrders(
   args: { accountIndex: number; marketId: number; isAsk: boolean; orders: readonly Pick<Order, 'order_id' | 'market_index'>[] },
   deps: StrategyCancelDeps,
 ): Promise<BatchResult[]> {
-  deps.track('ORDER_CANCELLED', { marketId: args.marketId, side: args.isAsk ? 'sell' : 'buy', type: 'strategy_cleanup', count: args.orders.length });
+  deps.track(Events.ORDER_CANCELLED, { marketId: args.marketId, side: args.isAsk ? 'sell' : 'buy', type: 'strategy_cleanup', count: args.orders.length });
   deps.progress();
   const results: BatchResult[] = [];
   for (const chunk of strategyCancelChunks(args.orders, deps.isStandardTier)) {
