@@ -15,7 +15,7 @@
  * one of five takes one lot at the touch and is cancelled for the rest. The resting orders are placed
  * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
  * RSS is read before and after them, each time after a full garbage collection (bench/
- * collect-on-signal.ts), so that garbage not yet collected does not count as held.
+ * collect_on_signal.ts), so that garbage not yet collected does not count as held.
  * BENCH_TESTBED_NODE_FLAGS adds flags to the testbed's node (e.g. --cpu-prof to profile it).
  * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
  * BENCH_RUN_LIMIT_S seconds.
@@ -26,8 +26,8 @@ import { cpus } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Rng } from '../src/rng.ts';
-import { call, loadSigner, type SignerFunctions } from '../src/signer-client.ts';
-import { testWallet } from '../src/test-support.ts';
+import { call, loadSigner, type SignerFunctions } from '../src/signer_client.ts';
+import { testWallet } from '../src/test_support.ts';
 import { DEFAULT_SIGNER_DIR } from '../src/verify.ts';
 import { listeningUrl } from './listening.ts';
 
@@ -73,7 +73,7 @@ async function rss(child: ChildProcess): Promise<number> {
 }
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
-  const child = spawn('taskset', ['-c', String(CORE), process.execPath, ...(process.env.BENCH_TESTBED_NODE_FLAGS ?? '').split(' ').filter(Boolean), '--expose-gc', '--import', 'tsx', '--import', './bench/collect-on-signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn('taskset', ['-c', String(CORE), process.execPath, ...(process.env.BENCH_TESTBED_NODE_FLAGS ?? '').split(' ').filter(Boolean), '--expose-gc', '--import', 'tsx', '--import', './bench/collect_on_signal.ts', 'src/main.ts'], { cwd: root, env: { ...process.env, TESTBED_PORT: '0', TESTBED_TICK_MS: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await listeningUrl(child, 30_000);
   child.stdout!.resume();
   return { child, url };

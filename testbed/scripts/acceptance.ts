@@ -9,8 +9,8 @@
  */
 import { WebSocket } from 'ws';
 import { startTestbed, type Testbed } from '../src/server.ts';
-import { call, loadSigner } from '../src/signer-client.ts';
-import { TxCaseContext, caseWallet, formCases, rawHttpCases, rawRequest, refusedTxCases, strangerWallet, validTxCases } from '../src/tx-cases.ts';
+import { call, loadSigner } from '../src/signer_client.ts';
+import { TxCaseContext, caseWallet, formCases, rawHttpCases, rawRequest, refusedTxCases, strangerWallet, validTxCases } from '../src/tx_cases.ts';
 
 const given = process.env.TESTBED_URL;
 if (given && !/^http:\/\/127\.0\.0\.1:\d+$/.test(given)) {

@@ -6,8 +6,8 @@
  * Talks to 127.0.0.1 only; needs the signer build (TESTBED_SIGNER_DIR, default build/signer/wasm).
  */
 import { randomBytes } from 'node:crypto';
-import { call, loadSigner } from '../src/signer-client.ts';
-import { caseWallet } from '../src/tx-cases.ts';
+import { call, loadSigner } from '../src/signer_client.ts';
+import { caseWallet } from '../src/tx_cases.ts';
 
 const base = process.env.TESTBED_URL ?? 'http://127.0.0.1:8790';
 if (!/^http:\/\/127\.0\.0\.1:\d+$/.test(base)) {

@@ -1,7 +1,7 @@
 // The account type change and the guild behind a referral code, as the page's prompts meet them.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { control, getJson, start } from './test_support.ts';
 
 const KEY = 4;
 const MAIN = 2001;

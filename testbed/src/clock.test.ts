@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Clock } from './clock.ts';
-import { control, start } from './test-support.ts';
+import { control, start } from './test_support.ts';
 
 describe('exchange clock timers', () => {
   beforeEach(() => {

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { control, getJson, start } from './test_support.ts';
 
 const PROJECT = '7c1e0f3a-5d62-4b8e-9a17-2f6b0c4e8d91';
 

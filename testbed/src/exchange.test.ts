@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { FAST_WITHDRAW_ACCOUNT } from './funds/withdrawals.ts';
 import { QRV_INCENTIVES_ACCOUNT_INDEX } from './venue/leases.ts';
 import type { Testbed } from './server.ts';
-import { StreamClient, control, getJson, start, testWallet, walletSign } from './test-support.ts';
+import { StreamClient, control, getJson, start, testWallet, walletSign } from './test_support.ts';
 
 // Bookkeeping of accounts, keys, nonces, orders and outcomes. Signatures here come from the test
 // verifier ("good" is valid); the signer acceptance test covers real signatures and hashes.

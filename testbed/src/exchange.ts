@@ -6,7 +6,7 @@ import { FEE_TIERS } from './records.ts';
 import { checkAttributes, readTx } from './txfields.ts';
 import { accountIndexOf, base64ToHex, TxFieldError, TX_TYPES, type TxInfo } from './txhash.ts';
 import type { Verifier } from './verify.ts';
-import { walletText } from './wallet-texts.ts';
+import { walletText } from './wallet_texts.ts';
 import { emptyLedger } from './venue/ledger.ts';
 import { isLive, orderRecord, type AccountMetadata, type AccountState, type ApiKeyState, type IntegratorApproval, type OrderState, type Publish } from './venue/state.ts';
 import { ReadOnlyTokens } from './read_only_tokens.ts';

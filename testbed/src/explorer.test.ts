@@ -4,7 +4,7 @@ import type { TxRecord } from './exchange.ts';
 import { ExplorerService, pubdataOf } from './explorer.ts';
 import type { ParsedRequest } from './http.ts';
 import type { Testbed } from './server.ts';
-import { control, getJson, start, StreamClient } from './test-support.ts';
+import { control, getJson, start, StreamClient } from './test_support.ts';
 
 const get = (path: string, query: [string, string][] = []): ParsedRequest => ({ method: 'GET', path, query, headers: {}, contentType: '', fields: null, json: undefined, body: '' });
 const tx = (hash: string, type: number, info: Record<string, unknown>, status = 2): TxRecord => ({ hash, type, info: JSON.stringify(info), status, account_index: 7, executed_at: 1_000 }) as unknown as TxRecord;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { control, getJson, start } from './test_support.ts';
 
 describe('notices support', () => {
   let tb: Testbed;

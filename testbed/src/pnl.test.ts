@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { control, getJson, start } from './test_support.ts';
 
 // Account PnL history: hourly samples on the testbed clock, days summed, the running interval not
 // final, deposits no PnL; exact fixtures; the tier's last change in the account limits.

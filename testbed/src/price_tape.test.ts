@@ -1,8 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { MARKETS, PriceTape, candleAt, historicPrice } from './markets.ts';
 import type { Testbed } from './server.ts';
-import { secondPrice } from './up-down.ts';
-import { StreamClient, control, getJson, start } from './test-support.ts';
+import { secondPrice } from './up_down.ts';
+import { StreamClient, control, getJson, start } from './test_support.ts';
 
 const ETH = MARKETS[0];
 const MIN = 60_000;

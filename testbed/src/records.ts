@@ -1,7 +1,7 @@
 import { ASSETS, MARKETS, OPEN_INTEREST_LIMIT, marketById, type MarketDef, type MarketSim, type SimTrade } from './markets.ts';
 import { fmt } from './decimal.ts';
 import { marketOverride } from './market_stats.ts';
-import { L1_CONTRACTS } from './l1/addresses.ts';
+import { L1_CONTRACTS } from './chain/addresses.ts';
 import { ASSET_MARGIN } from './venue/ledger.ts';
 
 /** Exchange records, field for field in wire order: decimals as text, indexes and counts as numbers. */

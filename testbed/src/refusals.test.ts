@@ -4,11 +4,11 @@ import { privateKeyToAccount } from 'viem/accounts';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { TREASURY_L1_ADDRESS, TREASURY_WALLET_KEY } from './exchange.ts';
 import { startTestbed, type Testbed } from './server.ts';
-import { call, loadSigner, type SignerFunctions } from './signer-client.ts';
-import { control, getJson } from './test-support.ts';
-import { TxCaseContext, caseWallet, formCases, mutate, refusedTxCases, strangerWallet, validTxCases, type RefusedTx } from './tx-cases.ts';
+import { call, loadSigner, type SignerFunctions } from './signer_client.ts';
+import { control, getJson } from './test_support.ts';
+import { TxCaseContext, caseWallet, formCases, mutate, refusedTxCases, strangerWallet, validTxCases, type RefusedTx } from './tx_cases.ts';
 import { DEFAULT_SIGNER_DIR } from './verify.ts';
-import { walletText } from './wallet-texts.ts';
+import { walletText } from './wallet_texts.ts';
 
 // What the exchange refuses, against the project's signer build: every kind the module signs is
 // accepted with the module's hash; what the module's validation refuses is refused with its text;

@@ -19,10 +19,10 @@ import { rollingInfo, stockFinancials, upcomingEarnings } from './stocks.ts';
 import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
 import type { BridgeDesk } from './funds/bridges.ts';
 import { relayGaslessDeposit } from './funds/gasless.ts';
-import type { EvmChain } from './l1/chain.ts';
+import type { EvmChain } from './chain/chain.ts';
 import type { RfqDesk } from './venue/rfq.ts';
 import type { SavedAtomicOrders } from './venue/atomic_orders.ts';
-import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up-down.ts';
+import { UP_DOWN_MAX_LIMIT, UP_DOWN_RESOLUTIONS, parseDurationLabel, upDownMarket, upDownPage } from './up_down.ts';
 
 const TRANSFER_TX_TYPE = 12;
 

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startTestbed, type Testbed } from './server.ts';
-import { start } from './test-support.ts';
-import { rawHttpCases, rawRequest } from './tx-cases.ts';
+import { start } from './test_support.ts';
+import { rawHttpCases, rawRequest } from './tx_cases.ts';
 
 describe('status', () => {
   let tb: Testbed;

@@ -2,8 +2,8 @@ import { access } from 'node:fs/promises';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startTestbed, type Testbed } from './server.ts';
-import { StreamClient, control, getJson, testWallet } from './test-support.ts';
-import { call, loadSigner, type SignerFunctions } from './signer-client.ts';
+import { StreamClient, control, getJson, testWallet } from './test_support.ts';
+import { call, loadSigner, type SignerFunctions } from './signer_client.ts';
 import { DEFAULT_SIGNER_DIR } from './verify.ts';
 
 // The exchange side against the project's signer build: a key is registered, an order signed and

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
 import { rollingInfo, stockFinancial, upcomingEarnings } from './stocks.ts';
-import { getJson, start } from './test-support.ts';
+import { getJson, start } from './test_support.ts';
 
 const STATEMENT = 'date fiscal_year period reported_currency income balance_sheet cash_flow';
 const DIVIDEND = 'source ex_date record_date payment_date declaration_date amount adj_amount frequency';

@@ -2,7 +2,7 @@ import { readFile, access } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { messageElements, txHash, type Hasher, type TxInfo } from './txhash.ts';
-import { validateOnly, validationCall, type ValidateExports } from './validation-call.ts';
+import { validateOnly, validationCall, type ValidateExports } from './validation_call.ts';
 
 /**
  * Transaction and auth-token verification through the project's own signer build (signer.wasm and

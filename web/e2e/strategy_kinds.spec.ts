@@ -30,7 +30,7 @@ let account: number;
 
 /** An account of the test wallet with KEY registered, signed through the harness page's signer. */
 async function registerAccount(page: Page): Promise<number> {
-  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx-cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
+  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx_cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
   const created = await (await fetch(`${testbed.url}/__testbed/accounts`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ l1_address: caseWallet.address, collateral: '1000000' }) })).json();
   const index: number = created.account.index;
   await page.goto(`${served.origin}/`);

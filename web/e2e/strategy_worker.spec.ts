@@ -93,7 +93,7 @@ test.beforeAll(async ({ browser }) => {
   // the market generator runs (every 2 s of exchange time, 100 ms at the compressed rate): books and prices move
   testbed = await startTestbed({ port: 0, tickMs: 2_000 });
   // an account of the test wallet with KEY registered, signed through the harness page's signer
-  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx-cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
+  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx_cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
   account = (await control('POST', '/accounts', { l1_address: caseWallet.address, collateral: '1000000' })).account.index;
   const context = await browser.newContext();
   const page = await open(context, null);

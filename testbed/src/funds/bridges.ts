@@ -2,7 +2,7 @@ import { createHash } from 'node:crypto';
 import { decodeEventLog, getAddress, parseAbi, type Hex } from 'viem';
 import type { Clock, ClockTimer } from '../clock.ts';
 import { ExchangeError } from '../errors.ts';
-import type { ChainTx } from '../l1/chain.ts';
+import type { ChainTx } from '../chain/chain.ts';
 import type { DepositDesk } from './deposits.ts';
 
 const TRANSFER_ABI = parseAbi(['event Transfer(address indexed from, address indexed to, uint256 value)']);

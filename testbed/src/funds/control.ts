@@ -1,7 +1,7 @@
 import type { ParsedRequest } from '../http.ts';
 import type { DepositDesk } from './deposits.ts';
 import type { BridgeDesk } from './bridges.ts';
-import type { L1Network } from '../l1/network.ts';
+import type { L1Network } from '../chain/network.ts';
 
 class BadRequest extends Error {}
 

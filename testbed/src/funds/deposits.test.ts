@@ -3,9 +3,9 @@ import { createPublicClient, createWalletClient, http, parseEther, type Hex } fr
 import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
 import { ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
 import { GASLESS_TABLE, signGasless } from '../../../web/wallet/deposit/gasless.ts';
-import { L1_CONTRACTS } from '../l1/addresses.ts';
+import { L1_CONTRACTS } from '../chain/addresses.ts';
 import type { Testbed } from '../server.ts';
-import { control, start } from '../test-support.ts';
+import { control, start } from '../test_support.ts';
 
 describe('deposits from the L1 rollup', () => {
   let tb: Testbed;

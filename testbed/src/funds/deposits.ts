@@ -3,7 +3,7 @@ import { ExchangeError } from '../errors.ts';
 import { TX_STATUS, type AccountState, type Exchange, type TxRecord } from '../exchange.ts';
 import { ASSETS } from '../markets.ts';
 import { spot } from '../venue/ledger.ts';
-import type { L1Request } from '../l1/watcher.ts';
+import type { L1Request } from '../chain/watcher.ts';
 import { createHash } from 'node:crypto';
 
 /** Default time between an L1 deposit being mined and the exchange crediting it. */

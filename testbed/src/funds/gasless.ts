@@ -1,9 +1,9 @@
 import { getAddress, parseSignature, verifyTypedData, type Hex } from 'viem';
 import { privateKeyToAccount } from 'viem/accounts';
 import { ExchangeError } from '../errors.ts';
-import { L1_CONTRACTS, RELAYER, RELAYER_KEY } from '../l1/addresses.ts';
-import type { EvmChain } from '../l1/chain.ts';
-import { call } from '../l1/deploy.ts';
+import { L1_CONTRACTS, RELAYER, RELAYER_KEY } from '../chain/addresses.ts';
+import type { EvmChain } from '../chain/chain.ts';
+import { call } from '../chain/deploy.ts';
 
 /** The relay refused a deposit the chain would not take (an expired or used authorization, a short balance ...). */
 export const GASLESS_REFUSED_CODE = 23001;

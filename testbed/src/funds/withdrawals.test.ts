@@ -1,10 +1,10 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createPublicClient, createWalletClient, http, parseEther, type Hex } from 'viem';
 import { privateKeyToAccount } from 'viem/accounts';
-import { artifact } from '../l1/artifacts.ts';
-import { L1_CONTRACTS, MULTICALL_ADDRESS, SOURCE_CONTRACTS } from '../l1/addresses.ts';
+import { artifact } from '../chain/artifacts.ts';
+import { L1_CONTRACTS, MULTICALL_ADDRESS, SOURCE_CONTRACTS } from '../chain/addresses.ts';
 import type { Testbed } from '../server.ts';
-import { control, getJson, start, testWallet, walletSign } from '../test-support.ts';
+import { control, getJson, start, testWallet, walletSign } from '../test_support.ts';
 import { TX_STATUS } from '../exchange.ts';
 import { FAST_WITHDRAW_ACCOUNT } from './withdrawals.ts';
 

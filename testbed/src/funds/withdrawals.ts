@@ -5,10 +5,10 @@ import { ExchangeError } from '../errors.ts';
 import { TX_STATUS, type AccountState, type Exchange } from '../exchange.ts';
 import { parseJsonBig } from '../jsonbig.ts';
 import { ASSETS } from '../markets.ts';
-import { DEPLOYER_KEY, L1_CONTRACTS, OPERATOR_KEY, SOURCE_CONTRACTS } from '../l1/addresses.ts';
-import { call, sendAs } from '../l1/deploy.ts';
-import type { L1Network } from '../l1/network.ts';
-import type { L1Request } from '../l1/watcher.ts';
+import { DEPLOYER_KEY, L1_CONTRACTS, OPERATOR_KEY, SOURCE_CONTRACTS } from '../chain/addresses.ts';
+import { call, sendAs } from '../chain/deploy.ts';
+import type { L1Network } from '../chain/network.ts';
+import type { L1Request } from '../chain/watcher.ts';
 import type { TxInfo } from '../txhash.ts';
 import { toUnits } from '../venue/venue.ts';
 

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { control, getJson, start } from '../test-support.ts';
+import { control, getJson, start } from '../test_support.ts';
 import { ESCROW_ACCOUNT_INDEX } from './duel_desk.ts';
 
 const KEY = 4;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { start } from '../test-support.ts';
+import { start } from '../test_support.ts';
 
 describe('share-card artwork', () => {
   let tb: Testbed;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { StreamClient, control, getJson, start, testWallet } from '../test-support.ts';
+import { StreamClient, control, getJson, start, testWallet } from '../test_support.ts';
 
 const addr = (n: number) => '0x' + n.toString(16).padStart(40, '0');
 

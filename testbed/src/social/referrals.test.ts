@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { control, getJson, start, testWallet } from '../test-support.ts';
+import { control, getJson, start, testWallet } from '../test_support.ts';
 
 const ACCOUNT = 1001;
 const OTHER = 1002;

@@ -4,7 +4,7 @@ import { ExchangeError } from '../errors.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, newOrderState, orderRecord, txNumber, type AccountState, type OrderState, type Publish } from './state.ts';
 import { registerMarket, unregisterMarkets, type MarketDef } from '../markets.ts';
 import type { TxInfo } from '../txhash.ts';
-import { upDownCandleAt, upDownMarket } from '../up-down.ts';
+import { upDownCandleAt, upDownMarket } from '../up_down.ts';
 import { tradeRecord, type TradeIds } from '../records.ts';
 import { Book, type Resting } from './book.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';

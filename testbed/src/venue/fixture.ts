@@ -1,7 +1,7 @@
 import { Clock } from '../clock.ts';
 import { Exchange, type AccountState, type OrderState } from '../exchange.ts';
 import { MARKETS, MarketSim } from '../markets.ts';
-import { fakeVerifier } from '../test-support.ts';
+import { fakeVerifier } from '../test_support.ts';
 import type { TxInfo } from '../txhash.ts';
 import { Venue } from './venue.ts';
 

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { SYSTEM_CONFIG } from '../records.ts';
 import type { Testbed } from '../server.ts';
-import { control, getJson, start, testWallet, walletSign } from '../test-support.ts';
+import { control, getJson, start, testWallet, walletSign } from '../test_support.ts';
 import { QRV_INCENTIVES_ACCOUNT_INDEX } from './leases.ts';
 
 // Staking, fee-credit leases and slow sub-account listing over HTTP: the staked and leased QRV in

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { SYSTEM_CONFIG } from '../records.ts';
 import type { Testbed } from '../server.ts';
-import { StreamClient, control, getJson, start, testWallet, walletSign } from '../test-support.ts';
+import { StreamClient, control, getJson, start, testWallet, walletSign } from '../test_support.ts';
 
 // Pools over HTTP and the stream: create by sendTx with the new index in event_info, names through
 // setAccountMetadata, the pool listings and the pool_info channel. Signatures come from the test

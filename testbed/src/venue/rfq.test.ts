@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { StreamClient, control, getJson, start } from '../test-support.ts';
+import { StreamClient, control, getJson, start } from '../test_support.ts';
 
 // Requests for quote with scripted makers, and saved atomic baskets, over REST and the stream.
 

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from '../server.ts';
-import { StreamClient, control, getJson, start } from '../test-support.ts';
+import { StreamClient, control, getJson, start } from '../test_support.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER } from './venue.ts';
 
 // The venue behind the server: the generator's levels in the same books as users' orders, the

@@ -91,7 +91,7 @@ async function workerHeap(cdp: CDPSession): Promise<() => Promise<number>> {
 try {
   const { pageOrigin, testbed, control, browser } = await startBench('strategies', here, { publicDir, worker: { format: 'es' } });
   const repo = new URL('../../../', import.meta.url);
-  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx-cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
+  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx_cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
   const account = ((await control('/accounts', { l1_address: caseWallet.address, collateral: '100000000' })).account as { index: number }).index;
 
   const page = await browser.newPage();

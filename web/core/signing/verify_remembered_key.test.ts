@@ -31,7 +31,7 @@ beforeAll(async () => {
   const server = fileURLToPath(new URL('../../../testbed/src/server.ts', import.meta.url));
   const { startTestbed } = (await import(/* @vite-ignore */ server)) as { startTestbed: (o: object) => Promise<Testbed> };
   testbed = await startTestbed({ port: 0, tickMs: 0 });
-  const cases = fileURLToPath(new URL('../../../testbed/src/tx-cases.ts', import.meta.url));
+  const cases = fileURLToPath(new URL('../../../testbed/src/tx_cases.ts', import.meta.url));
   ({ caseWallet: wallet } = (await import(/* @vite-ignore */ cases)) as { caseWallet: typeof wallet });
   bytes = await readFile(new URL('signer.wasm', wasmDir));
   ({ SignerRuntime } = await import(/* @vite-ignore */ new URL('signer-runtime.js', wasmDir).href));

@@ -12,7 +12,7 @@ interface TestbedHandle {
 }
 
 // the testbed is its own workspace; loaded at run time so that it is not type-checked as page code
-const testbedSupport = new URL('../../../testbed/src/test-support.ts', import.meta.url).pathname;
+const testbedSupport = new URL('../../../testbed/src/test_support.ts', import.meta.url).pathname;
 let tb: TestbedHandle;
 
 // loading the testbed's sources takes seconds on a loaded machine: more than the default 10 s hook

@@ -80,7 +80,7 @@ export interface PipelineTestbedOptions {
 
 export async function openPipelineTestbed(options: PipelineTestbedOptions = {}): Promise<PipelineTestbed> {
   const { startTestbed } = (await import(/* @vite-ignore */ testbedFile('server.ts'))) as { startTestbed(o: object): Promise<Testbed> };
-  const { caseWallet } = (await import(/* @vite-ignore */ testbedFile('tx-cases.ts'))) as {
+  const { caseWallet } = (await import(/* @vite-ignore */ testbedFile('tx_cases.ts'))) as {
     caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> };
   };
   const { parseJsonBig } = (await import(/* @vite-ignore */ testbedFile('jsonbig.ts'))) as { parseJsonBig(text: string): unknown };

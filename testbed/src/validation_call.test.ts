@@ -3,7 +3,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { TxInfo } from './txhash.ts';
-import { validateOnly, validationCall, type ValidateExports } from './validation-call.ts';
+import { validateOnly, validationCall, type ValidateExports } from './validation_call.ts';
 import { DEFAULT_SIGNER_DIR } from './verify.ts';
 
 // The module's validation alone (qv_validate) answers what signing the same members on a client of

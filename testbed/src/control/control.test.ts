@@ -1,10 +1,10 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createPublicClient, createWalletClient, http } from 'viem';
 import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
-import { ERC20_ABI, ROLLUP_ABI } from '../../web/wallet/l1/abis.ts';
-import { L1_CONTRACTS } from './l1/addresses.ts';
-import type { Testbed } from './server.ts';
-import { control, getJson, start } from './test-support.ts';
+import { ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
+import { L1_CONTRACTS } from '../chain/addresses.ts';
+import type { Testbed } from '../server.ts';
+import { control, getJson, start } from '../test_support.ts';
 
 describe('control API', () => {
   let tb: Testbed;

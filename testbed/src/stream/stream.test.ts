@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
-import type { Testbed } from './server.ts';
-import { StreamClient, control, start } from './test-support.ts';
+import type { Testbed } from '../server.ts';
+import { StreamClient, control, start } from '../test_support.ts';
 
 describe('stream', () => {
   let tb: Testbed;

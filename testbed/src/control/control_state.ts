@@ -1,4 +1,4 @@
-import type { ParsedRequest } from './http.ts';
+import type { ParsedRequest } from '../http.ts';
 
 export interface JournalEntry {
   seq: number;

@@ -2,10 +2,10 @@ import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Journal, JOURNAL_BODY_BYTES, JOURNAL_LIMIT, JOURNAL_TOTAL_BYTES } from './control-state.ts';
-import type { ParsedRequest } from './http.ts';
-import type { Testbed } from './server.ts';
-import { control, start } from './test-support.ts';
+import { Journal, JOURNAL_BODY_BYTES, JOURNAL_LIMIT, JOURNAL_TOTAL_BYTES } from './control_state.ts';
+import type { ParsedRequest } from '../http.ts';
+import type { Testbed } from '../server.ts';
+import { control, start } from '../test_support.ts';
 
 const MB = 1024 * 1024;
 
@@ -57,8 +57,8 @@ describe('request journal bounds', () => {
       }
       gc();
       console.log(JSON.stringify({ grown: process.memoryUsage().heapUsed - before, kept: j.entries.length }));`;
-    const module = fileURLToPath(new URL('./control-state.ts', import.meta.url));
-    const { stdout } = await promisify(execFile)(process.execPath, ['--expose-gc', '--import', 'tsx', '--input-type=module', '-e', script, module], { cwd: fileURLToPath(new URL('..', import.meta.url)) });
+    const module = fileURLToPath(new URL('./control_state.ts', import.meta.url));
+    const { stdout } = await promisify(execFile)(process.execPath, ['--expose-gc', '--import', 'tsx', '--input-type=module', '-e', script, module], { cwd: fileURLToPath(new URL('../..', import.meta.url)) });
     const { grown, kept } = JSON.parse(stdout) as { grown: number; kept: number };
     expect(kept).toBe(150);
     expect(grown).toBeLessThan(64 * MB);

@@ -2,9 +2,9 @@ import { WebSocket } from 'ws';
 import { fromMsgpack } from './wire.ts';
 import { startTestbed, type Testbed, type TestbedOptions } from './server.ts';
 import type { TxInfo } from './txhash.ts';
-import { caseWallet } from './tx-cases.ts';
+import { caseWallet } from './tx_cases.ts';
 import type { Verifier } from './verify.ts';
-import { walletText } from './wallet-texts.ts';
+import { walletText } from './wallet_texts.ts';
 
 /** Helpers for the testbed's own tests: a testbed on an ephemeral port and a stream client. */
 

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Testbed } from './server.ts';
-import { StreamClient, control, getJson, start } from './test-support.ts';
+import { StreamClient, control, getJson, start } from './test_support.ts';
 
 describe('up/down candles', () => {
   let tb: Testbed;

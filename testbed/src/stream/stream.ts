@@ -2,16 +2,16 @@ import type http from 'node:http';
 import type { Duplex } from 'node:stream';
 import { randomUUID } from 'node:crypto';
 import { WebSocketServer, type WebSocket, type RawData } from 'ws';
-import { ExchangeError } from './errors.ts';
-import { accountRecord, isLive, type Exchange } from './exchange.ts';
-import { fmt } from './decimal.ts';
-import type { MarketFeed } from './feed.ts';
-import type { Journal } from './control-state.ts';
-import { toJson, toMsgpack } from './wire.ts';
-import { RESOLUTIONS, candleAt } from './markets.ts';
-import { Clock } from './clock.ts';
-import type { AgentDesk } from './assistant.ts';
-import { UP_DOWN_RESOLUTIONS, UP_DOWN_SNAPSHOT_SECONDS, parseDurationLabel, upDownCandleAt, upDownMarket, type UpDownCandle } from './up-down.ts';
+import { ExchangeError } from '../errors.ts';
+import { accountRecord, isLive, type Exchange } from '../exchange.ts';
+import { fmt } from '../decimal.ts';
+import type { MarketFeed } from '../feed.ts';
+import type { Journal } from '../control/control_state.ts';
+import { toJson, toMsgpack } from '../wire.ts';
+import { RESOLUTIONS, candleAt } from '../markets.ts';
+import { Clock } from '../clock.ts';
+import type { AgentDesk } from '../assistant.ts';
+import { UP_DOWN_RESOLUTIONS, UP_DOWN_SNAPSHOT_SECONDS, parseDurationLabel, upDownCandleAt, upDownMarket, type UpDownCandle } from '../up_down.ts';
 
 /**
  * The stream at /stream: JSON or MessagePack frames, subscriptions answered by "subscribed/<kind>"

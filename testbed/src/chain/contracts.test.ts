@@ -8,7 +8,7 @@ import { L1_ABIS } from '../../../web/wallet/l1/abis.ts';
 import { TESTBED_L1_CONTRACTS } from '../../../web/core/state/constants/testbed_l1.ts';
 import { Clock } from '../clock.ts';
 import type { Testbed } from '../server.ts';
-import { control, start } from '../test-support.ts';
+import { control, start } from '../test_support.ts';
 import { artifact, CONTRACT_NAMES } from './artifacts.ts';
 import { L1_CONTRACTS, MULTICALL_ADDRESS, SOURCE_CONTRACTS } from './addresses.ts';
 import { EvmChain } from './chain.ts';

@@ -1,7 +1,7 @@
 import net from 'node:net';
 import { privateKeyToAccount } from 'viem/accounts';
 import { MAX_BODY_BYTES } from './http.ts';
-import { call, type SignerFunctions } from './signer-client.ts';
+import { call, type SignerFunctions } from './signer_client.ts';
 
 /**
  * Tables of transactions and requests for the testbed's tests and its acceptance run: valid

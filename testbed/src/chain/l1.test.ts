@@ -5,7 +5,7 @@ import { DEFAULT_L1_BALANCE } from './chain.ts';
 import { L1_CONTRACTS } from './addresses.ts';
 import { MESSAGING_ABI as CHANGE_PUBKEY_ABI, ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
 import type { Testbed } from '../server.ts';
-import { control, start } from '../test-support.ts';
+import { control, start } from '../test_support.ts';
 
 const PK = 'ab'.repeat(40);
 
