@@ -30,8 +30,11 @@ import {
   BUYBACK_PAGE_SIZE,
   buybackRows,
   chainSeries,
+  accountsAxis,
+  averageOfShown,
   compactAxis,
   cumulative,
+  dayBreakdown,
   isHexHash,
   last24hBought,
   REVENUE_KINDS,
@@ -52,6 +55,8 @@ import {
   type BuybackRow,
   type Chain,
   type ChainPoint,
+  type DayBreakdown,
+  type KindSeries,
   type MetricPoint,
 } from './stats';
 
@@ -88,7 +93,36 @@ const dayLabel = (ts: number, count: number) => {
   return count <= 7 ? d.toLocaleDateString('en-US', { weekday: 'short', timeZone: 'UTC' }) : d.toLocaleDateString('en-US', { month: 'short', day: 'numeric', timeZone: 'UTC' });
 };
 
-function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; title: string; kinds: readonly string[]; cumulativeLine?: boolean }) {
+const FEE_LABELS: Readonly<Record<string, string>> = { maker_fee: 'Maker Fee', taker_fee: 'Taker Fee', withdraw_fee: 'Withdraw Fee', transfer_fee: 'Transfer fee' };
+const chainLabel = (chain: Chain) => (chain === 'main' ? tr('quarvel_core', 'Quarvel Core') : tr('wendmark_chain', 'Wendmark Chain'));
+const tooltipDate = (ts: number) => new Date(ts * 1000).toLocaleDateString('en-US', { weekday: 'long', month: 'short', day: 'numeric', timeZone: 'UTC' });
+
+/** The revenue tooltip: each chain's revenue with its non-zero fees indented, the day's total and the running total. */
+function breakdownTooltip(day: DayBreakdown): string {
+  const row = (label: string, value: number, indent = false) =>
+    `<div style="display:flex;gap:16px;justify-content:space-between${indent ? ';padding-left:12px;opacity:0.8' : ''}"><span>${label}</span><span>${formatUsd(value)}</span></div>`;
+  const lines = [`<div>${tooltipDate(day.timestamp)}</div>`];
+  for (const c of day.chains) {
+    lines.push(row(chainLabel(c.chain), c.total));
+    for (const k of c.kinds) lines.push(row(tr(k.kind, FEE_LABELS[k.kind] ?? k.kind), k.value, true));
+  }
+  lines.push(row(tr('total', 'Total'), day.total), row(tr('cumulative', 'Cumulative'), day.cumulative));
+  return `<div data-testid="stats-revenue-tooltip">${lines.join('')}</div>`;
+}
+
+interface ChainChartProps {
+  id: string;
+  title: string;
+  kinds: readonly string[];
+  cumulativeLine?: boolean;
+  /** a dashed line at the mean of the shown daily totals */
+  averageLine?: boolean;
+  /** the tooltip splits each chain's value into its kinds */
+  breakdown?: boolean;
+  axis?: (v: number) => string;
+}
+
+function ChainChart({ id, title, kinds, cumulativeLine = true, averageLine = false, breakdown = false, axis = compactAxis }: ChainChartProps) {
   const theme = useDocumentTheme();
   const palette = statisticsPalette(theme);
   const [filter, setFilter] = useState<PeriodFilter>('3M');
@@ -96,19 +130,27 @@ function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; t
   const query = useChainSeriesSum(kinds, PERIODS[filter]);
   const points: ChainPoint[] = query.data ?? [];
   const cum = cumulative(points, hidden);
+  const average = averageLine ? averageOfShown(points, hidden) : null;
+  const byKind = query.byKind;
   const option = {
     animation: false,
     grid: { left: 48, right: 48, top: 16, bottom: 24 },
-    tooltip: { trigger: 'axis' },
+    tooltip: {
+      trigger: 'axis',
+      ...(breakdown && byKind
+        ? { formatter: (params: { dataIndex: number }[]) => (points[params[0]?.dataIndex] ? breakdownTooltip(dayBreakdown(byKind, points[params[0].dataIndex].timestamp, hidden)) : '') }
+        : {}),
+    },
     xAxis: { type: 'category', data: points.map((p) => dayLabel(p.timestamp, points.length)), axisLabel: { color: palette.axisText } },
     yAxis: [
-      { type: 'value', axisLabel: { formatter: compactAxis, color: palette.axisText }, splitLine: { lineStyle: { color: palette.grid } } },
-      { type: 'value', axisLabel: { formatter: compactAxis, color: palette.axisText }, splitLine: { show: false } },
+      { type: 'value', axisLabel: { formatter: axis, color: palette.axisText }, splitLine: { lineStyle: { color: palette.grid } } },
+      { type: 'value', axisLabel: { formatter: axis, color: palette.axisText }, splitLine: { show: false } },
     ],
     series: [
       ...(hidden.has('main') ? [] : [{ name: tr('quarvel_core', 'Quarvel Core'), type: 'bar', stack: 'chains', data: points.map((p) => p.main), itemStyle: { color: palette.accent, borderRadius: hidden.has('partner') ? [2, 2, 0, 0] : 0 } }]),
       ...(hidden.has('partner') ? [] : [{ name: tr('wendmark_chain', 'Wendmark Chain'), type: 'bar', stack: 'chains', data: points.map((p) => p.partner), itemStyle: { color: palette.partnerAccent, borderRadius: [2, 2, 0, 0] } }]),
       ...(cumulativeLine ? [{ name: tr('cumulative', 'Cumulative'), type: 'line', yAxisIndex: 1, showSymbol: false, data: cum, lineStyle: { color: palette.cumulative } }] : []),
+      ...(average !== null ? [{ name: tr('average', 'Average'), type: 'line', showSymbol: false, data: points.map(() => average), lineStyle: { color: palette.warn, type: 'dashed' } }] : []),
     ],
   };
   const toggle = (chain: Chain) => setHidden(toggled(hidden, chain));
@@ -134,7 +176,12 @@ function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; t
           </button>
         ))}
         <span className="ml-auto text-muted">
-          {tr('total', 'Total')}: <span data-testid={`stats-${id}-total`}>{compactAxis(seriesTotal(points, hidden))}</span>
+          {tr('total', 'Total')}: <span data-testid={`stats-${id}-total`}>{axis(seriesTotal(points, hidden))}</span>
+          {average !== null && (
+            <span className="ml-3">
+              {tr('average', 'Average')}: <span data-testid={`stats-${id}-average`}>{axis(average)}</span>
+            </span>
+          )}
           {cumulativeLine && (
             <span className="hidden" data-testid={`stats-${id}-cumulative`}>
               {cum.at(-1) ?? 0}
@@ -152,7 +199,7 @@ function ChainChart({ id, title, kinds, cumulativeLine = true }: { id: string; t
 }
 
 /** Several kinds summed per timestamp and chain (revenue = the fee kinds). */
-export function useChainSeriesSum(kinds: readonly string[], period: string): { data: ChainPoint[] | undefined; isError: boolean } {
+export function useChainSeriesSum(kinds: readonly string[], period: string): { data: ChainPoint[] | undefined; byKind: KindSeries[] | undefined; isError: boolean } {
   const results = useQueries({ queries: kinds.map((kind) => chainSeriesQuery(kind, period)) });
   const ready = results.every((r) => r.data !== undefined);
   const data = useMemo(() => {
@@ -160,7 +207,12 @@ export function useChainSeriesSum(kinds: readonly string[], period: string): { d
     return sumChainSeries(results.map((r) => r.data ?? []));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ready, ...results.map((r) => r.data)]);
-  return { data, isError: results.some((r) => r.isError) };
+  const byKind = useMemo(
+    () => (ready ? kinds.map((kind, i) => ({ kind, points: results[i].data ?? [] })) : undefined),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [ready, kinds, ...results.map((r) => r.data)],
+  );
+  return { data, byKind, isError: results.some((r) => r.isError) };
 }
 
 function Totals() {
@@ -482,12 +534,12 @@ export default function StatsPage() {
           <div className="grid grid-cols-1 gap-3 lg:grid-cols-2">
             <CostComparison />
             <TopOpenInterest />
-            <ChainChart id="revenue" title={tr('revenue', 'Revenue')} kinds={REVENUE_CHART_KINDS} />
+            <ChainChart id="revenue" title={tr('revenue', 'Revenue')} kinds={REVENUE_CHART_KINDS} breakdown />
             <ChainChart id="volume" title={tr('trade_volume', 'Trade Volume')} kinds={['volume']} />
             <ChainChart id="open_interest" title={tr('open_interest', 'Open Interest')} kinds={['open_interest']} cumulativeLine={false} />
             <ChainChart id="liquidations" title={tr('liquidations', 'Liquidations')} kinds={['liquidation_fee']} />
-            <ChainChart id="active_accounts" title={tr('active_accounts', 'Active Accounts')} kinds={['active_account_count']} cumulativeLine={false} />
-            <ChainChart id="total_accounts" title={tr('total_accounts', 'Total Accounts')} kinds={['account_count']} />
+            <ChainChart id="active_accounts" title={tr('active_accounts', 'Active Accounts')} kinds={['active_account_count']} cumulativeLine={false} averageLine axis={accountsAxis} />
+            <ChainChart id="total_accounts" title={tr('total_accounts', 'Total Accounts')} kinds={['account_count']} axis={accountsAxis} />
             <TpsChart />
             <VolumeByMarket />
           </div>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatUsd } from '../core/state/calc/format';
-import { accountsAxis, boughtSoFar, buybackBars, buybackRows, mergeHead, scopedTopOpenInterest, previousPeriods, sumBetween, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
+import { accountsAxis, averageOfShown, boughtSoFar, dayBreakdown, buybackBars, buybackRows, mergeHead, scopedTopOpenInterest, previousPeriods, sumBetween, chainSeries, compactAxis, cumulative, last24hBought, seriesTotal, shouldLoadMore, sumChainSeries, tokenAmountText, topOpenInterest, openInterestUsd, tpsAxis, volumeByMarket, type BuybackRow } from './stats';
 
 describe('chain series', () => {
   it('halves partner fees but not partner volume; a failed partner read is no data', () => {
@@ -27,6 +27,58 @@ describe('chain series', () => {
     expect(formatUsd(seriesTotal([{ timestamp: 1, main: 0.7, partner: 0.1 }]))).toBe('$0.80');
     const summed = sumChainSeries([[{ timestamp: 2, main: 0.7, partner: 0 }, { timestamp: 1, main: 1, partner: 0.1 }], [{ timestamp: 2, main: 0.1, partner: 0.2 }]]);
     expect(summed).toEqual([{ timestamp: 1, main: 1, partner: 0.1 }, { timestamp: 2, main: 0.8, partner: 0.2 }]);
+  });
+
+  it('the average line is the mean of the shown daily totals; none without points', () => {
+    const points = [
+      { timestamp: 1, main: 10, partner: 5 },
+      { timestamp: 2, main: 20, partner: 7 },
+    ];
+    expect(averageOfShown(points)).toBe(21);
+    expect(averageOfShown(points, new Set(['partner']))).toBe(15);
+    expect(averageOfShown([])).toBeNull();
+  });
+
+  describe('revenue tooltip: each chain with its non-zero fees, the day and the running total', () => {
+    const byKind = [
+      { kind: 'maker_fee', points: [{ timestamp: 1, main: 1, partner: 0 }, { timestamp: 2, main: 2, partner: 0.5 }] },
+      { kind: 'taker_fee', points: [{ timestamp: 1, main: 3, partner: 2 }, { timestamp: 2, main: 0, partner: 1 }] },
+      { kind: 'withdraw_fee', points: [{ timestamp: 2, main: 0.1, partner: 0 }] },
+    ];
+    it.each([
+      {
+        name: 'both chains',
+        at: 2,
+        hidden: [] as ('main' | 'partner')[],
+        chains: [
+          { chain: 'main', total: 2.1, kinds: [{ kind: 'maker_fee', value: 2 }, { kind: 'withdraw_fee', value: 0.1 }] },
+          { chain: 'partner', total: 1.5, kinds: [{ kind: 'maker_fee', value: 0.5 }, { kind: 'taker_fee', value: 1 }] },
+        ],
+        total: 3.6,
+        cumulative: 9.6,
+      },
+      {
+        name: 'the partner chain hidden',
+        at: 2,
+        hidden: ['partner' as const],
+        chains: [{ chain: 'main', total: 2.1, kinds: [{ kind: 'maker_fee', value: 2 }, { kind: 'withdraw_fee', value: 0.1 }] }],
+        total: 2.1,
+        cumulative: 6.1,
+      },
+      {
+        name: 'a day whose partner chain earned nothing',
+        at: 1,
+        hidden: [],
+        chains: [
+          { chain: 'main', total: 4, kinds: [{ kind: 'maker_fee', value: 1 }, { kind: 'taker_fee', value: 3 }] },
+          { chain: 'partner', total: 2, kinds: [{ kind: 'taker_fee', value: 2 }] },
+        ],
+        total: 6,
+        cumulative: 6,
+      },
+    ])('$name', ({ at, hidden, chains, total, cumulative: running }) => {
+      expect(dayBreakdown(byKind, at, new Set(hidden))).toEqual({ timestamp: at, chains, total, cumulative: running });
+    });
   });
 
   it.each([

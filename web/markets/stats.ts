@@ -64,6 +64,55 @@ export function cumulative(points: readonly ChainPoint[], hidden: ReadonlySet<Ch
   return points.map((p) => (run += (hidden.has('main') ? 0 : p.main) + (hidden.has('partner') ? 0 : p.partner)));
 }
 
+/** The mean of the shown chains' daily totals (the dashed average line); null without points. */
+export function averageOfShown(points: readonly ChainPoint[], hidden: ReadonlySet<Chain> = new Set()): number | null {
+  if (points.length === 0) return null;
+  return new Decimal(seriesTotal(points, hidden)).div(points.length).toNumber();
+}
+
+export interface KindSeries {
+  kind: string;
+  points: readonly ChainPoint[];
+}
+
+export interface ChainBreakdown {
+  chain: Chain;
+  total: number;
+  /** the kinds of this chain that day with a non-zero value, in the order given */
+  kinds: { kind: string; value: number }[];
+}
+
+export interface DayBreakdown {
+  timestamp: number;
+  chains: ChainBreakdown[];
+  total: number;
+  cumulative: number;
+}
+
+/**
+ * One day of a chart summed over several kinds (the revenue's fees), for its tooltip: each shown
+ * chain's total with its non-zero kinds, the day's total and the running total up to that day.
+ */
+export function dayBreakdown(byKind: readonly KindSeries[], timestamp: number, hidden: ReadonlySet<Chain> = new Set()): DayBreakdown {
+  const chains: ChainBreakdown[] = [];
+  let total = new Decimal(0);
+  for (const chain of ['main', 'partner'] as const) {
+    if (hidden.has(chain)) continue;
+    let chainTotal = new Decimal(0);
+    const kinds: { kind: string; value: number }[] = [];
+    for (const { kind, points } of byKind) {
+      const v = points.find((p) => p.timestamp === timestamp)?.[chain] ?? 0;
+      if (v === 0) continue;
+      kinds.push({ kind, value: v });
+      chainTotal = chainTotal.plus(v);
+    }
+    chains.push({ chain, total: chainTotal.toNumber(), kinds });
+    total = total.plus(chainTotal);
+  }
+  const upTo = sumChainSeries(byKind.map((k) => k.points.filter((p) => p.timestamp <= timestamp)));
+  return { timestamp, chains, total: total.toNumber(), cumulative: seriesTotal(upTo, hidden) };
+}
+
 /** Axis values: "1.5B", "2.3M", "12K". */
 export function compactAxis(v: number): string {
   const a = Math.abs(v);
