@@ -204,6 +204,21 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
       get().unsubscribeAgent(account);
     };
 
+    /** Sends a subscribe and arms its resubscribe timer; at most MAX_SUBSCRIBE_SENDS sends per channel. */
+    const sendSubscribe = (message: SubscribeMessage) => {
+      const ws = get().ws;
+      if (!ws) return;
+      const key = channelKey(message.channel);
+      const channels = get().channels;
+      const entry = ownEntry(channels, key);
+      if (entry && entry.retries >= MAX_SUBSCRIBE_SENDS) return;
+      if (entry?.timeout) clearTimeout(entry.timeout);
+      const retries = (entry?.retries ?? 0) + 1;
+      const timeout = setTimeout(() => sendSubscribe(message), resubscribeDelay(retries));
+      set({ channels: { ...channels, [key]: { retries, timeout } } });
+      ws.sendMessage(message);
+    };
+
     const subscribeAccount = async (accountIndex: number, previous: number, waitForWasm: WaitForWasm, getAuthToken: GetAuthToken, attempt: number) => {
       const generation = switchGeneration;
       const ws = get().ws;
@@ -530,17 +545,11 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
       },
 
       subscribeChannel(message) {
-        const ws = get().ws;
-        if (!ws) return;
-        const key = channelKey(message.channel);
-        const channels = get().channels;
-        const entry = ownEntry(channels, key);
-        if (entry && entry.retries >= MAX_SUBSCRIBE_SENDS) return;
-        if (entry?.timeout) clearTimeout(entry.timeout);
-        const retries = (entry?.retries ?? 0) + 1;
-        const timeout = setTimeout(() => get().subscribeChannel(message), resubscribeDelay(retries));
-        set({ channels: { ...channels, [key]: { retries, timeout } } });
-        ws.sendMessage(message);
+        // once per connection: a channel already in the table is sent again only by its own
+        // resubscribe timer, while no reply has come (a second subscriber, or a panel mounted
+        // again, sends nothing)
+        if (!get().ws || ownEntry(get().channels, channelKey(message.channel))) return;
+        sendSubscribe(message);
       },
 
       markAsSubscribed(channel) {

@@ -57,6 +57,32 @@ describe('subscription table', () => {
     expect(s.subscribed().filter((c) => c === 'trade_fe/0')).toHaveLength(10);
   });
 
+  it('a channel goes out once per connection: a second subscriber sends nothing, before or after the reply', async () => {
+    h = streamHarness();
+    const s = await connect(h);
+    const book = () => s.subscribed().filter((c) => c === 'order_book@tier2/0').length;
+    h.store.getState().subscribeMarket(0);
+    // a second subscriber while the first subscribe is unanswered: only the table's own timer resends
+    h.store.getState().subscribeMarket(0);
+    expect(book()).toBe(1);
+    s.receive({ type: 'subscribed/order_book', channel: 'order_book@tier2:0', order_book: { asks: [], bids: [] } });
+    h.store.getState().subscribeMarket(0);
+    vi.advanceTimersByTime(120_000);
+    expect(book()).toBe(1);
+    expect(h.store.getState().channels['order_book@tier2/0']).toEqual({ retries: 1, timeout: null });
+
+    // after an unsubscribe the channel is a new subscription on the same connection
+    h.store.getState().unsubscribeMarket();
+    h.store.getState().subscribeMarket(0);
+    expect(book()).toBe(2);
+
+    // a new connection subscribes it afresh
+    h.store.getState().forceClose();
+    const next = await connect(h);
+    h.store.getState().subscribeMarket(0);
+    expect(next.subscribed().filter((c) => c === 'order_book@tier2/0')).toHaveLength(1);
+  });
+
   it('updates that arrive after unsubscribeChannel are dropped; a channel not in the table sends nothing', async () => {
     h = streamHarness({ settings: { throttleInterval: null } });
     const s = await connect(h);
