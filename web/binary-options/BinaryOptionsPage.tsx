@@ -9,13 +9,14 @@ import { useAppState } from '../core/state/app_state';
 import { selectPerpsOrderBookMetas, selectTokenNames } from '../core/state/market_selectors';
 import { useUpDownEventPrices } from '../core/stream/candles/up_down_events';
 import { BOActivity } from './activity/BOActivity';
-import { PriceToBeatChart } from './chart/PriceToBeatChart';
+import { PriceToBeatChart, useStartPrice } from './chart/PriceToBeatChart';
 import { countdown } from './countdown';
 import { OccurrenceNavigator, useNow } from './event/parts';
 import { EventCard, durationText, money } from './list/EventCard';
 import { groupsWithPerp, listGate, shortestRemaining, startLines } from './list/list_model';
 import { t, usd } from './text';
 import { SpotToPerpsButton } from '../wallet/transfer/TransferDialog';
+import { OrderSettingsButton } from './order/OneTap';
 
 function Toolbar() {
   const [oneTap, setOneTap] = useLayoutPreference('binaryOptionsOneTap');
@@ -42,6 +43,7 @@ function Toolbar() {
       <span className="ml-auto text-muted">
         {t('available', 'Available')} <span className="tabular-nums text-ink">{usd(available)}</span> <SpotToPerpsButton />
       </span>
+      <OrderSettingsButton dataTestId="bo-toolbar-settings" />
     </div>
   );
 }
@@ -64,11 +66,17 @@ function Gate({ kind }: { kind: 'connect' | 'authenticate' | 'deposit' | 'creati
 function GroupRows({ group, now, name }: { group: BOEventGroup; now: number; name?: string }) {
   const current = currentEvent(group.events, now) ?? group.feed;
   const prices = useUpDownEventPrices(current);
-  const move = prices.livePrice !== null && prices.startPrice !== null ? prices.livePrice - prices.startPrice : null;
+  // the current start's price as soon as it begins, from the live series when the listing has none yet
+  const currentStartPrice = useStartPrice(current, prices.startPrice);
+  const move = prices.livePrice !== null && currentStartPrice !== null ? prices.livePrice - currentStartPrice : null;
   const left = shortestRemaining(group.events, now);
   const lines = useMemo(
-    () => startLines(group.events, current.start_at).map((l) => ({ price: l.price, title: `${t('price_to_beat', 'Price to beat')} ${l.durations.map(durationText).join('/')}` })),
-    [group.events, current.start_at],
+    () =>
+      startLines(group.events, current.start_at, new Map([[current.start_at, currentStartPrice]])).map((l) => ({
+        price: l.price,
+        title: `${t('price_to_beat', 'Price to beat')} ${l.durations.map(durationText).join('/')}`,
+      })),
+    [group.events, current.start_at, currentStartPrice],
   );
   return (
     <section className="flex min-w-0 flex-col gap-3 rounded-panel bg-layer-1 p-4" data-testid={`bo-group-${group.symbol}`}>

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { usd } from './text';
+import { BODirection } from '../core/state/binary_options';
+import { midCheckWarning, usd } from './text';
 
 describe('binary-options amounts', () => {
   it.each([
@@ -14,5 +15,18 @@ describe('binary-options amounts', () => {
     [Number.NaN, 2, '\u2014'],
   ])('%s with %s decimals reads %s', (value, decimals, text) => {
     expect(usd(value, decimals)).toBe(text);
+  });
+});
+
+describe('far-from-mid warning', () => {
+  it.each([
+    ['near the mid', { bestPrice: 0.52, midPrice: 0.5, farFromMid: false }, BODirection.Long, null],
+    ['no mid', { bestPrice: 0.52, midPrice: null, farFromMid: true }, BODirection.Long, 'A fair price is not available for this market right now.'],
+    ['no price', { bestPrice: null, midPrice: 0.5, farFromMid: true }, BODirection.Long, 'The spread is unusually wide.'],
+    ['Up above its mid', { bestPrice: 0.61, midPrice: 0.5, farFromMid: true }, BODirection.Long, 'The price is 11\u00a2 above the mid price of 50\u00a2.'],
+    // Down in its own terms: an Up mid of 0.70 is a Down mid of 30 cents
+    ['Down below its mid', { bestPrice: 0.2, midPrice: 0.7, farFromMid: true }, BODirection.Short, 'The price is 10\u00a2 below the mid price of 30\u00a2.'],
+  ])('%s', (_, check, direction, text) => {
+    expect(midCheckWarning(check, direction)).toBe(text);
   });
 });

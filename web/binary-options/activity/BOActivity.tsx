@@ -38,8 +38,9 @@ import { useAppState } from '../../core/state/app_state';
 import type { StoredOrder } from '../../core/state/types';
 import { useCancelOrder, useCancelOrders } from '../../trade/order/actions/hooks';
 import { Modal } from '../../ui/components/Modal';
+import { useInfiniteScrollSentinel, type InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { boPlacer } from '../order/placement';
-import { cents, shares, t, usd } from '../text';
+import { cents, midCheckWarning, shares, t, usd } from '../text';
 import { setSharableCard } from '../../portfolio/share/stores';
 import { binaryOptionCard } from '../../portfolio/share/binary_option_card';
 import type { SharableCard } from '../../portfolio/share/cards';
@@ -120,13 +121,27 @@ export function BOActivity({ currentMarketId }: { currentMarketId: number | null
   );
 }
 
-function Table({ head, children, testId }: { head: string[]; children: React.ReactNode; testId: string }) {
+/**
+ * An activity table. A paged list passes its query: a last row, once scrolled into view, loads the
+ * next 100 while the exchange names a further page, as the account history tables do.
+ */
+function Table({ head, children, testId, more }: { head: string[]; children: React.ReactNode; testId: string; more?: InfiniteScrollQueryResult }) {
+  const sentinel = useInfiniteScrollSentinel(more);
   return (
     <table className="w-full text-left text-sm" data-testid={testId}>
       <thead className="text-xs text-muted">
         <tr>{head.map((h) => <th key={h} className="px-2 py-1 font-normal">{h}</th>)}</tr>
       </thead>
-      <tbody>{children}</tbody>
+      <tbody>
+        {children}
+        {more?.hasNextPage && (
+          <tr ref={sentinel} data-testid={`${testId}-more`}>
+            <td colSpan={head.length} className="px-2 py-1 text-center text-xs text-muted">
+              {more.isFetchingNextPage ? t('loading', 'Loading...') : '\u00a0'}
+            </td>
+          </tr>
+        )}
+      </tbody>
     </table>
   );
 }
@@ -244,6 +259,7 @@ function ClosePositionDialog({ marketId, market, onClose }: { marketId: number; 
   const other = opposite(d);
   const worst = worstBuyPrice(bestBuyPrice(stats, other), tolerance, market.price_decimals ?? 2);
   const check = midCheck(stats, bestBuyPrice(stats, other), other);
+  const warning = midCheckWarning(check, other);
   const sell = bestSellPrice(stats, d);
   const estimated = sell === null ? null : Math.round((sell - position.avg_entry_price) * position.size * 100) / 100;
   const mid = sideMidPrice(stats, d);
@@ -265,11 +281,23 @@ function ClosePositionDialog({ marketId, market, onClose }: { marketId: number; 
   return (
     <Modal open onOpenChange={(o) => !o && onClose()} title={t('close_position', 'Close Position')}>
       <div className="flex flex-col gap-2 text-sm" data-testid="bo-close-confirm">
-        {check.farFromMid && <div className="text-down">{t('high_spread_warning', 'The spread is unusually wide.')}</div>}
-        <div className="flex justify-between">
-          <span>{t('estimated_closed_pnl', 'Estimated Closed PnL')}</span>
-          <span>{usd(estimated)}</span>
-        </div>
+        {warning && (
+          <div className="text-down" data-testid="bo-close-mid-warning">
+            {warning}
+          </div>
+        )}
+        {[
+          [t('mid_price', 'Mid Price'), cents(sideMidPrice(stats, other)), 'bo-close-mid'],
+          [t('est_price', 'Est. Price'), cents(check.bestPrice), 'bo-close-est-price'],
+          [t('estimated_closed_pnl', 'Estimated Closed PnL'), usd(estimated), 'bo-close-pnl'],
+        ].map(([label, value, id]) => (
+          <div key={id} className="flex justify-between">
+            <span>{label}</span>
+            <span className="tabular-nums" data-testid={id}>
+              {value}
+            </span>
+          </div>
+        ))}
         <button type="button" data-testid="bo-close-confirm-button" disabled={stale || worst === null} className="rounded bg-primary py-2 text-white disabled:opacity-50" onClick={() => void close()}>
           {t('close_position', 'Close Position')}
         </button>
@@ -341,10 +369,10 @@ function SettledTab({ marketId }: { marketId?: number }) {
   const accountIndex = useAppState((s) => s.accountIndex);
   const query = useBOTradeHistory({ type: 'market-settlement', ...(marketId !== undefined ? { market_id: marketId } : {}) });
   if (query.isError) return <Empty k="table_generic_error" text="There was an error loading the list" />;
-  const rows = (query.data?.trades ?? []).map((tr) => ({ tr, s: settlementSummary(tr as unknown as BOTradeLike, accountIndex) })).filter((r) => r.s !== null);
+  const rows = (query.data?.pages ?? []).flatMap((p) => p.trades ?? []).map((tr) => ({ tr, s: settlementSummary(tr as unknown as BOTradeLike, accountIndex) })).filter((r) => r.s !== null);
   if (rows.length === 0) return <Empty k="no_closed_binary_option_positions" text="No closed binary option positions" />;
   return (
-    <Table testId="bo-settled-table" head={[t('market', 'Market'), t('side', 'Side'), t('settled', 'Settled'), t('result', 'Result'), t('shares', 'Shares'), t('avg_entry', 'Avg Entry'), t('paid_out', 'Paid Out'), t('pnl', 'PnL')]}>
+    <Table testId="bo-settled-table" more={query} head={[t('market', 'Market'), t('side', 'Side'), t('settled', 'Settled'), t('result', 'Result'), t('shares', 'Shares'), t('avg_entry', 'Avg Entry'), t('paid_out', 'Paid Out'), t('pnl', 'PnL')]}>
       {rows.map(({ tr, s }) => (
         <tr key={String(tr.trade_id_str ?? tr.trade_id)} data-testid="bo-settled-row">
           <td className="px-2 py-1"><MarketCell symbol={String(tr.market_symbol ?? '')} /></td>
@@ -391,12 +419,12 @@ function OrderHistoryTab({ marketId }: { marketId?: number }) {
   const accountIndex = useAppState((s) => s.accountIndex);
   const fills = useAppState(selectBOTrades);
   if (query.isError) return <Empty k="table_generic_error" text="There was an error loading the list" />;
-  const orders = query.data?.orders ?? [];
+  const orders = (query.data?.pages ?? []).flatMap((p) => p.orders ?? []);
   if (orders.length === 0) return <Empty k="no_binary_option_orders_yet" text="No binary option orders yet" />;
   return (
-    <Table testId="bo-order-history-table" head={[t('market', 'Market'), t('side', 'Side'), t('date', 'Date'), t('type', 'Type'), t('shares', 'Shares'), t('filled', 'Filled'), t('price', 'Price'), t('status', 'Status')]}>
+    <Table testId="bo-order-history-table" more={query} head={[t('market', 'Market'), t('side', 'Side'), t('date', 'Date'), t('type', 'Type'), t('shares', 'Shares'), t('filled', 'Filled'), t('price', 'Price'), t('status', 'Status')]}>
       {orders.map((o) => (
-        <tr key={o.order_id}>
+        <tr key={o.order_id} data-testid="bo-order-history-row">
           <td className="px-2 py-1"><MarketCell symbol={o.market_symbol ?? ''} /></td>
           <td className="px-2 py-1" data-testid="bo-order-history-side">{orderSide(o, (fills[o.market_index] ?? []) as unknown as BOTradeLike[], accountIndex)}</td>
           <td className="px-2 py-1">{new Date(Number(o.timestamp)).toLocaleString()}</td>
@@ -415,11 +443,11 @@ function TradeHistoryTab({ marketId }: { marketId?: number }) {
   const accountIndex = useAppState((s) => s.accountIndex);
   const query = useBOTradeHistory(marketId !== undefined ? { market_id: marketId } : {});
   if (query.isError) return <Empty k="table_generic_error" text="There was an error loading the list" />;
-  const legs = (query.data?.trades ?? []).flatMap((tr) => tradeLegs(tr as unknown as BOTradeLike, accountIndex).map((leg, k) => ({ tr, leg, k })));
+  const legs = (query.data?.pages ?? []).flatMap((p) => p.trades ?? []).flatMap((tr) => tradeLegs(tr as unknown as BOTradeLike, accountIndex).map((leg, k) => ({ tr, leg, k })));
   if (legs.length === 0) return <Empty k="no_binary_option_trades_yet" text="No binary option trades yet" />;
   const fee = (f: number | null) => (f === null || f === 0 ? '\u2014' : f < 0.01 ? `< ${usd(0.01)}` : usd(f));
   return (
-    <Table testId="bo-trade-history-table" head={[t('market', 'Market'), t('side', 'Side'), t('time', 'Time'), t('action', 'Action'), t('price', 'Price'), t('shares', 'Shares'), t('value', 'Value'), t('closed_pnl', 'Closed PnL'), t('fee', 'Fee')]}>
+    <Table testId="bo-trade-history-table" more={query} head={[t('market', 'Market'), t('side', 'Side'), t('time', 'Time'), t('action', 'Action'), t('price', 'Price'), t('shares', 'Shares'), t('value', 'Value'), t('closed_pnl', 'Closed PnL'), t('fee', 'Fee')]}>
       {legs.map(({ tr, leg, k }) => (
         <tr key={`${String(tr.trade_id_str ?? tr.trade_id)}-${k}`} data-testid="bo-trade-row">
           <td className="px-2 py-1"><MarketCell symbol={String(tr.market_symbol ?? '')} /></td>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { UpDownPoint } from '../../core/stream/candles/up_down';
-import { aggregateBuckets, appendedPoints, areaPoints, currentLine, priceTabModel, rollingRange } from './series';
+import { aggregateBuckets, appendedPoints, areaPoints, currentLine, priceTabModel, rollingRange, startPriceOf } from './series';
 
 const c = (timestamp: number, close: number, open = close, high = Math.max(open, close), low = Math.min(open, close)): UpDownPoint => ({ timestamp, open, high, low, close });
 const S = 1_800_000_000;
@@ -83,5 +83,17 @@ describe('the current line and appended points', () => {
     expect(appendedPoints(old, next)).toEqual([{ time: 64, value: 99 }, { time: 65, value: 1 }]);
     expect(appendedPoints(old.slice(0, 64), next)).toBeNull();
     expect(appendedPoints(old, next.slice(1))).toBeNull();
+  });
+});
+
+describe('the price to beat of an occurrence', () => {
+  const live = [c(S - 2, 99), c(S, 100.5, 100.25), c(S + 1, 101)];
+  it.each([
+    ['its own price first', 98, live, S * 1000, S * 1000 + 5_000, 98],
+    ['started without one: the live candle at its start second opens it', null, live, S * 1000, S * 1000 + 5_000, 100.25],
+    ['not started yet: none', null, live, S * 1000, S * 1000 - 1, null],
+    ['started, the live series not there yet: none', null, [], S * 1000, S * 1000 + 5_000, null],
+  ])('%s', (_, known, candles, startAt, now, expected) => {
+    expect(startPriceOf(known, candles, startAt, now)).toBe(expected);
   });
 });

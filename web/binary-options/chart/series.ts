@@ -2,6 +2,7 @@
 // the known boundary prices, the area points of an occurrence window, the rolling view before the
 // start, the pages of the Candles tab and the current-price line.
 import type { UpDownPoint } from '../../core/stream/candles/up_down';
+import { boundaryPriceFrom } from '../../core/stream/candles/up_down_events';
 
 /** One candle of `step` seconds; `time` is its start (s). */
 export interface Bucket {
@@ -232,4 +233,14 @@ export function windowSlots(view: ChartView): number[] {
   const out: number[] = [];
   for (let t = view.from; t <= view.to; t += view.step) out.push(t);
   return out;
+}
+
+/**
+ * The price to beat of an occurrence: its known one, else, once it has started, the price the live
+ * 1-second series shows at its start second (null while neither has it).
+ */
+export function startPriceOf(known: number | null, live: readonly UpDownPoint[], startAt: number, now: number): number | null {
+  if (known !== null) return known;
+  if (now < startAt) return null;
+  return boundaryPriceFrom(live, Math.floor(startAt / 1000));
 }

@@ -6,14 +6,14 @@ import { Link } from 'react-router';
 import { useLayoutPreference } from '../../app/layout/layout_preferences';
 import { Analytics, Events } from '../../content/analytics';
 import { core } from '../../core/init/init_common_package';
-import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, type BOEvent } from '../../core/state/binary_options';
+import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, selectBOAvailableToTrade, type BOEvent } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket } from '../../core/state/market_selectors';
 import { useUpDownEventPrices } from '../../core/stream/candles/up_down_events';
 import { countdown } from '../countdown';
 import { durationText } from '../list/EventCard';
-import { OneTapButtons } from '../order/OneTap';
-import { t } from '../text';
+import { OneTapButtons, OrderSettingsButton } from '../order/OneTap';
+import { t, usd } from '../text';
 import { impliedPercents, runningByDuration, selectedOccurrence } from './footer_model';
 import { useFooterEvents } from './use_footer_events';
 
@@ -100,6 +100,7 @@ function FooterPanel({ event, symbol }: { event: BOEvent; symbol: string }) {
   const prices = useUpDownEventPrices(event);
   const [oneTap, setOneTap] = useLayoutPreference('binaryOptionsOneTap');
   const canTrade = useAppState((s) => s.accountExistence === 'Exists' && s.accountIndex > 0);
+  const available = useAppState(selectBOAvailableToTrade);
   const marketId = event.order_books[0]?.market_id;
   const left = countdown(event.end_at, now);
   const fmt = (v: number | null) => (v === null ? '\u2014' : `$${v.toFixed(2)}`);
@@ -120,10 +121,16 @@ function FooterPanel({ event, symbol }: { event: BOEvent; symbol: string }) {
       </span>
       <OneTapButtons event={event} showMid className="ml-auto flex gap-1" onTap={(d) => track(d === BODirection.Long ? 'up' : 'down')} />
       {canTrade && (
-        <label className="flex items-center gap-1 text-xs">
-          <input type="checkbox" data-testid="bo-footer-one-tap" checked={oneTap} onChange={(e) => setOneTap(e.target.checked)} />
-          {t('one_tap', '1-Tap')}
-        </label>
+        <>
+          <label className="flex items-center gap-1 text-xs">
+            <input type="checkbox" data-testid="bo-footer-one-tap" checked={oneTap} onChange={(e) => setOneTap(e.target.checked)} />
+            {t('one_tap', '1-Tap')}
+          </label>
+          <span className="text-xs text-muted">
+            {t('available', 'Available')} <span className="tabular-nums text-ink" data-testid="bo-footer-available">{usd(available)}</span>
+          </span>
+          <OrderSettingsButton dataTestId="bo-footer-settings" />
+        </>
       )}
     </div>
   );

@@ -20,6 +20,16 @@ describe('the list page model', () => {
     ]);
   });
 
+  it('a start without its own price takes the one read from the live series once it begins', () => {
+    // the 5-minute occurrence just began: the listing has no price for it yet
+    const events = [ev(T, 5), ev(T, 15, '100.5'), ev(T + 300_000, 5)];
+    expect(startLines(events, T)).toEqual([{ startAt: T, price: 100.5, durations: [900_000] }]);
+    expect(startLines(events, T, new Map([[T, 100.25]]))).toEqual([{ startAt: T, price: 100.5, durations: [300_000, 900_000] }]);
+    expect(startLines([ev(T, 5)], T, new Map([[T, 100.25]]))).toEqual([{ startAt: T, price: 100.25, durations: [300_000] }]);
+    // nothing read yet: still no line
+    expect(startLines([ev(T, 5)], T, new Map([[T, null]]))).toEqual([]);
+  });
+
   it.each([
     ['Exists', 'toolbar'],
     ['NoWallet', 'connect'],

@@ -14,18 +14,25 @@ export interface StartLine {
   durations: number[];
 }
 
-/** A line at each distinct start among the events from `fromStart` on that has a price to beat. */
-export function startLines(events: readonly BOEvent[], fromStart: number): StartLine[] {
-  const by = new Map<number, StartLine>();
+/**
+ * A line at each distinct start among the events from `fromStart` on that has a price to beat: the
+ * event's own, else one `known` for that start (read from the live series once it has begun).
+ */
+export function startLines(events: readonly BOEvent[], fromStart: number, known: ReadonlyMap<number, number | null> = new Map()): StartLine[] {
+  const by = new Map<number, StartLine & { own: boolean }>();
   for (const e of events) {
     if (e.start_at < fromStart) continue;
-    const p = Number(e.metadata?.start_price);
-    if (e.metadata?.start_price === undefined || e.metadata?.start_price === null || e.metadata?.start_price === '' || !Number.isFinite(p)) continue;
-    const line = by.get(e.start_at) ?? { startAt: e.start_at, price: p, durations: [] };
+    const value = e.metadata?.start_price;
+    const own = value !== undefined && value !== null && value !== '' && Number.isFinite(Number(value));
+    const p = own ? Number(value) : (known.get(e.start_at) ?? NaN);
+    if (!Number.isFinite(p)) continue;
+    const line = by.get(e.start_at) ?? { startAt: e.start_at, price: p, durations: [], own };
+    // an event's own price wins over one read from the live series
+    if (own && !line.own) Object.assign(line, { price: p, own });
     line.durations.push(eventDuration(e));
     by.set(e.start_at, line);
   }
-  return [...by.values()].sort((a, b) => a.startAt - b.startAt).map((l) => ({ ...l, durations: l.durations.sort((a, b) => a - b) }));
+  return [...by.values()].sort((a, b) => a.startAt - b.startAt).map(({ startAt, price, durations }) => ({ startAt, price, durations: durations.sort((a, b) => a - b) }));
 }
 
 export type ListGate = 'connect' | 'authenticate' | 'deposit' | 'creating' | 'toolbar' | 'none';

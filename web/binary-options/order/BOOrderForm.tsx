@@ -43,7 +43,7 @@ import { useAppState } from '../../core/state/app_state';
 import { SpotToPerpsButton } from '../../wallet/transfer/TransferDialog';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
-import { cents, shares, t, usd } from '../text';
+import { cents, midCheckWarning, shares, t, usd } from '../text';
 import { useBOPlacer } from './placement';
 
 const set = (patch: Record<string, unknown>) => useAppState.setState(patch as never);
@@ -155,7 +155,6 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
     }
   };
   const far = orderType === 'market' ? midCheck.farFromMid : limitWarning && midCheck.farFromMid;
-  const midGap = midCheck.bestPrice === null || midCheck.midPrice === null ? 0 : midCheck.bestPrice - (orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice);
   const submit = () => (far || !skipConfirm ? setConfirming(true) : void place());
 
   const bestFor = (d: BODirection) => (side === 'buy' ? bestBuyPrice(stats, d) : bestSellPrice(stats, d));
@@ -308,13 +307,7 @@ export function BOOrderForm({ phase, canTrade }: { phase: BOPhase | null; canTra
         <div className="flex flex-col gap-2 text-sm" data-testid="bo-confirm">
           {far && (
             <InlineBanner variant="danger">
-              {midCheck.midPrice === null
-                ? t('market_order_fair_price_unavailable_warning', 'A fair price is not available for this market right now.')
-                : midCheck.bestPrice === null
-                  ? t('high_spread_warning', 'The spread is unusually wide.')
-                  : midGap < 0
-                    ? t('bo_price_below_mid_warning', 'The price is {{gap}} below the mid price of {{mid}}.', { gap: cents(-midGap), mid: cents(orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice) })
-                    : t('bo_price_above_mid_warning', 'The price is {{gap}} above the mid price of {{mid}}.', { gap: cents(midGap), mid: cents(orderDirection === BODirection.Long ? midCheck.midPrice : 1 - midCheck.midPrice) })}
+              {midCheckWarning(midCheck, orderDirection)}
             </InlineBanner>
           )}
           <Row label={t('mid_price', 'Mid Price')} value={cents(sidedMid)} />

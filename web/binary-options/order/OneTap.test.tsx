@@ -10,7 +10,8 @@ import { resetCommonPackageForTests } from '../../core/init/init_common_package'
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { defaultPreferences, useAppState } from '../../core/state';
 import type { BOEvent } from '../../core/state/binary_options';
-import { OneTapButtons } from './OneTap';
+import { OneTapButtons, OrderSettingsButton } from './OneTap';
+import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
 
 const M = 1_000_042;
 const now = Date.now();
@@ -93,5 +94,35 @@ describe('one-tap far from the mid', () => {
       await new Promise((r) => setTimeout(r, 20));
     });
     expect(screen.queryByTestId('bo-one-tap-warning')).toBeNull();
+  });
+});
+
+describe('order settings', () => {
+  const notional = () => layoutPreferencesStore.getState().layoutPreferences.binaryOptionsOrderNotional;
+
+  it('labels both inputs, holds confirm below the $5 minimum, and stores the notional and the tolerance capped at 10', () => {
+    render(<OrderSettingsButton dataTestId="settings" />);
+    fireEvent.click(screen.getByTestId('settings'));
+    const amount = screen.getByLabelText('Amount (USD)');
+    const tolerance = screen.getByLabelText('Price Tolerance (¢)');
+    fireEvent.change(amount, { target: { value: '4.99' } });
+    expect(screen.getByTestId('bo-order-settings-minimum').textContent).toBe('Minimum order size is $5');
+    expect((screen.getByTestId('bo-order-settings-confirm') as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(amount, { target: { value: '12.345' } });
+    fireEvent.change(tolerance, { target: { value: '15' } });
+    expect(screen.queryByTestId('bo-order-settings-minimum')).toBeNull();
+    fireEvent.click(screen.getByTestId('bo-order-settings-confirm'));
+    expect(notional()).toBe('12.34');
+    expect(useAppState.getState().preferences.boPriceTolerance).toBe(10);
+    expect(screen.queryByTestId('bo-order-settings')).toBeNull();
+  });
+
+  it('a one-tap with a notional under $5 opens the settings instead of trading', () => {
+    asks = [];
+    setLayoutPreferenceWith('binaryOptionsOrderNotional', '4.99');
+    renderButtons();
+    fireEvent.click(screen.getByTestId('bo-one-tap-up'));
+    expect(screen.getByTestId('bo-order-settings')).toBeTruthy();
+    expect(screen.queryByTestId('bo-one-tap-confirm')).toBeNull();
   });
 });

@@ -32,7 +32,8 @@ import { boPlacer } from './placement';
 export function OneTapButtons({ event, onTap, className, showMid = false }: { event: BOEvent; onTap?: (direction: BODirection) => void; className?: string; showMid?: boolean }) {
   const navigate = useNavigate();
   const [oneTap] = useLayoutPreference('binaryOptionsOneTap');
-  const [notional, setNotional] = useLayoutPreference('binaryOptionsOrderNotional');
+  const [notional] = useLayoutPreference('binaryOptionsOrderNotional');
+  const saveSettings = useSaveOrderSettings();
   const market = event.order_books[0];
   const stats = useAppState((s) => (market ? s.boMarketsStats[market.market_id] : undefined));
   const tolerance = useAppState((s) => s.preferences.boPriceTolerance);
@@ -106,7 +107,7 @@ export function OneTapButtons({ event, onTap, className, showMid = false }: { ev
       {confirm && market && (
         <OneTapConfirm market={market} direction={confirm.direction} plan={confirm.plan} tolerance={tolerance} onPlace={() => void place(confirm.direction, confirm.plan)} onClose={() => setConfirm(null)} />
       )}
-      {settings && <OrderSettings notional={notional} onSave={(n, tol) => (setNotional(n), useAppState.setState((s) => ({ preferences: { ...s.preferences, boPriceTolerance: tol } })), setSettings(false))} onClose={() => setSettings(false)} />}
+      {settings && <OrderSettings notional={notional} onSave={(n, tol) => (saveSettings(n, tol), setSettings(false))} onClose={() => setSettings(false)} />}
     </span>
   );
 }
@@ -145,7 +146,8 @@ function OneTapConfirm({ market, direction, plan, tolerance, onPlace, onClose }:
   );
 }
 
-function OrderSettings({ notional, onSave, onClose }: { notional: string; onSave: (notional: string, tolerance: number) => void; onClose: () => void }) {
+/** The one-tap order settings: the notional in USD (at least $5) and the price tolerance in cents. */
+export function OrderSettings({ notional, onSave, onClose }: { notional: string; onSave: (notional: string, tolerance: number) => void; onClose: () => void }) {
   const current = useAppState((s) => s.preferences.boPriceTolerance);
   const [amount, setAmount] = useState(notional);
   const [tol, setTol] = useState(String(current));
@@ -153,13 +155,59 @@ function OrderSettings({ notional, onSave, onClose }: { notional: string; onSave
   return (
     <Modal open onOpenChange={(o) => !o && onClose()} title={t('order_settings', 'Order Settings')}>
       <div className="flex flex-col gap-2 text-sm" data-testid="bo-order-settings">
-        <input className="rounded bg-layer-2 px-2 py-1" value={amount} onChange={(e) => setAmount(e.target.value.replace(/[^0-9.]/g, '').replace(/(\.\d{0,2}).*/, '$1'))} />
-        {tooSmall && <div className="text-down">{t('minimum_order_size_warning', 'Minimum order size is {{amount}}', { amount: '$5' })}</div>}
-        <input className="rounded bg-layer-2 px-2 py-1" value={tol} onChange={(e) => setTol(e.target.value.replace(/[^0-9]/g, ''))} />
-        <button type="button" disabled={tooSmall} className="rounded bg-primary py-2 text-white disabled:opacity-50" onClick={() => onSave(amount, Math.min(BO_MAX_TOLERANCE_CENTS, toleranceFromInput(tol) ?? 0))}>
+        <label className="flex flex-col gap-1">
+          <span className="text-muted">{t('amount', 'Amount')} (USD)</span>
+          <input
+            className="rounded bg-layer-2 px-2 py-1"
+            data-testid="bo-order-settings-amount"
+            inputMode="decimal"
+            value={amount}
+            onChange={(e) => setAmount(e.target.value.replace(/[^0-9.]/g, '').replace(/(\.\d{0,2}).*/, '$1'))}
+          />
+        </label>
+        {tooSmall && (
+          <div className="text-down" data-testid="bo-order-settings-minimum">
+            {t('minimum_order_size_warning', 'Minimum order size is {{amount}}', { amount: `$${BO_ONE_TAP_MIN_USD}` })}
+          </div>
+        )}
+        <label className="flex flex-col gap-1">
+          <span className="text-muted">{t('price_tolerance', 'Price Tolerance')} (¢)</span>
+          <input className="rounded bg-layer-2 px-2 py-1" data-testid="bo-order-settings-tolerance" inputMode="numeric" value={tol} onChange={(e) => setTol(e.target.value.replace(/[^0-9]/g, ''))} />
+        </label>
+        <button
+          type="button"
+          data-testid="bo-order-settings-confirm"
+          disabled={tooSmall}
+          className="rounded bg-primary py-2 text-white disabled:opacity-50"
+          onClick={() => onSave(amount, Math.min(BO_MAX_TOLERANCE_CENTS, toleranceFromInput(tol) ?? 0))}
+        >
           {t('confirm', 'Confirm')}
         </button>
       </div>
     </Modal>
+  );
+}
+
+/** Stores the settings' notional and tolerance. */
+function useSaveOrderSettings(): (notional: string, tolerance: number) => void {
+  const [, setNotional] = useLayoutPreference('binaryOptionsOrderNotional');
+  return (n, tol) => {
+    setNotional(n);
+    useAppState.setState((s) => ({ preferences: { ...s.preferences, boPriceTolerance: tol } }));
+  };
+}
+
+/** The toolbar's and the trade footer's way into the order settings. */
+export function OrderSettingsButton({ dataTestId }: { dataTestId: string }) {
+  const [open, setOpen] = useState(false);
+  const [notional] = useLayoutPreference('binaryOptionsOrderNotional');
+  const save = useSaveOrderSettings();
+  return (
+    <>
+      <button type="button" data-testid={dataTestId} className="rounded bg-layer-3 px-2 py-0.5 text-xs" onClick={() => setOpen(true)}>
+        {t('order_settings', 'Order Settings')}
+      </button>
+      {open && <OrderSettings notional={notional} onSave={(n, tol) => (save(n, tol), setOpen(false))} onClose={() => setOpen(false)} />}
+    </>
   );
 }

@@ -1,9 +1,9 @@
 // The event queries of the up/down pages and the account's binary-options lists: keys, cadences
 // and the stats they hand to the store.
-import { keepPreviousData, queryOptions, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { infiniteQueryOptions, keepPreviousData, queryOptions, useInfiniteQuery, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 import { useStore } from 'zustand';
-import type { EventsRequest } from '../../rest';
+import type { EventsRequest, OrderList, TradeList } from '../../rest';
 import { EventOrderBookStatus, MarketKind } from '../../rest/enumerations';
 import { useAppState } from '../app_state';
 import { apiGroup, successful } from '../query_client';
@@ -207,30 +207,35 @@ export interface BOAccountListParams {
   account_index: number;
   market_id?: number;
   type?: string;
-  cursor?: string;
 }
 
+/** The account's inactive binary-options orders, 100 a page, the next page from the last answer's cursor. */
 export function boInactiveOrdersQuery(params: BOAccountListParams, exists: boolean) {
-  return queryOptions({
+  return infiniteQueryOptions({
     queryKey: ['bo', 'inactiveOrders', params] as const,
     enabled: exists && params.account_index >= 0,
     retry: 1,
-    queryFn: async ({ signal }) =>
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last: OrderList) => last.next_cursor || undefined,
+    queryFn: async ({ signal, pageParam }): Promise<OrderList> =>
       successful(
         await apiGroup('orderApi').accountInactiveOrders(
-          { account_index: params.account_index, limit: BO_LIST_LIMIT, market_type: [MarketKind.Bo], ...(params.market_id !== undefined ? { market_id: params.market_id } : {}), ...(params.cursor ? { cursor: params.cursor } : {}) } as never,
+          { account_index: params.account_index, limit: BO_LIST_LIMIT, market_type: [MarketKind.Bo], ...(params.market_id !== undefined ? { market_id: params.market_id } : {}), ...(pageParam ? { cursor: pageParam } : {}) } as never,
           { signal },
         ),
       ),
   });
 }
 
+/** The account's binary-options trades (of a type when given), newest first, 100 a page. */
 export function boTradeHistoryQuery(params: BOAccountListParams, exists: boolean) {
-  return queryOptions({
+  return infiniteQueryOptions({
     queryKey: ['bo', 'tradeHistory', params] as const,
     enabled: exists && params.account_index >= 0,
     retry: 1,
-    queryFn: async ({ signal }) =>
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last: TradeList) => last.next_cursor || undefined,
+    queryFn: async ({ signal, pageParam }): Promise<TradeList> =>
       successful(
         await apiGroup('orderApi').trades(
           {
@@ -241,7 +246,7 @@ export function boTradeHistoryQuery(params: BOAccountListParams, exists: boolean
             market_type: [MarketKind.Bo],
             ...(params.market_id !== undefined ? { market_id: params.market_id } : {}),
             ...(params.type ? { type: params.type } : {}),
-            ...(params.cursor ? { cursor: params.cursor } : {}),
+            ...(pageParam ? { cursor: pageParam } : {}),
           } as never,
           { signal },
         ),
@@ -252,13 +257,13 @@ export function boTradeHistoryQuery(params: BOAccountListParams, exists: boolean
 export function useBOInactiveOrders(params: Omit<BOAccountListParams, 'account_index'>, store: AppStore = useAppState) {
   const account_index = useStore(store, (s) => s.accountIndex);
   const exists = useStore(store, (s) => s.accountExistence === 'Exists');
-  return useQuery(boInactiveOrdersQuery({ ...params, account_index }, exists));
+  return useInfiniteQuery(boInactiveOrdersQuery({ ...params, account_index }, exists));
 }
 
 export function useBOTradeHistory(params: Omit<BOAccountListParams, 'account_index'>, store: AppStore = useAppState) {
   const account_index = useStore(store, (s) => s.accountIndex);
   const exists = useStore(store, (s) => s.accountExistence === 'Exists');
-  return useQuery(boTradeHistoryQuery({ ...params, account_index }, exists));
+  return useInfiniteQuery(boTradeHistoryQuery({ ...params, account_index }, exists));
 }
 
 // ---- the one-tap confirmation's book -----------------------------------------------------------
