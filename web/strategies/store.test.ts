@@ -1,7 +1,7 @@
 import { IDBFactory, IDBObjectStore as FakeIDBObjectStore } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HIGHER_VERSION_ERROR, STRATEGY_STORE_NAME, newStrategyRecord, type StrategyRecord } from './records';
-import { createStrategyStoreStorage, STRATEGY_DB_NAME, STRATEGY_OBJECT_STORE } from './storage';
+import { createStrategyStoreStorage, STRATEGY_DB_NAME, STRATEGY_OBJECT_STORE, type StrategyStoreStorage } from './storage';
 import { READ_FEATURE, createStrategyStore, selectManagedOrderIds, type StrategyStore } from './store';
 import type { Order } from '../core/rest';
 
@@ -17,8 +17,28 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function context(options: { indexedDB?: () => IDBFactory | undefined; capture?: (e: unknown, c: unknown) => unknown; rehydrateOnNotice?: boolean } = {}) {
-  const storage = createStrategyStoreStorage({ indexedDB: options.indexedDB ?? (() => factory) });
+function context(
+  options: {
+    indexedDB?: () => IDBFactory | undefined;
+    capture?: (e: unknown, c: unknown) => unknown;
+    rehydrateOnNotice?: boolean;
+    /** wraps each read of the stored value */
+    read?: (read: () => Promise<unknown>) => Promise<unknown>;
+  } = {},
+) {
+  const raw = createStrategyStoreStorage({ indexedDB: options.indexedDB ?? (() => factory) });
+  const wrap = options.read;
+  const storage: StrategyStoreStorage = wrap
+    ? {
+        get available() {
+          return raw.available;
+        },
+        read: (key) => wrap(() => raw.read(key)),
+        write: (key, build) => raw.write(key, build),
+        remove: (key) => raw.remove(key),
+        close: () => raw.close(),
+      }
+    : raw;
   const store = createStrategyStore({
     storage,
     channel: () => new BroadcastChannel('quarvel-strategy-store') as unknown as never,
@@ -191,6 +211,85 @@ describe('strategy store persistence', () => {
     await page.rehydrate();
     expect(await page.upsert(rec('m'))).toBe(true);
     expect(page.getState().strategies.m).toBeDefined();
+  });
+});
+
+describe('notices between contexts', () => {
+  type Stored = { state: { strategies: Record<string, StrategyRecord> } };
+  const counting = () => {
+    const reads = { count: 0 };
+    return { reads, read: (read: () => Promise<unknown>) => (reads.count++, read()) };
+  };
+
+  it('a page takes the records a notice names, removals and retention included, without reading the store back', async () => {
+    const leader = context();
+    const { reads, read } = counting();
+    const page = context({ rehydrateOnNotice: true, read });
+    await leader.rehydrate();
+    await page.rehydrate();
+    await leader.upsert(rec('r1'));
+    await leader.upsert(rec('r2'));
+    await leader.patchProgress('r1', { filledBaseAmount: 0.5 });
+    await leader.remove('r2');
+    await vi.waitFor(() => expect(page.getState().strategies).toEqual(leader.getState().strategies));
+    expect(page.getState().strategies).toEqual(((await storedValue()) as Stored).state.strategies);
+    expect(reads.count).toBe(1);
+  });
+
+  it('a notice that names no records makes the page read everything', async () => {
+    const { reads, read } = counting();
+    const page = context({ rehydrateOnNotice: true, read });
+    await page.rehydrate();
+    await putStored({ state: { strategies: { r9: rec('r9') } }, version: 9 });
+    const sender = new BroadcastChannel('quarvel-strategy-store');
+    sender.postMessage({ type: 'written', name: STRATEGY_STORE_NAME });
+    sender.close();
+    await vi.waitFor(() => expect(page.getState().strategies.r9).toBeDefined());
+    expect(reads.count).toBe(2);
+  });
+
+  it('a record named while the page reads is not undone by the older value the read returns', async () => {
+    const leader = context();
+    let release = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    let held = false;
+    let readBeforeChange = false;
+    const page = context({
+      rehydrateOnNotice: true,
+      read: async (read) => {
+        const value = await read();
+        if (!held) return value;
+        readBeforeChange = true;
+        await gate;
+        return value;
+      },
+    });
+    await leader.rehydrate();
+    await leader.upsert(rec('r1'));
+    await page.rehydrate();
+    held = true;
+    const reading = page.rehydrate();
+    await vi.waitFor(() => expect(readBeforeChange).toBe(true));
+    await leader.patchProgress('r1', { status: 'completed' });
+    await vi.waitFor(() => expect(page.getState().strategies.r1.progress.status).toBe('completed'));
+    release();
+    await reading;
+    expect(page.getState().strategies.r1.progress.status).toBe('completed');
+  });
+
+  it('this page\'s own change not yet written stays on top of a notice naming the same record', async () => {
+    const leader = context();
+    const page = context({ rehydrateOnNotice: true });
+    await leader.rehydrate();
+    await page.rehydrate();
+    await leader.upsert(rec('r1'));
+    await vi.waitFor(() => expect(page.getState().strategies.r1).toBeDefined());
+    const mine = page.patchProgress('r1', { status: 'aborted', reason: 'Stopped by user' });
+    expect(page.getState().strategies.r1.progress.status).toBe('aborted');
+    await leader.patchProgress('r1', { filledBaseAmount: 0.25 });
+    await mine;
+    await page.waitForWrites();
+    expect(page.getState().strategies.r1.progress.status).toBe('aborted');
   });
 });
 

@@ -4,6 +4,8 @@
 // announce their writes on a broadcast channel and a page re-reads on each notice. Changes made
 // while a write waits for its turn ride on that write: it builds its value from the records as they
 // are when its transaction runs, so a burst of changes costs one or two transactions, not one each.
+// A notice names the records its write changed or removed and carries them, so a page applies just
+// those instead of reading every record back; a notice without them makes the page read everything.
 import { debounce } from 'lodash-es';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import type { Order } from '../core/rest';
@@ -33,6 +35,14 @@ export const WRITE_FEATURE = 'strategy-store-write';
 export interface WrittenNotice {
   type: 'written';
   name: string;
+  /** the stored version the records below belong to */
+  version?: number;
+  /** the records the write changed, as written */
+  records?: Record<string, StrategyRecord>;
+  /** the ids the write removed */
+  removed?: string[];
+  /** the client order index slot, when the write changed it */
+  slot?: string | null;
 }
 
 export interface StrategyStoreState {
@@ -107,6 +117,8 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
   let readOnce = false;
   let last: Promise<boolean> = Promise.resolve(true);
   let disposed = false;
+  /** records named by notices while a read was in flight (null: removed), laid over what it read */
+  const namedDuringReads = new Set<Map<string, StrategyRecord | null>>();
   /** the write asked of the storage whose value is not built yet (later changes join it) */
   let waiting: { promise: Promise<boolean> } | null = null;
 
@@ -128,8 +140,36 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
       const data = event.data as Partial<WrittenNotice> | null;
       if (!data || data.type !== 'written' || data.name !== STRATEGY_STORE_NAME) return;
       for (const listener of noticeListeners) listener(data.name);
-      if (deps.rehydrateOnNotice) rehydrateSoon();
+      if (!deps.rehydrateOnNotice || disposed) return;
+      if (readOnce && data.version === STRATEGY_STORE_VERSION && data.records && Array.isArray(data.removed)) applyNamed(data.records, data.removed, data.slot);
+      else rehydrateSoon();
     };
+  }
+
+  /** Takes another context's written records (those it names only); this context's unwritten changes stay on top. */
+  function applyNamed(records: Record<string, StrategyRecord>, removed: readonly string[], slot: string | null | undefined) {
+    const state = api.getState();
+    const local = diff(state.strategies, lastSynced);
+    const mine = new Set([...local.changed, ...local.removed]);
+    const synced: Record<string, StrategyRecord> = { ...lastSynced };
+    const next: Record<string, StrategyRecord> = { ...state.strategies };
+    for (const [id, record] of Object.entries(records)) {
+      synced[id] = record;
+      if (!mine.has(id)) next[id] = record;
+      for (const named of namedDuringReads) named.set(id, record);
+    }
+    for (const id of removed) {
+      delete synced[id];
+      if (!mine.has(id)) delete next[id];
+      for (const named of namedDuringReads) named.set(id, null);
+    }
+    lastSynced = synced;
+    let nextSlot = state.clientOrderIndexSlot;
+    if (slot !== undefined) {
+      if (state.clientOrderIndexSlot === lastSyncedSlot) nextSlot = slot;
+      lastSyncedSlot = slot;
+    }
+    api.setState({ strategies: applyRetention(next, deps.accountIndex?.() ?? null), clientOrderIndexSlot: nextSlot });
   }
 
   const track = <T>(promise: Promise<T>): Promise<T> => {
@@ -139,9 +179,11 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
     return promise;
   };
 
-  const notify = () => {
+  const notify = (records: Record<string, StrategyRecord>, removed: string[], slot: string | null | undefined) => {
     try {
-      channel?.postMessage({ type: 'written', name: STRATEGY_STORE_NAME } satisfies WrittenNotice);
+      const notice: WrittenNotice = { type: 'written', name: STRATEGY_STORE_NAME, version: STRATEGY_STORE_VERSION, records, removed };
+      if (slot !== undefined) notice.slot = slot;
+      channel?.postMessage(notice);
     } catch {
       // a closed channel: the others re-read on their next notice
     }
@@ -196,10 +238,12 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
             return false;
           }
           if (written) {
-            const changedAnything = diff(written, lastSynced);
-            lastSynced = written;
+            const writtenNow: StrategyMap = written;
+            const { changed, removed } = diff(writtenNow, lastSynced);
+            const slotChanged = writtenSlot !== lastSyncedSlot;
+            lastSynced = writtenNow;
             lastSyncedSlot = writtenSlot;
-            if (changedAnything.changed.length > 0 || changedAnything.removed.length > 0) notify();
+            if (changed.length > 0 || removed.length > 0) notify(Object.fromEntries(changed.map((id) => [id, writtenNow[id]])), removed, slotChanged ? writtenSlot : undefined);
           }
           return true;
         },
@@ -328,13 +372,17 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
     async rehydrate() {
       if (disposed) return;
       let value: unknown;
+      const named = new Map<string, StrategyRecord | null>();
       if (storage) {
+        namedDuringReads.add(named);
         try {
           value = await storage.read(STRATEGY_STORE_NAME);
           readOnce = true;
         } catch (error) {
           report(READ_FEATURE, error);
           return;
+        } finally {
+          namedDuringReads.delete(named);
         }
       } else {
         readOnce = true;
@@ -348,6 +396,15 @@ export function createStrategyStore(deps: StrategyStoreDeps): StrategyStore {
       } catch (error) {
         api.setState({ outdated: true, loadError: error instanceof Error ? error.message : String(error) });
         return;
+      }
+      // records that notices named while the read was in flight are newer than what it read
+      if (named.size > 0) {
+        const newer: Record<string, StrategyRecord> = { ...stored };
+        for (const [id, record] of named) {
+          if (record) newer[id] = record;
+          else delete newer[id];
+        }
+        stored = newer;
       }
       // changes of this context not yet written stay on top of what was read
       const current = api.getState().strategies;

@@ -3,14 +3,15 @@
  * 20 advanced TWAPs at 5 s, 15 icebergs and 15 chase-limits over the four testbed markets, for 10
  * minutes of compressed time (BENCH_RATE times the machine's clock, 20 by default) with the market
  * generator running. The host, engines, order client and strategy store are the worker's own code;
- * the signer is the wasm module; IndexedDB is fake-indexeddb. A page tab's store re-reads the
- * records on every write notice, as a tab does. Printed:
+ * the signer is the wasm module; IndexedDB is fake-indexeddb. A page tab's store follows every
+ * write notice, as a tab does. Printed:
  *   - engine step wall time in ms (p50, p99, max; a step includes its waits on the exchange),
  *   - signing ms per order operation (p50, p99),
  *   - the heap at 0, with 50 running and after they stopped,
  *   - store writes per second, write ms (p50, p99) and the stored bytes,
  *   - orders per minute (of compressed time and of the machine's),
- *   - the page tab's ms per second spent re-reading on notices.
+ *   - the page tab's ms per second spent on notices (its reads of the store and the handling of each
+ *     notice, which applies the records the notice carries).
  *
  *   npx tsx web/bench/strategies/run.ts
  *   BENCH_RATE=10 BENCH_MINUTES=5 npx tsx web/bench/strategies/run.ts
@@ -126,10 +127,37 @@ const clock = {
 const db = new IDBFactory();
 const channel = () => new BroadcastChannel(STRATEGY_STORE_CHANNEL) as never;
 const store = createStrategyStore({ storage: timedStorage(createStrategyStoreStorage({ indexedDB: () => db })), channel, capture: () => '', sizeDecimals: () => 4 });
+// the page tab's channel, its notice handling timed (the records a notice carries are applied there)
+let pageNotices = 0;
+const pageChannel = () => {
+  const ch = new BroadcastChannel(STRATEGY_STORE_CHANNEL);
+  let handler: ((event: MessageEvent) => void) | null = null;
+  return {
+    postMessage: (m: unknown) => ch.postMessage(m),
+    close: () => ch.close(),
+    get onmessage() {
+      return handler;
+    },
+    set onmessage(h: ((event: MessageEvent) => void) | null) {
+      handler = h;
+      ch.onmessage = h
+        ? (event: MessageEvent) => {
+            const t = performance.now();
+            try {
+              h(event);
+            } finally {
+              pageReadMs += performance.now() - t;
+              pageNotices++;
+            }
+          }
+        : null;
+    },
+  } as never;
+};
 const page = createStrategyStore({ storage: timedReads(createStrategyStoreStorage({ indexedDB: () => db }), (ms) => {
     pageReadMs += ms;
     pageReads++;
-  }), channel, capture: () => '', sizeDecimals: () => 4, rehydrateOnNotice: true });
+  }), channel: pageChannel, capture: () => '', sizeDecimals: () => 4, rehydrateOnNotice: true });
 await page.rehydrate();
 
 const posted: WorkerToPage[] = [];
@@ -194,7 +222,7 @@ console.log(`signing per order operation: p50 ${f(quantile(signMs, 0.5), 2)} ms,
 console.log(`heap: ${f(heapAt0)} MB at 0, ${f(heapRunning)} MB with ${running} running, ${f(heapAfter)} MB after${(globalThis as { gc?: unknown }).gc ? '' : ' (run node with --expose-gc for settled figures)'}`);
 console.log(`store: ${f(writes / realSeconds)} writes/s, write p50 ${f(quantile(writeMs, 0.5), 2)} ms p99 ${f(quantile(writeMs, 0.99), 2)} ms, ${storedBytes} bytes stored`);
 console.log(`orders: ${orders} sent, ${f(orders / compressedMinutes)} per compressed minute, ${f((orders / realSeconds) * 60)} per minute of the machine's clock`);
-console.log(`page tab re-reading on notices: ${f(pageMsPerSecond, 2)} ms/s over ${pageReadsDuring} reads`);
+console.log(`page tab re-reading on notices: ${f(pageMsPerSecond, 2)} ms/s over ${pageReadsDuring} reads and ${pageNotices} notices`);
 
 stopRouting();
 host.dispose();
