@@ -250,10 +250,12 @@ function build<I extends readonly InputSelector[], R>(
 }
 
 /**
- * The price maps derived from the statistics: their inputs change on every statistics flush while
- * their values usually do not, so they always take the deep-equality flavour.
+ * The price maps derived from the statistics, and the best prices of the book: their inputs change
+ * on every statistics flush or book publication while their values usually do not, so they always
+ * take the deep-equality flavour.
  */
 export const DEEP_EQUAL_SELECTOR_NAMES: ReadonlySet<string> = new Set([
+  'selectBestPrices',
   'selectAssetIndexPrices',
   'selectPositionsMarkPrices',
   'selectPositionsMidPrices',

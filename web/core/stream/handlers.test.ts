@@ -121,8 +121,17 @@ describe('order book between frames', () => {
     expect(pairs(after.asks)).toEqual([[100, 50], [101, 2]]);
     expect(after.asks[1]).toBe(before.asks[1]);
     expect(after.bids).toBe(before.bids);
+    // the next publication waits for frames until 50 ms have passed since this one
     s.receive(delta([[101, 3]], []));
     expect(frames).toHaveLength(1);
+    vi.setSystemTime(Date.now() + 49);
+    runFrames();
+    expect(h.app.getState().orderBook).toBe(after);
+    expect(frames).toHaveLength(1);
+    vi.setSystemTime(Date.now() + 1);
+    runFrames();
+    expect(pairs(h.app.getState().orderBook!.asks)).toEqual([[100, 50], [101, 3]]);
+    expect(frames).toHaveLength(0);
   });
 
   it('without frames (a hidden page) the market flush still publishes the book', () => {

@@ -31,6 +31,8 @@ import { currentMarketPrice, liveCandlesOfFlush, statsTimeMs } from './candles/l
 export const MARKET_TRADES_KEPT = 100;
 export const UP_DOWN_POINTS_KEPT = 300;
 export const SETTLED_BO_MARKET_TTL_MS = 600_000;
+/** the least time between two publications of the book: at most about 20 ladder renders a second */
+export const BOOK_PUBLISH_SPACING_MS = 50;
 
 export type NotificationHandler = (notice: StreamNotice) => void;
 
@@ -157,6 +159,7 @@ export class ChannelHandlers {
   private height: number | null = null;
   private dirty = false;
   private bookFrameDue = false;
+  private bookPublishedAt = -Infinity;
   private flushTimer: ReturnType<typeof setInterval> | null = null;
 
   /** the market whose book and trades are followed; -1 before any */
@@ -283,7 +286,12 @@ export class ChannelHandlers {
     this.touch();
     if (this.bookFrameDue || this.deps.settings().throttleInterval === null) return;
     this.bookFrameDue = true;
+    this.publishBookWithFrame();
+  }
+
+  private publishBookWithFrame(): void {
     (this.deps.requestFrame ?? nextFrame)(() => {
+      if (this.now() - this.bookPublishedAt < BOOK_PUBLISH_SPACING_MS) return this.publishBookWithFrame();
       this.bookFrameDue = false;
       this.publishBook();
     });
@@ -299,6 +307,7 @@ export class ChannelHandlers {
     try {
       this.app.setState({ orderBook: applyPendingBook(stored, pending) });
       this.bookWrites++;
+      this.bookPublishedAt = this.now();
     } catch (e) {
       this.deps.capture?.(e, { type: DROPPED_MESSAGE_TAG });
     }
