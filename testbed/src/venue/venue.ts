@@ -2,7 +2,7 @@ import type { Clock } from '../clock.ts';
 import { fmt } from '../decimal.ts';
 import { ExchangeError } from '../errors.ts';
 import { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isLive, isSynthetic, newOrderState, txNumber, type AccountState, type OrderState, type Publish } from './state.ts';
-import { ASSETS, MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
+import { MARKETS, marketById, type MarketDef, type MarketSim } from '../markets.ts';
 import { marketOverride } from '../market_stats.ts';
 import { tradeRecord, userTierOf } from '../records.ts';
 import { hashUnit } from '../rng.ts';
@@ -12,19 +12,21 @@ import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
 import { Book, type Resting } from './book.ts';
-import { Margin, TRADING_MODE_UNIFIED } from './margin.ts';
+import { Margin } from './margin.ts';
 import { OrderIndex, newIndexEntry, type IndexEntry } from './order_index.ts';
 import { Publisher } from './publisher.ts';
+import { Balances } from './balances.ts';
 import { addTo, appendTo } from './changes.ts';
-import { ASSET_MARGIN, USDC, abs, assetDecimals, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
+import { USDC, abs, lotsToUnits, position, quoteOf, spot, usd, type Position } from './ledger.ts';
 
 /**
  * The matching venue, the one interface the exchange calls. This module keeps the order books and
  * matching: one price-time book per market holding the users' orders and the generator's levels
  * (orders of the synthetic makers), order life cycles (time in force, triggers on the mark price,
- * groups, TWAP slices), fills with both sides' trade records, balances and funding. Margin and
- * positions are margin.ts's, publishing to the stream publisher.ts's, the live-order indexes
- * order_index.ts's; the venue hands their reads on.
+ * groups, TWAP slices), fills with both sides' trade records, the balances they settle, and funding.
+ * Margin and positions are margin.ts's, the account transactions besides orders (transfers, leverage,
+ * isolated margin, account modes) balances.ts's, publishing to the stream publisher.ts's, the
+ * live-order indexes order_index.ts's; the venue hands their calls and reads on.
  */
 
 export { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isSynthetic };
@@ -113,7 +115,6 @@ export class Venue {
   private synthetic = new Map<string, Resting>();
   private nextSynthetic = SYNTHETIC_ORDER_BASE;
   private nextFundingId = 1;
-  private nextTransferId = 1;
   private nextLiquidationId = 1;
   /** fees taken, per asset */
   readonly fees = new Map<number, bigint>();
@@ -124,6 +125,8 @@ export class Venue {
   readonly margin: Margin;
   /** the changes of the current operation, published at its end */
   private pub: Publisher;
+  /** transfers, leverage, isolated margin and the account modes */
+  private balances: Balances;
 
   constructor(private o: VenueOptions) {
     this.margin = new Margin({
@@ -145,6 +148,15 @@ export class Venue {
       filledQuote: (x) => this.filledQuote(x),
       afterFlush: () => this.dropDone(),
     });
+    this.balances = new Balances({
+      acc: (index) => this.acc(index),
+      def: (market) => this.def(market),
+      now: () => this.now(),
+      margin: this.margin,
+      pub: this.pub,
+      reindexMarket: (account, market) => this.reindexMarket(account, market),
+      addFee: (asset, fee) => this.addFee(asset, fee),
+    });
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
     this.lastFundingHour = Math.floor(o.clock.nowMs() / FUNDING_INTERVAL_MS);
   }
@@ -159,7 +171,7 @@ export class Venue {
     this.synthetic.clear();
     this.nextSynthetic = SYNTHETIC_ORDER_BASE;
     this.nextFundingId = 1;
-    this.nextTransferId = 1;
+    this.balances.reset();
     this.nextLiquidationId = 1;
     this.fees.clear();
     this.fundingPool = 0n;
@@ -941,187 +953,44 @@ export class Venue {
     }
   }
 
-  // ---- account transactions ----------------------------------------------------------------------
+  // ---- account transactions (balances.ts) ------------------------------------------------------
 
-  /**
-   * Takes an amount off a route of an account (route 0 = perps USDC collateral, 1 = spot); refuses what
-   * is not free. In the unified trading mode USDC is one balance: spot USDC beyond the free spot
-   * balance comes out of the margin balance, as far as the margin allows.
-   */
   take(acc: AccountState, route: number, asset: number, v: bigint): void {
-    const fromCollateral = (x: bigint) => {
-      if (acc.collateral < x || this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < x) throw new ExchangeError(21119, 'transfer amount is too high');
-      acc.collateral -= x;
-    };
-    if (route === 0) {
-      fromCollateral(v);
-    } else {
-      const b = spot(acc.ledger, asset);
-      const free = b.balance - b.locked > 0n ? b.balance - b.locked : 0n;
-      if (free >= v) b.balance -= v;
-      else if (asset === USDC && acc.ledger.tradingMode === TRADING_MODE_UNIFIED && this.margin.marginEnabled(acc, USDC)) {
-        fromCollateral(v - free);
-        b.balance -= free;
-      } else throw new ExchangeError(21119, 'transfer amount is too high');
-    }
-    this.pub.dirtyAssets.add(acc.index);
+    this.balances.take(acc, route, asset, v);
   }
 
   give(acc: AccountState, route: number, asset: number, v: bigint): void {
-    if (route === 0) acc.collateral += v;
-    else spot(acc.ledger, asset).balance += v;
-    this.pub.dirtyAssets.add(acc.index);
+    this.balances.give(acc, route, asset, v);
   }
 
   transfer(from: AccountState, info: TxInfo, txHash: string): void {
-    const n = (v: unknown) => (typeof v === 'bigint' ? v : 0n);
-    const to = this.acc(Number(n(info.ToAccountIndex)));
-    const asset = Number(n(info.AssetIndex));
-    const fromRoute = Number(n(info.FromRouteType));
-    const toRoute = Number(n(info.ToRouteType));
-    const amount = n(info.Amount);
-    const fee = n(info.USDCFee);
-    if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid internal transfer params');
-    if (from.index === to.index && fromRoute === toRoute) throw new ExchangeError(21148, 'invalid internal transfer params');
-    // route 0 = perps: USDC collateral, or for another asset its margin balance, which only the
-    // account itself moves to and from its spot balance, without a fee
-    const marginMove = asset !== USDC && (fromRoute === 0 || toRoute === 0);
-    if (marginMove) {
-      if (from.index !== to.index || fee !== 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
-      this.moveAssetMargin(from, asset, toRoute === 0, amount);
-    } else {
-      this.take(from, fromRoute, asset, amount);
-      if (fee > 0n) {
-        try {
-          this.take(from, fromRoute === 0 || asset === USDC ? fromRoute : 0, USDC, fee);
-        } catch (e) {
-          this.give(from, fromRoute, asset, amount);
-          throw e;
-        }
-        this.addFee(USDC, fee);
-      }
-      this.give(to, toRoute, asset, amount);
-    }
-    this.pub.dirtyAssets.add(from.index);
-    this.pub.dirtyAssets.add(to.index);
-    const route = (r: number) => (r === 0 ? 'perps' : 'spot');
-    const base = {
-      asset_id: asset,
-      amount: fmt(amount, assetDecimals(asset)),
-      fee: usd(fee),
-      timestamp: this.now(),
-      from_l1_address: from.l1_address,
-      to_l1_address: to.l1_address,
-      from_account_index: from.index,
-      to_account_index: to.index,
-      from_route: route(fromRoute),
-      to_route: route(toRoute),
-      tx_hash: txHash,
-    };
-    const record = (type: string) => {
-      const id = this.nextTransferId++;
-      return { id, record: { id: String(id), asset_id: base.asset_id, amount: base.amount, fee: base.fee, timestamp: base.timestamp, type, ...omit(base, ['asset_id', 'amount', 'fee', 'timestamp']) } };
-    };
-    if (from.index === to.index) from.ledger.transfers.push(record('L2SelfTransfer'));
-    else {
-      from.ledger.transfers.push(record('L2TransferOutflow'));
-      to.ledger.transfers.push(record('L2TransferInflow'));
-    }
-    this.pub.flush();
+    this.balances.transfer(from, info, txHash);
   }
 
-  /**
-   * Moves an asset other than USDC between the account's spot balance and its margin balance (unified
-   * mode, collateral on). Into margin: from the free spot balance, within the account's and the
-   * exchange's supply caps. Out of margin: only what the account's free margin still backs.
-   */
   moveAssetMargin(acc: AccountState, asset: number, toMargin: boolean, amount: bigint): void {
-    if (amount <= 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
-    if (acc.ledger.tradingMode !== TRADING_MODE_UNIFIED || !this.margin.marginEnabled(acc, asset)) throw new ExchangeError(21802, 'invalid asset margin mode');
-    const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
-    const whole = 10n ** BigInt(assetDecimals(asset));
-    if (toMargin) {
-      const b = spot(acc.ledger, asset);
-      if (b.balance - b.locked < amount) throw new ExchangeError(21119, 'transfer amount is too high');
-      if (margin + amount > ASSET_MARGIN.userSupplyCap * whole) throw new ExchangeError(21308, 'asset margin balance exceeds limit');
-      if (this.margin.totalSupplied(asset) + amount > ASSET_MARGIN.globalSupplyCap * whole) throw new ExchangeError(21813, 'asset supply cap exceeded');
-      b.balance -= amount;
-      acc.ledger.assetMargin.set(asset, margin + amount);
-    } else {
-      if (margin < amount || this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < this.margin.marginValue(asset, amount)) throw new ExchangeError(21119, 'transfer amount is too high');
-      acc.ledger.assetMargin.set(asset, margin - amount);
-      spot(acc.ledger, asset).balance += amount;
-    }
-    this.pub.dirtyAssets.add(acc.index);
+    this.balances.moveAssetMargin(acc, asset, toMargin, amount);
   }
 
   /** An id for a transfer record written outside the venue (payouts of the exchange's programs). */
   allocateTransferId(): number {
-    return this.nextTransferId++;
+    return this.balances.allocateTransferId();
   }
 
   updateLeverage(acc: AccountState, market: number, imf: number, marginMode: number): void {
-    const def = this.def(market);
-    if (def.market_type !== 'perp') throw new ExchangeError(21602, 'invalid market index');
-    if (imf < def.min_initial_margin_fraction) throw new ExchangeError(21113, 'invalid initial margin fraction');
-    const p = position(acc.ledger, def);
-    if (p.size !== 0n && p.marginMode !== marginMode) throw new ExchangeError(21132, 'margin mode change on active position');
-    const before = { imf: p.imf, marginMode: p.marginMode, marginSet: p.marginSet };
-    p.imf = imf;
-    p.marginMode = marginMode as 0 | 1;
-    p.marginSet = true;
-    this.reindexMarket(acc.index, market);
-    if (p.size !== 0n && this.margin.accountValue(acc) < this.margin.initialRequirement(acc)) {
-      Object.assign(p, before);
-      this.reindexMarket(acc.index, market);
-      throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
-    }
-    this.touchPosition(acc.index, market);
-    this.pub.flush();
+    this.balances.updateLeverage(acc, market, imf, marginMode);
   }
 
   /** moves USDC between the collateral and an isolated position (direction 1 adds) */
   updateMargin(acc: AccountState, market: number, amount: bigint, direction: number): void {
-    const def = this.def(market);
-    const p = position(acc.ledger, def);
-    if (p.marginMode !== 1) throw new ExchangeError(21148, 'margin can only be moved for an isolated position');
-    // a negative amount would run the other way past the check of the direction it names
-    if (amount <= 0n) throw new ExchangeError(21148, 'invalid internal transfer params');
-    if (direction === 1) {
-      if (this.margin.accountValue(acc) - this.margin.initialRequirement(acc) < amount) throw new ExchangeError(21119, 'transfer amount is too high');
-      acc.collateral -= amount;
-      p.allocated += amount;
-    } else {
-      if (p.allocated < amount) throw new ExchangeError(21119, 'transfer amount is too high');
-      p.allocated -= amount;
-      acc.collateral += amount;
-    }
-    this.touchPosition(acc.index, market);
-    this.pub.dirtyAssets.add(acc.index);
-    this.pub.flush();
+    this.balances.updateMargin(acc, market, amount, direction);
   }
 
   updateAccountConfig(acc: AccountState, mode: number): void {
-    // the simple mode keeps spot apart from margin: margined assets have to come back first
-    if (mode !== TRADING_MODE_UNIFIED && [...acc.ledger.assetMargin.values()].some((v) => v > 0n)) throw new ExchangeError(21802, 'invalid asset margin mode');
-    acc.account_trading_mode = mode;
-    acc.ledger.tradingMode = mode;
-    this.pub.dirtyAssets.add(acc.index);
-    this.pub.flush();
+    this.balances.updateAccountConfig(acc, mode);
   }
 
   updateAssetConfig(acc: AccountState, asset: number, mode: number): void {
-    if (!ASSETS.some((a) => a.asset_id === asset)) throw new ExchangeError(21148, 'invalid asset');
-    // turning collateral off returns the margin balance to spot, when the rest still backs the account
-    const margin = acc.ledger.assetMargin.get(asset) ?? 0n;
-    if (mode === 0 && margin > 0n) {
-      if (this.margin.accountValue(acc) - this.margin.marginValue(asset, margin) < this.margin.initialRequirement(acc)) throw new ExchangeError(21508, 'account is below initial margin, cannot execute transaction');
-      acc.ledger.assetMargin.delete(asset);
-      spot(acc.ledger, asset).balance += margin;
-    }
-    acc.ledger.assetMarginModes.set(asset, mode as 0 | 1);
-    this.pub.dirtyAssets.add(acc.index);
-    this.pub.flush();
+    this.balances.updateAssetConfig(acc, asset, mode);
   }
 
   // ---- control API -------------------------------------------------------------------------------
@@ -1207,11 +1076,6 @@ export class Venue {
     this.pub.flush();
   }
 
-  // ---- records -----------------------------------------------------------------------------------
-
-  // ---- publishing --------------------------------------------------------------------------------
-
-
   // ---- margin, positions and records (the venue's interface to them) ---------------------------
 
   /** the mark price of a perpetual market in ticks: a price set by the control API, else the index */
@@ -1280,10 +1144,6 @@ export function toUnits(text: string, decimals: number): bigint {
   if (frac.length > decimals && /[1-9]/.test(frac.slice(decimals))) throw new ExchangeError(20001, `too many decimals: ${text}`);
   const v = BigInt(m[2] + frac.slice(0, decimals));
   return m[1] === '-' ? -v : v;
-}
-
-function omit<T extends Record<string, unknown>>(o: T, keys: string[]): Record<string, unknown> {
-  return Object.fromEntries(Object.entries(o).filter(([k]) => !keys.includes(k)));
 }
 
 /** event_info of a placement: {m, to: {i, a}, mo?} with the order index in exact digits */
