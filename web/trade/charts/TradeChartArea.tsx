@@ -4,10 +4,10 @@
 import { useQuery } from '@tanstack/react-query';
 import { queryClient } from '../../core/state/query_client';
 import type { Chart } from 'klinecharts';
-import { useCallback, useMemo, useRef, useState, type ComponentProps } from 'react';
+import { lazy, Suspense, useCallback, useMemo, useRef, useState, type ComponentProps } from 'react';
 import { useTranslation } from 'react-i18next';
 import { core } from '../../core/init/init_common_package';
-import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiqPrice } from '../../core/state/account_selectors';
+import { selectCurrentMarketActiveOrders, selectCurrentMarketPosition, selectLiqPrice, selectPositionPnlPrice } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket, selectCurrentMarketMarkPrice, selectIsCurrentMarketReduceOnly, selectIsCurrentMarketSpot, selectMidPrice } from '../../core/state/market_selectors';
 import { usePreference } from '../../core/state/preference_hooks';
@@ -22,7 +22,10 @@ import type { HistoryFailureHooks } from './kline/HistoryFailureLine';
 import { chartPicture } from './kline/picture';
 import { DepthChart } from './market/DepthChart';
 import { FUNDING_RANGE_SECONDS, type FundingRange } from './market/funding_options';
-import { FundingView } from './market/FundingView';
+import { FundingView, serverClock } from './market/FundingView';
+import { HEALTH_QUERY_KEY, type HealthRecord } from '../../core/stream';
+import { useLayoutPreference } from '../../app/layout/layout_preferences';
+import { effectivePreset } from '../../app/layout/trade_layouts';
 import { StockSections, useRollingInfo } from './market/stock_sections';
 import { HistoryStartCache } from './model/history_start_cache';
 import { createPageCandleService } from './page_candles';
@@ -50,6 +53,9 @@ import { useFullscreen } from './use_fullscreen';
 import { BOTradeFooter } from '../../binary-options/footer/BOTradeFooter';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
+
+// the details section: the market details view, loaded when first shown
+const MarketDetails = lazy(() => import('../markets/MarketDetails').then((m) => ({ default: m.MarketDetails })));
 
 /** The depth chart on the live book: the book changes many times a second, so only this part follows it. */
 function LiveDepthChart(props: Omit<Parameters<typeof DepthChart>[0], 'bids' | 'asks' | 'mid'>) {
@@ -86,11 +92,14 @@ export function TradeChartArea() {
   const chartRef = useRef<Chart | null>(null);
   const areaRef = useRef<HTMLDivElement>(null);
   const { fullscreen, toggle: toggleFullscreen } = useFullscreen(areaRef);
+  // the funding countdown runs on the exchange's clock: local time less the measured drift
+  const serverNow = useCallback(() => serverClock(Date.now(), queryClient.getQueryData<HealthRecord>(HEALTH_QUERY_KEY)?.clockDrift), []);
   const theme = currentTheme();
   const palette = useMemo(() => chartPalette(theme), [theme]);
 
   const token = useAppState((s) => (market ? selectTokensBySymbol(s)[market.symbol.split('/')[0]!] : undefined));
-  const context = { isSpot, ...rwaKind(token), swapLayout: false };
+  const [layoutPreset] = useLayoutPreference('tradeLayoutPreset');
+  const context = { isSpot, ...rwaKind(token), swapLayout: effectivePreset(layoutPreset, isSpot) === 'swap' };
   const section = effectiveSection(storedSection, context);
   const setSection = (next: ChartSection) => useAppState.setState({ tradeChartSection: next });
 
@@ -100,6 +109,8 @@ export function TradeChartArea() {
   const createCandles = useCallback((hooks: HistoryFailureHooks) => createPageCandleService(() => pricesRef.current, { getHistoryOwner: () => 'kline', ...hooks }), []);
 
   const canAct = useAppState((s) => s.accountIndex > 0 && s.accountExistence === 'Exists');
+  // the position line's PnL: the mid on real-world-asset markets that have one, else the mark
+  const pnlPrice = useAppState((s) => (market ? selectPositionPnlPrice(s, { marketId: market.market_id }) : 0));
   const linePosition = useMemo(() => {
     const size = position ? position.sign * position.position : 0;
     return size !== 0 && position ? { size, avgEntry: position.avg_entry_price, initialMarginFraction: position.initial_margin_fraction / 10_000 } : null;
@@ -109,7 +120,7 @@ export function TradeChartArea() {
     if (!market) return null;
     const decimals = market.display_price_decimals ?? 2;
     return {
-      pnlPrice: mark,
+      pnlPrice: pnlPrice || mark,
       liquidationPrice: liq === null ? null : Number(liq),
       markPrice: mark,
       show: { orders: showOrderLines, position: showPositionLine, liquidation: showLiquidationLine, markPrice: showMarkPriceChartLine },
@@ -125,7 +136,7 @@ export function TradeChartArea() {
           triggerPnl({ isLong, entry: reference, exit: trigger, size: sz, leverage }).pnl,
       },
     };
-  }, [market, mark, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);
+  }, [market, mark, pnlPrice, liq, showOrderLines, showPositionLine, showLiquidationLine, showMarkPriceChartLine, hidePnl, hidePositionSize, isMobile, t]);
   const pills = useMemo(() => {
     if (!market || !lineBase) return [];
     const list = orders.map(toLineOrder);
@@ -290,6 +301,7 @@ export function TradeChartArea() {
         market={context}
         canTrade={canAct}
         widget={section === 'price' && prefs.chartProvider === 'tradingview' ? widget : null}
+        advancedAvailable={!!buildSettings.chartingLibraryHost}
         isMobile={isMobile}
         fullscreen={fullscreen}
         onFullscreen={section === 'depth' ? undefined : toggleFullscreen}
@@ -308,7 +320,7 @@ export function TradeChartArea() {
           <div className="flex h-full flex-col">
             {roll.section}
             <div className="min-h-0 flex-1">
-              <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} estimated={roll.estimated} palette={palette} now={Date.now} />
+              <FundingView currentRate={stats?.current_funding_rate ?? null} history={funding.data ?? null} range={fundingRange} onRange={setFundingRange} estimated={roll.estimated} palette={palette} now={serverNow} />
             </div>
           </div>
         ) : section === 'financials' || section === 'dividends' ? (
@@ -363,6 +375,10 @@ export function TradeChartArea() {
           />
         ) : section === 'price' ? (
           <KlineChart {...klineProps} markers={showBuySellMarks && canAct ? markers : undefined} onVisibleRange={onVisibleRange} />
+        ) : section === 'details' ? (
+          <Suspense fallback={<div data-testid="chart-section-details" />}>
+            <MarketDetails />
+          </Suspense>
         ) : (
           <div data-testid={`chart-section-${section}`} />
         )}

@@ -71,8 +71,12 @@ function FundingTooltip({ stats, market }: { stats: MarketStats | null; market: 
               {tr('funding_cap_1h', '1h cap')}: {figures.cap}
             </span>
           )}
+          <button type="button" className="self-start text-accent underline" data-testid="funding-chart-link" onClick={() => useAppState.setState({ tradeChartSection: 'funding' })}>
+            {tr('funding_rate_history', 'Funding Rate History')}
+          </button>
         </div>
       }
+      interactive
     >
       <span className={rate >= 0 ? 'text-up' : 'text-down'} data-testid="funding-rate">
         {figures.hourly}

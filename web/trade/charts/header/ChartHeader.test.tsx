@@ -33,6 +33,27 @@ describe('chart header', () => {
     expect(onSection).toHaveBeenLastCalledWith('price');
   });
 
+  it('without an advanced chart host: the built-in chart is the view, the advanced choice and its layouts are not offered', () => {
+    chartPreferencesStore.getState().setChartPreference('chartProvider', 'tradingview');
+    const view = render(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade advancedAvailable={false} />);
+    expect(screen.queryByTestId('chart-view-tradingview')).toBeNull();
+    expect(screen.queryByTestId('chart-layout-dropdown')).toBeNull();
+    expect(screen.getByTestId('chart-view-kline').getAttribute('aria-pressed')).toBe('true');
+    // the built-in chart's own style menu is there
+    expect(screen.getByTestId('kline-style-dropdown-trigger')).toBeTruthy();
+    view.rerender(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade advancedAvailable={false} isMobile />);
+    fireEvent.keyDown(screen.getByTestId('chart-provider-menu'), { key: 'Enter' });
+    expect(screen.queryByTestId('chart-provider-tradingview')).toBeNull();
+    expect(screen.getByTestId('chart-provider-menu').textContent).toContain('Original');
+  });
+
+  it('draws the fullscreen button with the kit icon, not a font glyph', () => {
+    render(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade />);
+    const button = screen.getByTestId('chart-fullscreen');
+    expect(button.querySelector('[data-icon="fullscreen"] svg')).toBeTruthy();
+    expect(button.textContent).toBe('');
+  });
+
   it('shows the displayed timeframes in resolution order and sets the resolution preference', () => {
     chartPreferencesStore.getState().setChartPreference('displayedTimeframes', ['240', '5', '60']);
     render(<ChartHeader section="price" onSection={() => {}} market={perp} canTrade />);

@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { Analytics, Events } from '../../../content/analytics';
 import { usePreference } from '../../../core/state/preference_hooks';
 import { PillTabs } from '../../../ui/components/PillTabs';
+import { Icon } from '../../../ui/icons/Icon';
 import { toastError, toastSuccess } from '../../../ui/components/toasts';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../../ui/menus/menus';
 import { useChartPreferences } from '../chart_preferences';
@@ -29,6 +30,11 @@ export interface ChartHeaderProps {
   now?: () => number;
   /** the advanced widget once it runs, for its Compare, Indicators and chart-type tools */
   widget?: ChartWidget | null;
+  /**
+   * Whether the advanced chart can run (a library host is configured). Without it the built-in
+   * chart draws the price, so the switch offers neither the advanced chart nor its layouts.
+   */
+  advancedAvailable?: boolean;
 }
 
 /** How far one press of a scroll button moves the phone's timeframe bar. */
@@ -42,7 +48,8 @@ export function ChartHeader(props: ChartHeaderProps) {
   const { t } = useTranslation();
   const { chart, setChartPreference } = useChartPreferences();
   const [resolution, setResolution] = usePreference('candlestickResolution');
-  const view = props.section === 'depth' ? 'depth' : chart.chartProvider === 'klinecharts' ? 'kline' : 'tradingview';
+  const advanced = props.advancedAvailable ?? true;
+  const view = props.section === 'depth' ? 'depth' : chart.chartProvider === 'klinecharts' || !advanced ? 'kline' : 'tradingview';
   const priceLike = props.section === 'price' || props.section === 'depth';
   const tabs = availableSections(props.market);
   const tabValue = props.section === 'depth' ? 'price' : props.section;
@@ -113,32 +120,42 @@ export function ChartHeader(props: ChartHeaderProps) {
                   ['kline', 'Original'],
                   ['depth', 'Depth'],
                 ] as const
-              ).map(([v, label]) => (
+              ).filter(([v]) => advanced || v !== 'tradingview').map(([v, label]) => (
                 <button key={v} type="button" data-testid={`chart-view-${v}`} aria-pressed={view === v} onClick={() => chooseView(v)}>
                   {label}
                 </button>
               ))}
             </div>
-            <DropdownMenu>
-              <span title={view !== 'tradingview' ? t('use_tradingview') : undefined}>
-                <DropdownMenuTrigger text="Layout" dataTestId="chart-layout-dropdown" disabled={view !== 'tradingview'} />
-              </span>
-              <DropdownMenuContent>
-                {LAYOUT_ROWS.flat().map(([key, label]) => (
-                  <DropdownMenuItem
-                    key={key}
-                    text={label}
-                    selected={chart.chartLayout === key}
-                    onSelect={() => {
-                      setChartPreference('chartLayout', key);
-                      Analytics.track(Events.TRADINGVIEW_MULTILAYOUT_CHANGED, { layout: key });
-                    }}
-                  />
-                ))}
-              </DropdownMenuContent>
-            </DropdownMenu>
-            <button type="button" data-testid="chart-fullscreen" disabled={view === 'depth'} title={view === 'depth' ? t('fullscreen_not_available') : undefined} onClick={props.onFullscreen}>
-              ⛶
+            {advanced && (
+              <DropdownMenu>
+                <span title={view !== 'tradingview' ? t('use_tradingview') : undefined}>
+                  <DropdownMenuTrigger text="Layout" dataTestId="chart-layout-dropdown" disabled={view !== 'tradingview'} />
+                </span>
+                <DropdownMenuContent>
+                  {LAYOUT_ROWS.flat().map(([key, label]) => (
+                    <DropdownMenuItem
+                      key={key}
+                      text={label}
+                      selected={chart.chartLayout === key}
+                      onSelect={() => {
+                        setChartPreference('chartLayout', key);
+                        Analytics.track(Events.TRADINGVIEW_MULTILAYOUT_CHANGED, { layout: key });
+                      }}
+                    />
+                  ))}
+                </DropdownMenuContent>
+              </DropdownMenu>
+            )}
+            <button
+              type="button"
+              data-testid="chart-fullscreen"
+              aria-label="Fullscreen"
+              disabled={view === 'depth'}
+              title={view === 'depth' ? t('fullscreen_not_available') : undefined}
+              onClick={props.onFullscreen}
+              className="inline-flex items-center"
+            >
+              <Icon name="fullscreen" className="h-4 w-4" />
             </button>
             {view !== 'depth' && (
               <>
@@ -202,7 +219,7 @@ export function ChartHeader(props: ChartHeaderProps) {
               <DropdownMenu>
                 <DropdownMenuTrigger text={view === 'kline' ? 'Original' : 'TradingView'} dataTestId="chart-provider-menu" />
                 <DropdownMenuContent>
-                  <DropdownMenuItem text="TradingView" dataTestId="chart-provider-tradingview" selected={view === 'tradingview'} onSelect={() => chooseView('tradingview')} />
+                  {advanced && <DropdownMenuItem text="TradingView" dataTestId="chart-provider-tradingview" selected={view === 'tradingview'} onSelect={() => chooseView('tradingview')} />}
                   <DropdownMenuItem text="Original" dataTestId="chart-provider-kline" selected={view === 'kline'} onSelect={() => chooseView('kline')} />
                 </DropdownMenuContent>
               </DropdownMenu>

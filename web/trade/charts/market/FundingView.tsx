@@ -20,6 +20,11 @@ export interface FundingViewProps {
   onLegend?: (series: string, visible: boolean) => void;
 }
 
+/** The exchange's time from the local one and the measured drift (local minus server; none known: 0). */
+export function serverClock(localMs: number, driftMs: number | null | undefined): number {
+  return localMs - (driftMs ?? 0);
+}
+
 /** "mm:ss" to the next full hour. */
 export function nextFundingCountdown(nowMs: number): string {
   const left = Math.ceil((3_600_000 - (nowMs % 3_600_000)) / 1000) % 3600;
