@@ -7,7 +7,8 @@ import { create } from 'zustand';
 import type { PnlLeaderboardRequest, PnlLeaderboardResult } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
-import { formatCompactUsd, formatUsd, numberFormatter } from '../../core/state/calc/format';
+import { formatCompactUsd, formatUsd, numberFormatter, timeAgoText } from '../../core/state/calc/format';
+import { isPartnerEdition } from '../../core/editions/edition';
 import { Analytics } from '../../content/analytics';
 import { Events } from '../../content/analytics/events';
 import { Button } from '../../ui/components/Button';
@@ -18,7 +19,9 @@ import { GuildChip, profilePath } from '../../ui/display/people';
 import { tr } from '../../ui/i18n';
 import { NameCell } from '../profiles/NameCell';
 import { isAddress } from '../profiles/model';
-import { pageCount, PNL_PAGE_SIZE, roiText, TOP_COUNT, topFigures } from './model';
+import { leaderboardSearchTerm, pageCount, PNL_PAGE_SIZE, roiText, TOP_COUNT, topFigures, traderCells } from './model';
+import { LadderTable } from '../../guilds/pages/GuildsPage';
+import { useLadderTop } from '../../guilds/hooks/guild_queries';
 import { useAddressName } from '../profiles/hooks';
 import { Icon } from '../../ui/icons/Icon';
 import { leaderboardStandingCard } from '../../portfolio/share/caller_cards';
@@ -30,6 +33,20 @@ type SortKey = 'pnl' | 'roi' | 'volume' | 'account_value';
 const REFRESH_MS = 300_000;
 const DASH = '—';
 const windowLabel = (w: LeaderboardWindow) => (w === 'all' ? tr('all_time', 'All time') : w.toUpperCase());
+type LeaderboardView = 'traders' | 'guilds';
+/** rank, trader, guild, PnL, ROI, volume, exposure, largest position, long/short, streak, account value */
+const ROW_GRID = 'grid-cols-[48px_minmax(140px,1fr)_96px_110px_68px_72px_76px_100px_96px_60px_76px]';
+const streakDays = (n: number) => tr('trader_streak_days', '{{count}} days', { count: n });
+
+/** The guild ladder beside the traders: the guilds view has no 24-hour window. */
+function GuildsView({ window }: { window: LeaderboardWindow }) {
+  const top = useLadderTop(window === '24h' ? '7d' : window);
+  return (
+    <section className="overflow-x-auto">
+      <LadderTable entries={top.data?.entries ?? []} loading={top.isLoading} directory={top.data?.directory ?? false} testId="leaderboard-guilds-table" ownGuildId={null} window={window === '24h' ? '7d' : window} />
+    </section>
+  );
+}
 
 /** Shares the viewer's standing, titled with the viewer's name (or short address). */
 function StandingShareButton({ viewer, standing, window }: { viewer: string; standing: Entry; window: LeaderboardWindow }) {
@@ -64,6 +81,24 @@ async function readBoard(params: PnlLeaderboardRequest): Promise<PnlLeaderboardR
 const signedMoney = (v: number) => `${v > 0 ? '+' : ''}${formatUsd(v)}`;
 const tone = (v: number) => (v > 0 ? 'text-up' : v < 0 ? 'text-down' : '');
 
+/** Exposure, largest position, long/short split and streak (with the best) of a trader row. */
+function TraderFigureCells({ entry }: { entry: Entry }) {
+  const cells = traderCells(entry);
+  return (
+    <>
+      <span data-testid="pnl-cell-exposure">{cells.exposure}</span>
+      <span data-testid="pnl-cell-largest" className="truncate">
+        {cells.largest}
+      </span>
+      <span data-testid="pnl-cell-split">{cells.split}</span>
+      <span data-testid="pnl-cell-streak" className="flex flex-col leading-tight">
+        {cells.streak}
+        <span className="text-xs text-dim">{tr('trader_streak_longest', 'Best {{count}} d', { count: cells.best })}</span>
+      </span>
+    </>
+  );
+}
+
 export default function PnlLeaderboardPage() {
   const navigate = useNavigate();
   const window = useLeaderboardWindow((s) => s.window);
@@ -72,6 +107,16 @@ export default function PnlLeaderboardPage() {
   const [page, setPage] = useState(0);
   const [searchText, setSearchText] = useState('');
   const [search, setSearch] = useState('');
+  const [view, setView] = useState<LeaderboardView>('traders');
+  const guildsOffered = !isPartnerEdition();
+  // the guilds view offers no 24-hour window and shows 7 days in its place
+  const shownWindow: LeaderboardWindow = view === 'guilds' && window === '24h' ? '7d' : window;
+  const changeView = (v: LeaderboardView) => {
+    setView(v);
+    setSearch('');
+    setSearchText('');
+    setPage(0);
+  };
 
   const top = useQuery({
     queryKey: ['pnlLeaderboard', window, 'top'],
@@ -99,6 +144,7 @@ export default function PnlLeaderboardPage() {
   const figures = top.data ? topFigures(top.data.entries.map((e) => ({ pnl: Number(e.pnl), volume: Number(e.volume) }))) : null;
   const rows: Entry[] = search !== '' ? (found.data?.entries ?? []) : (board.data?.entries ?? []);
   const mine = standing.data?.entries[0];
+  const updatedAt = (search !== '' ? found.data : board.data)?.updated_at ?? top.data?.updated_at;
 
   const changeWindow = (w: LeaderboardWindow) => {
     Analytics.track(Events.PNL_LEADERBOARD_WINDOW_CHANGED, { window: w });
@@ -148,7 +194,7 @@ export default function PnlLeaderboardPage() {
           Analytics.track(Events.PNL_LEADERBOARD_ROW_CLICKED, { rank: e.rank, l1Address: e.l1_address });
           void navigate(`${profilePath(e.l1_address)}?period=${window}`);
         }}
-        className={`grid h-[52px] w-full grid-cols-[48px_minmax(140px,1fr)_96px_110px_68px_72px_76px] items-center gap-2 border-b border-line px-2 text-left text-sm tabular-nums ${viewer && e.l1_address.toLowerCase() === viewer.toLowerCase() ? 'bg-fill' : 'hover:bg-surface'}`}
+        className={`grid h-[52px] w-full ${ROW_GRID} items-center gap-2 border-b border-line px-2 text-left text-sm tabular-nums ${viewer && e.l1_address.toLowerCase() === viewer.toLowerCase() ? 'bg-fill' : 'hover:bg-surface'}`}
       >
         <span>{e.rank}</span>
         <NameCell address={e.l1_address} />
@@ -156,6 +202,7 @@ export default function PnlLeaderboardPage() {
         <span className={tone(Number(e.pnl))}>{signedMoney(Number(e.pnl))}</span>
         <span className={tone(Number(e.roi))}>{roiText(Number(e.roi))}</span>
         <span>{formatCompactUsd(Number(e.volume))}</span>
+        <TraderFigureCells entry={e} />
         <span>{formatCompactUsd(Number(e.account_value))}</span>
       </button>
     ));
@@ -166,7 +213,23 @@ export default function PnlLeaderboardPage() {
         <h1 className="font-display text-3xl">{tr('leaderboard', 'Leaderboard')}</h1>
         <span className="text-dim">{tr('pnl_leaderboard_subtitle', 'The most profitable traders on Quarvel.')}</span>
       </header>
-      <PillTabs<LeaderboardWindow> items={WINDOWS.map((w) => ({ id: w, label: windowLabel(w), dataTestId: `leaderboard-window-${w}` }))} value={window} onChange={changeWindow} />
+      <div className="flex flex-wrap items-center gap-3">
+        {guildsOffered && (
+          <PillTabs<LeaderboardView>
+            items={[
+              { id: 'traders', label: tr('leaderboard_view_traders', 'Traders'), dataTestId: 'leaderboard-view-traders' },
+              { id: 'guilds', label: tr('leaderboard_view_guilds', 'Guilds'), dataTestId: 'leaderboard-view-guilds' },
+            ]}
+            value={view}
+            onChange={changeView}
+          />
+        )}
+        <PillTabs<LeaderboardWindow>
+          items={WINDOWS.filter((w) => view === 'traders' || w !== '24h').map((w) => ({ id: w, label: windowLabel(w), dataTestId: `leaderboard-window-${w}` }))}
+          value={shownWindow}
+          onChange={changeWindow}
+        />
+      </div>
       <StatGrid
         stats={[
           { label: tr('wallets_tracked', 'Wallets tracked'), value: top.data ? numberFormatter({ maximumFractionDigits: 0 }).format(top.data.total) : DASH },
@@ -186,6 +249,10 @@ export default function PnlLeaderboardPage() {
                 <span>{formatUsd(Number(mine.account_value))}</span>
                 <span className={tone(Number(mine.pnl))}>{signedMoney(Number(mine.pnl))}</span>
                 <span>{roiText(Number(mine.roi))}</span>
+                <span data-testid="pnl-leaderboard-standing-volume">{formatCompactUsd(Number(mine.volume))}</span>
+                <span data-testid="pnl-leaderboard-standing-streak" title={tr('trader_trading_streak', 'Trading streak')}>
+                  {Number(mine.streak) > 0 ? streakDays(Number(mine.streak)) : DASH}
+                </span>
               </span>
             ) : (
               <span className="ml-auto text-sm text-dim">{tr('leaderboard_not_ranked', 'Not ranked yet')}</span>
@@ -194,30 +261,45 @@ export default function PnlLeaderboardPage() {
           {mine && <StandingShareButton viewer={viewer} standing={mine} window={window} />}
         </div>
       )}
-      <form
-        className="flex gap-2"
-        onSubmit={(e) => {
-          e.preventDefault();
-          setSearch(searchText.trim());
-          setPage(0);
-        }}
-      >
-        <input data-testid="leaderboard-search" className="h-9 flex-1 rounded-card border border-line bg-surface px-3" placeholder={tr('search', 'Search')} value={searchText} onChange={(e) => setSearchText(e.target.value)} />
-        <Button type="submit" variant="neutral" text={tr('search', 'Search')} />
-      </form>
-      <section data-testid="pnl-leaderboard-table" className="flex flex-col">
-        <div className="grid h-9 grid-cols-[48px_minmax(140px,1fr)_96px_110px_68px_72px_76px] items-center gap-2 px-2 text-sm text-muted">
-          <span>#</span>
-          <span>{tr('trader', 'Trader')}</span>
-          <span>{tr('guild', 'Guild')}</span>
-          {header('pnl', `${windowLabel(window)} ${tr('pnl', 'PnL')}`)}
-          {header('roi', tr('roi', 'ROI'))}
-          {header('volume', tr('volume', 'Volume'))}
-          {header('account_value', tr('account_value', 'Account value'))}
-        </div>
-        {tableBody}
-      </section>
-      {search === '' && board.data && pageCount(board.data.total) > 1 && <PageSelector page={page} setPage={setPage} totalPages={pageCount(board.data.total)} hasNextPage={page + 1 < pageCount(board.data.total)} />}
+      {view === 'guilds' ? (
+        <GuildsView window={window} />
+      ) : (
+        <>
+          <form
+            className="flex gap-2"
+            onSubmit={(e) => {
+              e.preventDefault();
+              setSearch(leaderboardSearchTerm(searchText) ?? '');
+              setPage(0);
+            }}
+          >
+            <input data-testid="leaderboard-search" className="h-9 flex-1 rounded-card border border-line bg-surface px-3" placeholder={tr('search', 'Search')} value={searchText} onChange={(e) => setSearchText(e.target.value)} />
+            <Button type="submit" variant="neutral" text={tr('search', 'Search')} />
+          </form>
+          <section data-testid="pnl-leaderboard-table" className="flex min-w-0 flex-col overflow-x-auto [&>*]:min-w-[1040px]">
+            <div className={`grid h-9 ${ROW_GRID} items-center gap-2 px-2 text-sm text-muted`}>
+              <span>#</span>
+              <span>{tr('trader', 'Trader')}</span>
+              <span>{tr('guild', 'Guild')}</span>
+              {header('pnl', `${windowLabel(window)} ${tr('pnl', 'PnL')}`)}
+              {header('roi', tr('roi', 'ROI'))}
+              {header('volume', tr('volume', 'Volume'))}
+              <span>{tr('trader_open_exposure', 'Open exposure')}</span>
+              <span>{tr('trader_largest_position', 'Largest position')}</span>
+              <span>{tr('trader_split_column', 'Long / short')}</span>
+              <span>{tr('trader_streak_column', 'Streak')}</span>
+              {header('account_value', tr('account_value', 'Account value'))}
+            </div>
+            {tableBody}
+          </section>
+          {search === '' && board.data && pageCount(board.data.total) > 1 && <PageSelector page={page} setPage={setPage} totalPages={pageCount(board.data.total)} hasNextPage={page + 1 < pageCount(board.data.total)} />}
+          {updatedAt !== undefined && updatedAt > 0 && (
+            <div data-testid="pnl-leaderboard-updated" className="text-sm text-dim">
+              {tr('last_updated_at', 'Last updated at')} {timeAgoText(updatedAt, Date.now(), (k, o) => tr(k, k, o))} · {tr('leaderboard_updates_hourly', 'Updates hourly')}
+            </div>
+          )}
+        </>
+      )}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { competitionStatus, mergeLivePoints, metaNumber, metaText, pageCount, prizeAmount, prizeSumText, readMetadata, roiText, sortCompetitions, topFigures, tradeSide } from './model';
+import { competitionStatus, leaderboardSearchTerm, mergeLivePoints, metaNumber, metaText, pageCount, prizeAmount, prizeSumText, readMetadata, roiText, sortCompetitions, topFigures, tradeSide, traderCells } from './model';
 
 describe('PnL leaderboard figures', () => {
   it.each([
@@ -15,6 +15,28 @@ describe('PnL leaderboard figures', () => {
     expect(topFigures([{ pnl: 10, volume: 5 }, { pnl: -4, volume: 1 }, { pnl: 0, volume: 2 }])).toEqual({ pnl: 6, volume: 8, inProfit: 1, count: 3 });
     expect([0, 1, 25, 26].map(pageCount)).toEqual([0, 1, 1, 2]);
   });
+});
+
+describe('trader row figures', () => {
+  const row = { net_position: '1250000', biggest_position_asset: 'ETH', biggest_position_value: '980000', long_percentage: 70.4, short_percentage: 29.6, streak: 3, longest_streak: 9 };
+  it.each([
+    ['a long trader', row, { exposure: '$1.25M', largest: 'ETH · $980.00K', split: '70% / 30%', streak: '3 d', best: 9 }],
+    ['net short', { ...row, net_position: -52_000 }, { exposure: '-$52.00K', largest: 'ETH · $980.00K', split: '70% / 30%', streak: '3 d', best: 9 }],
+    [
+      'no positions and no streak',
+      { net_position: '0', biggest_position_asset: '', biggest_position_value: '0', long_percentage: 0, short_percentage: 0, streak: 0, longest_streak: 0 },
+      { exposure: '$0.00', largest: '—', split: '—', streak: '0 d', best: 0 },
+    ],
+    ['figures the server left out', { ...row, net_position: undefined, long_percentage: null, biggest_position_value: 'x' }, { exposure: '—', largest: '—', split: '—', streak: '3 d', best: 9 }],
+  ])('%s', (_n, entry, cells) => expect(traderCells(entry)).toEqual(cells));
+
+  it.each([
+    ['  whale_b ', 'whale_b'],
+    ['@whale_b', 'whale_b'],
+    ['0x00A100A100A100A100A100A100A100A100A100A1', '0x00a100a100a100a100a100a100a100a100a100a1'],
+    ['   ', null],
+    ['@', null],
+  ])('search %j sends %j', (text, term) => expect(leaderboardSearchTerm(text)).toBe(term));
 });
 
 describe('ranking metadata', () => {

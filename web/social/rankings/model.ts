@@ -1,7 +1,7 @@
 // Rankings: ROI texts of the PnL leaderboard, its top-100 figures, the ranking entries' metadata
 // reader, competition prize amounts and statuses, the live-points merge, and the side of a
 // trade seen from one account.
-import { formatPercent } from '../../core/state/calc/format';
+import { formatCompactUsd, formatPercent } from '../../core/state/calc/format';
 
 export const PNL_PAGE_SIZE = 25;
 export const TOP_COUNT = 100;
@@ -12,6 +12,60 @@ export function roiText(roiPercent: number): string {
   const digits = Math.abs(roiPercent) >= 100 ? 0 : 2;
   const text = formatPercent(roiPercent / 100, 0, digits);
   return roiPercent > 0 ? `+${text}` : text;
+}
+
+const DASH = '—';
+const finite = (v: unknown): number | null => {
+  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : Number.NaN;
+  return Number.isFinite(n) ? n : null;
+};
+
+export interface TraderCells {
+  /** net position, compact money with its sign */
+  exposure: string;
+  /** "ETH · $1.2M", or a dash without a position */
+  largest: string;
+  /** "70% / 30%", or a dash without positions */
+  split: string;
+  /** "3 d" */
+  streak: string;
+  /** the longest streak, shown under it */
+  best: number;
+}
+
+/** The figures of a trader row beyond rank, name, guild, PnL, ROI, volume and account value. */
+export function traderCells(e: {
+  net_position: unknown;
+  biggest_position_asset: unknown;
+  biggest_position_value: unknown;
+  long_percentage: unknown;
+  short_percentage: unknown;
+  streak: unknown;
+  longest_streak: unknown;
+}): TraderCells {
+  const net = finite(e.net_position);
+  const biggest = finite(e.biggest_position_value);
+  const asset = typeof e.biggest_position_asset === 'string' ? e.biggest_position_asset : '';
+  const long = finite(e.long_percentage);
+  const short = finite(e.short_percentage);
+  return {
+    exposure: net === null ? DASH : net < 0 ? `-${formatCompactUsd(-net)}` : formatCompactUsd(net),
+    largest: asset !== '' && biggest !== null && biggest > 0 ? `${asset} · ${formatCompactUsd(biggest)}` : DASH,
+    split: long !== null && short !== null && long + short > 0 ? `${Math.round(long)}% / ${Math.round(short)}%` : DASH,
+    streak: `${Math.max(0, Math.floor(finite(e.streak) ?? 0))} d`,
+    best: Math.max(0, Math.floor(finite(e.longest_streak) ?? 0)),
+  };
+}
+
+/**
+ * The text a search sends: an address (any case) as the lower-case address, a name without a
+ * leading "@" and the blanks around it; nothing for an empty search.
+ */
+export function leaderboardSearchTerm(text: string): string | null {
+  const trimmed = text.trim();
+  if (/^0x[0-9a-f]{40}$/i.test(trimmed)) return trimmed.toLowerCase();
+  const name = trimmed.replace(/^@+/, '').trim();
+  return name === '' ? null : name;
 }
 
 export const pageCount = (total: number): number => Math.ceil(Math.max(0, total) / PNL_PAGE_SIZE);
