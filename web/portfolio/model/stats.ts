@@ -24,7 +24,11 @@ export const EMPTY_STATISTICS = (resolution: ChartResolution): Statistics => ({
   resolution,
 });
 
-/** Periods per year of a resolution: an hourly series is annualised over 8,760 hours. */
+/**
+ * Periods per year of a resolution. The Sharpe ratio scales with the square root of the periods in
+ * a year, and a year holds 8,760 hourly returns but 365 daily ones: annualising an hourly series by
+ * the square root of 365 would understate its ratio by the square root of 24.
+ */
 export const periodsPerYear = (resolution: ChartResolution): number => (resolution === '1h' ? 8_760 : 365);
 
 /** Mean and population standard deviation; null for an empty list. */
