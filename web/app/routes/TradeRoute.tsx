@@ -7,6 +7,7 @@ import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket, selectOrderBookMetas } from '../../core/state/market_selectors';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { ErrorPage } from '../start/ErrorPage';
+import { preloadAfterFirstPaint } from '../start/dialog_preload';
 import { loadPage } from './load_page';
 import { findKnownMarket, LAST_SYMBOL_STORAGE_KEY, symbolForPath, symbolFromParam, tradeRedirectTarget } from './trade_symbols';
 
@@ -60,6 +61,8 @@ function KnownMarket({ marketId, symbol }: { marketId: number; symbol: string })
     writeLastSymbol(symbolForPath(symbol));
   }, [marketId, symbol]);
   useEffect(() => () => useAppState.setState({ currentMarketId: -1 }), []);
+  // the code of the dialogs this page may open, once it has painted
+  useEffect(() => preloadAfterFirstPaint(), []);
   if (!current || current.market_id !== marketId) return <LoadingIndicator />;
   return (
     <Suspense fallback={<LoadingIndicator />}>
