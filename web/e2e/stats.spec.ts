@@ -1,7 +1,7 @@
 // The exchange statistics page in Chromium over the testbed: totals equal the seeded sums of both
 // chains (partner fees halved), hiding the partner chain changes the cumulative line, buybacks
-// list injected trades and the buyback chart adds today's trades to the daily figures, the partners tab sums the integrator's accounts on both chains, and
-// screenshots in both themes and widths.
+// list injected trades and the buyback chart adds today's trades to the daily figures, the partners tab sums the integrator's accounts on both chains,
+// the active-accounts average and the revenue tooltip by chain and fee, and screenshots in both themes and widths.
 import Decimal from 'decimal.js';
 import { expect, test } from './fixtures';
 import { TESTBED } from './test_wallet';
@@ -74,4 +74,31 @@ test('exchange totals, the partner legend and buybacks', async ({ page }, testIn
   await expect(page.getByTestId('partners-total-trades-value')).toHaveText(String(main.total_trades + other.total_trades), { timeout: 20_000 });
   await expect(page.getByTestId('partners-total-volume-value')).toHaveText(usd(new Decimal(main.total_volume).plus(other.total_volume).toNumber()));
   await page.screenshot({ path: testInfo.outputPath('stats-partners-1440.png'), fullPage: true });
+});
+
+test('the active-accounts average, the account axis and the revenue tooltip by chain and fee', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto('/stats');
+  // the average of the daily totals of both chains over the default three months
+  const series = async (chain: '' | '/partner') =>
+    ((await (await fetch(`${TESTBED}${chain}/api/v1/exchangeMetrics?kind=active_account_count&period=q`)).json()) as { metrics: { timestamp: number; data: number }[] }).metrics;
+  const days = new Map<number, Decimal>();
+  for (const m of [...(await series('')), ...(await series('/partner'))]) days.set(m.timestamp, (days.get(m.timestamp) ?? new Decimal(0)).plus(m.data));
+  const average = [...days.values()].reduce((s, v) => s.plus(v), new Decimal(0)).div(days.size).toNumber();
+  const accounts = (v: number) => (Math.abs(v) >= 1e6 ? `${(v / 1e6).toFixed(2)}M` : Math.abs(v) >= 1e3 ? `${(v / 1e3).toFixed(2)}K` : String(v));
+  await expect(page.getByTestId('stats-active_accounts-average')).toHaveText(accounts(average), { timeout: 20_000 });
+  await expect(page.getByTestId('stats-total_accounts-total')).toHaveText(/^\d+(\.\d{2}[KM])?$/);
+
+  const revenue = page.getByTestId('stats-chart-revenue');
+  await expect(page.getByTestId('stats-revenue-total')).not.toHaveText('0');
+  const chart = revenue.locator('svg').first();
+  await chart.scrollIntoViewIfNeeded();
+  const box = (await chart.boundingBox())!;
+  await page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2);
+  const tooltip = page.getByTestId('stats-revenue-tooltip');
+  await expect(tooltip).toBeVisible();
+  await expect(tooltip).toContainText('Quarvel Core');
+  await expect(tooltip).toContainText(/Maker Fee|Taker Fee|Withdraw Fee|Transfer fee/);
+  await expect(tooltip).toContainText('Total');
+  await expect(tooltip).toContainText('Cumulative');
 });
