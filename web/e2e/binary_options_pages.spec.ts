@@ -215,6 +215,8 @@ test.describe('binary options pages', () => {
     // the page's own clock: the countdown is read at paused instants
     await page.clock.install();
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
+    // the order settings open from the list's toolbar as well as from the footer below
+    await expect(page.getByTestId('bo-toolbar-settings')).toBeVisible({ timeout: 30_000 });
     await page.getByTestId('navbar-trade-link').click();
     await expect(page).toHaveURL(/\/trade\/ETH/, { timeout: 20_000 });
     const footer = page.getByTestId('bo-trade-footer');
@@ -233,6 +235,16 @@ test.describe('binary options pages', () => {
     }
     await shots(page, 'footer');
     await page.clock.resume();
+    // the available balance and the labelled order settings with their $5 minimum
+    await expect(footer.getByTestId('bo-footer-available')).toHaveText(/^\$[\d,]+\.\d\d$/);
+    await footer.getByTestId('bo-footer-settings').click();
+    const settings = page.getByTestId('bo-order-settings');
+    await settings.getByLabel('Amount (USD)').fill('4');
+    await expect(settings.getByTestId('bo-order-settings-minimum')).toHaveText('Minimum order size is $5');
+    await expect(settings.getByTestId('bo-order-settings-confirm')).toBeDisabled();
+    await expect(settings.getByLabel('Price Tolerance (¢)')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(settings).toBeHidden();
     await footer.getByTestId('bo-footer-one-tap').check();
     const mark = await journalMark();
     await footer.getByTestId('bo-one-tap-up').click();

@@ -45,6 +45,13 @@ test.describe('public pools', () => {
     await expect(page).toHaveURL(/\/public-pools\/\d+$/, { timeout: 30_000 });
     await expect(page.getByTestId('pool-title')).toHaveText('Basis Desk', { timeout: 15_000 });
     await expect(page.getByTestId('pool-operator-fee-value')).toHaveText('10.00%');
+    // the leader's address stands apart from its label, shortened, never run into it
+    const leaderRow = page.getByTestId('pool-leader');
+    const address = page.getByTestId('pool-leader-address');
+    await expect(address).toHaveText(/^0x[0-9a-fA-F]{4}\.\.\.[0-9a-fA-F]{4}$/);
+    const labelBox = await leaderRow.getByText('Leader', { exact: true }).boundingBox();
+    const addressBox = await address.boundingBox();
+    expect(labelBox && addressBox && addressBox.x - (labelBox.x + labelBox.width)).toBeGreaterThanOrEqual(8);
     await shots(page, testInfo, 'community-pool');
 
     await page.getByTestId('pool-edit').click();

@@ -39,6 +39,7 @@ import { DepositDialog, WithdrawDialog } from './PoolFundsDialogs';
 import { EditPoolDialog, FreezePoolDialog } from './EditPoolDialog';
 import { PoolTables } from './PoolTables';
 import { Icon } from '../ui/icons/Icon';
+import { shortAddress } from '../core/state/constants/enumerations';
 import { poolHoldingCard } from '../portfolio/share/caller_cards';
 import { setSharableCard } from '../portfolio/share/stores';
 
@@ -132,7 +133,8 @@ function OperatorBlock({ view }: { view: PoolView }) {
         <StatLine
           dataTestId="pool-leader"
           label={tr('leader', 'Leader')}
-          value={m.l1_address}
+          value={<span title={m.l1_address}>{shortAddress(m.l1_address)}</span>}
+          valueTestId="pool-leader-address"
           mono
           onValueClick={() => {
             void navigator.clipboard?.writeText(m.l1_address).then(() => setCopied(true), () => undefined);
