@@ -16,6 +16,8 @@
  *   npx tsx web/bench/page/run.ts
  *   BENCH_PARTS=1,2 BENCH_RUNS=3 BENCH_DIST=/tmp/other-dist npx tsx web/bench/page/run.ts
  *   BENCH_SECONDS=20 (load in part 3), BENCH_STRATEGY_MINUTES=10 (compressed minutes in part 4)
+ *   BENCH_PROFILE=1 also prints the functions with the most self time under load in part 3 (best
+ *   with a build made with --minify false)
  *
  * Everything stays on 127.0.0.1 and stops by itself.
  */
@@ -182,17 +184,49 @@ async function loadRun(browser: Browser, origin: string, control: (path: string,
     };
     requestAnimationFrame(frame);
   })()`);
+  if (process.env.BENCH_PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
   const t0 = Date.now();
   const busy0 = await taskSeconds();
   await control('/load', { rate: 2000, market_id: 0, duration_ms: loadSeconds * 1000, stats_markets: 250, stats_hz: 4 });
   await page.waitForTimeout(loadSeconds * 1000);
   const busy = (await taskSeconds()) - busy0;
+  if (process.env.BENCH_PROFILE) printProfile((await cdp.send('Profiler.stop')).profile);
   const seconds = (Date.now() - t0) / 1000;
   const r = (await page.evaluate('window.pageBench')) as { longTasks: number; longest: number; frames: number };
   await context.close();
   // the generator stops by itself; wait for it so that the next run starts quiet
   await new Promise((res) => setTimeout(res, 1000));
   return { busyShare: busy / seconds, longTasksPerMinute: (r.longTasks / seconds) * 60, ladderRendersPerSecond: r.frames / seconds, longestTaskMs: r.longest };
+}
+
+interface CpuProfile {
+  nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }[];
+  samples?: number[];
+  timeDeltas?: number[];
+}
+
+/** The functions with the most self time in a CPU profile. */
+function printProfile(profile: CpuProfile): void {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map<number, number>();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const self = new Map<string, number>();
+  const samples = profile.samples ?? [];
+  const deltas = profile.timeDeltas ?? [];
+  for (let i = 0; i < samples.length; i++) {
+    const f = byId.get(samples[i])?.callFrame;
+    if (!f) continue;
+    // a native function is named with its caller
+    const up = f.url === '' && f.functionName.startsWith('get ') ? byId.get(parent.get(samples[i]) ?? -1)?.callFrame : undefined;
+    const caller = up ? ` < ${up.functionName || '(anonymous)'} ${up.url.split('/').pop() ?? ''}:${up.lineNumber + 1}` : '';
+    const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop() ?? ''}:${f.lineNumber + 1}${caller}`;
+    self.set(key, (self.get(key) ?? 0) + (deltas[i] ?? 0) / 1000);
+  }
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25);
+  for (const [name, ms] of top) console.log(`   ${ms.toFixed(0).padStart(7)} ms  ${name}`);
 }
 
 function strategiesRun(): Promise<{ p50: number; p99: number; readMsPerSecond: number }> {

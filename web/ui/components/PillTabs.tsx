@@ -39,6 +39,9 @@ export function PillTabs<T extends string>({ items, value, onChange, variant = '
   const indicator = useRef<HTMLSpanElement>(null);
   const placed = useRef<{ x: number; w: number } | null>(null);
   const stop = useRef<(() => void) | null>(null);
+  // the indicator is placed again when the tabs' ids, texts or counts change, not for every new list
+  // object of a parent's render (placing reads the layout, which a live page would pay many times a second)
+  const itemsKey = items.map((i) => `${i.id}\u0000${typeof i.label === 'string' || typeof i.label === 'number' ? i.label : ''}\u0000${i.count ?? ''}`).join('\u0001');
 
   useLayoutEffect(() => {
     const root = list.current;
@@ -77,7 +80,7 @@ export function PillTabs<T extends string>({ items, value, onChange, variant = '
       const left = root.offsetLeft + x + w / 2 - scroller.clientWidth / 2;
       scroller.scrollTo({ left: Math.max(0, Math.min(left, scroller.scrollWidth - scroller.clientWidth)), behavior: 'smooth' });
     }
-  }, [value, items]);
+  }, [value, itemsKey]);
 
   useLayoutEffect(() => () => stop.current?.(), []);
 
