@@ -2,7 +2,5 @@
 import { create } from 'zustand';
 
 export const agentDockStore = create<{ open: boolean }>(() => ({ open: false }));
-
-export const openAgentDock = (): void => agentDockStore.setState({ open: true });
 export const closeAgentDock = (): void => agentDockStore.setState({ open: false });
 export const toggleAgentDock = (): void => agentDockStore.setState((s) => ({ open: !s.open }));

@@ -2,7 +2,7 @@
 // account hook) and one pool, with their records turned into numbers for the lists.
 import { queryOptions, useQuery } from '@tanstack/react-query';
 import { useAppState } from '../core/state/app_state';
-import { fetchAllPublicPoolsMetadata, useAccountPoolMetadata, usePublicPools, type PublicPoolMetadata } from '../core/state/data_hooks';
+import { fetchAllPublicPoolsMetadata, useAccountPoolMetadata, type PublicPoolMetadata } from '../core/state/data_hooks';
 import { apiGroup, successful } from '../core/state/query_client';
 import type { ListedPool } from './model/lists';
 
@@ -40,7 +40,7 @@ export function useUserPools() {
   return useQuery(userPoolsQuery(exists ? accountIndex : undefined));
 }
 
-export { usePublicPools as useOwnPools, useAccountPoolMetadata };
+export { useAccountPoolMetadata };
 
 const num = (v: unknown): number => {
   const n = typeof v === 'number' ? v : Number(v);

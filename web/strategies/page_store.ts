@@ -36,9 +36,6 @@ export function pageStrategyStore(): StrategyStore {
   return store;
 }
 
-/** The page's store when it exists (nothing is created for a reader). */
-export const peekStrategyStore = (): StrategyStore | null => store;
-
 const EMPTY_STATE: StrategyStoreState = { strategies: {}, loaded: false, outdated: false, loadError: null, clientOrderIndexSlot: null };
 
 /** The page's strategy records as a React hook. */
@@ -50,4 +47,3 @@ export function useStrategyStore<T>(selector: (state: StrategyStoreState) => T):
 export function managedOrderIds(): ReadonlySet<string> {
   return selectManagedOrderIds(store?.getState() ?? EMPTY_STATE);
 }
-

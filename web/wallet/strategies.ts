@@ -2,7 +2,6 @@
 // strategy signs for the new account or with a key being replaced. The strategy engine registers
 // its stop-all here when it starts; until then there is nothing to stop.
 export const ACCOUNT_SWITCH_REASON = 'Stopped by account switch';
-export const SIGNING_OPERATION_REASON = 'Stopped for a signing operation';
 
 type StopAll = (reason: string) => Promise<void>;
 

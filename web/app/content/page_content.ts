@@ -1,10 +1,9 @@
 // The page's translations and analytics, built from the build settings. With the default build
 // both outside services are off: the texts are the built-in English ones and no event is sent.
 import { configureErrorServices } from '../../core/errors/error_services';
-import { queryClient } from '../../core/state/query_client';
 import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../content/analytics';
 import { deferredAnalyticsClient } from '../../content/analytics/deferred_client';
-import { createTranslationEngine, translationQuery } from '../../content/i18n/engine';
+import { createTranslationEngine } from '../../content/i18n/engine';
 import { buildSettings, type BuildSettings } from '../build_settings';
 
 export const pageTranslations = createTranslationEngine({ serviceUrl: buildSettings.translationServiceUrl });
@@ -30,9 +29,4 @@ export function startAnalytics(settings: Pick<BuildSettings, 'analyticsToken' | 
   );
   if (!readOnlySession()) Analytics.init();
   configureErrorServices({ track: (event, properties) => Analytics.track(event, properties) });
-}
-
-/** Starts loading the texts through the translation query (the start gate waits for it). */
-export function startTranslations(): Promise<unknown> {
-  return queryClient.fetchQuery(translationQuery(pageTranslations));
 }

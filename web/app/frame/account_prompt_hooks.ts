@@ -111,13 +111,8 @@ export function applyStoredReferral(l1Address: string, code: string, source: str
 /** The account type read again after a change. */
 export const refreshAccountLimits = (client: QueryClient) => void client.invalidateQueries({ queryKey: ['account_limits'] });
 
-export const useTier = () => useAppState((s) => s.userTier);
-
 /** Whether the premium tier is called "advanced" in this session's texts (it follows the wallet address). */
 export function useTierNaming(): TierNaming {
   useAppState((s) => s.l1Address);
   return currentTierNaming();
 }
-
-/** The key's "_advanced" variant under the advanced naming. */
-export const tierNamedText = (key: string, naming: TierNaming): string => (naming === 'advanced' ? `${key}_advanced` : key);

@@ -1,7 +1,7 @@
 // The desktop trade page's grid: the active layout of the container's width class on a 28-column
 // grid, editable (drag by the frame's overlay, eight resize handles) only in edit mode. The end of
 // a drag or resize commits the layouts as "custom".
-import { createContext, Suspense, useCallback, useContext, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import { createContext, Suspense, useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
 import GridLayout, { useContainerWidth, type Layout, type LayoutItem } from 'react-grid-layout';
 import 'react-grid-layout/css/styles.css';
 import { useLocation } from 'react-router';
@@ -32,7 +32,6 @@ export interface TradeGridHost {
 }
 
 export const TradeGridHostContext = createContext<TradeGridHost>({ widthClass: 'desktop', actionFormsAsDialogs: false });
-export const useTradeGridHost = () => useContext(TradeGridHostContext);
 
 /** Stored layouts repaired once per mount: the tables panel keeps a minimum height of 6 rows. */
 function useRepairedTablesHeight(): void {

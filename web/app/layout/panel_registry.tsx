@@ -18,11 +18,6 @@ export function lazyPanel(importer: () => Promise<{ default: ComponentType }>): 
   return lazy(() => loadPage(importer));
 }
 
-/** A stand-in panel that shows its id until the real one is registered. */
-export function placeholderPanel(id: TradePanelId): PanelComponent {
-  return lazyPanel(() => import('./PlaceholderPanel').then((m) => ({ default: () => <m.PlaceholderPanel id={id} /> })));
-}
-
 export const tradePanels: Record<TradePanelId, PanelComponent> = {
   Favorites: lazyPanel(() => import('../../trade/markets/MarketHeader').then((m) => ({ default: m.MarketHeader }))),
   TvAndCharts: lazyPanel(() => import('../../trade/charts/TradeChartArea')),

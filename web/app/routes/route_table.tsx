@@ -28,15 +28,6 @@ import { BINARY_OPTIONS_BLOCKED_COUNTRIES, useUserCountry } from './user_country
 export type PageModule = Record<string, unknown> & { default?: ComponentType };
 export type PageImporter = () => Promise<PageModule>;
 
-/** A page that is not built yet: shows its name. */
-export function placeholderPage(name: string): PageImporter {
-  return () =>
-    import('./PlaceholderPage').then((m) => {
-      const Page = () => <m.PlaceholderPage name={name} />;
-      return { default: Page, Batch: Page, AccountPage: Page, Log: Page };
-    });
-}
-
 /** One importer per page; the owners of the pages replace their own lines. */
 export const pageImporters = {
   portfolio: (() => import('../../portfolio/PortfolioPage')) as PageImporter,

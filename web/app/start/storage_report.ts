@@ -5,8 +5,6 @@ import type { StorageReport } from './error_filters';
 
 export const STORAGE_PROBE_TIMEOUT_MS = 3_000;
 
-export type ProbeResult = unknown;
-
 /** The probe's value, "timeout" after the limit, {error} when it fails. */
 export function probe<T>(run: () => Promise<T>, timeoutMs = STORAGE_PROBE_TIMEOUT_MS): Promise<T | 'timeout' | { error: string }> {
   return new Promise((resolve) => {

@@ -7,8 +7,6 @@ import { BODirection, clampBOPrice, complementPrice, opposite } from '../../core
 import { ExchangeOrderType, ExchangeTimeInForce, TWENTY_EIGHT_DAYS_MS, sizeWireInteger, wireInteger } from '../../trade/order/model';
 import { orderIdFromEventInfo } from '../../trade/order/submit/event_info';
 
-export const PLACE_BO_ORDER_MUTATION_KEY = ['placeBOOrder'] as const;
-
 export interface BOPlacementMarket {
   market_id: number;
   symbol: string;

@@ -75,11 +75,6 @@ export function announcementTexts(read: SettingsReader, env?: string | null): st
     .filter((text) => text !== '');
 }
 
-/** Key of the list of global announcement ids. */
-export function globalAnnouncementIdsKey(env?: string | null): string {
-  return `${editionOrTestPrefix(env)}global_announcement_ids`;
-}
-
 /** Key of one global announcement's text. */
 export function globalAnnouncementKey(id: string, env?: string | null): string {
   return `${editionOrTestPrefix(env)}global_announcement_${id}`;

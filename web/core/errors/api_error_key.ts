@@ -36,11 +36,6 @@ const INVALID_PARAM_MESSAGES: ReadonlyArray<readonly [string, string]> = [
 ];
 const EMBEDDED_CODE = /"code"\s*:\s*(\d+)/;
 
-/** The key of a code of the exchange's table, or undefined for a code outside it. */
-export function errorCodeKey(code: number): string | undefined {
-  return ERROR_CODE_KEYS.get(code);
-}
-
 interface CodeAndMessage {
   code?: number;
   message?: string;

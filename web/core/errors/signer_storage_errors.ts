@@ -25,7 +25,3 @@ export class SignerStorageSupersededError extends SignerStorageError {
     super(message);
   }
 }
-
-export function isSignerStorageCancelled(error: unknown): error is SignerStorageCancelledError {
-  return error instanceof SignerStorageCancelledError;
-}

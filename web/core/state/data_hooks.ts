@@ -271,13 +271,6 @@ export function publicPoolsQuery(accountIndex: number, enabled: boolean) {
   });
 }
 
-/** The pools of the selected account. */
-export function usePublicPools(store: AppStore = useAppState) {
-  const accountIndex = useStore(store, (s) => s.accountIndex);
-  const exists = useStore(store, (s) => s.accountExistence === 'Exists');
-  return useQuery(publicPoolsQuery(accountIndex, exists));
-}
-
 export function stakingPoolsQuery(accountIndex: number | undefined, enabled: boolean) {
   const params: PublicPoolsMetadataRequest = {
     index: MAX_ACCOUNT_INDEX,

@@ -265,13 +265,6 @@ export const agentSlice: SliceCreator<AgentSlice> = () => ({
   agentThreads: {},
 });
 
-/** Records keyed by one of their numeric fields. */
-export function keyBy<T, K extends keyof T>(records: readonly T[], key: K): IdMap<T> {
-  const map: IdMap<T> = {};
-  for (const record of records) map[record[key] as unknown as number] = record;
-  return map;
-}
-
 /** The built-in market and asset collections, normalised like the exchange's answers. */
 export function builtInReferenceData(): Pick<
   MarketDataSlice,

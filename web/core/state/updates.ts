@@ -21,11 +21,6 @@ export function removeEntry<M extends AnyMap<unknown>>(map: M, key: Key): M {
   return next;
 }
 
-/** The map with `key` replaced by what `update` makes of its current value. */
-export function updateEntry<V, M extends AnyMap<V>>(map: M, key: Key, update: (current: V | undefined) => V): M {
-  return setEntry(map, key, update(map[key]));
-}
-
 /**
  * Field-wise merge per key: each updated entry becomes {...stored, ...update}; entries without an
  * update keep their identity. The same map when `updates` is empty.

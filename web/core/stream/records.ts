@@ -2,9 +2,7 @@
 // wire records with their amounts turned into numbers) and the few the stream alone knows.
 import type {
   AccountEntry,
-  AssetStats,
   IdMap,
-  MarketStats,
   RfqRecord,
   SpotAvgEntryPrice,
   StoredAssetBalance,
@@ -30,7 +28,6 @@ export type StreamSpotEntry = SpotAvgEntryPrice;
 export type StreamRfq = RfqRecord;
 export type StreamPoolInfo = StoredPoolInfo;
 export type StreamTransaction = Transaction;
-export type StatsRecord = MarketStats | AssetStats;
 export type UpDownCandle = UpDownPoint;
 export type AccountsMap = IdMap<AccountEntry>;
 

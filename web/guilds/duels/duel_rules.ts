@@ -6,9 +6,6 @@ import type { GuildDuelResult } from '../../core/rest';
 
 export type DuelReply = GuildDuelResult;
 export type Duel = GuildDuelResult['duel'];
-export type DuelSide = Duel['challenger'];
-export type DuelOffer = GuildDuelResult['offers'][number];
-export type StakeInfo = GuildDuelResult['stake_info'];
 export type DuelTerms = Pick<Duel['terms'], 'metric' | 'stake_amount' | 'start_time' | 'duration_secs' | 'min_members'> & { end_time?: number };
 
 export const DUEL_POLL_MS = 30_000;
@@ -20,7 +17,6 @@ export const STAKE_MAX_DOLLARS = 100_000;
 export const USDC_UNITS = 1_000_000n;
 export const MESSAGE_MAX = 280;
 export const ROSTER_PAGE = 20;
-export const DUEL_LIST_LIMITS = { overview: 100, guild: 50, mine: 20 } as const;
 export const HOUR_MS = 3_600_000;
 export const START_MIN_AHEAD_MS = HOUR_MS;
 export const START_MAX_AHEAD_MS = 30 * 86_400_000;
@@ -44,13 +40,10 @@ export const METRIC_NAMES: Record<Metric, string> = {
 
 // ---- statuses ---------------------------------------------------------------------------------
 
-const NEGOTIATING = new Set(['proposed', 'accepted']);
 const ACTIVE = new Set(['accepted', 'funded', 'live']);
 const STARTED = new Set(['live', 'finished', 'settled']);
 const DONE = new Set(['finished', 'settled']);
 const FAILED = new Set(['declined', 'cancelled', 'expired', 'voided']);
-
-export const isNegotiating = (s: string): boolean => NEGOTIATING.has(s);
 export const isActive = (s: string): boolean => ACTIVE.has(s);
 export const isStarted = (s: string): boolean => STARTED.has(s);
 export const isDone = (s: string): boolean => DONE.has(s);

@@ -13,13 +13,11 @@ export const LADDER_PAGE_SIZE = 25;
 export const TOP_LADDER_SIZE = 100;
 export const BOARD_PAGE_SIZE = 100;
 export const BOARD_MAX_ENTRIES = 500;
-export const BOARD_SHOWN_PER_PAGE = 25;
 export const APPLICANT_BLOCK = 100;
 export const NAME_MIN = 3;
 export const NAME_MAX = 32;
 export const DESCRIPTION_MAX = 500;
 export const INVITE_ADDRESSES_MAX = 10;
-export const GUILD_ROW_HEIGHT = 52;
 export const MEMBERSHIP_CHANGING_CODES = [42003, 42013, 42014, 42015, 42016, 42024] as const;
 
 export type GuildWindow = '24h' | '7d' | '30d' | 'all';

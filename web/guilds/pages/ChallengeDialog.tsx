@@ -1,6 +1,6 @@
 // The challenge and counteroffer dialog (terms, then the roster), the roster picker and the roster
 // dialog used to edit a draft or to pick the roster when accepting.
-import { useEffect, useMemo, useState, type KeyboardEvent } from 'react';
+import { useEffect, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { Button } from '../../ui/components/Button';
 import { Input } from '../../ui/components/controls';
@@ -384,7 +384,3 @@ export function ChallengeDialog({ mode, target, reply, onClose }: { mode: 'chall
   );
 }
 ChallengeDialog.displayName = 'ChallengeDialog';
-
-export function useDefaultTarget(guild: Guild | null | undefined) {
-  return useMemo(() => (guild ? { id: guild.guild_id, name: guild.name, memberCount: guild.member_count } : undefined), [guild]);
-}

@@ -367,6 +367,3 @@ export const equityTone = (row: PoolHoldingRow): 'up' | 'down' | null =>
 export const pendingUnlockTotal = (unlocks: readonly { amount: string }[]) => unlocks.reduce((s, u) => s.plus(dec(u.amount)), new Decimal(0));
 
 // ---- tabs -----------------------------------------------------------------------------------
-
-export const PORTFOLIO_HISTORY_TABS = ['liquidations', 'public_pools', 'deposits', 'withdrawals', 'transfers'] as const;
-export type PortfolioHistoryTab = (typeof PORTFOLIO_HISTORY_TABS)[number];

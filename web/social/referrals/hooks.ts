@@ -36,9 +36,6 @@ export function useReferralAccount() {
 
 /** Account indexes a code was already created for in this page (one creation per index). */
 const createdFor = new Set<number>();
-export function forgetCodeCreations(): void {
-  createdFor.clear();
-}
 
 export async function createReferralCode(client: QueryClient, accountIndex: number): Promise<ReferralGetResult> {
   const created = successful(await apiGroup('referralApi').referralCreate({ account_index: accountIndex }));

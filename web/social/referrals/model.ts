@@ -6,7 +6,6 @@ import { formatUsd } from '../../core/state/calc/format';
 import { roundTo } from '../../core/state/calc/amounts';
 
 export const DEFAULT_KICKBACK_RATE = 0.1;
-export const WEEK_MS = 604_800_000;
 export const WEEK_SEC = 604_800;
 /** Referrals that joined from this moment (2026-07-28 00:00:00 UTC) earn the per-row kickback. */
 export const ROW_KICKBACK_CUTOFF_SEC = 1_785_196_800;

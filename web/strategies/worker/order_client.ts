@@ -12,7 +12,6 @@ import { OrderNotFoundError, OrderPriceGuardError, UnconfirmedOrderError, Unpers
 
 export const CONFIRMATION_WINDOW_MS = 660_000;
 export const LOOKUP_INTERVAL_MS = 10_000;
-export const LOOKUPS = Math.ceil(CONFIRMATION_WINDOW_MS / LOOKUP_INTERVAL_MS);
 export const CANCEL_RESEND_MS = [5_000, 10_000, 20_000, 30_000, 60_000, 60_000, 60_000] as const;
 export const CANCEL_WAIT_MS = CANCEL_RESEND_MS.reduce((a, b) => a + b, 0) + 10_000;
 export const MODIFY_WINDOW_MS = 10_000;
@@ -487,7 +486,6 @@ export function createOrderOperations(deps: OrderClientDeps) {
 
   return { strategyOrderClient, cancelOrderUntilDone, fetchMakerTakerSplit, settleUnconfirmedOrders, findUnconfirmedOrders, settleOrder, waitForOrder, priceGuard, lookupOrder };
 }
-
 
 export type OrderOperations = ReturnType<typeof createOrderOperations>;
 export type StrategyOrderClient = ReturnType<OrderOperations['strategyOrderClient']>;

@@ -3,7 +3,6 @@
 // every comparison with a limit runs in decimals.
 import Decimal from 'decimal.js';
 import type { UserTier } from '../../core/state/types';
-import { sizeWireInteger } from '../order/model';
 import { TWAP_SLICE_SECONDS, twapOrderCount, type Level } from '../order/sizing';
 
 const D = (x: Decimal.Value) => new Decimal(x);
@@ -58,7 +57,6 @@ export function scalePreview(levels: readonly Level[], startPrice: number, endPr
 
 export const TWAP_MAX_HOURS = 720;
 export const ADVANCED_TWAP_MAX_HOURS = 24;
-export const TWAP_MIN_MINUTES = 5;
 
 export interface RuntimeTexts {
   runtimeHours: string;
@@ -116,6 +114,3 @@ export function twapSummary(runSeconds: number, baseAmount: number, sizeDecimals
     makerFee: Math.max(fees.maker, fees.twap),
   };
 }
-
-/** Size units of a base amount (used by the slice counts). */
-export const sizeUnits = sizeWireInteger;

@@ -26,7 +26,6 @@ export interface NewsRecord {
 }
 
 export const NEWS_CATEGORIES = ['crypto', 'stocks', 'etf', 'fx', 'commodities'] as const;
-export type NewsCategory = (typeof NEWS_CATEGORIES)[number];
 
 /** The part before "/", trimmed; lower-cased when it is one of the known categories. */
 export function newsCategory(raw: string): string {

@@ -23,7 +23,6 @@ export const FormOrderType = {
   Scale: 'scale',
 } as const;
 export type FormOrderType = ValueOf<typeof FormOrderType>;
-export const FORM_ORDER_TYPES: readonly FormOrderType[] = Object.values(FormOrderType);
 
 /** The exchange's order types, as signed. */
 export const ExchangeOrderType = {
@@ -45,13 +44,6 @@ export type ExchangeTimeInForce = ValueOf<typeof ExchangeTimeInForce>;
 export const GroupingType = { None: 0, Oto: 1, Oco: 2, Otoco: 3 } as const;
 export type GroupingType = ValueOf<typeof GroupingType>;
 
-/** The grouping names the forms use. */
-export const GROUPING_BY_NAME: Readonly<Record<'OTO' | 'OCO' | 'OTOCO', GroupingType>> = {
-  OTO: GroupingType.Oto,
-  OCO: GroupingType.Oco,
-  OTOCO: GroupingType.Otoco,
-};
-
 /** The exchange order type's `type` text in the exchange's order records. */
 export const REST_ORDER_TYPE: Readonly<Record<ExchangeOrderType, RestOrderType>> = {
   [ExchangeOrderType.Limit]: RestOrderType.Limit,
@@ -61,13 +53,6 @@ export const REST_ORDER_TYPE: Readonly<Record<ExchangeOrderType, RestOrderType>>
   [ExchangeOrderType.TakeProfit]: RestOrderType.TakeProfit,
   [ExchangeOrderType.TakeProfitLimit]: RestOrderType.TakeProfitLimit,
   [ExchangeOrderType.Twap]: RestOrderType.Twap,
-};
-
-/** The time in force's `time_in_force` text in the exchange's order records. */
-export const REST_TIME_IN_FORCE: Readonly<Record<ExchangeTimeInForce, RestTimeInForce>> = {
-  [ExchangeTimeInForce.ImmediateOrCancel]: RestTimeInForce.ImmediateOrCancel,
-  [ExchangeTimeInForce.GoodTillTime]: RestTimeInForce.GoodTillTime,
-  [ExchangeTimeInForce.PostOnly]: RestTimeInForce.PostOnly,
 };
 
 // ---- time in force of the form ----------------------------------------------------------------
@@ -269,11 +254,6 @@ export function sizeWireInteger(value: number | string | null | undefined, decim
   }
   if (!x.isFinite()) return 0;
   return x.times(new Decimal(10).pow(decimals)).plus(SIZE_NOISE).floor().toNumber();
-}
-
-/** The value of a wire integer: n / 10^d. */
-export function fromWireInteger(n: number, decimals: number): number {
-  return new Decimal(n).dividedBy(new Decimal(10).pow(decimals)).toNumber();
 }
 
 export function isPriceWireInRange(n: number): boolean {

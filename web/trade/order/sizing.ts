@@ -437,8 +437,6 @@ export function spotSliderMax(i: SpotSliderInputs): number {
 
 // ---- take-profit and stop-loss figures ------------------------------------------------------------------
 
-export type ChildPinned = 'triggerPrice' | 'usd' | 'percent';
-
 export interface ChildInfo {
   triggerPriceInputValue: string;
   amountInputValue: string;

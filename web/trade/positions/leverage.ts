@@ -4,8 +4,6 @@ import Decimal from 'decimal.js';
 import { CROSS, MARGIN_FRACTION_BASE } from '../../core/state/calc/margin';
 import { sanitizeNumericInput } from '../../core/state/calc/amounts';
 
-export const LEVERAGE_STEP = 0.1;
-
 /** 10000 / the market's minimum fraction, floored to the slider's step; 1 when unknown. */
 export function maxLeverageOf(minInitialMarginFraction: number | null | undefined): number {
   if (!minInitialMarginFraction || !(minInitialMarginFraction > 0)) return 1;

@@ -38,7 +38,6 @@ import { useDebouncedValue } from '../../ui/components/hooks';
 import { canRepeat, orderHistoryRows, type OrderHistoryRow } from './model/order_history';
 import { explorerPath, storedOrderOf, storedTradeOf } from './model/records';
 import { TRADE_PAGE_SIZE, feeText, nextTradePage, tradeRows, type TradeRow } from './model/trade_history';
-import { twapSchedule } from './model/orders';
 import type { AccountTableProps } from './OpenOrdersTable';
 import { AccountTableView, DATE_COLUMN, DATE_TIME_COLUMN, ShareButton, TableState, Tone, dateTimeText, masked, useMobileColumns } from './TableChrome';
 import { MOBILE_SUMMARY } from './model/mobile';
@@ -140,9 +139,6 @@ function RepeatButton({ row }: { row: OrderHistoryRow }) {
     </button>
   );
 }
-
-/** Sub-orders of an old TWAP order (its form repeats at that run time). */
-export const repeatSubOrders = (row: OrderHistoryRow) => twapSchedule(row.order, row.market.size_decimals).total;
 
 type OrderRowView = OrderHistoryRow & KitRowFields;
 const orderHelper = createColumnHelper<typeof kitTableFeatures, OrderRowView>();

@@ -1,7 +1,5 @@
 // Signed number texts: "+" for positive, "-" for negative, nothing for zero, and their colour class.
 
-export type SignTone = 'up' | 'down' | 'ink';
-
 const sign = (n: number) => (n > 0 ? '+' : n < 0 ? '-' : '');
 
 export function signedToneClass(n: number): string {

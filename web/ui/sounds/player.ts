@@ -22,13 +22,6 @@ export const FILL_SOUNDS: Readonly<Record<FillSoundVariant, string>> = {
   'palm-muted': '/sounds/order-fill-palm-muted.mp3',
 };
 
-export const FILL_SOUND_LABELS: Readonly<Record<FillSoundVariant, string>> = {
-  neutral: 'order_fill_sound_neutral',
-  chime: 'order_fill_sound_chime',
-  dark: 'order_fill_sound_dark',
-  'palm-muted': 'order_fill_sound_palm_muted',
-};
-
 type AudioFactory = (src: string) => HTMLAudioElement;
 let createAudio: AudioFactory = (src) => new Audio(src);
 
@@ -88,12 +81,4 @@ export function previewFillSound(variant: FillSoundVariant, onError?: (error: un
   element.volume = FILL_SOUND_VOLUME;
   rewindAndPlay(element).catch((error) => onError?.(error));
   return element;
-}
-
-/** Stops a preview and lets its data go. */
-export function stopPreview(element: HTMLAudioElement | null | undefined): void {
-  if (!element) return;
-  element.pause();
-  element.removeAttribute('src');
-  element.load();
 }

@@ -60,7 +60,6 @@ export const kitTableFeatures = tableFeatures({
   sortedRowModel: createSortedRowModel(),
   sortFns,
 });
-export type KitTableFeatures = typeof kitTableFeatures;
 
 /** Nominal row height of the account tables. */
 export const ACCOUNT_TABLE_ROW_HEIGHT = 31.68;

@@ -38,11 +38,6 @@ interface WalletMenuState {
 
 const useWalletMenuState = create<WalletMenuState>()(() => ({ open: false, view: 'main' }));
 
-/** The settings panel closes the wallet menu when it opens. */
-export function closeWalletMenu(): void {
-  if (useWalletMenuState.getState().open) setMenuOpen(false);
-}
-
 function menuContext() {
   const s = useAppState.getState();
   const account = s.accountIndex;

@@ -90,7 +90,6 @@ export const APPROVE_FAILED = 'Approve failed';
 export const ASSET_NOT_FOUND = 'Asset not found';
 export const INSUFFICIENT_TOKEN_BALANCE = 'Insufficient Token balance';
 export const NO_TOKEN_ADDRESS = 'No Token address provided';
-export const GASLESS_NOT_AVAILABLE = 'Gasless deposit is not available for this token';
 
 export interface L1DepositDeps {
   rollup: Hex;

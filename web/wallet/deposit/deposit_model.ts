@@ -249,9 +249,6 @@ export function checkoutItem(o: {
   };
 }
 
-/** A kit modal's title for a candidate ("Deposit" when it has none). */
-export const checkoutModalTitle = (item: CheckoutItem, routingId: string) => item.modalTitleByRoutingId[routingId] ?? 'Deposit';
-
 // ---- bridge records --------------------------------------------------------------------------
 
 export interface BridgeRecord {

@@ -194,11 +194,6 @@ export function defaultValues(fn: string, c: DefaultsContext): Record<string, st
   return out;
 }
 
-/** The card's values: what the user typed over the defaults. */
-export function cardValues(defaults: Readonly<Record<string, string>>, edited: Readonly<Record<string, string>>): Record<string, string> {
-  return { ...defaults, ...edited };
-}
-
 // ---- rescue tokens -------------------------------------------------------------------------------
 
 export interface RescueToken {
@@ -398,9 +393,6 @@ function convert(fn: GatewayFunction, values: Readonly<Record<string, string>>, 
       return { fn: 'read', name: fn.name, args: fn.args.map((a) => integer(a.name, 64)) };
   }
 }
-
-/** Whether a write runs on this page (reads need no wallet). */
-export const isWrite = (fn: GatewayFunction) => fn.tab === 'write';
 
 /** The chain a write runs on: the rescue's chosen chain, else the exchange's L1. */
 export function writeChain(call: GatewayCall, l1ChainId: number): number {

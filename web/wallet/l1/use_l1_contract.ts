@@ -1,6 +1,5 @@
 // The page's L1 contract operations: the store's L1 information, assets, wallet address and account,
 // and the unified clients of the connected wallet.
-import { useMemo } from 'react';
 import { useAppState } from '../../core/state/app_state';
 import * as clients from '../connect/clients';
 import { clientSources } from '../connect/page_wallet';
@@ -23,7 +22,3 @@ export function pageL1Deps(): L1OperationDeps {
 
 /** The page's L1 operations (one instance; every call reads the store afresh). */
 export const pageL1Operations: L1Operations = createL1Operations(pageL1Deps());
-
-export function useL1Contract(): L1Operations {
-  return useMemo(() => pageL1Operations, []);
-}

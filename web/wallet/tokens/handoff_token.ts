@@ -51,10 +51,6 @@ export function makePasscode(random: RandomBytes): string {
   return out;
 }
 
-export function isPasscode(text: string): boolean {
-  return text.length === PASSCODE_LENGTH && [...text].every((c) => PASSCODE_ALPHABET.includes(c));
-}
-
 const encoder = new TextEncoder();
 const utf8 = (text: string) => encoder.encode(text);
 const toHex = (bytes: Uint8Array) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');

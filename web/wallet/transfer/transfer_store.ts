@@ -3,11 +3,6 @@
 import { useAppState } from '../../core/state/app_state';
 import { SpotPerpsRoute } from '../../core/state/slices';
 
-/** Opens the transfer dialog, on an account when one is given (0 = none). */
-export function openTransferDialog(toAccountIndex = 0): void {
-  useAppState.setState({ showTransferModal: true, transferModalToAccountIndex: toAccountIndex });
-}
-
 export function closeTransferDialog(): void {
   useAppState.setState({ showTransferModal: false, transferModalToAccountIndex: 0 });
 }

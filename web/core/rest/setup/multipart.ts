@@ -12,15 +12,6 @@ import type {
 } from '../generated/apis.gen';
 import type { ApiRegistry } from './registry';
 
-export const MULTIPART_OPERATIONS = [
-  'sendTx',
-  'sendTxBatch',
-  'setAccountMetadata',
-  'fastwithdraw',
-  'qrvLease',
-  'changeAccountTier',
-] as const;
-
 const TOKEN_FIELDS = new Set(['auth', 'authorization']);
 
 /** The init override that sends `params` as a multipart body (token fields left out). */

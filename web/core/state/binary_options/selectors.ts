@@ -1,6 +1,5 @@
 // Store selectors of the account's binary-options positions, equity and fee multipliers.
 import type { StoredBoPosition, StoredTrade } from '../types';
-import { selectBoEquity } from '../equity_hooks';
 import { argAccountIndex, createAppSelector, EMPTY_MAP } from '../selectors';
 import { boFeeSchedule, type BOStakingTier, type BOVolumeTier } from './fee_tiers';
 import { boAccountFeeRates } from './valuation';
@@ -18,9 +17,6 @@ export const selectBOPositions = createAppSelector(
 );
 
 export const selectBOPositionCount = createAppSelector('selectBOPositionCount', [selectBOPositions], (p) => Object.keys(p).length);
-
-/** Value of the selected account's positions at the live stats (null while they load). */
-export const selectBOEquity = selectBoEquity;
 
 export const selectBOAccountFeeRates = createAppSelector('selectBOAccountFeeRates', [(s) => s.accountLimits], (limits) => boAccountFeeRates(limits));
 

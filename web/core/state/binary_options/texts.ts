@@ -2,7 +2,7 @@
 import { EventOrderBookStatus } from '../../rest/enumerations';
 import type { BOPhase } from './events';
 import { BODirection } from './prices';
-import { isRefunded, winningSide, type BOResult } from './valuation';
+import { isRefunded, winningSide } from './valuation';
 
 export type BOSideKey = 'up' | 'down' | 'yes' | 'no';
 
@@ -27,5 +27,3 @@ export function bookStateText(phase: BOPhase, stats: { status?: unknown; outcome
   if (stats?.status === EventOrderBookStatus.InSettlement) return { key: 'in_settlement_trading_stopped' };
   return { key: 'market_closed_awaiting_resolution' };
 }
-
-export const RESULT_KEYS: Record<BOResult, string> = { won: 'won', lost: 'lost', refunded: 'refunded' };

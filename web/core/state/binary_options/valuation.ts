@@ -6,8 +6,6 @@ import { boShareValue } from '../calc/equity';
 import type { MarketStats } from '../types';
 import { BODirection, BO_REFUND_VALUE, sidePrice } from './prices';
 
-export { boShareValue as valuePerShare };
-
 export type BOResult = 'won' | 'lost' | 'refunded';
 
 type StatusStats = { readonly [field: string]: unknown } | null | undefined;

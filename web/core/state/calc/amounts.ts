@@ -121,8 +121,6 @@ export function isValidPriceInteger(n: number): boolean {
   return Number.isInteger(n) && n >= 0 && n < PRICE_LIMIT;
 }
 
-export const isValid32BitInteger = isValidPriceInteger;
-
 /** A 48-bit amount: a whole number from 0 to 2^48 - 1. */
 export function isValid48BitInteger(n: number): boolean {
   return Number.isInteger(n) && n >= 0 && n < AMOUNT_48_LIMIT;
@@ -284,18 +282,6 @@ export interface Candle {
   low: number;
   close: number;
   volume?: number;
-}
-
-/** Rule 6: a candle as displayed (prices by rule 2, base volume by rule 1). */
-export function toDisplayCandle<C extends Candle>(candle: C, market: DisplayDecimals | null | undefined): C {
-  return {
-    ...candle,
-    open: toDisplayPrice(candle.open, market),
-    high: toDisplayPrice(candle.high, market),
-    low: toDisplayPrice(candle.low, market),
-    close: toDisplayPrice(candle.close, market),
-    ...(candle.volume === undefined ? {} : { volume: toDisplaySize(candle.volume, market) }),
-  };
 }
 
 // ---- input sanitiser -------------------------------------------------------------------------

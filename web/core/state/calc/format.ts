@@ -154,11 +154,6 @@ export function formatValueOrSize(value: number | null | undefined, isSize: bool
   return formatQuoteValue(value, market);
 }
 
-/** At most 4 fraction digits (exactly 4 when fixed). */
-export function formatFourDigits(value: number, fixedDigits = true): string {
-  return numberFormatter(digits(fixedDigits ? 4 : 0, 4)).format(value);
-}
-
 /** Twice the value unless one-sided, 2 fraction digits, compact, in USD. */
 export function formatTwoSidedUsd(value: number, { oneSided = false, showCurrency = true, compact = true } = {}): string {
   return formatUsd(oneSided ? value : value * 2, { digits: 2, currency: showCurrency, compact });
@@ -227,22 +222,3 @@ export function plainDuration(totalSeconds: number): string {
   for (const [count, one, many] of units) if (count > 0) parts.push(`${count} ${count === 1 ? one : many}`);
   return parts.join(' ');
 }
-
-function clockTime(ms: number, withSeconds: boolean): string {
-  const date = new Date(ms);
-  const hm = `${two(date.getHours())}:${two(date.getMinutes())}`;
-  return withSeconds ? `${hm}:${two(date.getSeconds())}` : hm;
-}
-
-/** Two 24-hour clock times joined by an en dash, with seconds when they are less than 60 s apart. */
-export function timeRange(startMs: number, endMs: number): string {
-  const withSeconds = Math.abs(endMs - startMs) < 60_000;
-  return `${clockTime(startMs, withSeconds)}\u2013${clockTime(endMs, withSeconds)}`;
-}
-
-/** The short offset name of the local time zone ("GMT+2"). */
-export function timeZoneLabel(at: Date = new Date()): string {
-  const part = new Intl.DateTimeFormat(LOCALE, { timeZoneName: 'shortOffset' }).formatToParts(at).find((p) => p.type === 'timeZoneName');
-  return part?.value ?? '';
-}
-

@@ -58,10 +58,6 @@ export function leverageOfFraction(fraction: number): number {
   return MARGIN_FRACTION_BASE / fraction;
 }
 
-export function fractionOfLeverage(leverage: number): number {
-  return Math.round(MARGIN_FRACTION_BASE / leverage);
-}
-
 /**
  * Liquidation price at mark p with collateral C and maintenance requirement R:
  * p + (C - R) / (size x (MMF / 10000 - sign)); null when not finite or negative; clamped to p when
@@ -186,4 +182,3 @@ export function updatedLiqCollateral(
   const excess = m.allocated_margin - marginRequirement(m.position, mark, m.initial_margin_fraction);
   return collateral + r + (current.allocated_margin * delta.position) / current.position - Math.max(0, fee - excess);
 }
-

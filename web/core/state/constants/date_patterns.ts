@@ -14,7 +14,6 @@ const PATTERNS = {
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type DatePatternKey = keyof typeof PATTERNS;
-export const DATE_PATTERN_KEYS = Object.keys(PATTERNS) as DatePatternKey[];
 
 /** The pattern of a key in the order the preference asks for ("d/M/yyyy": day first). */
 export function datePattern(key: DatePatternKey, dateFormatting: Preferences['dateFormatting']): string {

@@ -7,8 +7,6 @@ export { BETA_BY_MARKET, DRIFT_BY_MARKET, VOLATILITY_BY_MARKET };
 export const VOLATILITY_FALLBACK = 0.05;
 export const DRIFT_FALLBACK = 0;
 export const BETA_FALLBACK = 1;
-/** The market betas are measured against. */
-export const BETA_REFERENCE_MARKET_ID = 1;
 
 const own = (table: Readonly<Record<number, number>>, marketId: number): number | undefined =>
   Object.prototype.hasOwnProperty.call(table, marketId) ? table[marketId] : undefined;

@@ -36,10 +36,6 @@ export function orderedTimeframes(displayed: readonly string[]): string[] {
   return [...known, ...unknown];
 }
 
-export function moreTimeframes(displayed: readonly string[]): ChartResolution[] {
-  return SUPPORTED_RESOLUTIONS.filter((r) => !displayed.includes(r));
-}
-
 /** The "More" button's text: the current resolution's label when it is not displayed. */
 export function moreLabel(current: string, displayed: readonly string[], more: string): string {
   return displayed.includes(current) ? more : (RESOLUTION_LABELS[current as ChartResolution] ?? current);

@@ -2,8 +2,6 @@
 import type { ChartPalette } from '../../../ui/tokens/palettes';
 import { SCALE } from './pill_figures';
 
-export const CHART_TYPE_NAMES = { 0: 'bars', 1: 'candles', 2: 'line', 3: 'area' } as const;
-
 export function candleType(chartType: number): 'ohlc' | 'candle_solid' | 'area' {
   if (chartType === 0) return 'ohlc';
   if (chartType === 2 || chartType === 3) return 'area';

@@ -23,10 +23,6 @@ export const segmentWidth = (text: string, measure?: (t: string) => number): num
 
 export const actionSegmentWidth = (): number => PILL.actionWidth + 2 * PILL.padding;
 
-export function pillWidth(texts: readonly string[], actions: number, measure?: (t: string) => number): number {
-  return texts.filter((t) => t !== '').reduce((w, t) => w + segmentWidth(t, measure), 0) + actions * actionSegmentWidth();
-}
-
 export type PillKind = 'order' | 'position' | 'liquidation' | 'mark';
 
 const ANCHORS: Record<PillKind, number> = { order: 0.7, position: 0.5, liquidation: 0.8, mark: 0.05 };

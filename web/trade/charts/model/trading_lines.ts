@@ -287,12 +287,6 @@ export function newOrderIndex(eventInfo: string | undefined): number | undefined
   }
 }
 
-export interface PositionLineValues {
-  pnl: number;
-  sizeText: string;
-  pnlText: string;
-}
-
 /** PnL = size x (PnL price - entry) for the signed size. */
 export function positionPnl(position: LinePosition, pnlPrice: number): number {
   return new Decimal(position.size).times(new Decimal(pnlPrice).minus(position.avgEntry)).toNumber();

@@ -80,11 +80,6 @@ export function useIsStreamHealthy(): boolean {
   return useWebSocketState(isStreamHealthy);
 }
 
-export function useIsOrderDisabled(options: DisabledOptions = {}): boolean {
-  const healthy = useIsStreamHealthy();
-  return useAppState((s) => readOrderDisabled(s, healthy, options));
-}
-
 /** The warnings of the form the confirmation repeats. */
 export function readWarningFlags(s: AppState): OrderWarningFlags {
   return {

@@ -1,7 +1,7 @@
 // The page's placement: reads the form through its selectors, places through the transaction
 // pipeline, and shows the order toasts on the page's toast host.
 import { useCallback } from 'react';
-import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { showBatchResultToasts, showToastFromError } from '../../../app/errors/error_toasts';
 import { Analytics } from '../../../content/analytics';
 import { EntryPoints, type EntryPoint } from '../../../content/analytics/events';
@@ -233,9 +233,4 @@ export function usePlaceOrder() {
   const placeOrder = useCallback(() => placeFrozen(freezeOrder(false)), [placeFrozen]);
   const isLoading = (standard.isPending && !standard.isError) || (scale.isPending && !scale.isError);
   return { placeOrder, placeFrozen, isLoading };
-}
-
-/** True while any placement runs. */
-export function useIsPlacingOrder(): boolean {
-  return useIsMutating({ mutationKey: PLACE_ORDER_MUTATION_KEY }) + useIsMutating({ mutationKey: PLACE_SCALE_ORDER_MUTATION_KEY }) > 0;
 }

@@ -41,4 +41,3 @@ export const useTableActionDialogs = create<TableActionDialogs>()(() => ({
 }));
 
 export const openCancelDialog = (request: CancelDialogRequest) => useTableActionDialogs.setState({ cancel: request });
-export const closeDialogs = () => useTableActionDialogs.setState({ cancel: null, collateral: null, assetMargin: null, modifyMargin: null, extend: null });

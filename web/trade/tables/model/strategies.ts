@@ -132,9 +132,6 @@ export function abortFigures(record: StrategyRecord) {
   };
 }
 
-/** Cancels of one transaction batch: 40 for standard sessions, 50 otherwise. */
-export const cancelChunkSize = (tier: string | null | undefined) => (tier === 'standard' || !tier ? 40 : 50);
-
 export function chunks<T>(items: readonly T[], size: number): T[][] {
   const out: T[][] = [];
   for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));

@@ -24,9 +24,6 @@ export const TAB_LABELS: Readonly<Record<TabId, string>> = {
   funding_history: 'funding_history',
 };
 
-/** Table ids that keep a column choice of their own besides the tabs. */
-export const OTHER_TABLE_IDS = ['transfers', 'liquidations', 'public_pools', 'deposits', 'withdrawals', 'leases', 'pending_unstakes', 'my_activity'] as const;
-
 export const TAB_PARAM = 'tab';
 
 /** The tabs shown: all of them, without strategies on mobile. */
