@@ -43,6 +43,16 @@ describe('early reads', () => {
     expect(sent).toHaveLength(2);
   });
 
+  it("asks the exchange itself for a request made for an account, and leaves the early answer unused", async () => {
+    let n = 0;
+    const { sent, send } = fakeSend({ [`${BASE}/api/v1/feeTiers?filter=all`]: () => json({ n: ++n })() });
+    const reads = createEarlyReads(send);
+    reads.start(BASE, ['/api/v1/feeTiers?filter=all']);
+    const response = await reads.fetch(`${BASE}/api/v1/feeTiers?filter=all`, { headers: { Authorization: 'token-7', PreferAuthServer: 'true' } });
+    expect(await response.json()).toEqual({ n: 2 });
+    expect(sent).toHaveLength(2);
+  });
+
   it('passes other methods and other addresses straight through, and starts an address once', async () => {
     const { sent, send } = fakeSend({ [`${BASE}/api/v1/systemConfig`]: json({}) });
     const reads = createEarlyReads(send);

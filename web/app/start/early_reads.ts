@@ -1,7 +1,7 @@
 // The exchange reads the trade page needs first, started by the entry module before the page's
 // own code is fetched: the page's REST client takes each answer for its first request of the same
-// address instead of asking again. An answer is taken once; a read that failed, or that the page
-// asks for again later, goes out as usual.
+// address instead of asking again. An answer is taken once; a read that failed, one the page makes
+// for an account (with its authorisation), or one it asks for again later, goes out as usual.
 
 /** Paths under the REST base that the trade page reads at start, as its REST client writes them. */
 export const START_READ_PATHS: readonly string[] = [
@@ -45,6 +45,8 @@ export function createEarlyReads(send: Fetch): EarlyReads {
       const early = method === 'GET' ? pending.get(url) : undefined;
       if (early === undefined) return send(url, init);
       pending.delete(url);
+      // an early read is anonymous: a request made for an account gets its own answer
+      if (new Headers(init?.headers).has('Authorization')) return send(url, init);
       const answer = early.then((response) => response ?? send(url, init));
       return init?.signal ? Promise.race([answer, aborted(init.signal)]) : answer;
     },
