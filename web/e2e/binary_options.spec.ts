@@ -118,6 +118,15 @@ test.describe('binary options', () => {
       expect(sent[0].info.OrderInfo.Price).toBeGreaterThan(1);
       expect(Number(await page.getByTestId('bo-position-shares').textContent())).toBeGreaterThan(0);
       await shot(page, 'tab-positions');
+      // "Closes" reads a countdown; the close confirmation shows the mid check beside the estimated closed PnL
+      await expect(page.getByTestId('bo-position-closes')).toHaveText(/^(\d+:)?\d\d:\d\d$/);
+      await page.getByTestId('bo-close-position').click();
+      const closing = page.getByTestId('bo-close-confirm');
+      await expect(closing.getByTestId('bo-close-mid')).toHaveText(/^\d+¢$/);
+      await expect(closing.getByTestId('bo-close-est-price')).toHaveText(/^\d+¢$/);
+      await expect(closing.getByTestId('bo-close-pnl')).toHaveText(/^-?\$\d+\.\d\d$/);
+      await page.keyboard.press('Escape');
+      await expect(closing).toBeHidden();
 
       // a limit Down buy at 40 cents rests as an ask at 60
       await page.getByTestId('bo-order-type-limit').click();

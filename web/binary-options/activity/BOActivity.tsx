@@ -214,7 +214,9 @@ function PositionsTab() {
                 />
               </td>
               <td className="px-2 py-1">{usd(view.payout)}</td>
-              <td className="px-2 py-1">{closes}</td>
+              <td className="px-2 py-1" data-testid="bo-position-closes">
+                {closes}
+              </td>
               <td className="px-2 py-1">
                 {canClose && market && (
                   <button type="button" data-testid="bo-close-position" className="text-primary" onClick={(e) => (e.stopPropagation(), setClosing(p.market_id))}>
