@@ -32,4 +32,14 @@ test.describe('chart header', () => {
     await expect(page.getByTestId('funding-view')).toBeVisible();
     await expect(page.getByTestId('chart-tab-funding')).toHaveAttribute('aria-selected', 'true');
   });
+
+  test('the swap layout on a spot market hides the Details section; a perpetual keeps it', async ({ page }) => {
+    await page.addInitScript(() => window.localStorage.setItem('layoutPreferences', JSON.stringify({ tradeLayoutPreset: 'swap' })));
+    await page.goto('/trade/ETH_USDC');
+    await expect(page.getByTestId('chart-tab-price')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('chart-tab-details')).toHaveCount(0);
+    await page.goto('/trade/ETH');
+    await expect(page.getByTestId('chart-tab-funding')).toBeVisible({ timeout: 20_000 });
+    await expect(page.getByTestId('chart-tab-details')).toBeVisible();
+  });
 });
