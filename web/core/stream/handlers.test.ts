@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addTxListener, removeTxListener } from './tx_listeners';
+import { STALE_ORDER_FRAME_TAG } from './handlers';
 import type { RfqRecord } from '../state/types';
 import { connect, marketMeta, streamHarness, type FakeSocket, type StreamHarness } from './testing/fakes';
 
@@ -247,7 +248,7 @@ describe('account channels', () => {
       expect(activeIds).toEqual(active);
       expect(inactiveIds).toEqual(inactive);
       expect(activeIds.filter((id) => inactiveIds.includes(id))).toEqual([]);
-      expect(h.captured.filter((c) => c.tags.type === 'stale_order_frame')).toHaveLength(reported);
+      expect(h.captured.filter((c) => c.tags.type === STALE_ORDER_FRAME_TAG)).toHaveLength(reported);
     });
   });
 
