@@ -685,7 +685,7 @@ export class ChannelHandlers {
 }
 
 /** The stored statistics with the pending ones laid over; null when no market's values change. */
-export function mergeStats(stored: Record<number, MarketStats>, pending: Map<number, MarketStats>): Record<number, MarketStats> | null {
+function mergeStats(stored: Record<number, MarketStats>, pending: Map<number, MarketStats>): Record<number, MarketStats> | null {
   let next: Record<number, MarketStats> | null = null;
   for (const [id, p] of pending) {
     const before = stored[id] as MarketStats | undefined;
