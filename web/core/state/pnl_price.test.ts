@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { selectPositionPnlPrice } from './account_selectors';
 import { useAppState } from './app_state';
 import { perpsMarket } from './testing/fixtures';
-import type { AppState } from './types';
+import type { AppState } from '.';
 
 const initial = useAppState.getState();
 
