@@ -191,7 +191,7 @@ export function ClosePositionForm({ inDialog = false }: { inDialog?: boolean } =
       <LimitSwitch />
       {orderType === 'limit' && <LimitPriceField />}
       <SizeField />
-      <OrderSizeSlider />
+      <OrderSizeSlider form="close" />
       {orderType === 'limit' && <TimeInForceSection />}
       {hasSomething && (
         <div className="flex flex-col gap-1 text-sm">

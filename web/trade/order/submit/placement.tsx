@@ -196,7 +196,7 @@ export function orderFormKey(s: AppState): string {
  */
 export function freezeOrder(pinSize: boolean, getState: () => AppState = useAppState.getState, actions: Pick<typeof orderFormActions, 'setPinnedSize'> = orderFormActions): FrozenOrder | null {
   // a slider move still waiting to be written is the size the trader chose
-  writePendingSize();
+  writePendingSize('order');
   let state = getState();
   if (pinSize && state.preferences.pinnedInput !== 'base') {
     const baseText = selectBaseAmountInputValue(state);

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../../../content/analytics';
 import { OrderDirection, type AppState } from '../../../../core/state';
@@ -97,6 +97,35 @@ describe('size slider', () => {
       freezeOrder(false);
     });
     expect(writes).toEqual(['33']);
+  });
+
+  // the close-position dialog's slider sits beside the order form's: its moves belong to the close
+  it("the close dialog's move is never written by the order form's freeze, and closing the dialog keeps the order form's", () => {
+    vi.useFakeTimers();
+    setPrefs({ orderType: 'market' });
+    const writes: string[] = [];
+    useAppState.subscribe((s, prev) => {
+      if (s.pinnedValueInputValue !== prev.pinnedValueInputValue) writes.push(s.pinnedValueInputValue);
+    });
+    const orderSlider = render(<OrderSizeSlider />);
+    const closeDialog = render(<OrderSizeSlider form="close" />);
+    const press = (container: HTMLElement, fraction: number) => {
+      const root = within(container).getByTestId('order-form-slider-track');
+      fireEvent.pointerDown(root, { clientX: at(fraction), pointerId: 1, button: 0, pointerType: 'mouse' });
+      fireEvent.pointerUp(root, { clientX: at(fraction), pointerId: 1, button: 0, pointerType: 'mouse' });
+    };
+    press(closeDialog.container, 0.5);
+    act(() => {
+      freezeOrder(false);
+    });
+    expect(writes).toEqual([]);
+
+    press(orderSlider.container, 0.25);
+    closeDialog.unmount();
+    act(() => {
+      freezeOrder(false);
+    });
+    expect(writes).toEqual(['25']);
   });
 
   it('is frozen while the inputs are locked; the lock button toggles and records', () => {

@@ -23,7 +23,7 @@ import {
   selectTakeProfitInfo,
 } from '../selectors';
 import type { DisplayDecimals } from '../../../../core/state/calc/amounts';
-import { setPendingSize } from '../pending_size';
+import { clearPendingSize, setPendingSize, type SizeForm } from '../pending_size';
 
 /** How long the slider waits after the last move before it writes the percentage. */
 export const SLIDER_DEBOUNCE_MS = 250;
@@ -171,20 +171,24 @@ export function OrderSizeSlider({
   showLock = false,
   disabled = false,
   actions = orderFormActions,
+  form = 'order',
 }: {
   showLock?: boolean;
   disabled?: boolean;
   actions?: OrderFormActions;
+  /** the form whose pending size this slider's moves are */
+  form?: SizeForm;
 }) {
   const derived = useAppState(selectDerivedSliderValue);
   const locked = useAppState((s) => s.isInputLocked);
   const isShort = useAppState(selectPositionAwareIsShort);
   const [moving, setMoving] = useState<number | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const pendingWrite = useRef<(() => void) | null>(null);
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);
-    setPendingSize(null);
-  }, []);
+    clearPendingSize(form, pendingWrite.current);
+  }, [form]);
 
   const fillPrerequisites = () => {
     const state = useAppState.getState();
@@ -209,11 +213,13 @@ export function OrderSizeSlider({
     const write = () => {
       if (timer.current) clearTimeout(timer.current);
       timer.current = null;
-      setPendingSize(null);
+      clearPendingSize(form, write);
+      pendingWrite.current = null;
       actions.setPinnedSize('percentage', String(value));
       setMoving(null);
     };
-    setPendingSize(write);
+    pendingWrite.current = write;
+    setPendingSize(form, write);
     timer.current = setTimeout(write, SLIDER_DEBOUNCE_MS);
   };
 
