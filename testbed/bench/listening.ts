@@ -1,18 +1,41 @@
-// The address a testbed started as a child process reports once it listens.
+// Lines a testbed started as a child process writes to its standard output: the address it reports
+// once it listens, and the markers the bench's preloaded helpers print.
 import type { ChildProcess } from 'node:child_process';
 
-export function listeningUrl(child: ChildProcess, limitMs: number): Promise<string> {
+/**
+ * The first match of `pattern` in what the child writes from now on. Rejects when the child exits or
+ * `limitMs` passes first; either way the listeners and the timer are gone once it settles.
+ */
+export function outputMatch(child: ChildProcess, pattern: RegExp, limitMs: number, what: string): Promise<RegExpExecArray> {
   let out = '';
-  return new Promise<string>((resolve, reject) => {
-    const t = setTimeout(() => reject(new Error(`testbed did not start within ${limitMs / 1000} s`)), limitMs);
-    child.stdout!.on('data', (d: Buffer) => {
+  return new Promise<RegExpExecArray>((resolve, reject) => {
+    const settle = () => {
+      clearTimeout(t);
+      child.stdout!.off('data', onData);
+      child.off('exit', onExit);
+    };
+    const onData = (d: Buffer) => {
       out += d.toString();
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      const m = pattern.exec(out);
       if (m) {
-        clearTimeout(t);
-        resolve(m[1]);
+        settle();
+        resolve(m);
       }
-    });
-    child.on('exit', (code) => reject(new Error(`testbed exited with ${code}`)));
+    };
+    const onExit = (code: number | null) => {
+      settle();
+      reject(new Error(`testbed exited with ${code} before ${what}`));
+    };
+    const t = setTimeout(() => {
+      settle();
+      reject(new Error(`testbed did not ${what} within ${limitMs / 1000} s`));
+    }, limitMs);
+    child.stdout!.on('data', onData);
+    child.on('exit', onExit);
   });
+}
+
+export async function listeningUrl(child: ChildProcess, limitMs: number): Promise<string> {
+  const m = await outputMatch(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, limitMs, 'start');
+  return m[1];
 }
