@@ -8,6 +8,7 @@ import { showToastFromError } from '../../app/errors/error_toasts';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
+import { useBusySend } from '../../ui/components/busy_send';
 import { useViewport } from '../../ui/components/hooks';
 import { tr } from '../../ui/i18n';
 import { useWalletConnection } from '../connect/connection';
@@ -37,7 +38,8 @@ export default function MobileAppWalletConnectPage({ generate = pageGenerate, op
   const kit = useWalletConnection((s) => (s.kitLoaded ? s.kit : null));
   const [made, setMade] = useState<GeneratedHandOff | null>(null);
   const [left, setLeft] = useState(OPEN_APP_COUNTDOWN_S);
-  const [pending, setPending] = useState(false);
+  // a refusal in the wallet stays silent
+  const { busy: pending, send } = useBusySend((error) => !isSilentHandOffError(error) && showToastFromError(error));
   const walletPicked = useRef(false);
   const generated = useRef(false);
   const walletKey = params.get('wallet_key');
@@ -51,18 +53,13 @@ export default function MobileAppWalletConnectPage({ generate = pageGenerate, op
   }, [walletKey, kit, l1Address]);
 
   const run = async () => {
-    setPending(true);
-    try {
+    await send(async () => {
       const out = await generate();
       if (out) {
         setMade(out);
         setLeft(OPEN_APP_COUNTDOWN_S);
       }
-    } catch (error) {
-      if (!isSilentHandOffError(error)) void showToastFromError(error);
-    } finally {
-      setPending(false);
-    }
+    });
   };
 
   useEffect(() => {
