@@ -1,3 +1,9 @@
 // Preloaded into the testbed process by bench/orders.ts: SIGUSR2 runs a full garbage collection
-// (the process runs with --expose-gc), so that memory read afterwards is what is still held.
-process.on('SIGUSR2', () => (globalThis as unknown as { gc?: () => void }).gc?.());
+// (the process runs with --expose-gc), then prints COLLECTED_MARKER on a line of its own, so that
+// memory read after that line is what is still held.
+import { COLLECTED_MARKER } from './listening.ts';
+
+process.on('SIGUSR2', () => {
+  (globalThis as unknown as { gc?: () => void }).gc?.();
+  process.stdout.write(`${COLLECTED_MARKER}\n`);
+});

@@ -2,6 +2,9 @@
 // once it listens, and the markers the bench's preloaded helpers print.
 import type { ChildProcess } from 'node:child_process';
 
+/** The line bench/collect_on_signal.ts prints once a signal's garbage collection is done. */
+export const COLLECTED_MARKER = 'bench: garbage collected';
+
 /**
  * The first match of `pattern` in what the child writes from now on. Rejects when the child exits or
  * `limitMs` passes first; either way the listeners and the timer are gone once it settles.

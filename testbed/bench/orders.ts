@@ -29,7 +29,7 @@ import { Rng } from '../src/rng.ts';
 import { call, loadSigner, type SignerFunctions } from '../src/signer_client.ts';
 import { testWallet } from '../src/test_support.ts';
 import { DEFAULT_SIGNER_DIR } from '../src/verify.ts';
-import { listeningUrl } from './listening.ts';
+import { COLLECTED_MARKER, listeningUrl, outputMatch } from './listening.ts';
 
 const RESTING = Number(process.env.BENCH_RESTING ?? 50_000);
 const ORDERS = Number(process.env.BENCH_ORDERS ?? 3_000);
@@ -66,8 +66,9 @@ async function control(base: string, p: string, body: unknown): Promise<any> {
 
 /** the testbed's resident memory after a full garbage collection, bytes */
 async function rss(child: ChildProcess): Promise<number> {
+  const collected = outputMatch(child, new RegExp(`^${COLLECTED_MARKER}$`, 'm'), 30_000, 'collect its garbage');
   child.kill('SIGUSR2');
-  await new Promise((r) => setTimeout(r, 300));
+  await collected;
   const status = await readFile(`/proc/${child.pid}/status`, 'utf8');
   return Number(/VmRSS:\s+(\d+) kB/.exec(status)![1]) * 1024;
 }
