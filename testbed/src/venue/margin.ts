@@ -110,13 +110,7 @@ export class Margin {
   /** initial requirement summed over every live order: what the kept share must always equal */
   walkedInitialRequirement(acc: AccountState, except?: OrderState): bigint {
     let r = this.positionsRequirement(acc);
-    for (const o of this.o.liveOrders(acc.index)) {
-      if (o === except || o.reduce_only || o.remaining_base_amount === 0) continue;
-      const def = marketById(o.market_index)!;
-      if (def.market_type !== 'perp') continue;
-      const imf = acc.ledger.positions.get(o.market_index)?.imf ?? def.default_initial_margin_fraction;
-      r += (quoteOf(def, o.price, o.remaining_base_amount) * BigInt(imf)) / 10_000n;
-    }
+    for (const o of this.o.liveOrders(acc.index)) if (o !== except) r += this.imShare(o);
     return r;
   }
 
@@ -160,12 +154,7 @@ export class Margin {
       usdc_portfolio_value: usd(value),
       total_portfolio_value: usd(value),
     });
-    let closeout = 0n;
-    for (const p of acc.ledger.positions.values()) {
-      if (p.size === 0n || p.marginMode === 1) continue;
-      const def = marketById(p.market)!;
-      closeout += (quoteOf(def, this.mark(p.market), abs(p.size)) * BigInt(def.closeout_margin_fraction)) / 10_000n;
-    }
+    const closeout = this.crossPositionsMargin(acc, (_p, def) => def.closeout_margin_fraction);
     const isolated = [...acc.ledger.positions.values()]
       .filter((p) => p.size !== 0n && p.marginMode === 1)
       .map((p) => {

@@ -42,6 +42,8 @@ export interface OrderState {
   parent_order_index: bigint;
   to_trigger: bigint[];
   to_cancel: bigint;
+  /** the quote it filled, kept once it is done and the venue has let go of its working state */
+  doneFilledQuote?: bigint;
 }
 
 /** A field of a transaction as a number (absent: 0). */

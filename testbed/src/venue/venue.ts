@@ -110,8 +110,6 @@ export class Venue {
   private idx = new OrderIndex((o) => this.links.get(o)!);
   /** orders done since the last flush, whose links go then */
   private done: OrderState[] = [];
-  /** the filled quote of done orders that filled, for their records */
-  private doneQuotes = new Map<OrderState, bigint>();
   private synthetic = new Map<string, Resting>();
   private nextSynthetic = SYNTHETIC_ORDER_BASE;
   private nextFundingId = 1;
@@ -167,7 +165,6 @@ export class Venue {
     this.byIndex.clear();
     this.idx.clear();
     this.done = [];
-    this.doneQuotes.clear();
     this.synthetic.clear();
     this.nextSynthetic = SYNTHETIC_ORDER_BASE;
     this.nextFundingId = 1;
@@ -246,7 +243,7 @@ export class Venue {
     for (const o of this.done) {
       const l = this.links.get(o);
       if (!l || isLive(o.status)) continue;
-      if (l.filledQuote !== 0n) this.doneQuotes.set(o, l.filledQuote);
+      if (l.filledQuote !== 0n) o.doneFilledQuote = l.filledQuote;
       this.links.delete(o);
     }
     this.done = [];
@@ -273,7 +270,7 @@ export class Venue {
   }
 
   filledQuote(o: OrderState): bigint {
-    return this.links.get(o)?.filledQuote ?? this.doneQuotes.get(o) ?? 0n;
+    return this.links.get(o)?.filledQuote ?? o.doneFilledQuote ?? 0n;
   }
 
   private touchOrder(o: OrderState): void {
@@ -1085,15 +1082,6 @@ export class Venue {
   accountValue(acc: AccountState): bigint {
     return this.margin.accountValue(acc);
   }
-  assetPrice(assetId: number): bigint {
-    return this.margin.assetPrice(assetId);
-  }
-  marginValue(assetId: number, units: bigint): bigint {
-    return this.margin.marginValue(assetId, units);
-  }
-  marginCollateral(acc: AccountState): bigint {
-    return this.margin.marginCollateral(acc);
-  }
   totalSupplied(assetId: number): bigint {
     return this.margin.totalSupplied(assetId);
   }
@@ -1108,9 +1096,6 @@ export class Venue {
   }
   maintenanceRequirement(acc: AccountState): bigint {
     return this.margin.maintenanceRequirement(acc);
-  }
-  riskInfo(acc: AccountState): Record<string, unknown> {
-    return this.margin.riskInfo(acc);
   }
   positionRecord(acc: AccountState, p: Position): Record<string, unknown> {
     return this.pub.positionRecord(acc, p);
