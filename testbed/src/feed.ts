@@ -1,5 +1,5 @@
 import type { Clock, ClockTimer } from './clock.ts';
-import { MARKETS, MarketSim, ASSETS } from './markets.ts';
+import { MARKETS, MarketSim, ASSETS, candleAt, type CandleBar, type MarketDef } from './markets.ts';
 import { tradeRecord } from './records.ts';
 import { fmt } from './decimal.ts';
 import type { Publish } from './exchange.ts';
@@ -28,6 +28,11 @@ export class MarketFeed {
     public tradeIdBase: bigint,
   ) {
     this.reset(seed, tradeIdBase);
+  }
+
+  /** a market's candle: its own trades' tape when it has a live market, else the historic curve */
+  candle(market: MarketDef, interval: number, start: number): CandleBar {
+    return this.sims.get(market.market_id)?.tape?.candle(interval, start) ?? candleAt(market, this.seed, interval, start);
   }
 
   reset(seed = this.seed, tradeIdBase = this.tradeIdBase): void {

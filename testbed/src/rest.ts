@@ -8,12 +8,13 @@ import { QRV_INCENTIVES_ACCOUNT_INDEX } from './venue/leases.ts';
 import { fmt } from './decimal.ts';
 import type { MarketFeed } from './feed.ts';
 import { Params, type ParsedRequest } from './http.ts';
-import { ASSETS, RESOLUTIONS, candleAt, marketById, type CandleBar, type MarketDef } from './markets.ts';
+import { ASSETS, RESOLUTIONS, marketById } from './markets.ts';
 import { FEE_TIERS, SYSTEM_CONFIG, userTierOf, assetDetail, filterMarketNews, layer1Info, marketNewsRecords, orderBookDetail, tokenList } from './records.ts';
 import { BO_DEFAULT_FEES } from './venue/binary_options.ts';
 import { pnlAnswer, setTierLastUpdate, tierLastUpdate } from './pnl.ts';
 import { FILES_PREFIX, exportQuery, prepareExport } from './export.ts';
 import { boExecuteStats, executeStats, exchangeMetrics, explorerAccountLogs, fundingRates, partnerStats, priceOracleInfo } from './market_stats.ts';
+import { decodePathPart } from './explorer.ts';
 import { hashUnit } from './rng.ts';
 import { rollingInfo, stockFinancials, upcomingEarnings } from './stocks.ts';
 import { FAUCET_USDC, type DepositDesk } from './funds/deposits.ts';
@@ -308,11 +309,6 @@ function candleParams(p: Params) {
   const countBack = int(p, 'count_back', { required: true, min: 0 });
   if (end < start) throw new ExchangeError(22400, 'invalid timestamps, end timestamp must be greater than start timestamp');
   return { market, resolution, interval, start, end, countBack };
-}
-
-/** a market's candle: its own trades' tape when it has a live market, else the historic curve */
-function marketCandle(ctx: RestContext, market: MarketDef, interval: number, start: number): CandleBar {
-  return ctx.feed.sims.get(market.market_id)?.tape?.candle(interval, start) ?? candleAt(market, ctx.feed.seed, interval, start);
 }
 
 /** Bucket starts from start to end (inclusive), at most count_back of the latest, at most 1,000. */
@@ -867,7 +863,7 @@ const ROUTES: Record<string, Handler> = {
     const q = candleParams(p);
     const merge = p.get('merge_mark_price') === 'true';
     const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
-      const bar = marketCandle(ctx, q.market, q.interval, t);
+      const bar = ctx.feed.candle(q.market, q.interval, t);
       return merge ? { ...bar, O: bar.o, H: bar.h, L: bar.l, C: bar.c } : bar;
     });
     return ok({ r: q.resolution, c });
@@ -875,7 +871,7 @@ const ROUTES: Record<string, Handler> = {
   'GET /api/v1/markPriceCandles': (p, ctx) => {
     const q = candleParams(p);
     const c = buckets(q.start, q.end, q.interval, q.countBack, ctx.clock.nowMs()).map((t) => {
-      const bar = marketCandle(ctx, q.market, q.interval, t);
+      const bar = ctx.feed.candle(q.market, q.interval, t);
       return { t: bar.t, o: bar.o, h: bar.h, l: bar.l, c: bar.c, sc: bar.c };
     });
     return ok({ r: q.resolution, c });
@@ -1013,11 +1009,12 @@ export async function handleRest(req: ParsedRequest, ctx: RestContext): Promise<
   }
   const logs = /^\/api\/accounts\/([^/]+)\/logs$/.exec(req.path);
   if (logs && req.method === 'GET') {
+    const account = decodePathPart(logs[1]);
+    if (account === undefined) return { status: 400, body: { code: 20001, message: 'invalid param: account' } };
     try {
-      return { status: 200, body: explorerAccountLogs(decodeURIComponent(logs[1]), new Params(req)) };
+      return { status: 200, body: explorerAccountLogs(account, new Params(req)) };
     } catch (e) {
       if (e instanceof ExchangeError) return { status: e.status, body: e.body() };
-      if (e instanceof URIError) return { status: 400, body: { code: 20001, message: 'invalid param: account' } };
       throw e;
     }
   }

@@ -8,7 +8,7 @@ import { fmt } from '../decimal.ts';
 import type { MarketFeed } from '../feed.ts';
 import type { Journal } from '../control/control_state.ts';
 import { toJson, toMsgpack } from '../wire.ts';
-import { RESOLUTIONS, candleAt } from '../markets.ts';
+import { RESOLUTIONS } from '../markets.ts';
 import { Clock } from '../clock.ts';
 import type { AgentDesk } from '../assistant.ts';
 import { UP_DOWN_RESOLUTIONS, UP_DOWN_SNAPSHOT_SECONDS, parseDurationLabel, upDownCandleAt, upDownMarket, type UpDownCandle } from '../up_down.ts';
@@ -408,7 +408,7 @@ export class StreamServer {
     const interval = RESOLUTIONS[resolution];
     if (!sim || !interval) throw new Error('unknown candle channel');
     const start = Math.floor(this.clock.nowMs() / interval) * interval;
-    const bar = sim.tape?.candle(interval, start) ?? candleAt(sim.def, this.feed.seed, interval, start);
+    const bar = this.feed.candle(sim.def, interval, start);
     return { ...bar };
   }
 
