@@ -294,7 +294,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
                 else if (msg.type === 'pong') set({ lastPongTime: now() });
                 else if (msg.type === 'connected') set({ wsSessionId: String(msg.session_id) });
                 const channel = msg.channel;
-                if (channel !== undefined && !(typeof channel === 'string' && Object.hasOwn(get().channels, channelKey(channel)))) return;
+                if (channel !== undefined && !(typeof channel === 'string' && ownEntry(get().channels, channelKey(channel)))) return;
                 if (typeof channel === 'string' && typeof msg.type === 'string' && msg.type.startsWith('subscribed')) get().markAsSubscribed(channel);
                 handlers.dispatch(msg, onNotification);
                 onMessage?.(msg);
@@ -499,7 +499,7 @@ export function createWebSocketStore(deps: StreamStoreDeps): WebSocketStore {
 
       unsubscribeAgent(accountIndex) {
         get().clearAgentExchanges(accountIndex);
-        if (get().ws && Object.hasOwn(get().channels, channelKey(`agent/${accountIndex}`))) get().unsubscribeChannel(streamMessages.UNSUBSCRIBE_AGENT(accountIndex));
+        if (get().ws && ownEntry(get().channels, channelKey(`agent/${accountIndex}`))) get().unsubscribeChannel(streamMessages.UNSUBSCRIBE_AGENT(accountIndex));
       },
 
       askAgent(accountIndex, token, question) {
