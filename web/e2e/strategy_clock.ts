@@ -2,9 +2,9 @@
 // lays QUARVEL_STRATEGY_CLOCK=stepped over its page's test settings, and the worker that page starts
 // runs its strategies on a clock the case moves on, instead of waiting out a TWAP's intervals.
 import { expect, type Page } from '@playwright/test';
+import { STEPPED, STRATEGY_CLOCK_SETTING, TEST_CLOCK_CHANNEL, type StepMessage, type SteppedMessage } from '../strategies/worker/test_clock_channel';
 import { storedStrategies } from './strategy_db';
 
-const CHANNEL = 'quarvel-test-strategy-clock';
 // a step's work is a few requests: look again soon
 const POLL = [50, 100, 200];
 
@@ -14,7 +14,7 @@ export async function useSteppedStrategyClock(page: Page): Promise<void> {
     let profile: Record<string, string> = {};
     const answer = await route.fetch();
     if (answer.ok() && /^application\/json\b/i.test(answer.headers()['content-type'] ?? '')) profile = (await answer.json()) as Record<string, string>;
-    await route.fulfill({ json: { ...profile, QUARVEL_STRATEGY_CLOCK: 'stepped' } });
+    await route.fulfill({ json: { ...profile, [STRATEGY_CLOCK_SETTING]: STEPPED } });
   });
 }
 
@@ -33,15 +33,15 @@ export function stepStrategyClock(page: Page, ms: number): Promise<number> {
           reject(new Error('no strategy worker answered the step'));
         }, 15_000);
         channel.onmessage = (event: MessageEvent) => {
-          const data = event.data as { kind?: string; id?: string; now?: number };
+          const data = event.data as Partial<SteppedMessage> | null;
           if (data?.kind !== 'stepped' || data.id !== id) return;
           clearTimeout(noAnswer);
           channel.close();
           resolve(data.now as number);
         };
-        channel.postMessage({ kind: 'step', id, ms: step });
+        channel.postMessage({ kind: 'step', id, ms: step } satisfies StepMessage);
       }),
-    [CHANNEL, ms] as const,
+    [TEST_CLOCK_CHANNEL, ms] as const,
   );
 }
 

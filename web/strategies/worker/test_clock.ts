@@ -5,24 +5,9 @@
 // time, so a TWAP of a minute runs through in as long as its work takes. The stream and the signer
 // keep the machine's time.
 import type { Clock } from './order_client';
+import { STEPPED, STRATEGY_CLOCK_SETTING, TEST_CLOCK_CHANNEL, type StepMessage, type SteppedMessage } from './test_clock_channel';
 
-/** The test setting that picks the strategies' clock; its one value is STEPPED. */
-export const STRATEGY_CLOCK_SETTING = 'QUARVEL_STRATEGY_CLOCK';
-export const STEPPED = 'stepped';
-/** Where a check sends `{kind: 'step', id, ms}` and hears `{kind: 'stepped', id, now}` back. */
-export const TEST_CLOCK_CHANNEL = 'quarvel-test-strategy-clock';
-
-export interface StepMessage {
-  kind: 'step';
-  id: string;
-  ms: number;
-}
-export interface SteppedMessage {
-  kind: 'stepped';
-  id: string;
-  /** the clock's time once the step is done */
-  now: number;
-}
+export { STEPPED, STRATEGY_CLOCK_SETTING, TEST_CLOCK_CHANNEL, type StepMessage, type SteppedMessage };
 
 /** The machine's time and timers the clock runs on. */
 export interface MachineTime {
