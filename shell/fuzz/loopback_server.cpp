@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,11 +80,15 @@ std::string converse(std::string_view input, std::size_t piece) {
       write_open = false;
     }
     pollfd p{fd, static_cast<short>(POLLIN | (write_open ? POLLOUT : 0)), 0};
+    // libFuzzer's timer interrupts the wait: it goes on for what is left of the 30 s
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int ready;
     do {
-      ready = ::poll(&p, 1, 30'000);
-    } while (ready < 0 && errno == EINTR);  // libFuzzer's timer
-    FUZZ_CHECK(ready == 1);                 // nothing for 30 s: the server has stopped
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+          give_up - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(0)));
+      ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    } while (ready < 0 && errno == EINTR);
+    FUZZ_CHECK(ready == 1);  // nothing for 30 s: the server has stopped
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r == 0 || (r < 0 && errno == ECONNRESET)) break;
