@@ -132,24 +132,26 @@ class ServerFixture : public ::testing::Test {
     return out + body;
   }
   // Waits for a state of the server (or of a client); only a server that hangs meets the guard.
+  // False (the case failed) when it never came: the caller stops the case, ASSERT_TRUE(...).
   template <typename Predicate>
-  static void wait_until(Predicate done, const char* what) {
+  [[nodiscard]] static bool wait_until(Predicate done, const char* what) {
     const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
     while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "never: " << what;
+      if (std::chrono::steady_clock::now() >= give_up) {
+        ADD_FAILURE() << "never: " << what;
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
   }
   // Returns once a whole round of the server's loop has run after this call.
-  void round() {
+  [[nodiscard]] bool round() {
     const std::uint64_t ticket = server_->wake();
-    wait_until([&] { return server_->wakes_handled() >= ticket; }, "a round of the loop");
+    return wait_until([&] { return server_->wakes_handled() >= ticket; }, "a round of the loop");
   }
   // Two rounds: connections made before the call are accepted, and what they sent is read.
-  void settle() {
-    round();
-    round();
-  }
+  [[nodiscard]] bool settle() { return round() && round(); }
   // Closed by the server: the next read sees the end (after whatever the server had sent).
   static bool closed_by_server(int fd) {
     char c;
@@ -397,7 +399,13 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
       }
       ended = true;
     });
-    wait_until([&] { return sent.load() >= (8u << 20) || ended.load(); }, "the flood under way");
+    if (!wait_until([&] { return sent.load() >= (8u << 20) || ended.load(); },
+                    "the flood under way")) {
+      stop = true;
+      flooder.join();
+      ::close(flood);
+      return;
+    }
     const int quick = connect_client();
     send_all(quick, "GET /quick HTTP/1.1\r\nConnection: close\r\n\r\n");
     const auto read_when_asked = static_cast<std::int64_t>(server_->bytes_read());
@@ -449,11 +457,13 @@ TEST_F(ConnectionLimit, TheLongestIdleConnectionsMakeRoomForNewOnes) {
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) {
     idle.push_back(connect_client());
-    if (i % 100 == 99) settle();  // accepted in the order they came
+    if (i % 100 == 99) {
+      ASSERT_TRUE(settle());  // accepted in the order they came
+    }
   }
-  settle();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(body_of(exchange("GET /fresh HTTP/1.1\r\nConnection: close\r\n\r\n")), "GET /fresh");
-  settle();
+  ASSERT_TRUE(settle());
   // 1 + 1,100 + 1 connections made, 1,024 kept: the 78 oldest idle ones went, in order.
   EXPECT_EQ(server_->evicted(), 1u + kIdle + 1u - 1024u);
   EXPECT_LE(server_->open_connections(), 1024u);
@@ -481,9 +491,9 @@ class SteppedClock : public ServerFixture {
     return o;
   }
   // Moves the clock on and lets the server see it.
-  void advance(int ms) {
+  [[nodiscard]] bool advance(int ms) {
     clock_ms_ += ms;
-    round();
+    return round();
   }
   std::atomic<std::int64_t> clock_ms_{1'000'000};
 };
@@ -497,12 +507,12 @@ TEST_F(SteppedClock, StalledConnectionsAreClosedAndBusyOnesKept) {
   EXPECT_EQ(body_of(read_response(answered)), "GET /one");
   const int uploading = connect_client();  // half of a body
   send_all(uploading, "POST /up HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234");
-  settle();
+  ASSERT_TRUE(settle());
   ASSERT_EQ(server_->open_connections(), 4u);
 
-  advance(9'999);  // just short of the head deadline
+  ASSERT_TRUE(advance(9'999));  // just short of the head deadline
   EXPECT_EQ(server_->open_connections(), 4u);
-  advance(2);  // past it: a connection without a whole head is closed, unanswered
+  ASSERT_TRUE(advance(2));  // past it: a connection without a whole head is closed, unanswered
   EXPECT_TRUE(closed_by_server(silent));
   EXPECT_EQ(read_all(partial), "");
   EXPECT_EQ(server_->open_connections(), 2u);
@@ -512,24 +522,24 @@ TEST_F(SteppedClock, StalledConnectionsAreClosedAndBusyOnesKept) {
   send_all(answered, "GET /two HTTP/1.1\r\n\r\n");
   EXPECT_EQ(body_of(read_response(answered)), "GET /two");
   send_all(uploading, "567");
-  settle();
-  advance(59'000);  // 69 s after the first byte of the body, 59 s after the last
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(advance(59'000));  // 69 s after the first byte of the body, 59 s after the last
   send_all(uploading, "89");
   EXPECT_EQ(body_of(read_response(uploading)), "POST /up");
 
   // A head begun after an answer has 10 s, whatever was left of the idle time.
   send_all(answered, "GET /three");
-  settle();
-  advance(1'001);  // 60 s and 1 ms after the answer to /two, 1 s after the head began
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(advance(1'001));  // 60 s and 1 ms after the answer to /two, 1 s after the head began
   EXPECT_EQ(server_->open_connections(), 2u);
-  advance(9'000);
+  ASSERT_TRUE(advance(9'000));
   EXPECT_EQ(read_all(answered), "");
   EXPECT_EQ(server_->open_connections(), 1u);
 
   // Idle between requests: 60 s after the answer.
-  advance(49'998);
+  ASSERT_TRUE(advance(49'998));
   EXPECT_TRUE(open_and_quiet(uploading));
-  advance(2);
+  ASSERT_TRUE(advance(2));
   EXPECT_TRUE(closed_by_server(uploading));
   EXPECT_EQ(server_->open_connections(), 0u);
   EXPECT_EQ(server_->timed_out(), 4u);
