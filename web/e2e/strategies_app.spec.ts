@@ -83,6 +83,9 @@ test.describe('strategies in the app', () => {
     const table = await strategiesTab(page);
     await expect(table).toContainText('Iceberg');
     await expect(page.getByTestId('abort-strategy')).toHaveCount(2);
+    // the leading tab says so while its strategies run
+    const runningBanner = page.getByTestId('billboard-item-running-strategy');
+    await expect(runningBanner).toContainText('Strategies are running in this browser. Keep this tab open for them to continue.');
     await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBeGreaterThan(1);
     for (const id of ['ice-1', 'ice-1b']) await expect.poll(async () => (await workingOrderIndexes(page, id)).length, { timeout: 15_000 }).toBeGreaterThan(0);
     const statuses = async () => Object.fromEntries(await Promise.all(['ice-1', 'ice-1b'].map(async (id) => [id, (await storedRecord(page, id))?.progress.status])));
@@ -110,6 +113,7 @@ test.describe('strategies in the app', () => {
     await expect.poll(() => openOrderCount(accountIndex), { timeout: 30_000 }).toBe(0);
     await expect(page.getByTestId('tab-count-strategies')).toBeHidden();
     await expect(page.getByTestId('abort-all-strategies')).toBeHidden();
+    await expect(runningBanner).toBeHidden();
 
     await page.getByTestId('remove-strategy').first().click();
     await expect(page.getByTestId('remove-strategy')).toHaveCount(1, { timeout: 10_000 });

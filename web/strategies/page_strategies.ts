@@ -11,6 +11,7 @@ import { isDesktop, invoke, onCloseRequested } from '../app/desktop/bridge';
 import { setUpdateApplyGuard } from '../app/desktop/DesktopUpdater';
 import { pageSigning } from '../app/signing/page_signing';
 import { createCloseGuards } from './close_guards';
+import { signallingGuards } from './leader_running';
 import { StrategyManager } from './manager';
 import type { StrategyOrderOps } from './order_ops';
 import { capture, channel, marketMeta, pageStrategyStore } from './page_store';
@@ -152,11 +153,13 @@ export function strategyManager(): StrategyManager {
     toasts: pageStrategyToasts,
     track: (event, data) => errorServices().track(event, data),
     capture,
-    closeGuards: createCloseGuards({
-      window: typeof window === 'undefined' ? null : window,
-      desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args), setApplyGuard: setUpdateApplyGuard } : null,
-      capture: (error) => captureException(error),
-    }),
+    closeGuards: signallingGuards(
+      createCloseGuards({
+        window: typeof window === 'undefined' ? null : window,
+        desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args), setApplyGuard: setUpdateApplyGuard } : null,
+        capture: (error) => captureException(error),
+      }),
+    ),
     events: { started: Events.STRATEGY_STARTED, ended: Events.STRATEGY_ENDED },
   });
   return manager;

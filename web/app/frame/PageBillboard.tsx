@@ -3,7 +3,6 @@
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
-import { create } from 'zustand';
 import { Analytics } from '../../content/analytics';
 import { announcementKeys, depositCheckoutEnabled, editionPrefix, settingText, settingsReader } from '../../content/settings/settings';
 import { useMaintenanceCountdown } from '../../content/settings/use_maintenance_countdown';
@@ -17,6 +16,7 @@ import { selectCurrentMarketTradingState } from '../../trade/markets/trading_sta
 import { useGeoBlocked } from '../../wallet/account_hooks';
 import { SUPPORT_TOKEN_KEY } from '../../wallet/account_model';
 import { useWalletFlagged } from '../../wallet/compliance';
+import { useLeaderRunning } from '../../strategies/leader_running';
 import { isTradePath } from '../layout/AppFooter';
 import { layoutPreferencesStore, useLayoutPreferencesState } from '../layout/layout_preferences';
 import { useHealth } from '../nav/nav_context';
@@ -24,18 +24,6 @@ import { billboardEntries, closedAnnouncementsAfter, shownBillboardEntries, type
 import { Billboard, type BillboardItem } from './Billboard';
 import { ExternalLink, renderAnnouncementText } from './rich_texts';
 import { buildSettings } from '../build_settings';
-
-/** Signals other parts of the page raise for the banner. */
-export interface BillboardSignals {
-  /** strategies run in this browser and this tab leads them */
-  runningStrategyLeader: boolean;
-}
-export const useBillboardSignals = create<BillboardSignals>(() => ({ runningStrategyLeader: false }));
-
-/** The strategies' owner reports whether this tab runs strategies as their leader. */
-export function setRunningStrategyBanner(on: boolean): void {
-  if (useBillboardSignals.getState().runningStrategyLeader !== on) useBillboardSignals.setState({ runningStrategyLeader: on });
-}
 
 function readLocal(key: string): string | null {
   try {
@@ -71,7 +59,7 @@ export function useBillboardItems(): BillboardItem[] {
   const flagged = useWalletFlagged();
   const health = useHealth();
   const maintenanceSeconds = useMaintenanceCountdown(read);
-  const runningStrategy = useBillboardSignals((s) => s.runningStrategyLeader);
+  const runningStrategy = useLeaderRunning((s) => s.running);
   const prefs = useLayoutPreferencesState((s) => s.layoutPreferences);
   const wendmark = isWendmarkEdition();
 
