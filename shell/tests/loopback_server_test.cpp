@@ -384,6 +384,8 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
   };
   for (const auto& [head, cap] : floods) {
     SCOPED_TRACE(head);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << std::strerror(errno);
     const int flood = connect_client();
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
@@ -404,16 +406,25 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
       stop = true;
       flooder.join();
       ::close(flood);
+      ::close(pair[0]);
+      ::close(pair[1]);
       return;
     }
-    const int quick = connect_client();
+    // The quick request is whole in the server's end of a socket pair before the server is given
+    // that end: from then on only the server's rounds decide when it is answered. (Over TCP the
+    // kernel may queue a connection and its bytes later than connect() and send() return, when
+    // the processor is busy, which would count rounds the server could not have used.)
+    const int quick = pair[0];
     send_all(quick, "GET /quick HTTP/1.1\r\nConnection: close\r\n\r\n");
+    server_->adopt(pair[1]);
+    // counted from when the server has been woken to take it
     const auto read_when_asked = static_cast<std::int64_t>(server_->bytes_read());
     const std::string answer = read_all(quick);
     ::close(quick);
     const bool still_sending = !ended.load();
-    // Asked when the request was already there to read: the round under way, the one that
-    // accepts, the one that reads it; one buffer of the flood each.
+    // Given when the request was already there to read: the round under way (which may have
+    // polled before the wake), the one that takes the socket, the one that reads it; one buffer
+    // of the flood each.
     const auto read_before_answer =
         static_cast<std::int64_t>(read_at_quick_.load()) - read_when_asked;
     stop = true;
@@ -423,6 +434,8 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
     EXPECT_TRUE(still_sending) << "answered only after " << sent.load() << " flood bytes";
     EXPECT_LE(read_before_answer, static_cast<std::int64_t>(3 * kReadBufferBytes + 100));
     EXPECT_LE(server_->peak_buffered_input(), kMaxRequestHeadBytes + kReadBufferBytes);
+    // the next flood starts alone: a closed flood's bytes still queued would be read beside it
+    if (!wait_until([&] { return server_->open_connections() == 0; }, "the flood's connection closed")) return;
   }
 }
 
