@@ -385,7 +385,8 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
   for (const auto& [head, cap] : floods) {
     SCOPED_TRACE(head);
     int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << std::strerror(errno);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0)
+        << std::strerror(errno);
     const int flood = connect_client();
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
@@ -435,7 +436,9 @@ TEST_F(ServerFixture, AClientThatNeverStopsSendingDoesNotHoldUpOthers) {
     EXPECT_LE(read_before_answer, static_cast<std::int64_t>(3 * kReadBufferBytes + 100));
     EXPECT_LE(server_->peak_buffered_input(), kMaxRequestHeadBytes + kReadBufferBytes);
     // the next flood starts alone: a closed flood's bytes still queued would be read beside it
-    if (!wait_until([&] { return server_->open_connections() == 0; }, "the flood's connection closed")) return;
+    if (!wait_until([&] { return server_->open_connections() == 0; },
+                    "the flood's connection closed"))
+      return;
   }
 }
 
