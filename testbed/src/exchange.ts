@@ -580,19 +580,19 @@ export class Exchange {
         return;
       case 18:
         if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
-        venue.pools.mint(acc, info);
+        tx.event_info = venue.pools.mint(acc, info);
         return;
       case 19:
         if (!venue.pools) throw new ExchangeError(21200, 'invalid public pool index');
-        venue.pools.burn(acc, info);
+        tx.event_info = venue.pools.burn(acc, info);
         return;
       case 35:
         if (!venue.pools) throw new ExchangeError(21236, 'staking pool does not exist');
-        venue.pools.stake(acc, info);
+        tx.event_info = venue.pools.stake(acc, info);
         return;
       case 36:
         if (!venue.pools) throw new ExchangeError(21236, 'staking pool does not exist');
-        venue.pools.unstake(acc, info);
+        tx.event_info = venue.pools.unstake(acc, info);
         return;
       case 12:
         venue.transfer(acc, info, tx.hash);

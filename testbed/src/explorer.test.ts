@@ -23,6 +23,48 @@ describe('public data of account transactions', () => {
     expect(pubdataOf(tx('ab'.repeat(32), type, info))).toEqual({ type: pubdataType, pubdata: { [key]: fields } });
   });
 
+  // the figures only the exchange knows come from the event record it writes on execution
+  const figured: [string, number, Record<string, unknown>, Record<string, unknown>, string, string, Record<string, unknown>][] = [
+    ['a sub-account', 9, {}, { a: 12 }, 'L2CreateSubAccount', 'l2_create_sub_account_pubdata', { account_index: 7, subAccount_index: 12 }],
+    [
+      'a pool',
+      10,
+      { OperatorFee: 100_000, InitialTotalShares: 1_000_000, MinOperatorShareRate: 500 },
+      { a: 281474976710600 },
+      'L2CreatePublicPool',
+      'l2_create_public_pool_pubdata',
+      { account_index: 7, public_pool_index: 281474976710600, initial_total_shares: 1_000_000, operator_fee: 100_000, min_operator_share_rate: 500 },
+    ],
+    ['shares minted', 18, { PublicPoolIndex: 40, ShareAmount: 100_000 }, { u: '100000001' }, 'L2MintShares', 'l2_mint_shares_pubdata', { account_index: 7, public_pool_index: 40, share_amount: 100_000, usdc_amount: '100.000001' }],
+    [
+      "shares burned with the operator's fee",
+      19,
+      { PublicPoolIndex: 40, ShareAmount: 50_000 },
+      { u: '95000000', f: '2500' },
+      'BurnedShares',
+      'burned_shares_pubdata',
+      { account_index: 7, public_pool_index: 40, shares_to_burn: 50_000, shares_to_burn_usdc: '95.000000', operator_fee_share_amount: 2_500 },
+    ],
+    ['QRV staked', 35, { StakingPoolIndex: 50, ShareAmount: 100_000 }, { q: '10005' }, 'L2StakeAssets', 'l2_stake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 100_000, qrv_amount: '100.05' }],
+    ['QRV unstaked', 36, { StakingPoolIndex: 50, ShareAmount: 40_000 }, { q: '4000' }, 'UnstakeAssets', 'unstake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 40_000, qrv_amount: '40.00' }],
+  ];
+  it.each(figured)('%s', (_name, type, info, event, pubdataType, key, fields) => {
+    expect(pubdataOf({ ...tx('ab'.repeat(32), type, info), event_info: JSON.stringify(event) })).toEqual({ type: pubdataType, pubdata: { [key]: fields } });
+  });
+
+  it('without the exchange\'s figures (a refusal, an older record) they write no record rather than a partial one', () => {
+    for (const [type, event] of [
+      [9, '{}'],
+      [10, '{"code":21218,"message":"pool creation is disabled"}'],
+      [18, '{"u":"1.5"}'],
+      [19, '{"u":"95000000"}'],
+      [35, ''],
+      [36, 'not json'],
+    ] as const) {
+      expect(pubdataOf({ ...tx('ab'.repeat(32), type, { PublicPoolIndex: 40, StakingPoolIndex: 50, ShareAmount: 1 }), event_info: event }).type).toBe('Empty');
+    }
+  });
+
   it('a key change, a resting order, a cancel or a modify writes none', () => {
     for (const type of [8, 15, 16, 17]) expect(pubdataOf(tx('ab'.repeat(32), type, { MarketIndex: 0 })).type).toBe('Empty');
   });

@@ -155,9 +155,71 @@ const ACCOUNT_PUBDATA: Record<number, { type: string; key: string; fields: (info
   42: { type: 'L2UpdateAccountAssetConfig', key: 'l2_update_account_asset_config_pubdata', fields: (i, a) => ({ account_index: a, asset_index: i.AssetIndex, asset_margin_mode: i.AssetMarginMode }) },
 };
 
+/** an exact integer of the exchange's event record (digits as text or a safe number), else undefined */
+const eventUnits = (v: unknown): bigint | undefined =>
+  (typeof v === 'string' && /^-?\d+$/.test(v)) || (typeof v === 'number' && Number.isSafeInteger(v)) ? BigInt(v) : undefined;
+
+const QRV_DECIMALS = 2;
+
+/**
+ * The public data of the account transactions whose figures only the exchange knows (the new
+ * account's index, the USDC paid or taken out, the QRV staked or released): it writes them into the
+ * transaction's event record when it executes it. Without them there is no record at all rather than
+ * one with a field missing.
+ */
+const EVENT_PUBDATA: Record<number, { type: string; key: string; fields: (info: Record<string, unknown>, account: number, event: Record<string, unknown>) => Record<string, unknown> | undefined }> = {
+  9: {
+    type: 'L2CreateSubAccount',
+    key: 'l2_create_sub_account_pubdata',
+    fields: (_i, a, e) => (eventUnits(e.a) === undefined ? undefined : { account_index: a, subAccount_index: Number(e.a) }),
+  },
+  10: {
+    type: 'L2CreatePublicPool',
+    key: 'l2_create_public_pool_pubdata',
+    fields: (i, a, e) =>
+      eventUnits(e.a) === undefined
+        ? undefined
+        : { account_index: a, public_pool_index: Number(e.a), initial_total_shares: i.InitialTotalShares, operator_fee: i.OperatorFee, min_operator_share_rate: i.MinOperatorShareRate },
+  },
+  18: {
+    type: 'L2MintShares',
+    key: 'l2_mint_shares_pubdata',
+    fields: (i, a, e) => {
+      const usdc = eventUnits(e.u);
+      return usdc === undefined ? undefined : { account_index: a, public_pool_index: i.PublicPoolIndex, share_amount: i.ShareAmount, usdc_amount: fmt(usdc, 6) };
+    },
+  },
+  19: {
+    type: 'BurnedShares',
+    key: 'burned_shares_pubdata',
+    fields: (i, a, e) => {
+      const usdc = eventUnits(e.u);
+      const fee = eventUnits(e.f);
+      if (usdc === undefined || fee === undefined) return undefined;
+      return { account_index: a, public_pool_index: i.PublicPoolIndex, shares_to_burn: i.ShareAmount, shares_to_burn_usdc: fmt(usdc, 6), operator_fee_share_amount: Number(fee) };
+    },
+  },
+  35: {
+    type: 'L2StakeAssets',
+    key: 'l2_stake_assets_pubdata',
+    fields: (i, a, e) => {
+      const qrv = eventUnits(e.q);
+      return qrv === undefined ? undefined : { account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount, qrv_amount: fmt(qrv, QRV_DECIMALS) };
+    },
+  },
+  36: {
+    type: 'UnstakeAssets',
+    key: 'unstake_assets_pubdata',
+    fields: (i, a, e) => {
+      const qrv = eventUnits(e.q);
+      return qrv === undefined ? undefined : { account_index: a, staking_pool_index: i.StakingPoolIndex, share_amount: i.ShareAmount, qrv_amount: fmt(qrv, QRV_DECIMALS) };
+    },
+  },
+};
+
 const l1Hash = (step: string, batch: number) => '0x' + createHash('sha256').update(`${step}:${batch}`).digest('hex');
 
-/** The public data of an executed transaction (transfers and withdrawals carry theirs). */
+/** The public data of an executed transaction (transfers and withdrawals carry theirs; pool, staking and sub-account transactions read the exchange's figures from the event record). */
 export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> & { event_info?: string }): { type: string; pubdata: Record<string, unknown> } {
   let info: Record<string, unknown> = {};
   let event: Record<string, unknown> = {};
@@ -221,6 +283,9 @@ export function pubdataOf(tx: Pick<TxRecord, 'type' | 'info' | 'account_index'> 
   }
   const kind = ACCOUNT_PUBDATA[tx.type];
   if (kind) return { type: kind.type, pubdata: { [kind.key]: kind.fields(info, tx.account_index) } };
+  const figured = EVENT_PUBDATA[tx.type];
+  const fields = figured?.fields(info, tx.account_index, event);
+  if (figured && fields) return { type: figured.type, pubdata: { [figured.key]: fields } };
   return { type: 'Empty', pubdata: {} };
 }
 

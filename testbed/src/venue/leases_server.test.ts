@@ -67,8 +67,20 @@ const leases = async () => (await getJson(tb, `/api/v1/leases?account_index=${MA
 describe('staking and leases over the exchange interface', () => {
   it('counts staked QRV in the limits and lists the staking transactions by type, for the account and the pool', async () => {
     const pool = SYSTEM_CONFIG.staking_pool_index;
-    expect((await executed(35, head({ StakingPoolIndex: pool, ShareAmount: 100_000 }))).status).toBe(2);
-    expect((await executed(36, head({ StakingPoolIndex: pool, ShareAmount: 40_000 }))).status).toBe(2);
+    // at 0.001 QRV a share; the QRV paid and released are the exchange's figures, in hundredths
+    const staked = await executed(35, head({ StakingPoolIndex: pool, ShareAmount: 100_000 }));
+    const unstaked = await executed(36, head({ StakingPoolIndex: pool, ShareAmount: 40_000 }));
+    expect([staked.status, JSON.parse(staked.event_info), unstaked.status, JSON.parse(unstaked.event_info)]).toEqual([2, { q: '10000' }, 2, { q: '4000' }]);
+    await control(tb, 'POST', '/explorer/seal', { count: 1 });
+    const logOf = async (hash: string) => ((await getJson(tb, `/api/accounts/${MAIN}/logs?limit=10&offset=0&pub_data_type=L2StakeAssets&pub_data_type=UnstakeAssets`)).body as { hash: string }[]).find((l) => l.hash === hash);
+    expect(await logOf(staked.hash)).toMatchObject({
+      pubdata_type: 'L2StakeAssets',
+      pubdata: { l2_stake_assets_pubdata: { account_index: MAIN, staking_pool_index: pool, share_amount: 100_000, qrv_amount: '100.00' } },
+    });
+    expect(await logOf(unstaked.hash)).toMatchObject({
+      pubdata_type: 'UnstakeAssets',
+      pubdata: { unstake_assets_pubdata: { account_index: MAIN, staking_pool_index: pool, share_amount: 40_000, qrv_amount: '40.00' } },
+    });
     expect(await limits()).toMatchObject({ effective_qrv_stakes: '60.00', leased_qrv: '0.00', max_qlp_amount: '600.000000' });
     // a standard account stays standard whatever it stakes
     expect(await limits()).toMatchObject({ user_tier: 'standard', user_tier_name: 'standard' });

@@ -211,8 +211,8 @@ export class Pools {
     return pool;
   }
 
-  /** Kind 35: buys staking shares at the pool's QRV / total shares, paying their cost (rounded up) from spot QRV. */
-  stake(acc: AccountState, info: TxInfo): void {
+  /** Kind 35: buys staking shares at the pool's QRV / total shares, paying their cost (rounded up) from spot QRV; answers the event_info {q} (QRV paid, in hundredths). */
+  stake(acc: AccountState, info: TxInfo): string {
     const pool = this.requireStakingPool(num(info.StakingPoolIndex));
     const n = num(info.ShareAmount);
     if (n <= 0n) throw new ExchangeError(21232, 'invalid stake share amount');
@@ -230,13 +230,15 @@ export class Pools {
     h.entryTimestamp = this.o.clock.nowMs();
     this.setHolding(pool.index, acc.index, h);
     this.changed(pool.index, acc.index);
+    return JSON.stringify({ q: cost.toString() });
   }
 
   /**
    * Kind 36: sells staking shares (value rounded down); the QRV waits in a pending unlock for the
    * lockup. What stays staked must still back the account's liquidity-pool principal (1 QRV per 10 USDC).
+   * Answers the event_info {q} (QRV released, in hundredths).
    */
-  unstake(acc: AccountState, info: TxInfo): void {
+  unstake(acc: AccountState, info: TxInfo): string {
     const pool = this.requireStakingPool(num(info.StakingPoolIndex));
     const n = num(info.ShareAmount);
     if (n <= 0n) throw new ExchangeError(21233, 'invalid unstake share amount');
@@ -256,6 +258,7 @@ export class Pools {
     this.setHolding(pool.index, acc.index, h);
     acc.pendingUnlocks.push({ unlock_timestamp: this.o.clock.nowMs() + SYSTEM_CONFIG.staking_pool_lockup_period, asset_index: QRV, amount: fmt(value, QRV_DECIMALS) });
     this.changed(pool.index, acc.index);
+    return JSON.stringify({ q: value.toString() });
   }
 
   /** Pays out every pending unlock whose time has come on the exchange's clock. */
@@ -324,8 +327,8 @@ export class Pools {
     return total === 0n || operator * 10_000n >= BigInt(pool.minOperatorShareRate) * total;
   }
 
-  /** Kind 18: buys `ShareAmount` shares at equity / total shares, debiting their cost (rounded up). */
-  mint(acc: AccountState, info: TxInfo): void {
+  /** Kind 18: buys `ShareAmount` shares at equity / total shares, debiting their cost (rounded up); answers the event_info {u} (micro-USDC paid). */
+  mint(acc: AccountState, info: TxInfo): string {
     const { pool, acc: poolAcc } = this.requirePool(num(info.PublicPoolIndex));
     const n = num(info.ShareAmount);
     if (n <= 0n) throw new ExchangeError(21209, 'invalid mint share amount');
@@ -354,14 +357,16 @@ export class Pools {
     }
     this.notePrice(pool.index);
     this.changed(pool.index, acc.index);
+    return JSON.stringify({ u: cost.toString() });
   }
 
   /**
    * Kind 19: sells `ShareAmount` shares at equity / total shares (rounded down). A holder in profit
    * pays the operator's fee on the profit in shares, which go to the operator; the operator of an
    * active pool keeps its minimum share; the liquidity pool holds deposits for its cooldown.
+   * Answers the event_info {u, f} (micro-USDC paid out, shares taken as the operator's fee).
    */
-  burn(acc: AccountState, info: TxInfo): void {
+  burn(acc: AccountState, info: TxInfo): string {
     const { pool, acc: poolAcc } = this.requirePool(num(info.PublicPoolIndex));
     const n = num(info.ShareAmount);
     if (n <= 0n) throw new ExchangeError(21210, 'invalid burn share amount');
@@ -402,6 +407,7 @@ export class Pools {
     }
     this.notePrice(pool.index);
     this.changed(pool.index, acc.index);
+    return JSON.stringify({ u: payout.toString(), f: feeShares.toString() });
   }
 
   private invest(account: number, usdc: bigint): void {

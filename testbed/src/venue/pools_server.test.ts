@@ -105,7 +105,8 @@ describe('pools over the exchange interface', () => {
     c.send({ type: 'subscribe', channel: `pool_info/${a}` });
     expect((await c.next((m) => m.type === 'subscribed/pool_info')).pool_info.total_shares).toBe('1000000');
     // 100 USDC at 0.001 a share
-    expect((await executed(18, as({ PublicPoolIndex: a, ShareAmount: 100_000 }))).status).toBe(2);
+    const minted = await executed(18, as({ PublicPoolIndex: a, ShareAmount: 100_000 }));
+    expect([minted.status, JSON.parse(minted.event_info)]).toEqual([2, { u: '100000000' }]);
     expect((await c.next((m) => m.type === 'update/pool_info')).pool_info).toMatchObject({ total_shares: '1100000', operator_shares: '1000000' });
     const share = { public_pool_index: a, shares_amount: '100000', entry_usdc: '100.000000', principal_amount: '100.000000', entry_timestamp: expect.any(Number) };
     const listed = (await getJson(tb, `/api/v1/publicPoolsMetadata?index=281474976710655&limit=100&filter=user&account_index=${other}`)).body.public_pools;
@@ -114,8 +115,20 @@ describe('pools over the exchange interface', () => {
     expect([acc.collateral, acc.shares]).toEqual(['400.000000', [share]]);
     // the pool doubles; half the holding comes back at 0.002 less the 10 % fee on the profit
     await control(tb, 'POST', '/pools/equity', { index: a, equity: '2200' });
-    expect((await executed(19, as({ PublicPoolIndex: a, ShareAmount: 50_000 }))).status).toBe(2);
+    const burned = await executed(19, as({ PublicPoolIndex: a, ShareAmount: 50_000 }));
     expect((await getJson(tb, `/api/v1/account?by=index&value=${other}`)).body.accounts[0].collateral).toBe('495.000000');
+    // 5 USDC of fee at 0.002 a share is 2,500 shares; the explorer's logs carry the same figures
+    expect([burned.status, JSON.parse(burned.event_info)]).toEqual([2, { u: '95000000', f: '2500' }]);
+    await control(tb, 'POST', '/explorer/seal', { count: 1 });
+    const logOf = async (hash: string) => ((await getJson(tb, `/api/accounts/${other}/logs?limit=10&offset=0&pub_data_type=L2MintShares&pub_data_type=BurnedShares`)).body as { hash: string }[]).find((l) => l.hash === hash);
+    expect(await logOf(minted.hash)).toMatchObject({
+      pubdata_type: 'L2MintShares',
+      pubdata: { l2_mint_shares_pubdata: { account_index: other, public_pool_index: a, share_amount: 100_000, usdc_amount: '100.000000' } },
+    });
+    expect(await logOf(burned.hash)).toMatchObject({
+      pubdata_type: 'BurnedShares',
+      pubdata: { burned_shares_pubdata: { account_index: other, public_pool_index: a, shares_to_burn: 50_000, shares_to_burn_usdc: '95.000000', operator_fee_share_amount: 2_500 } },
+    });
 
     // the fee never rises; a frozen pool takes no deposits
     const raised = await executed(11, head({ PublicPoolIndex: a, Status: 0, OperatorFee: 200_000, MinOperatorShareRate: 500 }));
