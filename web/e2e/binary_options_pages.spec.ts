@@ -193,11 +193,18 @@ test.describe('binary options pages', () => {
       await expect(card.getByTestId('bo-one-tap-up')).toContainText('¢');
       const mark = await journalMark();
       const confirm = page.getByTestId('bo-one-tap-confirm');
-      // the wider quotes reach the page within a stats update or two
-      await expect(async () => {
-        await card.getByTestId('bo-one-tap-up').click();
-        await expect(confirm).toBeVisible({ timeout: 3_000 });
-      }).toPass({ timeout: 30_000 });
+      // the wider quotes reach the page within a stats update or two. The card shows mid prices; the event
+      // page's form shows the best ones, whose Up and Down add up to 1 + the spread: 10 cents and more puts
+      // the best Up price 5 cents from the mid (a cent more for the rounding of the two shown prices)
+      await card.getByTestId('bo-event-link').click();
+      const form = page.getByTestId('bo-order-form');
+      const bestCents = async (side: 'up' | 'down') => Number(/(\d+)¢/.exec((await form.getByTestId(`bo-direction-${side}`).textContent()) ?? '')?.[1] ?? 0);
+      await expect.poll(async () => (await bestCents('up')) + (await bestCents('down')), { timeout: 30_000 }).toBeGreaterThanOrEqual(111);
+      // back on the list within the page, which keeps the quotes it has
+      await page.goBack();
+      await expect(card.getByTestId('bo-one-tap-up')).toBeEnabled();
+      await card.getByTestId('bo-one-tap-up').click();
+      await expect(confirm).toBeVisible();
       await expect(page.getByRole('dialog')).toContainText(/Buy Up · [\d.,]+ shares/);
       const cents = async (label: string) => Number(/([\d.]+)¢/.exec((await confirm.locator('div', { hasText: label }).last().textContent()) ?? '')?.[1]);
       expect((await cents('Est. Price')) - (await cents('Mid Price'))).toBeGreaterThanOrEqual(5);

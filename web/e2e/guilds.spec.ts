@@ -112,13 +112,18 @@ test.describe('guilds and duels', () => {
       // the challenged leader's notice shows on another page and stays dismissed after a reload
       await b.goto('/portfolio');
       const notice = b.getByTestId('guild-duel-notice');
-      await expect(notice).toBeVisible({ timeout: 45_000 });
+      await expect(notice).toBeVisible();
       await expect(b.getByTestId('guild-duel-notice-headline')).toHaveText(`${alpha} challenged your guild`);
       await b.getByTestId('guild-duel-notice-later').click();
       await expect(notice).toBeHidden();
+      // the notice's duels are asked for once the page knows the leader's guild; hidden is checked once
+      // they have reached the page and it has drawn them (two frames on), not before they could show
+      const duelsLoaded = b.waitForResponse((r) => new URL(r.url()).pathname === '/api/v1/guild/myDuels' && r.ok());
       await b.reload();
-      await expect(b.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+      await expect(b.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists');
       await expect.poll(() => b.evaluate(() => JSON.parse(localStorage.getItem('guild-duel-notices-dismissed') ?? '[]').length)).toBe(1);
+      await (await duelsLoaded).finished();
+      await b.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
       await expect(notice).toBeHidden();
 
       // B counters with a 3-day duration, keeping the $100 stake; an unchanged counter is refused

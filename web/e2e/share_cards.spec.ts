@@ -31,9 +31,8 @@ async function ethPrice(): Promise<number> {
 }
 
 async function openPositionShare(page: Page, symbol: string, { mobile = false } = {}) {
-  // the page settles (order book drawn) before the tables are used; on a loaded machine the trade
-  // page's panels have taken about 30 s to draw after a reload
-  await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 90_000 });
+  // the page settles (order book drawn) before the tables are used
+  await expect(page.getByTestId('ob-bid-row-0')).toBeVisible();
   await page.getByTestId('tab-positions').click();
   // on a phone each position is a collapsible row whose actions show once it is opened
   const rows = mobile ? page.getByTestId('positions-table').getByTestId('mobile-expandable-list').locator('[data-index]') : page.getByTestId('positions-table').locator('tbody tr[data-index]');
@@ -46,10 +45,8 @@ async function openPositionShare(page: Page, symbol: string, { mobile = false } 
   const dialog = page.getByTestId('share-card-dialog');
   const share = row.getByRole('button', { name: 'Share' });
   // the click scrolls the button into view itself and waits again when the row is drawn anew
-  await expect(async () => {
-    await share.click({ timeout: 10_000 });
-    await expect(dialog).toBeVisible({ timeout: 2_000 });
-  }).toPass({ timeout: 30_000 });
+  await share.click();
+  await expect(dialog).toBeVisible();
   await expect(page.locator('#sharable-card-image')).toBeVisible({ timeout: 20_000 });
   return dialog;
 }
