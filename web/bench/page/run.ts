@@ -227,6 +227,22 @@ function printProfile(profile: CpuProfile): void {
   }
   const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 25);
   for (const [name, ms] of top) console.log(`   ${ms.toFixed(0).padStart(7)} ms  ${name}`);
+  // React components (capitalised names) by time including what they call, counted once per stack
+  const nodeSelf = new Map<number, number>();
+  for (let i = 0; i < samples.length; i++) nodeSelf.set(samples[i], (nodeSelf.get(samples[i]) ?? 0) + (deltas[i] ?? 0) / 1000);
+  const components = new Map<string, number>();
+  for (const [id, ms] of nodeSelf) {
+    const seen = new Set<string>();
+    for (let n: number | undefined = id; n !== undefined; n = parent.get(n)) {
+      const name = byId.get(n)?.callFrame.functionName ?? '';
+      if (/^[A-Z][A-Za-z0-9]*$/.test(name) && !seen.has(name)) {
+        seen.add(name);
+        components.set(name, (components.get(name) ?? 0) + ms);
+      }
+    }
+  }
+  console.log('   components, with what they call:');
+  for (const [name, ms] of [...components].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`   ${ms.toFixed(0).padStart(7)} ms  ${name}`);
 }
 
 function strategiesRun(): Promise<{ p50: number; p99: number; readMsPerSecond: number }> {
