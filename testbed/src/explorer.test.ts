@@ -14,7 +14,7 @@ describe('public data of account transactions', () => {
   const cases: [string, number, Record<string, unknown>, string, string, Record<string, unknown>][] = [
     ['a pool update', 11, { PublicPoolIndex: 40, Status: 1, OperatorFee: 0, MinOperatorShareRate: 0 }, 'L2UpdatePublicPool', 'l2_update_public_pool_pubdata', { public_pool_index: 40, status: 1, operator_fee: 0, min_operator_share_rate: 0 }],
     ['a leverage change', 20, { MarketIndex: 0, InitialMarginFraction: 500, MarginMode: 1 }, 'L2UpdateLeverage', 'l2_update_leverage_pubdata', { account_index: 7, market_index: 0, initial_margin_fraction: 500, margin_mode: 1 }],
-    ['margin added', 29, { MarketIndex: 1, USDCAmount: 2_500_000, Direction: 1 }, 'L2UpdateMargin', 'l2_update_margin_pubdata', { account_index: 7, market_index: 1, usdc_amount: '2.500000', direction: 1 }],
+    ['margin added', 29, { MarketIndex: 1, USDCAmount: 2_500_000, Direction: 1 }, 'L2UpdateMargin', 'l2_update_margin_pubdata', { account_index: 7, market_index: 1, usdc_amount: '2500000', direction: 1 }],
     ['a trading mode change', 41, { AccountTradingMode: 1 }, 'L2UpdateAccountConfig', 'l2_update_account_config_pubdata', { account_index: 7, account_trading_mode: 1, asset_amounts: [] }],
     ['an asset margin mode', 42, { AssetIndex: 1, AssetMarginMode: 1 }, 'L2UpdateAccountAssetConfig', 'l2_update_account_asset_config_pubdata', { account_index: 7, asset_index: 1, asset_margin_mode: 1 }],
   ];
@@ -35,7 +35,7 @@ describe('public data of account transactions', () => {
       'l2_create_public_pool_pubdata',
       { account_index: 7, public_pool_index: 281474976710600, initial_total_shares: 1_000_000, operator_fee: 100_000, min_operator_share_rate: 500 },
     ],
-    ['shares minted', 18, { PublicPoolIndex: 40, ShareAmount: 100_000 }, { u: '100000001' }, 'L2MintShares', 'l2_mint_shares_pubdata', { account_index: 7, public_pool_index: 40, share_amount: 100_000, usdc_amount: '100.000001' }],
+    ['shares minted', 18, { PublicPoolIndex: 40, ShareAmount: 100_000 }, { u: '100000001' }, 'L2MintShares', 'l2_mint_shares_pubdata', { account_index: 7, public_pool_index: 40, share_amount: 100_000, usdc_amount: '100000001' }],
     [
       "shares burned with the operator's fee",
       19,
@@ -43,7 +43,7 @@ describe('public data of account transactions', () => {
       { u: '95000000', f: '2500' },
       'BurnedShares',
       'burned_shares_pubdata',
-      { account_index: 7, public_pool_index: 40, shares_to_burn: 50_000, shares_to_burn_usdc: '95.000000', operator_fee_share_amount: 2_500 },
+      { account_index: 7, public_pool_index: 40, shares_to_burn: 50_000, shares_to_burn_usdc: '95000000', operator_fee_share_amount: 2_500 },
     ],
     ['QRV staked', 35, { StakingPoolIndex: 50, ShareAmount: 100_000 }, { q: '10005' }, 'L2StakeAssets', 'l2_stake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 100_000, qrv_amount: '100.05' }],
     ['QRV unstaked', 36, { StakingPoolIndex: 50, ShareAmount: 40_000 }, { q: '4000' }, 'UnstakeAssets', 'unstake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 40_000, qrv_amount: '40.00' }],

@@ -126,8 +126,8 @@ const TX_TYPE_NAMES: Record<number, string> = {
   42: 'L2UpdateAccountAssetConfig',
 };
 
-/** micro-USDC of a transaction field as the public data's USDC text */
-const usdcText = (v: unknown) => (typeof v === 'number' || (typeof v === 'string' && /^-?\d+$/.test(v)) ? fmt(BigInt(v), 6) : '0.000000');
+/** micro-USDC of a transaction field as the public data's USDC text: whole micro-USDC, as the service sends USDC */
+const usdcText = (v: unknown) => (typeof v === 'number' || (typeof v === 'string' && /^-?\d+$/.test(v)) ? BigInt(v).toString() : '0');
 
 /**
  * The public data of the account transactions whose every public field the signed transaction
@@ -186,7 +186,7 @@ const EVENT_PUBDATA: Record<number, { type: string; key: string; fields: (info: 
     key: 'l2_mint_shares_pubdata',
     fields: (i, a, e) => {
       const usdc = eventUnits(e.u);
-      return usdc === undefined ? undefined : { account_index: a, public_pool_index: i.PublicPoolIndex, share_amount: i.ShareAmount, usdc_amount: fmt(usdc, 6) };
+      return usdc === undefined ? undefined : { account_index: a, public_pool_index: i.PublicPoolIndex, share_amount: i.ShareAmount, usdc_amount: usdc.toString() };
     },
   },
   19: {
@@ -196,7 +196,7 @@ const EVENT_PUBDATA: Record<number, { type: string; key: string; fields: (info: 
       const usdc = eventUnits(e.u);
       const fee = eventUnits(e.f);
       if (usdc === undefined || fee === undefined) return undefined;
-      return { account_index: a, public_pool_index: i.PublicPoolIndex, shares_to_burn: i.ShareAmount, shares_to_burn_usdc: fmt(usdc, 6), operator_fee_share_amount: Number(fee) };
+      return { account_index: a, public_pool_index: i.PublicPoolIndex, shares_to_burn: i.ShareAmount, shares_to_burn_usdc: usdc.toString(), operator_fee_share_amount: Number(fee) };
     },
   },
   35: {

@@ -123,11 +123,11 @@ describe('pools over the exchange interface', () => {
     const logOf = async (hash: string) => ((await getJson(tb, `/api/accounts/${other}/logs?limit=10&offset=0&pub_data_type=L2MintShares&pub_data_type=BurnedShares`)).body as { hash: string }[]).find((l) => l.hash === hash);
     expect(await logOf(minted.hash)).toMatchObject({
       pubdata_type: 'L2MintShares',
-      pubdata: { l2_mint_shares_pubdata: { account_index: other, public_pool_index: a, share_amount: 100_000, usdc_amount: '100.000000' } },
+      pubdata: { l2_mint_shares_pubdata: { account_index: other, public_pool_index: a, share_amount: 100_000, usdc_amount: '100000000' } },
     });
     expect(await logOf(burned.hash)).toMatchObject({
       pubdata_type: 'BurnedShares',
-      pubdata: { burned_shares_pubdata: { account_index: other, public_pool_index: a, shares_to_burn: 50_000, shares_to_burn_usdc: '95.000000', operator_fee_share_amount: 2_500 } },
+      pubdata: { burned_shares_pubdata: { account_index: other, public_pool_index: a, shares_to_burn: 50_000, shares_to_burn_usdc: '95000000', operator_fee_share_amount: 2_500 } },
     });
 
     // the fee never rises; a frozen pool takes no deposits

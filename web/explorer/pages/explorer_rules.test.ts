@@ -16,6 +16,7 @@ import {
   l1TxLink,
   logPath,
   orderedFields,
+  pubdataMember,
   parseLogTypes,
   progressSteps,
   queriedTypes,
@@ -36,6 +37,8 @@ import {
   transferDirection,
   transferSender,
 } from './explorer_rules';
+import { readExplorerLog } from '../api';
+import { pubdataTypeText } from './parts';
 
 const HASH = '0x' + 'ab'.repeat(32);
 
@@ -305,5 +308,47 @@ describe('amounts and names on the log page', () => {
   it('names go beside account indexes, not beside pool or sub-account indexes', () => {
     expect(['from_account_index', 'taker_account_index', 'fee_account_index', 'depositor_index'].every(showsAccountName)).toBe(true);
     expect(['public_pool_index', 'staking_pool_index', 'subAccount_index', 'l1_address', 'market_index'].some(showsAccountName)).toBe(false);
+  });
+});
+
+describe('logs of sub-account and pool creation, share mints and burns, stakes and unstakes', () => {
+  // the records as the exchange's explorer sends them, every field present
+  const records: [string, string, Record<string, unknown>, string][] = [
+    ['L2CreateSubAccount', 'l2_create_sub_account_pubdata', { account_index: 7, subAccount_index: 12 }, 'Create Sub Account'],
+    ['L2CreatePublicPool', 'l2_create_public_pool_pubdata', { account_index: 7, public_pool_index: 40, initial_total_shares: 1_000_000, operator_fee: 100_000, min_operator_share_rate: 500 }, 'Create Public Pool'],
+    ['L2MintShares', 'l2_mint_shares_pubdata', { account_index: 7, public_pool_index: 40, share_amount: 100_000, usdc_amount: '100000001' }, 'Mint Shares'],
+    ['BurnedShares', 'burned_shares_pubdata', { account_index: 7, public_pool_index: 40, shares_to_burn: 50_000, shares_to_burn_usdc: '95000000', operator_fee_share_amount: 2_500 }, 'Burned Shares'],
+    ['L2StakeAssets', 'l2_stake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 100_000, qrv_amount: '100.05' }, 'Stake Assets'],
+    ['UnstakeAssets', 'unstake_assets_pubdata', { account_index: 7, staking_pool_index: 50, share_amount: 40_000, qrv_amount: '40.00' }, 'Unstake Assets'],
+  ];
+  const log = (type: string, key: string, fields: Record<string, unknown>) => ({ hash: '0x' + 'ab'.repeat(32), pubdata: { [key]: fields }, pubdata_type: type, time: '2026-12-16T06:00:00.000Z', tx_type: 'Empty' });
+
+  it.each(records)('%s is read whole, named in the logs table and shown field by field', (type, key, fields, name) => {
+    expect(readExplorerLog(log(type, key, fields)).pubdata).toEqual({ [key]: fields });
+    expect(pubdataTypeText(type)).toBe(name);
+    const shown = Object.fromEntries(orderedFields(pubdataMember(log(type, key, fields).pubdata)!.fields).map(([k, v]) => [k, fieldValue(k, v)]));
+    expect(Object.keys(shown).sort()).toEqual(Object.keys(fields).sort());
+    expect(shown.account_index).toEqual({ kind: 'account', text: '7', path: '/explorer/accounts/7' });
+  });
+
+  it.each([
+    ['subAccount_index', 12, { kind: 'account', text: '12', path: '/explorer/accounts/12' }],
+    ['public_pool_index', 40, { kind: 'account', text: '40', path: '/explorer/accounts/40' }],
+    ['staking_pool_index', 50, { kind: 'account', text: '50', path: '/explorer/accounts/50' }],
+    ['usdc_amount', '100000001', { kind: 'usdc', value: '100000001' }],
+    ['shares_to_burn_usdc', '95000000', { kind: 'raw', text: '95000000' }],
+    ['operator_fee', 100_000, { kind: 'percent', text: '10%' }],
+    ['operator_fee_share_amount', 2_500, { kind: 'raw', text: '2500' }],
+    ['shares_to_burn', 50_000, { kind: 'raw', text: '50000' }],
+    ['qrv_amount', '100.05', { kind: 'raw', text: '100.05' }],
+  ])('%s = %j', (name, value, want) => {
+    expect(fieldValue(name, value)).toEqual(want);
+  });
+
+  it('the USDC of a mint is whole micro-USDC, shown through the shared USDC format', () => {
+    expect(usdcAmountText('100000001')).toBe('100.000001');
+    expect(usdcAmountText('100000000')).toBe('100.00');
+    // a decimal text is not read as an amount (the page would show it unformatted)
+    expect(usdcAmountText('100.000000')).toBeNull();
   });
 });
