@@ -23,6 +23,7 @@ import {
   selectVeryHighSpread,
 } from '../order/form/checks';
 import { LimitPriceField, OrderSizeSlider, SizeField, TimeInForceSection, midPriceText } from '../order/form/components/fields';
+import { writePendingSize } from '../order/form/pending_size';
 import { OrderFormBanners, OrderSummaryBox } from '../order/form/components/panel';
 import { selectBaseAmount, selectLimitPrice } from '../order/form/selectors';
 import { displaySizeText } from '../order/sizing';
@@ -173,6 +174,8 @@ export function ClosePositionForm({ inDialog = false }: { inDialog?: boolean } =
   };
   const press = () => {
     if (sending.current || disabled) return;
+    // a size the slider has moved to but not yet written is the one closed
+    writePendingSize('close');
     const keys = closeWarningKeys(useAppState.getState());
     if (keys.length > 0) setConfirming(keys);
     else void send();

@@ -184,6 +184,21 @@ describe('close form', () => {
     expect(sent.batches).toEqual([]);
   });
 
+  it('a slider moved just before the press closes the size it shows, not the one written before', async () => {
+    setup(position(M, 2, 100));
+    useAppState.setState({ displayedForm: { type: 'closePosition', marketId: M } });
+    show(<ClosePositionForm />);
+    const track = { left: 100, right: 300, width: 200, top: 0, bottom: 10, height: 10, x: 100, y: 0 };
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ ...track, toJSON: () => track } as DOMRect);
+    const slider = screen.getByTestId('order-form-slider-track');
+    // half the position, released and pressed at once: the slider's own write is still waiting
+    fireEvent.pointerDown(slider, { clientX: 200, pointerId: 1, button: 0, pointerType: 'mouse' });
+    fireEvent.pointerUp(slider, { clientX: 200, pointerId: 1, button: 0, pointerType: 'mouse' });
+    fireEvent.click(button('close-position-submit'));
+    await waitFor(() => expect(sent.orders).toHaveLength(1));
+    expect(sent.orders[0]).toMatchObject({ baseAmount: 10000, isAsk: 1, reduceOnly: 1 });
+  });
+
   it('a full close with the switch on cancels the chosen orders after the close', async () => {
     const resting = order(M, false, 1, 90);
     setup(position(M, 2, 100), { orders: [resting] });
