@@ -1,13 +1,15 @@
 // The block explorer on the built page against the testbed: a signed market order and a transfer
 // become logs of the account; logs put in by control (a masked sender, the fee collector, an
 // unknown market, a referral payer's transfer with its docs link, a mint into a named pool); the
-// log and block pages with account names, USDC amounts and the funding rate; a batch that advances
+// log and block pages with account names, USDC amounts and the funding rate; a stake, an unstake
+// and a new sub-account named by kind on the account page, with the exchange's QRV amounts and the
+// new index on their log pages; a batch that advances
 // with the testbed clock; next disabled on the newest batch; the indexing and not-found block
 // pages; searches by block number, by a ".eth" name set on the testbed chain and by an unknown
 // name; account pages by index and by address; screenshots of the main page in both themes. The
 // sealing of blocks is stopped while a case runs so that the chain stands still. The explorer
 // is read on the end-to-end build, which names an L1 explorer, a docs host and the referral payer.
-// Each case sets up what it reads through the testbed's control; only the first signs in.
+// Each case sets up what it reads through the testbed's control; only the first two sign in.
 import type { Page } from '@playwright/test';
 import { getAddress } from 'viem';
 import { expect, test } from './fixtures';
@@ -127,6 +129,56 @@ test.describe('block explorer', () => {
     await expect(page).toHaveURL(new RegExp(`/explorer/blocks/${block}$`));
     await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Trade' })).toHaveCount(1, { timeout: 30_000 });
     await expect(page.getByTestId('logs-table').getByTestId('log-type').filter({ hasText: 'Transfer' })).toHaveCount(4);
+  });
+
+  test('a stake, an unstake and a new sub-account show on the account page by kind, with the exchange\'s figures on their log pages', async ({ page }) => {
+    // a stake, an unstake and a sub-account, each signed and waited for on the exchange, then three explorer pages: up to 30 s on a busy machine
+    test.setTimeout(70_000);
+    const { accountIndex } = await createAccountAndSignIn(page, {
+      collateral: '1000',
+      path: '/staking',
+      beforeLoad: (index) => control('/accounts/state', { index, assets: { 2: '1000' }, tier: 1 }),
+    });
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+    await page.getByTestId('staking-stake').click();
+    const stake = page.getByTestId('stake-modal');
+    await stake.getByTestId('stake-amount').fill('100');
+    await stake.getByTestId('stake-submit').click();
+    await expect(stake).toBeHidden({ timeout: 30_000 });
+    await expect(page.getByTestId('staking-your-stake-value')).toHaveText('100.00 QRV', { timeout: 30_000 });
+    await page.getByTestId('staking-unstake').click();
+    const unstake = page.getByTestId('unstake-modal');
+    await unstake.getByTestId('unstake-amount').fill('50');
+    await unstake.getByTestId('unstake-submit').click();
+    await expect(unstake).toBeHidden({ timeout: 30_000 });
+    await expect(page.getByTestId('staking-your-stake-value')).toHaveText('50.00 QRV', { timeout: 30_000 });
+    await page.goto('/sub-accounts');
+    await page.getByTestId('sub-accounts-new').click();
+    const dialog = page.getByTestId('create-sub-account-modal');
+    await dialog.getByTestId('sub-account-name').fill('Explorer Desk');
+    await dialog.getByTestId('sub-account-create-submit').click();
+    await expect(dialog).toBeHidden({ timeout: 60_000 });
+    const made = page.getByTestId('sub-accounts-list').getByText('Explorer Desk', { exact: true });
+    await expect(made).toBeVisible({ timeout: 30_000 });
+    const sub = ((await made.getAttribute('data-testid')) ?? '').replace('account-name-', '');
+    await control('/explorer/seal', {});
+
+    // every log of the account is named by its kind; only the key registration, which has no public data, reads "-"
+    await page.goto(`${E2E}/explorer/accounts/${accountIndex}`);
+    const types = page.getByTestId('account-logs-table').getByTestId('log-type');
+    for (const kind of ['Stake Assets', 'Unstake Assets', 'Create Sub Account']) await expect(types.filter({ hasText: new RegExp(`^${kind}$`) })).toHaveCount(1, { timeout: 30_000 });
+    await expect(types.filter({ hasText: /^-$/ })).toHaveCount(1);
+    expect((await api(`/accounts/${accountIndex}/logs?limit=50&offset=0`)).filter((l: { pubdata_type: string }) => l.pubdata_type === 'Empty').map((l: { tx_type: string }) => l.tx_type)).toEqual(['L2ChangePubKey']);
+
+    // the log pages: the QRV the exchange released and took, and the new sub-account's index
+    const logs: { hash: string; pubdata_type: string }[] = await api(`/accounts/${accountIndex}/logs?limit=50&offset=0`);
+    const hashOf = (type: string) => logs.find((l) => l.pubdata_type === type)!.hash;
+    await page.goto(`${E2E}/explorer/logs/${hashOf('UnstakeAssets')}`);
+    await expect(page.getByTestId('log-field-qrv_amount')).toHaveText(/50\.00$/, { timeout: 30_000 });
+    await page.goto(`${E2E}/explorer/logs/${hashOf('L2StakeAssets')}`);
+    await expect(page.getByTestId('log-field-qrv_amount')).toHaveText(/100\.00$/, { timeout: 30_000 });
+    await page.goto(`${E2E}/explorer/logs/${hashOf('L2CreateSubAccount')}`);
+    await expect(page.getByTestId('log-field-subAccount_index').locator('a')).toHaveAttribute('href', `/explorer/accounts/${sub}`, { timeout: 30_000 });
   });
 
   test('a block number that names only that block goes straight to it; newer blocks are indexing, then not found', async ({ page }) => {
