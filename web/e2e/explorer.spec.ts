@@ -2,14 +2,14 @@
 // become logs of the account; logs put in by control (a masked sender, the fee collector, an
 // unknown market, a referral payer's transfer with its docs link, a mint into a named pool); the
 // log and block pages with account names, USDC amounts and the funding rate; a stake, an unstake
-// and a new sub-account named by kind on the account page, with the exchange's QRV amounts and the
-// new index on their log pages; a batch that advances
+// and a new sub-account, a pool created and shares minted and burned named by kind on the account
+// page, with the exchange's QRV and USDC amounts and the new indexes on their log pages; a batch that advances
 // with the testbed clock; next disabled on the newest batch; the indexing and not-found block
 // pages; searches by block number, by a ".eth" name set on the testbed chain and by an unknown
 // name; account pages by index and by address; screenshots of the main page in both themes. The
 // sealing of blocks is stopped while a case runs so that the chain stands still. The explorer
 // is read on the end-to-end build, which names an L1 explorer, a docs host and the referral payer.
-// Each case sets up what it reads through the testbed's control; only the first two sign in.
+// Each case sets up what it reads through the testbed's control; only the first three sign in.
 import type { Page } from '@playwright/test';
 import { getAddress } from 'viem';
 import { expect, test } from './fixtures';
@@ -179,6 +179,53 @@ test.describe('block explorer', () => {
     await expect(page.getByTestId('log-field-qrv_amount')).toHaveText(/100\.00$/, { timeout: 30_000 });
     await page.goto(`${E2E}/explorer/logs/${hashOf('L2CreateSubAccount')}`);
     await expect(page.getByTestId('log-field-subAccount_index').locator('a')).toHaveAttribute('href', `/explorer/accounts/${sub}`, { timeout: 30_000 });
+  });
+
+  test('a pool created, shares minted and burned show on the account page by kind, with the pool and the USDC on their log pages', async ({ page }) => {
+    // a pool, a deposit and a withdrawal, each signed and waited for on the exchange, then three explorer pages: up to 30 s on a busy machine
+    test.setTimeout(70_000);
+    const wallet = `0x${'c4'.repeat(12)}${Date.now().toString(16).padStart(16, '0').slice(-16)}`;
+    const operator = (await control('/accounts', { l1_address: wallet, collateral: '5000' })).account.index as number;
+    const other = (await control('/pools', { operator, name: 'Explorer Fund', deposit: '1000', operator_fee: 100_000, min_operator_share_rate: 500 })).index as number;
+    const { accountIndex } = await createAccountAndSignIn(page, { collateral: '5000', path: '/public-pools', beforeLoad: (index) => control('/pools/limits', { index, can_create_public_pool: true }) });
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
+    await page.getByTestId('create-pool').click();
+    const form = page.getByTestId('create-pool-form');
+    await form.getByTestId('create-pool-name').fill('Explorer Desk');
+    await form.getByTestId('create-pool-deposit').fill('1000');
+    await form.getByTestId('create-pool-fee').fill('10');
+    await form.getByTestId('create-pool-submit').click();
+    await expect(page).toHaveURL(/\/public-pools\/\d+$/, { timeout: 30_000 });
+    const created = Number(new URL(page.url()).pathname.split('/').pop());
+
+    await page.goto(`/public-pools/${other}?deposit=100`);
+    const deposit = page.getByTestId('pool-deposit-modal');
+    await expect(deposit.getByTestId('pool-deposit-amount')).toHaveValue('100', { timeout: 30_000 });
+    await expect(deposit.getByTestId('deposit-available-value')).not.toHaveText('$0.00', { timeout: 15_000 });
+    await deposit.getByTestId('pool-deposit-submit').click();
+    await expect(deposit).toBeHidden({ timeout: 20_000 });
+    await expect(page.getByTestId('pool-your-equity-value')).toHaveText('$100.00', { timeout: 20_000 });
+    await page.getByTestId('pool-withdraw').click();
+    const withdraw = page.getByTestId('pool-withdraw-modal');
+    await withdraw.getByTestId('pool-withdraw-amount').fill('40');
+    await withdraw.getByTestId('pool-withdraw-submit').click();
+    await expect(withdraw).toBeHidden({ timeout: 20_000 });
+    await expect(page.getByTestId('pool-your-equity-value')).toHaveText('$60.00', { timeout: 20_000 });
+    await control('/explorer/seal', {});
+
+    await page.goto(`${E2E}/explorer/accounts/${accountIndex}`);
+    const types = page.getByTestId('account-logs-table').getByTestId('log-type');
+    for (const kind of ['Create Public Pool', 'Mint Shares', 'Burned Shares']) await expect(types.filter({ hasText: new RegExp(`^${kind}$`) })).toHaveCount(1, { timeout: 30_000 });
+
+    // the new pool's index, the USDC paid in (in USDC) and the USDC taken out (in micro-USDC, as sent)
+    const logs: { hash: string; pubdata_type: string }[] = await api(`/accounts/${accountIndex}/logs?limit=50&offset=0`);
+    const hashOf = (type: string) => logs.find((l) => l.pubdata_type === type)!.hash;
+    await page.goto(`${E2E}/explorer/logs/${hashOf('L2CreatePublicPool')}`);
+    await expect(page.getByTestId('log-field-public_pool_index').locator('a')).toHaveAttribute('href', `/explorer/accounts/${created}`, { timeout: 30_000 });
+    await page.goto(`${E2E}/explorer/logs/${hashOf('L2MintShares')}`);
+    await expect(page.getByTestId('log-field-usdc_amount')).toHaveText(/100\.00 USDC$/, { timeout: 30_000 });
+    await page.goto(`${E2E}/explorer/logs/${hashOf('BurnedShares')}`);
+    await expect(page.getByTestId('log-field-shares_to_burn_usdc')).toHaveText(/40000000$/, { timeout: 30_000 });
   });
 
   test('a block number that names only that block goes straight to it; newer blocks are indexing, then not found', async ({ page }) => {
