@@ -6,7 +6,9 @@ import { expect, type Page } from '@playwright/test';
  * Holds the built-in chart still (its price axis no longer follows new candles, which would rescale
  * it and move a pill away from where the pointer placed it) and reads a price well clear of the book
  * from its crosshair's "+" button into the order form: near the bottom of the candle pane (above the
- * 100 px volume pane and the time axis) for a resting buy, else near its top for a resting sell. The
+ * 100 px volume pane and the time axis) for a resting buy, else near its top for a resting sell,
+ * leaving a quarter of the pane between the line and the pane's edge so a pill dragged away from
+ * the book stays in the pane (the pane is shorter when the page shows more under the chart). The
  * order's line is drawn at `y`; `x` is the chart's left edge.
  */
 export async function chartPrice(page: Page): Promise<{ price: string; side: 'long' | 'short'; y: number; x: number }> {
@@ -27,10 +29,10 @@ export async function chartPrice(page: Page): Promise<{ price: string; side: 'lo
   };
   const book = async (side: 'bid' | 'ask') => Number(await page.getByTestId(`ob-${side}-row-0`).getAttribute('data-price'));
   const pane = box.height - 132;
-  let y = box.y + pane * 0.85;
+  let y = box.y + pane * 0.75;
   let price = await priceAt(y);
   if (Number(price) < (await book('bid')) * 0.9995) return { price, side: 'long', y, x: box.x };
-  y = box.y + pane * 0.15;
+  y = box.y + pane * 0.25;
   price = await priceAt(y);
   expect(Number(price)).toBeGreaterThan((await book('ask')) * 1.0005);
   return { price, side: 'short', y, x: box.x };
