@@ -162,11 +162,12 @@ export const selectTotalVolume = createAppSelector('selectTotalVolume', [entry],
 export const selectPublicPoolInfo = createAppSelector('selectPublicPoolInfo', [entry], (e) => e.poolInfo ?? null);
 export const selectLivePoints = createAppSelector('selectLivePoints', [entry], (e) => e.livePoints ?? null);
 
-export const selectPositionsLoading = createAppSelector('selectPositionsLoading', [entry], (e) => e.positions === undefined);
-export const selectAssetBalancesLoading = createAppSelector('selectAssetBalancesLoading', [entry], (e) => e.assetBalances === undefined);
-export const selectActiveOrdersLoading = createAppSelector('selectActiveOrdersLoading', [entry], (e) => e.activeOrders === undefined);
-export const selectInactiveOrdersLoading = createAppSelector('selectInactiveOrdersLoading', [entry], (e) => e.inactiveOrders === undefined);
-export const selectTradesLoading = createAppSelector('selectTradesLoading', [entry], (e) => e.trades === undefined);
+// loading while an account's first snapshot is awaited; without an account nothing is
+export const selectPositionsLoading = createAppSelector('selectPositionsLoading', [argAccountIndex, entry], (index, e) => index > 0 && e.positions === undefined);
+export const selectAssetBalancesLoading = createAppSelector('selectAssetBalancesLoading', [argAccountIndex, entry], (index, e) => index > 0 && e.assetBalances === undefined);
+export const selectActiveOrdersLoading = createAppSelector('selectActiveOrdersLoading', [argAccountIndex, entry], (index, e) => index > 0 && e.activeOrders === undefined);
+export const selectInactiveOrdersLoading = createAppSelector('selectInactiveOrdersLoading', [argAccountIndex, entry], (index, e) => index > 0 && e.inactiveOrders === undefined);
+export const selectTradesLoading = createAppSelector('selectTradesLoading', [argAccountIndex, entry], (index, e) => index > 0 && e.trades === undefined);
 
 const TP_SL_TYPES = new Set(['stop-loss', 'stop-loss-limit', 'take-profit', 'take-profit-limit']);
 

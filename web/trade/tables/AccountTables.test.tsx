@@ -118,6 +118,16 @@ describe('account tables', () => {
     expect(rowsOf('positions-table')).toHaveLength(2);
   });
 
+  // a visitor without a wallet: nothing is subscribed or awaited, so no tab keeps loading rows
+  it.each(['positions', 'assets', 'open_orders', 'order_history', 'trade_history'])('without an account, the %s tab shows its empty text', async (tab) => {
+    seed({ accountIndex: 0, accountExistence: 'NoWallet', accounts: {} });
+    useWebSocketState.setState({ channels: {} });
+    window.history.replaceState(null, '', `/trade/ETH?tab=${tab}`);
+    renderTables();
+    await waitFor(() => expect(screen.getByTestId('table-empty')).toBeTruthy());
+    expect(screen.queryByTestId('table-channel-error')).toBeNull();
+  });
+
   it.each([
     { search: '?tab=funding_history&x=1', selected: 'funding_history', after: '?x=1' },
     { search: '?tab=nonsense', selected: 'positions', after: '?tab=nonsense' },

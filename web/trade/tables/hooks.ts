@@ -35,9 +35,10 @@ export function channelStateOf(entry: { retries: number; timeout: unknown } | un
   return entry.timeout !== null ? 'loading' : 'ok';
 }
 
+/** Without an account there is nothing to subscribe: its tables are empty, not loading. */
 export function useAccountChannelState(kind: string, accountIndex: number): ChannelState {
   const key = channelKey(`${kind}/${accountIndex}`);
-  return useWebSocketState((s) => channelStateOf(s.channels[key]));
+  return useWebSocketState((s) => (accountIndex > 0 ? channelStateOf(s.channels[key]) : 'ok'));
 }
 
 /** The value, changing at most once per interval (the last change always shows). */
