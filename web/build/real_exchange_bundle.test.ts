@@ -16,7 +16,7 @@ const webDir = fileURLToPath(new URL('..', import.meta.url));
 const SOURCES: [string, string[]][] = [
   ['wallet/test_wallet/local_wallet.ts', ['dev.quarvel.local-test-wallet', '__testbed/wallet', '__quarvelLocalWallet']],
   ['app/test_settings.ts', ['/test-settings.json']],
-  ['strategies/worker/test_clock.ts', ['quarvel-test-strategy-clock']],
+  ['strategies/worker/test_clock_channel.ts', ['quarvel-test-strategy-clock']],
 ];
 
 /** Style sheets as empty modules: the check reads scripts only. */
