@@ -219,6 +219,8 @@ test.describe('binary options pages', () => {
   });
 
   test('the trade page footer: a second-by-second countdown, a 1-Tap Up order, dismiss and restore', async ({ page }) => {
+    // a sign-in, two pages, the settings dialog, a signed order and screenshots at two widths: 12-17 s, 35 s beside six busy processes
+    test.setTimeout(70_000);
     // the page's own clock: the countdown is read at paused instants
     await page.clock.install();
     await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });

@@ -63,7 +63,8 @@ test.describe('PnL leaderboard', () => {
     await control('/social/leaderboard', {
       entries: [
         { l1_address: D, pnl: 700_000, roi: 20, volume: 3_000_000, account_value: 900_000, net_position: -52_000, biggest_position_asset: 'ETH', biggest_position_value: 980_000, long_percentage: 30, short_percentage: 70, streak: 4, longest_streak: 11 },
-        { l1_address: wallet.address, pnl: 1_000, roi: 5, volume: 2_500_000, account_value: 20_000, streak: 6, longest_streak: 6 },
+        // second by a margin no account an earlier case traded in this testbed reaches
+        { l1_address: wallet.address, pnl: 600_000, roi: 5, volume: 2_500_000, account_value: 20_000, streak: 6, longest_streak: 6 },
       ],
     });
     await control('/social/profiles', { l1_address: D, username: 'delta.d-4', display_name_source: 'username' });
