@@ -55,6 +55,8 @@ test.describe('navigation bar', () => {
       await expect(drawer).toBeHidden();
       await expect(page).toHaveURL(/\/portfolio$/);
       expect(Date.now() - clicked).toBeGreaterThanOrEqual(500);
+      // the address changes before the page's code has come: the menu is opened on the new page's bar
+      await expect(page.getByTestId('portfolio-page')).toBeVisible();
 
       // the newest release's version opens the release notes the same way
       await page.getByTestId('mobile-sidebar-trigger').click();
