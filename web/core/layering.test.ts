@@ -1,5 +1,10 @@
-// The core's layering: no file in web/core imports the page (web/app) or a React view, the core
-// holds no view of its own, and its folders do not import each other in a circle.
+// The page's layering. Bottom to top: core (no view) -> ui (the kit) -> services (what features
+// share) -> the features -> app (start-up, routes, frame; nothing imports it). A file imports only
+// from its own layer's folder or below; a feature reaches another feature only through that
+// feature's entry (<feature>/index.ts), except that app may load a feature's page module lazily;
+// and no folders import each other in a circle. Inside the core: no file imports the page (web/app)
+// or a React view, the core holds no view of its own, and its folders do not import each other in a
+// circle.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -91,6 +96,131 @@ function checkCore(): { findings: Finding[]; edges: Map<string, Set<string>> } {
   return { findings, edges };
 }
 
+export const FEATURES = ['trade', 'wallet', 'strategies', 'portfolio', 'pools', 'binary-options', 'markets', 'social', 'guilds', 'assistant', 'explorer', 'content'];
+// the browser checks and benchmarks sit above the page: they may import anything
+const TOP = 5;
+const LAYER: Record<string, number> = { core: 0, ui: 1, services: 2, ...Object.fromEntries(FEATURES.map((f) => [f, 3])), app: 4, e2e: TOP, bench: TOP };
+
+/** One import between two files, each named relative to web/ with '/' between folders. */
+export interface Edge {
+  from: string;
+  to: string;
+  /** a dynamic import(), which the bundler splits into a chunk loaded on demand */
+  dynamic?: boolean;
+}
+
+/**
+ * What the imports break of the layering, each as one line: "upward a -> b" (an import from a
+ * higher layer), "deep a -> b" (into another feature past its entry), "cycle x -> y" (folder x
+ * imports folder y, and y leads back to x: each import between folders that closes a circle). Files outside the layers
+ * (the top folder's configuration files) are not checked.
+ */
+export function layeringViolations(edges: readonly Edge[]): string[] {
+  const found = new Set<string>();
+  const folders = new Map<string, Set<string>>();
+  for (const { from, to, dynamic } of edges) {
+    const [source, target] = [from.split('/')[0], to.split('/')[0]];
+    const [low, high] = [LAYER[source], LAYER[target]];
+    if (low === undefined || high === undefined || low === TOP || source === target) continue;
+    if (!folders.has(source)) folders.set(source, new Set());
+    folders.get(source)!.add(target);
+    if (low < high) found.add(`upward ${from} -> ${to}`);
+    else if (FEATURES.includes(target) && to !== `${target}/index.ts` && !(dynamic && source === 'app')) found.add(`deep ${from} -> ${to}`);
+  }
+  const reach = (start: string): Set<string> => {
+    const seen = new Set<string>();
+    const stack = [start];
+    while (stack.length > 0) {
+      for (const next of folders.get(stack.pop()!) ?? []) {
+        if (!seen.has(next)) {
+          seen.add(next);
+          stack.push(next);
+        }
+      }
+    }
+    return seen;
+  };
+  for (const [source, targets] of folders) for (const target of targets) if (reach(target).has(source)) found.add(`cycle ${source} -> ${target}`);
+  return [...found].sort();
+}
+
+const DYNAMIC = /\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
+
+/** Every import between two files of web/ from a source that is not a test. */
+function webEdges(): Edge[] {
+  const edges: Edge[] = [];
+  const name = (path: string) => relative(webDir, path).split(sep).join('/');
+  const skip = new Set(['node_modules', 'dist', 'harness-dist', 'test-results', 'playwright-report']);
+  const files = readdirSync(webDir).filter((d) => LAYER[d] !== undefined && LAYER[d] < TOP && !skip.has(d)).flatMap((d) => sourceFiles(join(webDir, d)));
+  for (const file of files.filter((f) => !isTest(f))) {
+    const source = readFileSync(file, 'utf8');
+    const dynamic = new Set(Array.from(source.matchAll(DYNAMIC), (m) => m[1]));
+    for (const specifier of importsOf(source)) {
+      if (!specifier.startsWith('.')) continue;
+      const target = resolveImport(file, specifier.replace(/\?.*$/, ''));
+      if (target !== null) edges.push({ from: name(file), to: name(target), dynamic: dynamic.has(specifier) });
+    }
+  }
+  return edges;
+}
+
+describe('page layering', () => {
+  const violations = layeringViolations(webEdges());
+
+  it('breaks no rule beyond the known violations, and each of those still holds', () => {
+    const known = new Set(KNOWN_VIOLATIONS);
+    expect(violations.filter((v) => !known.has(v))).toEqual([]);
+    expect(KNOWN_VIOLATIONS.filter((v) => !violations.includes(v))).toEqual([]);
+  });
+
+  it.each<[string, Edge[], string[]]>([
+    ['imports downward and within a folder', [
+      { from: 'app/main.tsx', to: 'services/build_settings.ts' },
+      { from: 'services/build_settings.ts', to: 'ui/Button.tsx' },
+      { from: 'trade/order/Form.tsx', to: 'trade/tables/rows.ts' },
+      { from: 'wallet/Session.tsx', to: 'trade/index.ts' },
+      { from: 'e2e/harness/main.tsx', to: 'trade/order/Form.tsx' },
+      { from: 'bench/page/run.ts', to: 'app/main.tsx' },
+      { from: 'vite.config.ts', to: 'build/build_record.ts' },
+    ], []],
+    ['imports from a higher layer', [
+      { from: 'trade/order/Form.tsx', to: 'app/build_settings.ts' },
+      { from: 'core/rest/client.ts', to: 'ui/Button.tsx' },
+      { from: 'ui/Table.tsx', to: 'services/errors.ts' },
+      { from: 'services/errors.ts', to: 'wallet/index.ts' },
+      { from: 'app/main.tsx', to: 'e2e/harness/main.tsx' },
+    ], [
+      'upward app/main.tsx -> e2e/harness/main.tsx',
+      'upward core/rest/client.ts -> ui/Button.tsx',
+      'upward services/errors.ts -> wallet/index.ts',
+      'upward trade/order/Form.tsx -> app/build_settings.ts',
+      'upward ui/Table.tsx -> services/errors.ts',
+    ]],
+    ['reaches into another feature past its entry', [
+      { from: 'wallet/Session.tsx', to: 'trade/order/Form.tsx' },
+      { from: 'app/routes.tsx', to: 'pools/PoolPage.tsx' },
+      { from: 'app/routes.tsx', to: 'markets/MarketsPage.tsx', dynamic: true },
+      { from: 'social/rankings/page.tsx', to: 'guilds/pages/index.ts' },
+      { from: 'wallet/lazy.ts', to: 'trade/charts/Chart.tsx', dynamic: true },
+    ], [
+      'deep app/routes.tsx -> pools/PoolPage.tsx',
+      'deep social/rankings/page.tsx -> guilds/pages/index.ts',
+      'deep wallet/Session.tsx -> trade/order/Form.tsx',
+      'deep wallet/lazy.ts -> trade/charts/Chart.tsx',
+    ]],
+    ['folders that import each other in a circle', [
+      { from: 'wallet/a.ts', to: 'trade/index.ts' },
+      { from: 'trade/b.ts', to: 'pools/index.ts' },
+      { from: 'pools/c.ts', to: 'wallet/index.ts' },
+      { from: 'guilds/d.ts', to: 'social/index.ts' },
+      { from: 'social/e.ts', to: 'guilds/index.ts' },
+      { from: 'app/main.tsx', to: 'wallet/index.ts' },
+    ], ['cycle guilds -> social', 'cycle pools -> wallet', 'cycle social -> guilds', 'cycle trade -> pools', 'cycle wallet -> trade']],
+  ])('%s', (_, edges, expected) => {
+    expect(layeringViolations(edges)).toEqual(expected);
+  });
+});
+
 describe('core layering', () => {
   const { findings, edges } = checkCore();
 
@@ -133,3 +263,571 @@ describe('core layering', () => {
     });
   });
 });
+
+// What the tree still breaks, one line each as layeringViolations writes it. The list only shrinks:
+// the check fails on a line that no longer holds as well as on a violation missing from it.
+const KNOWN_VIOLATIONS = `
+cycle app -> assistant
+cycle app -> binary-options
+cycle app -> explorer
+cycle app -> guilds
+cycle app -> markets
+cycle app -> pools
+cycle app -> portfolio
+cycle app -> social
+cycle app -> strategies
+cycle app -> trade
+cycle app -> wallet
+cycle assistant -> app
+cycle binary-options -> app
+cycle binary-options -> portfolio
+cycle binary-options -> trade
+cycle binary-options -> wallet
+cycle content -> ui
+cycle explorer -> app
+cycle explorer -> social
+cycle explorer -> trade
+cycle explorer -> wallet
+cycle guilds -> app
+cycle guilds -> pools
+cycle guilds -> portfolio
+cycle guilds -> social
+cycle guilds -> wallet
+cycle markets -> app
+cycle markets -> explorer
+cycle markets -> portfolio
+cycle markets -> trade
+cycle pools -> app
+cycle pools -> portfolio
+cycle pools -> trade
+cycle pools -> wallet
+cycle portfolio -> app
+cycle portfolio -> social
+cycle portfolio -> trade
+cycle portfolio -> wallet
+cycle social -> app
+cycle social -> explorer
+cycle social -> guilds
+cycle social -> pools
+cycle social -> portfolio
+cycle social -> wallet
+cycle strategies -> app
+cycle strategies -> trade
+cycle strategies -> wallet
+cycle trade -> app
+cycle trade -> binary-options
+cycle trade -> portfolio
+cycle trade -> social
+cycle trade -> strategies
+cycle trade -> wallet
+cycle ui -> content
+cycle wallet -> app
+cycle wallet -> trade
+deep app/content/page_content.ts -> content/analytics/deferred_client.ts
+deep app/content/page_content.ts -> content/analytics/index.ts
+deep app/content/page_content.ts -> content/i18n/engine.ts
+deep app/desktop/hand_off_redemption.tsx -> wallet/connect/wallet_menu_model.ts
+deep app/desktop/trade_links.ts -> trade/trades/TradesPanel.tsx
+deep app/errors/error_toasts.tsx -> content/analytics/events.ts
+deep app/frame/AccountPrompts.tsx -> content/analytics/index.ts
+deep app/frame/AccountPrompts.tsx -> trade/advanced/fee_approval.ts
+deep app/frame/AccountPrompts.tsx -> wallet/account_hooks.ts
+deep app/frame/AccountPrompts.tsx -> wallet/withdraw/withdraw_queries.ts
+deep app/frame/AccountPrompts.tsx -> wallet/withdraw/withdraw_store.ts
+deep app/frame/FrameGlobals.tsx -> guilds/pages/DuelNotice.tsx
+deep app/frame/FrameGlobals.tsx -> portfolio/share/ShareDialogsMount.tsx
+deep app/frame/FrameGlobals.tsx -> social/referrals/model.ts
+deep app/frame/FrameGlobals.tsx -> social/referrals/referred_query.ts
+deep app/frame/GlobalAnnouncementDialogs.tsx -> content/analytics/index.ts
+deep app/frame/GlobalAnnouncementDialogs.tsx -> content/settings/settings.ts
+deep app/frame/GlobalAnnouncementDialogs.tsx -> trade/tables/actions/account_runs.ts
+deep app/frame/GlobalAnnouncementDialogs.tsx -> trade/tables/actions/notify.ts
+deep app/frame/PageBillboard.tsx -> content/analytics/index.ts
+deep app/frame/PageBillboard.tsx -> content/settings/settings.ts
+deep app/frame/PageBillboard.tsx -> content/settings/use_maintenance_countdown.ts
+deep app/frame/PageBillboard.tsx -> strategies/leader_running.ts
+deep app/frame/PageBillboard.tsx -> trade/markets/trading_state.ts
+deep app/frame/PageBillboard.tsx -> wallet/account_hooks.ts
+deep app/frame/PageBillboard.tsx -> wallet/account_model.ts
+deep app/frame/PageBillboard.tsx -> wallet/compliance.ts
+deep app/frame/PaidActionTerms.tsx -> content/analytics/index.ts
+deep app/frame/PaidActionTerms.tsx -> trade/advanced/AdvancedOrderFee.tsx
+deep app/frame/PaidActionTerms.tsx -> trade/advanced/fee_approval.ts
+deep app/frame/PaidActionTerms.tsx -> trade/advanced/fee_approval_flow.ts
+deep app/frame/PaidActionTerms.tsx -> wallet/wallet_services.ts
+deep app/frame/ReferralPrompts.tsx -> content/analytics/index.ts
+deep app/frame/ReferralPrompts.tsx -> wallet/account_hooks.ts
+deep app/frame/TermsDialog.tsx -> content/analytics/index.ts
+deep app/frame/TermsDialog.tsx -> wallet/strategies.ts
+deep app/frame/account_prompt_hooks.ts -> content/analytics/index.ts
+deep app/frame/account_prompt_hooks.ts -> social/referrals/referred_query.ts
+deep app/frame/gate_actions.ts -> content/analytics/index.ts
+deep app/frame/global_announcements.ts -> content/settings/settings.ts
+deep app/frame/referral_intake.ts -> content/analytics/events.ts
+deep app/frame/rich_texts.tsx -> content/i18n/RichText.tsx
+deep app/layout/AppFooter.tsx -> content/analytics/index.ts
+deep app/layout/AppFooter.tsx -> trade/markets/MarketSelector.tsx
+deep app/layout/EditLayoutToolbar.tsx -> content/analytics/index.ts
+deep app/layout/TradeGrid.tsx -> content/analytics/index.ts
+deep app/layout/TradePage.tsx -> trade/markets/MarketHeader.tsx
+deep app/layout/TradePage.tsx -> trade/markets/TradeMarketHost.tsx
+deep app/layout/TradePage.tsx -> trade/order/actions/OrderActionsHost.tsx
+deep app/layout/TradePage.tsx -> trade/positions/CrossMarginRisk.tsx
+deep app/layout/TradePage.tsx -> trade/positions/PositionActionsHost.tsx
+deep app/layout/trade_grid.ts -> content/analytics/index.ts
+deep app/nav/LocalizationPicker.tsx -> content/i18n/change_language.ts
+deep app/nav/LocalizationPicker.tsx -> content/i18n/languages.ts
+deep app/nav/NavShortcuts.tsx -> wallet/connect/wallet_menu_model.ts
+deep app/nav/NavShortcuts.tsx -> wallet/deposit/DepositHost.tsx
+deep app/nav/NavShortcuts.tsx -> wallet/tokens/link_mobile_state.ts
+deep app/nav/Navbar.tsx -> assistant/AskAiButton.tsx
+deep app/nav/Navbar.tsx -> social/referrals/dialogs.tsx
+deep app/nav/Navbar.tsx -> wallet/tokens/address_token.ts
+deep app/nav/NavbarWallet.tsx -> wallet/WalletSession.tsx
+deep app/nav/SettingsPanel.tsx -> content/analytics/index.ts
+deep app/nav/SettingsPanel.tsx -> wallet/SignatureModeDialog.tsx
+deep app/nav/SettingsPanel.tsx -> wallet/deposit/deposit_hooks.ts
+deep app/nav/SettingsPanel.tsx -> wallet/withdraw/WithdrawCheckout.tsx
+deep app/nav/SideMenu.tsx -> content/analytics/index.ts
+deep app/nav/StatusLabels.tsx -> content/analytics/index.ts
+deep app/nav/StatusLabels.tsx -> wallet/account_hooks.ts
+deep app/nav/StatusLabels.tsx -> wallet/compliance.ts
+deep app/nav/market_announcement.tsx -> trade/markets/MarketIntroDialog.tsx
+deep app/nav/nav_actions.ts -> content/analytics/index.ts
+deep app/nav/nav_context.ts -> assistant/availability.ts
+deep app/nav/passkey_rows.tsx -> content/analytics/index.ts
+deep app/routes/TradeRoute.tsx -> content/analytics/index.ts
+deep app/routes/route_table.tsx -> assistant/AgentDockMount.tsx
+deep app/routes/route_table.tsx -> markets/CalculatorModal.tsx
+deep app/routes/route_table.tsx -> wallet/passkey_prompt.tsx
+deep app/routes/route_table.tsx -> wallet/withdraw/FundsDialogs.tsx
+deep app/start/SessionHooks.tsx -> strategies/StrategySession.tsx
+deep app/start/SessionHooks.tsx -> wallet/WalletSession.tsx
+deep app/start/page_start.tsx -> social/profiles/x_link.ts
+deep app/start/page_start.tsx -> wallet/tokens/link_access.ts
+deep app/start/translations.ts -> content/i18n/engine.ts
+deep binary-options/BinaryOptionsPage.tsx -> wallet/transfer/TransferDialog.tsx
+deep binary-options/activity/BOActivity.tsx -> content/analytics/events.ts
+deep binary-options/activity/BOActivity.tsx -> content/analytics/index.ts
+deep binary-options/activity/BOActivity.tsx -> portfolio/share/binary_option_card.ts
+deep binary-options/activity/BOActivity.tsx -> portfolio/share/cards.ts
+deep binary-options/activity/BOActivity.tsx -> portfolio/share/stores.ts
+deep binary-options/activity/BOActivity.tsx -> trade/order/actions/hooks.tsx
+deep binary-options/activity/cancel_all.ts -> trade/order/actions/cancel.ts
+deep binary-options/footer/BOTradeFooter.tsx -> content/analytics/index.ts
+deep binary-options/order/BOOrderForm.tsx -> content/analytics/events.ts
+deep binary-options/order/BOOrderForm.tsx -> wallet/transfer/TransferDialog.tsx
+deep binary-options/order/OneTap.tsx -> content/analytics/events.ts
+deep binary-options/order/place.ts -> content/analytics/events.ts
+deep binary-options/order/place.ts -> trade/order/model.ts
+deep binary-options/order/place.ts -> trade/order/submit/event_info.ts
+deep binary-options/order/placement.tsx -> content/analytics/index.ts
+deep explorer/pages/AccountPage.tsx -> social/referrals/ProgramDocsLink.tsx
+deep explorer/pages/LogPage.tsx -> social/profiles/hooks.ts
+deep explorer/pages/SearchBox.tsx -> wallet/connect/clients.ts
+deep explorer/pages/SearchBox.tsx -> wallet/connect/page_wallet.ts
+deep explorer/pages/parts.tsx -> trade/markets/cells.tsx
+deep explorer/pages/parts.tsx -> trade/markets/market_rows.ts
+deep guilds/hooks/duel_queries.ts -> wallet/wallet_services.ts
+deep guilds/pages/DuelPage.tsx -> portfolio/share/stores.ts
+deep guilds/pages/DuelPage.tsx -> wallet/withdraw/withdraw_queries.ts
+deep guilds/pages/GuildPage.tsx -> social/profiles/hooks.ts
+deep guilds/pages/GuildPage.tsx -> social/profiles/model.ts
+deep guilds/pages/GuildsPage.tsx -> content/analytics/events.ts
+deep guilds/pages/GuildsPage.tsx -> content/analytics/index.ts
+deep guilds/pages/GuildsPage.tsx -> pools/support_chat.ts
+deep guilds/pages/GuildsPage.tsx -> social/referrals/hooks.ts
+deep guilds/pages/GuildsPage.tsx -> social/referrals/team_access.tsx
+deep guilds/pages/GuildsPage.tsx -> wallet/account_hooks.ts
+deep guilds/pages/GuildsPage.tsx -> wallet/wallet_services.ts
+deep markets/CalculatorModal.tsx -> content/analytics/index.ts
+deep markets/CostComparison.tsx -> portfolio/ChartsPanel.tsx
+deep markets/Heatmap.tsx -> portfolio/ChartsPanel.tsx
+deep markets/Heatmap.tsx -> trade/markets/cells.tsx
+deep markets/Heatmap.tsx -> trade/markets/listing.ts
+deep markets/Heatmap.tsx -> trade/markets/select_market.ts
+deep markets/MarketsPage.tsx -> trade/markets/cells.tsx
+deep markets/MarketsPage.tsx -> trade/markets/earnings.ts
+deep markets/MarketsPage.tsx -> trade/markets/listing.ts
+deep markets/MarketsPage.tsx -> trade/markets/market_rows.ts
+deep markets/MarketsPage.tsx -> trade/markets/select_market.ts
+deep markets/PartnersTab.tsx -> portfolio/ChartsPanel.tsx
+deep markets/QuantPage.tsx -> trade/markets/cells.tsx
+deep markets/QuantPage.tsx -> trade/markets/market_rows.ts
+deep markets/QuantPage.tsx -> trade/markets/select_market.ts
+deep markets/RiskParametersPage.tsx -> trade/markets/listing.ts
+deep markets/RiskParametersPage.tsx -> trade/markets/select_market.ts
+deep markets/StatsPage.tsx -> content/analytics/index.ts
+deep markets/StatsPage.tsx -> explorer/api/index.ts
+deep markets/StatsPage.tsx -> explorer/pages/explorer_rules.ts
+deep markets/StatsPage.tsx -> portfolio/ChartsPanel.tsx
+deep markets/StatsPage.tsx -> trade/markets/market_rows.ts
+deep markets/highlights.ts -> trade/markets/listing.ts
+deep markets/market_list.tsx -> content/analytics/index.ts
+deep markets/market_list.tsx -> trade/markets/listing.ts
+deep markets/market_list.tsx -> trade/markets/search.ts
+deep markets/market_sort.ts -> trade/markets/listing.ts
+deep markets/market_table.tsx -> trade/markets/TradingHours.tsx
+deep markets/market_table.tsx -> trade/markets/cells.tsx
+deep markets/market_table.tsx -> trade/markets/listing.ts
+deep markets/market_table.tsx -> trade/markets/price_oracle.ts
+deep markets/token_categories.ts -> trade/markets/listing.ts
+deep pools/CreatePoolDialog.tsx -> wallet/account_hooks.ts
+deep pools/CreatePoolDialog.tsx -> wallet/wallet_services.ts
+deep pools/PoolFundsDialogs.tsx -> wallet/AmountField.tsx
+deep pools/PoolPage.tsx -> portfolio/CalendarDialog.tsx
+deep pools/PoolPage.tsx -> portfolio/ChartsPanel.tsx
+deep pools/PoolPage.tsx -> portfolio/PeriodPicker.tsx
+deep pools/PoolPage.tsx -> portfolio/charts/SeriesChartBody.tsx
+deep pools/PoolPage.tsx -> portfolio/charts/chart_option.ts
+deep pools/PoolPage.tsx -> portfolio/hooks.ts
+deep pools/PoolPage.tsx -> portfolio/model/periods.ts
+deep pools/PoolPage.tsx -> portfolio/model/series.ts
+deep pools/PoolPage.tsx -> portfolio/model/stats.ts
+deep pools/PoolPage.tsx -> portfolio/share/caller_cards.ts
+deep pools/PoolPage.tsx -> portfolio/share/stores.ts
+deep pools/PoolTables.tsx -> trade/tables/OpenOrdersTable.tsx
+deep pools/PoolTables.tsx -> trade/tables/PositionsTable.tsx
+deep pools/PublicPoolsPage.tsx -> content/settings/settings.ts
+deep pools/actions.ts -> wallet/account_hooks.ts
+deep pools/staking/LeaseViews.tsx -> wallet/AmountField.tsx
+deep pools/staking/StakeDialogs.tsx -> wallet/AmountField.tsx
+deep pools/staking/StakingPage.tsx -> portfolio/ChartsPanel.tsx
+deep pools/staking/StakingPage.tsx -> portfolio/PeriodPicker.tsx
+deep pools/staking/StakingPage.tsx -> portfolio/charts/SeriesChartBody.tsx
+deep pools/staking/StakingPage.tsx -> portfolio/charts/chart_option.ts
+deep pools/staking/StakingPage.tsx -> portfolio/hooks.ts
+deep pools/staking/StakingPage.tsx -> portfolio/model/periods.ts
+deep pools/staking/StakingPage.tsx -> portfolio/model/series.ts
+deep pools/staking/actions.ts -> wallet/strategies.ts
+deep pools/staking/actions.ts -> wallet/wallet_services.ts
+deep pools/sub-accounts/SubAccountViews.tsx -> wallet/account_hooks.ts
+deep pools/sub-accounts/SubAccountViews.tsx -> wallet/wallet_services.ts
+deep pools/sub-accounts/SubAccountsPage.tsx -> wallet/account_hooks.ts
+deep pools/sub-accounts/SubAccountsPage.tsx -> wallet/wallet_services.ts
+deep pools/sub-accounts/create.ts -> wallet/account_hooks.ts
+deep pools/sub-accounts/sub_account_actions.ts -> wallet/account_hooks.ts
+deep pools/support_chat.ts -> wallet/tokens/read_only_tokens.ts
+deep portfolio/ChartsPanel.tsx -> content/analytics/index.ts
+deep portfolio/PortfolioPage.tsx -> trade/tables/AccountTables.tsx
+deep portfolio/PortfolioPage.tsx -> trade/tables/PositionsTable.tsx
+deep portfolio/PortfolioPage.tsx -> wallet/account_hooks.ts
+deep portfolio/StatsPanel.tsx -> content/analytics/index.ts
+deep portfolio/TitleBadges.tsx -> content/analytics/index.ts
+deep portfolio/TitleBadges.tsx -> social/profiles/hooks.ts
+deep portfolio/export/ExportButton.tsx -> content/analytics/index.ts
+deep portfolio/export/ExportPage.tsx -> content/analytics/index.ts
+deep portfolio/history/HistoryTables.tsx -> trade/tables/TableChrome.tsx
+deep portfolio/history/HistoryTables.tsx -> trade/tables/hooks.ts
+deep portfolio/history/HistoryTables.tsx -> trade/tables/ports.ts
+deep portfolio/history/HistoryTables.tsx -> wallet/deposit/checkout_kit.ts
+deep portfolio/history/HistoryTables.tsx -> wallet/withdraw/withdraw_queries.ts
+deep portfolio/history/HistoryTables.tsx -> wallet/withdraw/withdraw_store.ts
+deep portfolio/history/portfolio_tabs.tsx -> trade/tables/AccountTables.tsx
+deep portfolio/history/portfolio_tabs.tsx -> trade/tables/HistoryTables.tsx
+deep portfolio/hooks.ts -> social/referrals/referred_query.ts
+deep portfolio/share/ShareCardDialog.tsx -> content/analytics/index.ts
+deep social/profiles/EditProfileDialog.tsx -> content/analytics/events.ts
+deep social/profiles/EditProfileDialog.tsx -> content/analytics/index.ts
+deep social/profiles/ProfilePage.tsx -> content/analytics/events.ts
+deep social/profiles/ProfilePage.tsx -> content/analytics/index.ts
+deep social/profiles/ProfilePage.tsx -> wallet/tokens/link_access.ts
+deep social/profiles/ProfileSections.tsx -> explorer/api/index.ts
+deep social/profiles/ProfileSections.tsx -> portfolio/ChartsPanel.tsx
+deep social/profiles/ProfileSections.tsx -> portfolio/charts/chart_option.ts
+deep social/profiles/ProfileSections.tsx -> portfolio/hooks.ts
+deep social/profiles/ProfileSections.tsx -> portfolio/model/series.ts
+deep social/profiles/XCallbackPage.tsx -> content/analytics/events.ts
+deep social/profiles/XCallbackPage.tsx -> content/analytics/index.ts
+deep social/profiles/hooks.ts -> wallet/connect/clients.ts
+deep social/profiles/hooks.ts -> wallet/connect/page_wallet.ts
+deep social/profiles/x_link.ts -> content/analytics/events.ts
+deep social/profiles/x_link.ts -> content/analytics/index.ts
+deep social/rankings/CompetitionsPage.tsx -> content/i18n/RichText.tsx
+deep social/rankings/PnlLeaderboardPage.tsx -> content/analytics/events.ts
+deep social/rankings/PnlLeaderboardPage.tsx -> content/analytics/index.ts
+deep social/rankings/PnlLeaderboardPage.tsx -> guilds/hooks/guild_queries.ts
+deep social/rankings/PnlLeaderboardPage.tsx -> guilds/pages/GuildsPage.tsx
+deep social/rankings/PnlLeaderboardPage.tsx -> portfolio/share/caller_cards.ts
+deep social/rankings/PnlLeaderboardPage.tsx -> portfolio/share/stores.ts
+deep social/rankings/PointsLeaderboardPage.tsx -> wallet/tokens/link_access.ts
+deep social/rankings/share_standing.ts -> content/analytics/events.ts
+deep social/rankings/share_standing.ts -> content/analytics/index.ts
+deep social/rankings/share_standing.ts -> portfolio/share/cards.ts
+deep social/rankings/share_standing.ts -> portfolio/share/stores.ts
+deep social/referrals/ReferralsPage.tsx -> content/analytics/events.ts
+deep social/referrals/ReferralsPage.tsx -> content/analytics/index.ts
+deep social/referrals/ReferralsPage.tsx -> portfolio/PeriodPicker.tsx
+deep social/referrals/ReferralsPage.tsx -> portfolio/share/referral_link.ts
+deep social/referrals/ReferralsPage.tsx -> wallet/account_hooks.ts
+deep social/referrals/ReferralsPage.tsx -> wallet/tokens/link_access.ts
+deep social/referrals/ReferralsPage.tsx -> wallet/tokens/read_only_tokens.ts
+deep social/referrals/ReferralsPage.tsx -> wallet/wallet_services.ts
+deep social/referrals/dialogs.tsx -> content/analytics/events.ts
+deep social/referrals/dialogs.tsx -> content/analytics/index.ts
+deep social/referrals/dialogs.tsx -> portfolio/share/referral_link.ts
+deep social/referrals/hooks.ts -> content/analytics/events.ts
+deep social/referrals/hooks.ts -> content/analytics/index.ts
+deep social/referrals/hooks.ts -> portfolio/share/referral_code.ts
+deep social/referrals/team_access.tsx -> content/analytics/events.ts
+deep social/referrals/team_access.tsx -> content/analytics/index.ts
+deep social/referrals/team_access.tsx -> pools/support_chat.ts
+deep social/referrals/team_access.tsx -> portfolio/hooks.ts
+deep social/referrals/team_access.tsx -> portfolio/ports.ts
+deep strategies/StrategySession.tsx -> trade/tables/model/strategies.ts
+deep strategies/StrategySession.tsx -> trade/tables/ports.ts
+deep strategies/StrategySession.tsx -> wallet/strategies.ts
+deep strategies/app/launch_deps.ts -> trade/advanced/strategy_forms.ts
+deep strategies/app/use_strategy_launch.tsx -> content/analytics/index.ts
+deep strategies/app/use_strategy_launch.tsx -> trade/advanced/strategy_forms.ts
+deep strategies/app/use_strategy_launch.tsx -> trade/order/submit/text.ts
+deep strategies/kinds/builders.ts -> trade/order/form/checks_core.ts
+deep strategies/page_strategies.ts -> content/analytics/events.ts
+deep strategies/strategy_toast.tsx -> trade/order/submit/text.ts
+deep trade/account/AccountOverviewPanel.tsx -> wallet/deposit/DepositHost.tsx
+deep trade/advanced/AdvancedTwap.tsx -> strategies/kinds/index.ts
+deep trade/advanced/AtomicPanel.tsx -> content/analytics/index.ts
+deep trade/advanced/RfqPanel.tsx -> content/analytics/events.ts
+deep trade/advanced/RfqPanel.tsx -> content/analytics/index.ts
+deep trade/advanced/StrategyTabs.tsx -> content/analytics/index.ts
+deep trade/advanced/StrategyTabs.tsx -> strategies/kinds/index.ts
+deep trade/advanced/SwapPanel.tsx -> content/analytics/events.ts
+deep trade/advanced/atomic_flow.ts -> content/analytics/events.ts
+deep trade/advanced/order_tabs.ts -> content/analytics/index.ts
+deep trade/advanced/rfq_flow.ts -> content/analytics/events.ts
+deep trade/advanced/strategy_forms.ts -> content/analytics/events.ts
+deep trade/advanced/strategy_forms.ts -> strategies/kinds/index.ts
+deep trade/advanced/strategy_forms.ts -> strategies/records.ts
+deep trade/charts/TradeChartArea.tsx -> binary-options/footer/BOTradeFooter.tsx
+deep trade/charts/header/ChartHeader.tsx -> content/analytics/index.ts
+deep trade/charts/market/RollSection.tsx -> content/analytics/index.ts
+deep trade/charts/widget/use_widget_trading.tsx -> content/analytics/events.ts
+deep trade/charts/widget/use_widget_trading.tsx -> content/analytics/index.ts
+deep trade/markets/CompetitionBanner.tsx -> social/rankings/hooks.ts
+deep trade/markets/MarketIntroDialog.tsx -> content/i18n/RichText.tsx
+deep trade/markets/MarketSelector.tsx -> content/analytics/index.ts
+deep trade/markets/favorites.ts -> content/analytics/index.ts
+deep trade/markets/select_market.ts -> content/analytics/index.ts
+deep trade/order/actions/QuickOrderPill.tsx -> content/analytics/events.ts
+deep trade/order/actions/cancel.ts -> content/analytics/events.ts
+deep trade/order/actions/hooks.tsx -> content/analytics/index.ts
+deep trade/order/actions/modify.ts -> content/analytics/events.ts
+deep trade/order/actions/strategy_orders.ts -> strategies/page_store.ts
+deep trade/order/form/OrderFormPanel.tsx -> wallet/deposit/DepositHost.tsx
+deep trade/order/form/actions.ts -> content/analytics/index.ts
+deep trade/order/form/components/panel.tsx -> content/i18n/RichText.tsx
+deep trade/order/submit/PlaceOrder.tsx -> content/analytics/index.ts
+deep trade/order/submit/PlaceOrder.tsx -> strategies/app/use_strategy_launch.tsx
+deep trade/order/submit/batch.ts -> content/analytics/events.ts
+deep trade/order/submit/place_order.ts -> content/analytics/events.ts
+deep trade/order/submit/placement.tsx -> content/analytics/events.ts
+deep trade/order/submit/placement.tsx -> content/analytics/index.ts
+deep trade/order/submit/text.ts -> content/i18n/resources/index.ts
+deep trade/orderbook/BookAndTrades.tsx -> content/analytics/index.ts
+deep trade/positions/ClosePositionForm.tsx -> content/analytics/events.ts
+deep trade/positions/ClosePositionForm.tsx -> content/analytics/index.ts
+deep trade/positions/CrossMarginRisk.tsx -> content/analytics/events.ts
+deep trade/positions/CrossMarginRisk.tsx -> content/analytics/index.ts
+deep trade/positions/LeverageDialogs.tsx -> content/analytics/events.ts
+deep trade/positions/LeverageDialogs.tsx -> content/analytics/index.ts
+deep trade/positions/LeverageDialogs.tsx -> content/i18n/RichText.tsx
+deep trade/positions/PositionTpSlForm.tsx -> content/analytics/events.ts
+deep trade/positions/PositionTpSlForm.tsx -> content/analytics/index.ts
+deep trade/positions/ReverseDialog.tsx -> content/analytics/events.ts
+deep trade/tables/AccountTables.tsx -> content/analytics/index.ts
+deep trade/tables/HistoryTables.tsx -> content/analytics/index.ts
+deep trade/tables/HistoryTables.tsx -> social/referrals/ProgramDocsLink.tsx
+deep trade/tables/OpenOrdersTable.tsx -> content/analytics/index.ts
+deep trade/tables/PositionsTable.tsx -> content/analytics/index.ts
+deep trade/tables/StrategiesTable.tsx -> content/analytics/index.ts
+deep trade/tables/TableChrome.tsx -> content/analytics/index.ts
+deep trade/tables/TableChrome.tsx -> portfolio/share/cards.ts
+deep trade/tables/TableChrome.tsx -> portfolio/share/stores.ts
+deep trade/tables/TableFilters.tsx -> content/analytics/index.ts
+deep trade/tables/TableFilters.tsx -> portfolio/export/ExportButton.tsx
+deep trade/tables/actions/AccountSettings.tsx -> content/analytics/index.ts
+deep trade/tables/actions/AccountSettings.tsx -> wallet/wallet_services.ts
+deep trade/tables/actions/CancelOrdersDialog.tsx -> content/analytics/index.ts
+deep trade/tables/actions/CloseAllPositionsModal.tsx -> content/analytics/index.ts
+deep trade/tables/actions/ExtendOrder.tsx -> content/analytics/index.ts
+deep trade/tables/actions/account_runs.ts -> content/analytics/events.ts
+deep trade/tables/actions/session.ts -> content/analytics/index.ts
+deep trade/tables/actions/strategy_cancel.ts -> content/analytics/events.ts
+deep trade/tables/model/share_cards.ts -> portfolio/share/cards.ts
+deep wallet/connect/WalletDropdownButton.tsx -> content/analytics/index.ts
+deep wallet/connect/connection.ts -> content/analytics/index.ts
+deep wallet/connect/page_wallet.ts -> trade/tables/model/selection.ts
+deep wallet/connect/upgrade_prompt.ts -> content/analytics/index.ts
+deep wallet/deposit/DepositHost.tsx -> content/analytics/index.ts
+deep wallet/deposit/deposit_hooks.ts -> content/settings/settings.ts
+deep wallet/l1/EthereumGatewayPage.tsx -> content/analytics/index.ts
+deep wallet/transfer/TransferDialog.tsx -> content/analytics/index.ts
+deep wallet/wallet_services.ts -> trade/tables/model/selection.ts
+deep wallet/withdraw/FundsDialogs.tsx -> content/analytics/index.ts
+deep wallet/withdraw/WithdrawCheckout.tsx -> content/settings/settings.ts
+deep wallet/withdraw/WithdrawDialog.tsx -> content/analytics/index.ts
+deep wallet/withdraw/WithdrawalSurvey.tsx -> content/analytics/index.ts
+upward assistant/AgentAnswerMarkdown.tsx -> app/desktop/external.ts
+upward assistant/AgentDockMount.tsx -> app/start/ErrorPage.tsx
+upward assistant/use_agent_chat.ts -> app/rest/page_registry.ts
+upward binary-options/BinaryOptionEventPage.tsx -> app/routes/NotFoundPage.tsx
+upward binary-options/BinaryOptionsPage.tsx -> app/layout/layout_preferences.ts
+upward binary-options/footer/BOTradeFooter.tsx -> app/layout/layout_preferences.ts
+upward binary-options/order/OneTap.tsx -> app/layout/layout_preferences.ts
+upward binary-options/order/placement.tsx -> app/errors/error_toasts.tsx
+upward explorer/pages/LogPage.tsx -> app/build_settings.ts
+upward explorer/pages/parts.tsx -> app/build_settings.ts
+upward explorer/pages/parts.tsx -> app/desktop/external.ts
+upward explorer/pages/parts.tsx -> app/frame/PageContainer.tsx
+upward explorer/pages/queries.ts -> app/build_settings.ts
+upward guilds/hooks/duel_queries.ts -> app/build_settings.ts
+upward guilds/hooks/duel_queries.ts -> app/errors/error_toasts.tsx
+upward guilds/hooks/guild_queries.ts -> app/errors/error_toasts.tsx
+upward guilds/pages/DuelPage.tsx -> app/build_settings.ts
+upward guilds/pages/DuelPage.tsx -> app/errors/error_toasts.tsx
+upward guilds/pages/GuildPage.tsx -> app/build_settings.ts
+upward guilds/pages/GuildPage.tsx -> app/desktop/external.ts
+upward guilds/pages/GuildsPage.tsx -> app/build_settings.ts
+upward markets/CalculatorModal.tsx -> app/nav/nav_actions.ts
+upward markets/CostComparison.tsx -> app/build_settings.ts
+upward markets/PartnersTab.tsx -> app/build_settings.ts
+upward markets/StatsPage.tsx -> app/build_settings.ts
+upward markets/StatsPage.tsx -> app/rest/page_registry.ts
+upward pools/CreatePoolDialog.tsx -> app/errors/error_toasts.tsx
+upward pools/EditPoolDialog.tsx -> app/errors/error_toasts.tsx
+upward pools/PoolFundsDialogs.tsx -> app/errors/error_toasts.tsx
+upward pools/staking/LeaseViews.tsx -> app/errors/error_toasts.tsx
+upward pools/staking/StakeDialogs.tsx -> app/errors/error_toasts.tsx
+upward pools/sub-accounts/SubAccountViews.tsx -> app/errors/error_toasts.tsx
+upward pools/support_chat.ts -> app/build_settings.ts
+upward pools/support_chat.ts -> app/errors/error_toasts.tsx
+upward portfolio/PortfolioPage.tsx -> app/frame/gate_actions.ts
+upward portfolio/TitleBadges.tsx -> app/build_settings.ts
+upward portfolio/TitleBadges.tsx -> app/errors/error_toasts.tsx
+upward portfolio/export/ExportPage.tsx -> app/build_settings.ts
+upward portfolio/export/ExportPage.tsx -> app/frame/PageContainer.tsx
+upward portfolio/export/ExportPage.tsx -> app/rest/page_registry.ts
+upward portfolio/export/use_export_data.ts -> app/errors/error_toasts.tsx
+upward portfolio/export/use_export_data.ts -> app/rest/page_registry.ts
+upward portfolio/history/HistoryTables.tsx -> app/build_settings.ts
+upward portfolio/hooks.ts -> app/build_settings.ts
+upward portfolio/hooks.ts -> app/rest/page_registry.ts
+upward portfolio/share/ShareCardDialog.tsx -> app/build_settings.ts
+upward portfolio/share/ShareCardDialog.tsx -> app/desktop/external.ts
+upward portfolio/share/referral_link.ts -> app/build_settings.ts
+upward portfolio/share/referral_link.ts -> app/desktop/bridge.ts
+upward social/profiles/EditProfileDialog.tsx -> app/build_settings.ts
+upward social/profiles/EditProfileDialog.tsx -> app/desktop/bridge.ts
+upward social/profiles/EditProfileDialog.tsx -> app/errors/error_toasts.tsx
+upward social/profiles/NameCell.tsx -> app/build_settings.ts
+upward social/profiles/ProfilePage.tsx -> app/build_settings.ts
+upward social/profiles/ProfileSections.tsx -> app/build_settings.ts
+upward social/profiles/ProfileSections.tsx -> app/nav/date_text.ts
+upward social/profiles/XCallbackPage.tsx -> app/frame/gate_actions.ts
+upward social/profiles/x_link.ts -> app/build_settings.ts
+upward social/profiles/x_link.ts -> app/errors/error_toasts.tsx
+upward social/rankings/CompetitionLeaderboardPage.tsx -> app/nav/date_text.ts
+upward social/rankings/CompetitionsPage.tsx -> app/nav/date_text.ts
+upward social/rankings/PointsLeaderboardPage.tsx -> app/build_settings.ts
+upward social/rankings/PointsLeaderboardPage.tsx -> app/frame/gate_actions.ts
+upward social/rankings/PointsLeaderboardPage.tsx -> app/nav/date_text.ts
+upward social/rankings/PointsLeaderboardPage.tsx -> app/rest/page_registry.ts
+upward social/referrals/PayoutsCard.tsx -> app/nav/date_text.ts
+upward social/referrals/ProgramDocsLink.tsx -> app/build_settings.ts
+upward social/referrals/ProgramDocsLink.tsx -> app/desktop/external.ts
+upward social/referrals/ReferralsPage.tsx -> app/build_settings.ts
+upward social/referrals/ReferralsPage.tsx -> app/desktop/bridge.ts
+upward social/referrals/ReferralsPage.tsx -> app/desktop/external.ts
+upward social/referrals/ReferralsPage.tsx -> app/frame/gate_actions.ts
+upward social/referrals/ReferredAccounts.tsx -> app/nav/date_text.ts
+upward social/referrals/dialogs.tsx -> app/build_settings.ts
+upward social/referrals/dialogs.tsx -> app/desktop/bridge.ts
+upward social/referrals/dialogs.tsx -> app/desktop/external.ts
+upward social/referrals/dialogs.tsx -> app/errors/error_toasts.tsx
+upward social/referrals/team_access.tsx -> app/build_settings.ts
+upward social/referrals/team_access.tsx -> app/desktop/external.ts
+upward social/referrals/team_access.tsx -> app/nav/nav_actions.ts
+upward strategies/app/use_strategy_launch.tsx -> app/errors/error_toasts.tsx
+upward strategies/page_strategies.ts -> app/build_settings.ts
+upward strategies/page_strategies.ts -> app/desktop/DesktopUpdater.tsx
+upward strategies/page_strategies.ts -> app/desktop/bridge.ts
+upward strategies/page_strategies.ts -> app/signing/page_signing.ts
+upward strategies/page_strategies.ts -> app/start/start_steps.ts
+upward strategies/page_strategies.ts -> app/test_settings.ts
+upward strategies/worker/entry.ts -> app/build_settings.ts
+upward strategies/worker/entry.ts -> app/test_settings.ts
+upward trade/account/AccountOverviewPanel.tsx -> app/frame/gate_actions.ts
+upward trade/advanced/AdvancedTwap.tsx -> app/layout/layout_preferences.ts
+upward trade/advanced/AtomicPanel.tsx -> app/errors/error_toasts.tsx
+upward trade/advanced/RfqPanel.tsx -> app/errors/error_toasts.tsx
+upward trade/advanced/StrategyTabs.tsx -> app/layout/layout_preferences.ts
+upward trade/advanced/SwapPanel.tsx -> app/layout/layout_preferences.ts
+upward trade/advanced/order_tabs.ts -> app/layout/layout_preferences.ts
+upward trade/charts/TradeChartArea.tsx -> app/build_settings.ts
+upward trade/charts/TradeChartArea.tsx -> app/layout/layout_preferences.ts
+upward trade/charts/TradeChartArea.tsx -> app/layout/trade_layouts.ts
+upward trade/charts/market/RollSection.tsx -> app/build_settings.ts
+upward trade/charts/widget/use_widget_trading.tsx -> app/errors/error_toasts.tsx
+upward trade/markets/MarketIntroDialog.tsx -> app/build_settings.ts
+upward trade/markets/MarketIntroDialog.tsx -> app/frame/rich_texts.tsx
+upward trade/markets/layout_keys.ts -> app/layout/layout_preferences.ts
+upward trade/markets/market_caps.ts -> app/build_settings.ts
+upward trade/order/actions/ModifyOrderDialog.tsx -> app/layout/layout_preferences.ts
+upward trade/order/actions/hooks.tsx -> app/errors/error_toasts.tsx
+upward trade/order/form/OrderFormPanel.tsx -> app/notices/margin_call.tsx
+upward trade/order/form/components/panel.tsx -> app/layout/layout_preferences.ts
+upward trade/order/submit/PlaceOrder.tsx -> app/errors/error_toasts.tsx
+upward trade/order/submit/PlaceOrder.tsx -> app/frame/gate_actions.ts
+upward trade/order/submit/PlaceOrder.tsx -> app/layout/layout_preferences.ts
+upward trade/order/submit/placement.tsx -> app/errors/error_toasts.tsx
+upward trade/positions/CrossMarginRisk.tsx -> app/errors/error_toasts.tsx
+upward trade/positions/LeverageDialogs.tsx -> app/errors/error_toasts.tsx
+upward trade/positions/PositionTpSlForm.tsx -> app/errors/error_toasts.tsx
+upward trade/tables/AccountTables.tsx -> app/start/start_steps.ts
+upward trade/tables/HistoryTables.tsx -> app/build_settings.ts
+upward trade/tables/TableChrome.tsx -> app/layout/layout_preferences.ts
+upward trade/tables/actions/AccountSettings.tsx -> app/errors/error_toasts.tsx
+upward trade/tables/actions/ModifyMarginDialog.tsx -> app/errors/error_toasts.tsx
+upward trade/tables/hooks.ts -> app/layout/layout_preferences.ts
+upward ui/components/gates.tsx -> content/analytics/events.ts
+upward wallet/AuthenticationDialog.tsx -> app/errors/error_toasts.tsx
+upward wallet/AuthenticationDialog.tsx -> app/layout/layout_preferences.ts
+upward wallet/SignatureModeDialog.tsx -> app/layout/layout_preferences.ts
+upward wallet/WalletSession.tsx -> app/build_settings.ts
+upward wallet/apikeys/ApiKeysPage.tsx -> app/errors/error_toasts.tsx
+upward wallet/apikeys/ApiKeysPage.tsx -> app/frame/PageContainer.tsx
+upward wallet/apikeys/ApiKeysPage.tsx -> app/layout/layout_preferences.ts
+upward wallet/compliance.ts -> app/build_settings.ts
+upward wallet/connect/page_wallet.ts -> app/build_settings.ts
+upward wallet/connect/page_wallet.ts -> app/rest/page_registry.ts
+upward wallet/connect/page_wallet.ts -> app/signing/page_signing.ts
+upward wallet/deposit/DepositCheckout.tsx -> app/build_settings.ts
+upward wallet/deposit/DepositCheckout.tsx -> app/layout/layout_preferences.ts
+upward wallet/deposit/deposit_hooks.ts -> app/build_settings.ts
+upward wallet/deposit/deposit_hooks.ts -> app/layout/layout_preferences.ts
+upward wallet/deposit/deposit_services.ts -> app/build_settings.ts
+upward wallet/l1/EthereumGatewayPage.tsx -> app/build_settings.ts
+upward wallet/l1/EthereumGatewayPage.tsx -> app/frame/PageContainer.tsx
+upward wallet/l1/gateway_services.ts -> app/layout/layout_preferences.ts
+upward wallet/tokens/LinkMobileDeviceDialog.tsx -> app/build_settings.ts
+upward wallet/tokens/LinkMobileDeviceDialog.tsx -> app/desktop/bridge.ts
+upward wallet/tokens/LinkMobileDeviceDialog.tsx -> app/errors/error_toasts.tsx
+upward wallet/tokens/MobileAppWalletConnectPage.tsx -> app/build_settings.ts
+upward wallet/tokens/MobileAppWalletConnectPage.tsx -> app/errors/error_toasts.tsx
+upward wallet/tokens/MobileAppWalletConnectPage.tsx -> app/frame/PageContainer.tsx
+upward wallet/tokens/MobileLoginDialog.tsx -> app/desktop/hand_off.ts
+upward wallet/tokens/MobileLoginDialog.tsx -> app/desktop/hand_off_redemption.tsx
+upward wallet/tokens/ReadOnlyTokensPage.tsx -> app/errors/error_toasts.tsx
+upward wallet/tokens/ReadOnlyTokensPage.tsx -> app/frame/PageContainer.tsx
+upward wallet/tokens/handoff_token.ts -> app/desktop/hand_off.ts
+upward wallet/tokens/page_handoff.ts -> app/build_settings.ts
+upward wallet/tokens/page_handoff.ts -> app/desktop/bridge.ts
+upward wallet/tokens/receive_handoff.ts -> app/desktop/hand_off.ts
+upward wallet/transfer/TransferDialog.tsx -> app/errors/error_toasts.tsx
+upward wallet/wallet_services.ts -> app/build_settings.ts
+upward wallet/wallet_services.ts -> app/rest/page_registry.ts
+upward wallet/wallet_services.ts -> app/signing/page_signing.ts
+upward wallet/withdraw/WithdrawCheckout.tsx -> app/build_settings.ts
+upward wallet/withdraw/WithdrawCheckout.tsx -> app/layout/layout_preferences.ts
+upward wallet/withdraw/WithdrawDialog.tsx -> app/errors/error_toasts.tsx
+`.trim().split('\n');
