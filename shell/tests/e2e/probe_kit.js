@@ -45,9 +45,15 @@
     el.dispatchEvent(new Event('input', { bubbles: true }));
     el.dispatchEvent(new Event('change', { bubbles: true }));
   }
+  // The engine reports resize notifications it has put off to the next frame as a window error; they
+  // still arrive, a frame later, so it is no failure of the page.
+  const POSTPONED_RESIZE = /^ResizeObserver loop (completed with undelivered notifications|limit exceeded)/;
   function watchErrors(options) {
     let errors = 0;
-    window.addEventListener('error', (e) => { if (errors++ < 20) log('page-error', { message: String(e.message), source: String(e.filename || '') + ':' + e.lineno }); });
+    window.addEventListener('error', (e) => {
+      if (POSTPONED_RESIZE.test(String(e.message))) return;
+      if (errors++ < 20) log('page-error', { message: String(e.message), source: String(e.filename || '') + ':' + e.lineno });
+    });
     window.addEventListener('unhandledrejection', (e) => { if (errors++ < 20) log('page-error', { message: 'unhandled rejection: ' + String(e.reason && (e.reason.stack || e.reason.message) || e.reason) }); });
     if (!options || !options.console) return;
     const consoleError = console.error.bind(console);
