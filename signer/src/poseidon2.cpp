@@ -67,11 +67,21 @@ inline void ExternalLayer(Word* s) {
   }
 }
 
-// Every s_i becomes d_i s_i + (s_0 + ... + s_11).
-inline void InternalLayer(Word* s) {
-  u128 sum = 0;
-  for (int i = 0; i < 12; ++i) sum += s[i];
-  for (int i = 0; i < 12; ++i) {
+// d0 + 1 (d0 < p - 1, so this stays below p and its products below p 2^64).
+constexpr uint64_t kInternalDiagonal0Plus1 = pc::kInternalDiagonal[0] + 1;
+static_assert(kInternalDiagonal0Plus1 < kGoldilocksP);
+
+// The S-box on s0, then the internal layer: every s_i becomes d_i s_i + (s_0 + ... + s_11). The sum
+// of s1..s11 does not wait for the S-box, and s0's new value d0 x + (x + rest) is taken as
+// (d0 + 1) x + rest: the S-box's output meets one product and one addition before the next round's
+// S-box, the chain that bounds these rounds.
+inline void PartialRound(Word* s, int r) {
+  u128 rest = 0;
+  for (int i = 1; i < 12; ++i) rest += s[i];
+  const Word x = Pow7(AddConstant(s[0], pc::kInternalConstants[r]));
+  s[0] = ReduceU128Partial(MulWide(x, kInternalDiagonal0Plus1) + rest);
+  const u128 sum = rest + x;
+  for (int i = 1; i < 12; ++i) {
     s[i] = ReduceU128Partial(MulWide(s[i], pc::kInternalDiagonal[i]) + sum);
   }
 }
@@ -88,10 +98,7 @@ void Poseidon2Permute(Poseidon2State& state) {
   for (int i = 0; i < 12; ++i) s[i] = state[i].v;
   ExternalLayer(s);
   for (int r = 0; r < 4; ++r) FullRound(s, r);
-  for (int r = 0; r < 22; ++r) {
-    s[0] = Pow7(AddConstant(s[0], pc::kInternalConstants[r]));
-    InternalLayer(s);
-  }
+  for (int r = 0; r < 22; ++r) PartialRound(s, r);
   for (int r = 4; r < 8; ++r) FullRound(s, r);
   for (int i = 0; i < 12; ++i) state[i] = Fp{Canonical(s[i])};
 }
