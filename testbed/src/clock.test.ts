@@ -50,25 +50,27 @@ describe('exchange clock timers', () => {
 });
 
 describe('the testbed on a faster or a stepped clock', () => {
-  it('steps its markets at the rate the clock is set to', async () => {
+  it('steps its markets at the rate the clock is set through control', async () => {
+    // the machine's timers and time are faked, so the rate is seen in the steps per machine interval;
+    // the turns of the event loop the requests take are real
+    vi.useFakeTimers({ now: 1_700_000_000_000, toFake: ['Date', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
     const tb = await start({ tickMs: 1_000 });
     try {
       const step = vi.spyOn(tb.feed, 'step');
-      const setAt = Date.now();
-      await fetch(`${tb.url}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ rate: 50 }) });
-      // five steps of a 1-second generator in less than five machine seconds: it follows the rate
-      // (on a quiet machine it takes a tenth of a second)
-      await vi.waitFor(() => expect(step.mock.calls.length).toBeGreaterThanOrEqual(5), { timeout: 10_000, interval: 20 });
-      expect(Date.now() - setAt).toBeLessThan(5_000);
-      await fetch(`${tb.url}/__testbed/clock`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ rate: 1 }) });
+      await control(tb, 'POST', '/clock', { rate: 50 });
       step.mockClear();
-      const backAt = Date.now();
-      await new Promise((r) => setTimeout(r, 400));
-      // at rate 1 a 1-second generator steps about once per machine second, however late a busy
-      // machine wakes this test (one already due and one more of slack for a loaded machine's
-      // timers); at rate 50 it would be twenty steps in the 400 ms
-      expect(step.mock.calls.length).toBeLessThanOrEqual(Math.floor((Date.now() - backAt) / 1_000) + 2);
+      // at 50x a 1-second generator steps every 20 machine milliseconds
+      vi.advanceTimersByTime(100);
+      expect(step).toHaveBeenCalledTimes(5);
+      await control(tb, 'POST', '/clock', { rate: 1 });
+      step.mockClear();
+      // back at 1x, the step due 20 ms on at 50x waits its exchange time again: a machine second
+      vi.advanceTimersByTime(999);
+      expect(step).toHaveBeenCalledTimes(0);
+      vi.advanceTimersByTime(1);
+      expect(step).toHaveBeenCalledTimes(1);
     } finally {
+      vi.useRealTimers();
       await tb.close();
     }
   });

@@ -200,9 +200,11 @@ describe('accounts, keys, nonces and transactions', () => {
       await register();
       await control(tb, 'POST', '/tx-outcomes', { kind: 'never_publish' });
       await control(tb, 'POST', '/tx-outcomes', { kind: 'never_publish', query: 'not_found' });
+      await control(tb, 'POST', '/clock', { stepped: true });
       const a = await sendTx(tb, 14, head(1, order(1)));
       const b = await sendTx(tb, 14, head(2, order(2)));
-      await new Promise((r) => setTimeout(r, 100));
+      // a minute on, neither has been published
+      await control(tb, 'POST', '/clock/step', { ms: 60_000 });
       expect((await getJson(tb, `/api/v1/tx?by=hash&value=${a.body.tx_hash}`)).body.status).toBe(1);
       expect((await getJson(tb, `/api/v1/tx?by=hash&value=${b.body.tx_hash}`)).body).toEqual({ code: 21500, message: 'transaction not found' });
     });

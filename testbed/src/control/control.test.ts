@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPublicClient, createWalletClient, http } from 'viem';
 import { generatePrivateKey, privateKeyToAccount } from 'viem/accounts';
 import { ERC20_ABI, ROLLUP_ABI } from '../../../web/wallet/l1/abis.ts';
@@ -119,20 +119,24 @@ describe('control API', () => {
 
   it('runs the exchange clock at a rate from one anchor, shown by info, until a reset', async () => {
     expect(await control(tb, 'POST', '/clock', { rate: 0.5 })).toMatchObject({ status: 400 });
-    await control(tb, 'POST', '/clock', { offset_ms: 60_000, rate: 20 });
-    const info = (await getJson(tb, '/__testbed/info')).body;
-    expect(info.clock).toMatchObject({ rate: 20 });
-    expect(info.clock.anchor_exchange_ms - info.clock.anchor_ms).toBe(60_000);
-    await new Promise((r) => setTimeout(r, 200));
-    // 200 ms of machine time are 4 s of exchange time, on top of the offset
-    const ahead = tb.clock.nowMs() - Date.now();
-    expect(ahead).toBeGreaterThan(60_000 + 3_500);
-    expect(ahead).toBeLessThan(60_000 + 19 * 2_000);
-    // an offset alone re-anchors and keeps the rate
-    await control(tb, 'POST', '/clock', { offset_ms: 0 });
-    expect((await getJson(tb, '/__testbed/info')).body.clock.rate).toBe(20);
-    await control(tb, 'POST', '/reset');
-    expect((await getJson(tb, '/__testbed/info')).body.clock).toMatchObject({ rate: 1, offset_ms: 0 });
+    // the machine's time is faked, so the time it moves on is the time the case steps
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      await control(tb, 'POST', '/clock', { offset_ms: 60_000, rate: 20 });
+      const info = (await getJson(tb, '/__testbed/info')).body;
+      expect(info.clock).toMatchObject({ rate: 20 });
+      expect(info.clock.anchor_exchange_ms - info.clock.anchor_ms).toBe(60_000);
+      vi.advanceTimersByTime(200);
+      // 200 ms of machine time are 4 s of exchange time: on top of the offset, 3.8 s ahead of the machine
+      expect(tb.clock.nowMs() - Date.now()).toBe(60_000 + 4_000 - 200);
+      // an offset alone re-anchors and keeps the rate
+      await control(tb, 'POST', '/clock', { offset_ms: 0 });
+      expect((await getJson(tb, '/__testbed/info')).body.clock.rate).toBe(20);
+      await control(tb, 'POST', '/reset');
+      expect((await getJson(tb, '/__testbed/info')).body.clock).toMatchObject({ rate: 1, offset_ms: 0 });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('holds the exchange clock while stepped, moves it by a step and runs again after a reset', async () => {

@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { WebSocket } from 'ws';
 import type { Testbed } from '../server.ts';
 import { StreamClient, control, start } from '../test_support.ts';
@@ -29,10 +29,13 @@ describe('stream', () => {
     await control(tb, 'POST', '/stream', { answer_pings: false, ignore_subscribes: true });
     c.send({ type: 'ping' });
     c.send({ type: 'subscribe', channel: 'height' });
-    await new Promise((r) => setTimeout(r, 200));
-    expect(c.frames.map((f) => f.type)).toEqual(['connected']);
-    const journal = (await control(tb, 'GET', '/journal?method=WS')).body.entries;
-    expect(journal.map((e: any) => e.json)).toEqual([{ type: 'ping' }, { type: 'subscribe', channel: 'height' }]);
+    const journal = async () => (await control(tb, 'GET', '/journal?method=WS')).body.entries.map((e: any) => e.json);
+    await vi.waitFor(async () => expect(await journal()).toEqual([{ type: 'ping' }, { type: 'subscribe', channel: 'height' }]));
+    // both were read; a ping answered again behind them shows nothing came back for them
+    await control(tb, 'POST', '/stream', { answer_pings: true });
+    c.send({ type: 'ping' });
+    await c.nextNew((m) => m.type === 'pong');
+    expect(c.frames.map((f) => f.type)).toEqual(['connected', 'pong']);
     const { body } = await control(tb, 'POST', '/stream', { close_sockets: true });
     expect(body.closed).toBe(1);
     expect((await c.closed).code).toBe(1001);
@@ -59,7 +62,9 @@ describe('stream', () => {
     await c.next((m) => m.type === 'unsubscribed/order_book');
     const count = c.frames.length;
     await control(tb, 'POST', '/market/step', { count: 2 });
-    await new Promise((r) => setTimeout(r, 100));
+    // what the steps published on this socket comes before the answer to a ping sent after them
+    c.send({ type: 'ping' });
+    await c.nextNew((m) => m.type === 'pong');
     expect(c.frames.slice(count).filter((m) => m.type === 'update/order_book')).toEqual([]);
 
     await control(tb, 'POST', '/stream', { separator: '/' });
@@ -193,9 +198,11 @@ describe('stream', () => {
     expect(body).toMatchObject({ running: true, stats_markets: 250, stats_hz: 10 });
     const upd = await c.next((m) => m.type === 'update/market_stats' && m.market_stats['10249'] !== undefined);
     expect(Object.keys(upd.market_stats)).toHaveLength(250);
-    await new Promise((r) => setTimeout(r, 800));
-    const status = (await control(tb, 'GET', '/load')).body;
-    expect(status.running).toBe(false);
+    const status = await vi.waitFor(async () => {
+      const now = (await control(tb, 'GET', '/load')).body;
+      expect(now.running).toBe(false);
+      return now;
+    });
     expect(status.stats_sent).toBeGreaterThanOrEqual(4);
     expect(status.stats_sent).toBeLessThanOrEqual(7);
     c.close();

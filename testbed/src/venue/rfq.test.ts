@@ -56,10 +56,14 @@ describe('requests for quote and saved atomic baskets', () => {
 
   it('a request nobody answers closes at its expiry; bad requests are refused before anything opens', async () => {
     await control(tb, 'POST', '/rfq', { expire_ms: 30 });
+    await control(tb, 'POST', '/clock', { stepped: true });
     const created = await post('/api/v1/rfq/create', { market_index: 0, direction: 0, quote_amount: 1_000_000 });
     expect(created.body.status).toBe('opened');
-    await new Promise((r) => setTimeout(r, 80));
-    expect((await get('/api/v1/rfq/get?rfq_id=' + created.body.id)).body.status).toBe('closed');
+    const status = async () => (await get('/api/v1/rfq/get?rfq_id=' + created.body.id)).body.status;
+    await control(tb, 'POST', '/clock/step', { ms: 29 });
+    expect(await status()).toBe('opened');
+    await control(tb, 'POST', '/clock/step', { ms: 1 });
+    expect(await status()).toBe('closed');
     const refused: Record<string, string | number>[] = [
       { market_index: 0, direction: 1 },
       { market_index: 0, direction: 1, base_amount: 5, quote_amount: 5 },
