@@ -143,8 +143,8 @@ inline Gfp5 operator*(const Gfp5& x, const Gfp5& y) {
   const uint64_t a0 = x.c[0].v, a1 = x.c[1].v, a2 = x.c[2].v, a3 = x.c[3].v, a4 = x.c[4].v;
   const uint64_t b0 = y.c[0].v, b1 = y.c[1].v, b2 = y.c[2].v, b3 = y.c[3].v, b4 = y.c[4].v;
   // Terms of degree 5 and above fold back with z^5 = 3.
-  const uint64_t t1 = gfp5_detail::Times(b1, 3), t2 = gfp5_detail::Times(b2, 3);
-  const uint64_t t3 = gfp5_detail::Times(b3, 3), t4 = gfp5_detail::Times(b4, 3);
+  const uint64_t t1 = (y.c[1].Double() + y.c[1]).v, t2 = (y.c[2].Double() + y.c[2]).v;
+  const uint64_t t3 = (y.c[3].Double() + y.c[3]).v, t4 = (y.c[4].Double() + y.c[4]).v;
   Gfp5 r;
   Sum3 d0, d1, d2, d3, d4;
   d0.Add(a0, b0);
@@ -206,10 +206,12 @@ inline Gfp5 operator*(const Gfp5& a, Fp k) {
 
 inline Gfp5 Gfp5::Square() const {
   using gfp5_detail::Sum3;
-  using gfp5_detail::Times;
   const uint64_t a0 = c[0].v, a1 = c[1].v, a2 = c[2].v, a3 = c[3].v, a4 = c[4].v;
-  const uint64_t a0x2 = Times(a0, 2), a1x2 = Times(a1, 2), a3x3 = Times(a3, 3), a4x3 = Times(a4, 3);
-  const uint64_t a3x6 = Times(a3, 6), a4x6 = Times(a4, 6);
+  // The small multiples by additions: cheaper than a product and its reduction each.
+  const uint64_t a0x2 = c[0].Double().v, a1x2 = c[1].Double().v;
+  const Fp a3x3f = c[3].Double() + c[3], a4x3f = c[4].Double() + c[4];
+  const uint64_t a3x3 = a3x3f.v, a4x3 = a4x3f.v;
+  const uint64_t a3x6 = a3x3f.Double().v, a4x6 = a4x3f.Double().v;
   Sum3 d0, d1, d2, d3, d4;
   d0.Add(a0, a0);  // a0^2 + 6 (a1 a4 + a2 a3)
   d0.Add(a1, a4x6);

@@ -144,12 +144,11 @@ struct Fp {
 
   friend constexpr bool operator==(Fp a, Fp b) { return a.v == b.v; }
 
+  // a - (p - b), plus p when that borrows: one subtraction and one masked correction.
   friend inline Fp operator+(Fp a, Fp b) {
-    uint64_t s = a.v + b.v;
-    const uint64_t carry = 0 - static_cast<uint64_t>(s < a.v);
-    s += carry & 0xFFFFFFFFull;
-    s -= (~carry & (0 - static_cast<uint64_t>(s >= kGoldilocksP))) & kGoldilocksP;
-    return Fp{s};
+    const uint64_t nb = kGoldilocksP - b.v;  // 1..p
+    const uint64_t d = a.v - nb;
+    return Fp{d + ((0 - static_cast<uint64_t>(a.v < nb)) & kGoldilocksP)};
   }
   friend inline Fp operator-(Fp a, Fp b) {
     uint64_t d = a.v - b.v;

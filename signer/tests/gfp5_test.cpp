@@ -60,8 +60,16 @@ TEST(Gfp5, ReferenceVectors) {
 
 TEST(Gfp5, ProductsAgreeWithSchoolbook) {
   std::mt19937_64 rng(3);
-  std::vector<Gfp5> values = {Gfp5::FromLimbs(P - 1, P - 1, P - 1, P - 1, P - 1), Gfp5::Zero(),
-                              Gfp5::One(), Gfp5::FromLimbs(0, 0, 0, 0, P - 1)};
+  // Besides the extremes, limbs on both sides of p/2, p/3 and p/6: where the squaring's small
+  // multiples 2a, 3a and 6a of a limb wrap past p.
+  std::vector<Gfp5> values = {
+      Gfp5::FromLimbs(P - 1, P - 1, P - 1, P - 1, P - 1),
+      Gfp5::Zero(),
+      Gfp5::One(),
+      Gfp5::FromLimbs(0, 0, 0, 0, P - 1),
+      Gfp5::FromLimbs(P / 2 + 1, P / 3 + 1, P / 6 + 1, P / 6 + 1, P / 6 + 1),
+      Gfp5::FromLimbs(P / 2, P / 2, P / 3, P / 6, P / 6),
+      Gfp5::FromLimbs(P / 2 + 1, P / 2 + 1, P / 2, P / 3 + 1, P / 3)};
   for (int i = 0; i < 60; ++i) values.push_back(RandomElement(rng));
   for (const Gfp5& a : values) {
     for (const Gfp5& b : values) ASSERT_EQ(a * b, NaiveMul(a, b));
