@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
-import { openExternal } from '../app/desktop/external';
+import { openExternal } from '../services/desktop/external';
 import { safeAnswerHref } from './answer_format';
 
 interface MdNode {

@@ -1,7 +1,7 @@
 // Mounted once with the application: the dock starts closed and is loaded only when opened while
 // the assistant is available. A dock that fails shows nothing.
 import { lazy, Suspense, useEffect } from 'react';
-import { ReportingErrorBoundary } from '../app/start/ErrorPage';
+import { ReportingErrorBoundary } from '../services/frame/ErrorPage';
 import { isAgentAvailable, useAgentAvailability } from './availability';
 import { agentDockStore, closeAgentDock } from './dock_store';
 

@@ -9,7 +9,7 @@ import { AgentAnswerMarkdown } from './AgentAnswerMarkdown';
 import { formatResponseTime } from './AgentExchangeCard';
 
 const opened = vi.hoisted(() => [] as string[]);
-vi.mock('../app/desktop/external', () => ({ openExternal: (url: string) => opened.push(url) }));
+vi.mock('../services/desktop/external', () => ({ openExternal: (url: string) => opened.push(url) }));
 
 describe('availability', () => {
   const base: AvailabilityInputs = { l1Initialized: true, l1Address: '0xabc', existence: 'Exists', accountsLoading: false, accountIndex: 5, mainAgentEnabled: true };

@@ -1,7 +1,7 @@
 // The page's binding of the conversation hook: the page's stores, tokens and the availability.
 import { useAppState } from '../core/state/app_state';
 import { useWebSocketState } from '../core/stream/page_store';
-import { pageApi } from '../app/rest/page_registry';
+import { pageApi } from '../services/rest/page_registry';
 import { useAgentChatWith, type AgentChat, type AgentChatDeps } from './agent_chat';
 import { isAgentAvailable, useAgentAvailability } from './availability';
 

@@ -3,7 +3,7 @@
 // a desk (the assets and one selected block).
 import { useMemo } from 'react';
 import { useSearchParams } from 'react-router';
-import { useLayoutPreference } from '../app/layout/layout_preferences';
+import { useLayoutPreference } from '../services/layout/layout_preferences';
 import { BO_AMOUNT_PRESETS, currentEvent, groupEvents, selectBOAvailableToTrade, useBOEvents, type BOEventGroup } from '../core/state/binary_options';
 import { useAppState } from '../core/state/app_state';
 import { selectPerpsOrderBookMetas, selectTokenNames } from '../core/state/market_selectors';

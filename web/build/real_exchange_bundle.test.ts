@@ -15,7 +15,7 @@ import { describe, expect, it } from 'vitest';
 const webDir = fileURLToPath(new URL('..', import.meta.url));
 const SOURCES: [string, string[]][] = [
   ['wallet/test_wallet/local_wallet.ts', ['dev.quarvel.local-test-wallet', '__testbed/wallet', '__quarvelLocalWallet']],
-  ['app/test_settings.ts', ['/test-settings.json']],
+  ['services/test_settings.ts', ['/test-settings.json']],
   ['strategies/worker/test_clock_channel.ts', ['quarvel-test-strategy-clock']],
 ];
 

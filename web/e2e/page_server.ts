@@ -2,7 +2,7 @@
 // settings profile. The default page (WEB) is the build as it is; on the E2E, TESTNET and CHARTLIB
 // ports the same files are served with a `/test-settings.json` beside index.html holding the
 // profile's values (web/.env.e2e, web/.env.testnet, web/.env.chartlib), which the page lays over its
-// settings when it starts (app/test_settings.ts). A profile is per origin, so the cases of different
+// settings when it starts (services/test_settings.ts). A profile is per origin, so the cases of different
 // profiles run at once, each page load reading its own origin's file.
 //
 // Started by Playwright (playwright.config.ts): node --import tsx e2e/page_server.ts

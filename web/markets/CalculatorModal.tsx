@@ -1,8 +1,8 @@
 // The trading calculator: PnL, target price and liquidation price of a hypothetical position in
 // the current market. Opened from the tools menu.
 import { useEffect, useState } from 'react';
-import { setNavActionOpener } from '../app/nav/nav_actions';
-import { Analytics, Events } from '../content/analytics';
+import { setNavActionOpener } from '../services/nav/nav_actions';
+import { Analytics, Events } from '../services/analytics';
 import { formatDisplayPrice, formatUsd, isSpotMarket, selectCurrentMarket, useAppState, type PerpsMarketMeta } from '../core/state';
 import { Button } from '../ui/components/Button';
 import { Input } from '../ui/components/controls';

@@ -2,7 +2,7 @@
 // (slippage plus base fee), and what an up/down round trip costs, from the execution statistics.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { buildSettings } from '../app/build_settings';
+import { buildSettings } from '../services/build_settings';
 import { isMainEdition } from '../core/editions/edition';
 import { apiGroup } from '../core/state';
 import { PillTabs } from '../ui/components/PillTabs';

@@ -2,7 +2,7 @@
 // daily volume, fees, trades and unique clients stacked by integrator.
 import { useQueries } from '@tanstack/react-query';
 import { useState } from 'react';
-import { buildSettings, type IntegratorGroup } from '../app/build_settings';
+import { buildSettings, type IntegratorGroup } from '../services/build_settings';
 import { formatUsd } from '../core/state';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';

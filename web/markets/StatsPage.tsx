@@ -3,9 +3,9 @@
 import { useQueries, useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { buildSettings } from '../app/build_settings';
-import { partnerOrderApi } from '../app/rest/page_registry';
-import { Analytics, Events } from '../content/analytics';
+import { buildSettings } from '../services/build_settings';
+import { partnerOrderApi } from '../services/rest/page_registry';
+import { Analytics, Events } from '../services/analytics';
 import { apiGroup, formatUsd, numberFormatter, successful, useAppState } from '../core/state';
 import { createExplorerClients } from '../explorer/api';
 import { l1TxLink } from '../explorer/pages/explorer_rules';

@@ -2,7 +2,7 @@
 // parameters page: type pills, token-category pills, search, the kit table and the empty states.
 import { useTable, type ColumnDef } from '@tanstack/react-table';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Analytics, Events } from '../content/analytics';
+import { Analytics, Events } from '../services/analytics';
 import { selectRwaCoins, useAppState, type PreferenceKey, type SortingEntry } from '../core/state';
 import { Button } from '../ui/components/Button';
 import { PillTabs } from '../ui/components/PillTabs';

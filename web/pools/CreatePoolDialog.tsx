@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import Decimal from 'decimal.js';
-import { showToastFromError } from '../app/errors/error_toasts';
+import { showToastFromError } from '../services/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
 import { useAccountList, useAccountLimitsQuery } from '../core/state/data_hooks';
 import { sanitizeNumericInput } from '../core/state/calc/amounts';

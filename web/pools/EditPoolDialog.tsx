@@ -8,7 +8,7 @@ import { tr } from '../ui/i18n';
 import { sanitizeNumericInput } from '../core/state/calc/amounts';
 import { freezePool, savePoolEdit } from './actions';
 import { useBusySend } from '../ui/components/busy_send';
-import { showToastFromError } from '../app/errors/error_toasts';
+import { showToastFromError } from '../services/errors/error_toasts';
 import { clampMinOperatorShare, editChange, MIN_OPERATOR_SHARE_PERCENT, MIN_POOL_NAME_LENGTH, safe } from './model/shares';
 import type { PoolView } from './pool_view';
 

@@ -12,7 +12,7 @@ import { tr } from '../ui/i18n';
 import { AmountField } from '../wallet/AmountField';
 import { depositToPool, withdrawFromPool } from './actions';
 import { useBusySend } from '../ui/components/busy_send';
-import { showToastFromError } from '../app/errors/error_toasts';
+import { showToastFromError } from '../services/errors/error_toasts';
 import {
   capacityUsed,
   depositMessage,

@@ -1,7 +1,7 @@
 // The support chat hand-off on the page: the read-only-token hand-off to the support bot, on a topic
 // (pool creation access, the team-access topics).
-import { buildSettings } from '../app/build_settings';
-import { showToastFromError } from '../app/errors/error_toasts';
+import { buildSettings } from '../services/build_settings';
+import { showToastFromError } from '../services/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
 import { createReadOnlyToken, openSupportChat } from '../wallet/tokens/read_only_tokens';
 

@@ -2,7 +2,7 @@
 // states) and the PnL calendar.
 import { useEffect, useMemo, useState } from 'react';
 import { isPartnerEdition } from '../core/editions/edition';
-import { Analytics, Events } from '../content/analytics';
+import { Analytics, Events } from '../services/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Button } from '../ui/components/Button';
 import { ChartSkeleton } from '../ui/components/chart_skeleton';

@@ -13,7 +13,7 @@ import { StatsPanel } from './StatsPanel';
 import { ChartsPanel, GeoBlockedText } from './ChartsPanel';
 import { TitleBadges } from './TitleBadges';
 import { PORTFOLIO_TABS } from './history/portfolio_tabs';
-import { pageGateActions } from '../app/frame/gate_actions';
+import { pageGateActions } from '../services/gate_actions';
 
 /** A navigation that carries `tab` in its state opens that account table. */
 function useNavigationTab() {

@@ -14,7 +14,7 @@ import { selectLeasedQrv } from '../core/state/fee_selectors';
 import { formatLeverage, formatUsd } from '../core/state/calc/format';
 import { isPartnerEdition, isPexaEdition } from '../core/editions/edition';
 import { core } from '../core/init/init_common_package';
-import { Analytics, Events } from '../content/analytics';
+import { Analytics, Events } from '../services/analytics';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Icon } from '../ui/icons/Icon';
 import { StatGroups, StatLine } from '../ui/display/stats';

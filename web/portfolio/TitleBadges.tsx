@@ -3,16 +3,16 @@
 import { useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { Link } from 'react-router';
 import { useAppState } from '../core/state/app_state';
-import { currentTierNaming } from '../app/errors/error_toasts';
+import { currentTierNaming } from '../services/errors/error_toasts';
 import { usePublicProfile } from '../social/profiles/hooks';
 import { profilePath } from '../ui/display/people';
-import { Analytics, Events } from '../content/analytics';
+import { Analytics, Events } from '../services/analytics';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
 import { Tooltip } from '../ui/components/Tooltip';
 import { tr } from '../ui/i18n';
 import { useTeamAccess, usePortfolioAccount } from './hooks';
-import { buildSettings } from '../app/build_settings';
+import { buildSettings } from '../services/build_settings';
 import { openSupportChat } from './ports';
 import './portfolio.css';
 

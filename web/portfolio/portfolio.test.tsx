@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initCommonPackage } from '../core/init/init_common_package';
 import { useAppState } from '../core/state';
 import { defaultPreferences } from '../core/state/preferences';
-import { buildSettings } from '../app/build_settings';
+import { buildSettings } from '../services/build_settings';
 import type { Account } from '../core/rest';
 import { StatsPanel } from './StatsPanel';
 import { ChartsPanel } from './ChartsPanel';
@@ -16,7 +16,7 @@ import { useQueryRange } from './hooks';
 import { setSupportChatOpener, setSharableCard, useShareCardStore } from './ports';
 
 const pnlV2 = vi.fn();
-vi.mock('../app/rest/page_registry', () => ({ pageApiClients: { accountApi: { pnlV2: (...args: unknown[]) => pnlV2(...args) } } }));
+vi.mock('../services/rest/page_registry', () => ({ pageApiClients: { accountApi: { pnlV2: (...args: unknown[]) => pnlV2(...args) } } }));
 
 const ACCOUNT = 7;
 const ADDRESS = '0x' + 'a'.repeat(40);

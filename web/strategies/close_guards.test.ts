@@ -42,12 +42,12 @@ afterEach(() => {
 
 let answer = CLOSE_DIALOG.keep as string;
 let fake: ReturnType<typeof installFakeBridge>;
-let bridge: typeof import('../app/desktop/bridge');
+let bridge: typeof import('../services/desktop/bridge');
 
 beforeEach(async () => {
   vi.resetModules();
   fake = installFakeBridge(() => answer);
-  bridge = await import('../app/desktop/bridge');
+  bridge = await import('../services/desktop/bridge');
 });
 
 let applyGuard: (() => Promise<boolean>) | null = null;

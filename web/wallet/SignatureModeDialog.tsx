@@ -2,7 +2,7 @@
 // signature of the access text). The choice applies to the next trading key registered.
 import { useEffect, useState } from 'react';
 import { toast } from 'sonner';
-import { useLayoutPreference, type AuthSignaturesMode } from '../app/layout/layout_preferences';
+import { useLayoutPreference, type AuthSignaturesMode } from '../services/layout/layout_preferences';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
 import { tr } from '../ui/i18n';

@@ -6,7 +6,7 @@ import { useAppState } from '../core/state/app_state';
 import { useAccountLimitsWriter } from '../core/state/data_hooks';
 import { Button } from '../ui/components/Button';
 import { tr } from '../ui/i18n';
-import { buildSettings } from '../app/build_settings';
+import { buildSettings } from '../services/build_settings';
 import { callToActionKey } from './account_model';
 import { useAccountExistence, useAccountSelection, useCanTrade, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
 import { AuthenticationDialog } from './AuthenticationDialog';

@@ -5,7 +5,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { isMainNetwork } from '../core/editions/edition';
 import { useAppState } from '../core/state/app_state';
-import { buildSettings } from '../app/build_settings';
+import { buildSettings } from '../services/build_settings';
 import { useWalletConnection } from './connect/connection';
 import type { WalletKit } from './connect/wallet_kit';
 

@@ -3,7 +3,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import i18next from 'i18next';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { createTranslationEngine } from '../../content/i18n/engine';
 import { errorServices, resetErrorServices } from '../../core/errors/error_services';
 import { startAnalytics } from './page_content';
@@ -103,7 +103,7 @@ describe('page analytics', () => {
 
   it('sends a tracked event to the configured API host', async () => {
     // the library is fetched on first use: loaded here, so that its import settles without a clock
-    await import('../../content/analytics/mixpanel_client');
+    await import('../../services/analytics/mixpanel_client');
     // the client sends its queue every 5 s: its clock is stepped, the request itself is real
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
     try {

@@ -1,10 +1,10 @@
 // The page's translations and analytics, built from the build settings. With the default build
 // both outside services are off: the texts are the built-in English ones and no event is sent.
 import { configureErrorServices } from '../../core/errors/error_services';
-import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../content/analytics';
-import { deferredAnalyticsClient } from '../../content/analytics/deferred_client';
+import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../services/analytics';
+import { deferredAnalyticsClient } from '../../services/analytics/deferred_client';
 import { createTranslationEngine } from '../../content/i18n/engine';
-import { buildSettings, type BuildSettings } from '../build_settings';
+import { buildSettings, type BuildSettings } from '../../services/build_settings';
 
 export const pageTranslations = createTranslationEngine({ serviceUrl: buildSettings.translationServiceUrl });
 
@@ -23,7 +23,7 @@ export function startAnalytics(settings: Pick<BuildSettings, 'analyticsToken' | 
       token: settings.analyticsToken,
       apiHost: settings.analyticsApiHost,
       // the library is fetched only when this build sends events
-      createClient: () => deferredAnalyticsClient(async () => (await import('../../content/analytics/mixpanel_client')).createMixpanelClient()),
+      createClient: () => deferredAnalyticsClient(async () => (await import('../../services/analytics/mixpanel_client')).createMixpanelClient()),
       blockedDistinctIds: settings.analyticsBlockedIds,
     }),
   );

@@ -1,8 +1,8 @@
 // The desktop shell's global component: the update loop, loaded lazily behind an error boundary
 // that renders nothing, and the shell's opener for recent trades. Outside the shell nothing is loaded.
 import { lazy, Suspense, useEffect } from 'react';
-import { ReportingErrorBoundary } from '../start/ErrorPage';
-import { isDesktop } from './bridge';
+import { ReportingErrorBoundary } from '../../services/frame/ErrorPage';
+import { isDesktop } from '../../services/desktop/bridge';
 
 const DesktopUpdater = lazy(() => import('./DesktopUpdater'));
 

@@ -5,20 +5,13 @@
 import { useEffect } from 'react';
 import { toast } from 'sonner';
 import { SNOOZE_MS, VERSION_TOAST_ID, VersionToast } from '../layout/version_poll';
-import { isDesktop } from './bridge';
-import type { UpdaterClient, UpdateRecord } from './updater_client';
+import { isDesktop } from '../../services/desktop/bridge';
+import type { UpdaterClient, UpdateRecord } from '../../services/desktop/updater_client';
+import { updateApplyGuard } from '../../services/desktop/update_guard';
 
 export const UPDATE_CYCLE_MS = 300_000;
 
-/**
- * Asked before an update is applied (the strategy engine's close guard installs one): false keeps
- * the page running, which postpones the update like a snooze.
- */
-export type ApplyGuard = () => Promise<boolean>;
-let applyGuard: ApplyGuard | null = null;
-export function setUpdateApplyGuard(guard: ApplyGuard | null): void {
-  applyGuard = guard;
-}
+export { setUpdateApplyGuard } from '../../services/desktop/update_guard';
 
 export interface UpdateLoopDeps {
   desktop: boolean;
@@ -75,6 +68,7 @@ export function showDesktopUpdateToast(version: string, apply: () => Promise<voi
   const generation = ++toastGeneration;
   const onApply = () => {
     void (async () => {
+      const applyGuard = updateApplyGuard();
       if (applyGuard && !(await applyGuard())) {
         // kept running: the toast leaves and comes back after the snooze
         toast.dismiss(VERSION_TOAST_ID);
@@ -95,7 +89,7 @@ export function showDesktopUpdateToast(version: string, apply: () => Promise<voi
 
 const pageDeps = (): UpdateLoopDeps => ({
   desktop: isDesktop,
-  loadClient: () => import('./updater_client').then((m) => m.updaterClient),
+  loadClient: () => import('../../services/desktop/updater_client').then((m) => m.updaterClient),
   showToast: showDesktopUpdateToast,
   setTimer: (fn, ms) => setTimeout(fn, ms),
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),

@@ -5,11 +5,11 @@ import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { showVersionToast, SNOOZE_MS, UPGRADE_COUNTDOWN_S, VERSION_TOAST_ID } from '../layout/version_poll';
 import { setUpdateApplyGuard, showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
-import { classifyExternal, navigateWithinPage, openExternal, prepareExternalWindow, type ExternalDeps } from './external';
-import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from './hand_off';
-import { fillFrom } from './PasscodeInput';
+import { classifyExternal, navigateWithinPage, openExternal, prepareExternalWindow, type ExternalDeps } from '../../services/desktop/external';
+import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from '../../services/desktop/hand_off';
+import { fillFrom } from '../../wallet/tokens/PasscodeInput';
 import QRLoginReceiveModal, { forgetSettledHandOffs, type DeepLinkSource } from './QRLoginReceiveModal';
-import type { UpdaterClient, UpdateRecord } from './updater_client';
+import type { UpdaterClient, UpdateRecord } from '../../services/desktop/updater_client';
 
 let toastsShown = false;
 afterEach(async () => {

@@ -2,8 +2,8 @@
 // other outside link: `window.open` gives nothing there. A page of this site is handed on as its
 // path, so that it opens on the public web application.
 import { setTradeLinkOpener, type OpenExternal } from '../../trade/trades/TradesPanel';
-import { isDesktop } from './bridge';
-import { openExternal } from './external';
+import { isDesktop } from '../../services/desktop/bridge';
+import { openExternal } from '../../services/desktop/external';
 
 /** The trade-link opener of the shell: own-origin addresses become paths, others pass as they are. */
 export function shellTradeLinkOpener(pageOrigin: string, open: (target: string) => unknown = openExternal): OpenExternal {

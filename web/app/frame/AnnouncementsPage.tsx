@@ -3,8 +3,8 @@
 import { useAppState } from '../../core/state/app_state';
 import { Skeleton } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
-import { buildSettings } from '../build_settings';
-import { formatDateKey } from '../nav/date_text';
+import { buildSettings } from '../../services/build_settings';
+import { formatDateKey } from '../../services/format/date_text';
 import { feedLines } from './feed';
 import { useAnnouncementFeed } from './FrameGlobals';
 import { PageShell } from './PageShell';

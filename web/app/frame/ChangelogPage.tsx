@@ -4,7 +4,7 @@ import i18next from 'i18next';
 import { useAppState } from '../../core/state/app_state';
 import { useViewport } from '../../ui/components/hooks';
 import { tr } from '../../ui/i18n';
-import { formatDateKey } from '../nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { LATEST_VERSION, RELEASES, releaseMonths, releaseTime } from './changelog_data';
 import { PageShell } from './PageShell';
 

@@ -14,7 +14,7 @@ import { Button } from '../../ui/components/Button';
 import { useViewport } from '../../ui/components/hooks';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
-import { isDesktop } from '../desktop/bridge';
+import { isDesktop } from '../../services/desktop/bridge';
 import { pageHostEnvironment } from '../start/gate';
 import { announcementContent, removeAnnouncement, splitFirstAddress, useAnnouncementQueue } from './announcement_queue';
 import { useDocumentTitle } from './document_title';

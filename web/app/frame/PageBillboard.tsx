@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { announcementKeys, depositCheckoutEnabled, editionPrefix, settingText, settingsReader } from '../../content/settings/settings';
 import { useMaintenanceCountdown } from '../../content/settings/use_maintenance_countdown';
 import { isWendmarkEdition } from '../../core/editions/edition';
@@ -18,12 +18,12 @@ import { SUPPORT_TOKEN_KEY } from '../../wallet/account_model';
 import { useWalletFlagged } from '../../wallet/compliance';
 import { useLeaderRunning } from '../../strategies/leader_running';
 import { isTradePath } from '../layout/AppFooter';
-import { layoutPreferencesStore, useLayoutPreferencesState } from '../layout/layout_preferences';
+import { layoutPreferencesStore, useLayoutPreferencesState } from '../../services/layout/layout_preferences';
 import { useHealth } from '../nav/nav_context';
 import { billboardEntries, closedAnnouncementsAfter, shownBillboardEntries, type AnnouncementText, type BillboardEntry } from './billboard';
 import { Billboard, type BillboardItem } from './Billboard';
 import { ExternalLink, renderAnnouncementText } from './rich_texts';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 
 function readLocal(key: string): string | null {
   try {

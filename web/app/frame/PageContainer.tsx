@@ -8,7 +8,7 @@ import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSP
 import { Breadcrumbs, type BreadcrumbItem } from '../../ui/components/page';
 import { useViewport } from '../../ui/components/hooks';
 import { AppFooter } from '../layout/AppFooter';
-import { useLayoutPreference } from '../layout/layout_preferences';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { Navbar } from '../nav/Navbar';
 import { useOwnNavbar } from './frame_navbar';
 import { PageBillboard } from './PageBillboard';

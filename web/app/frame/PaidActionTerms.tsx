@@ -4,7 +4,7 @@
 // the account still has to approve the fee), and the Plus offer after an approval.
 import { useEffect, useState } from 'react';
 import { toast as host } from 'sonner';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { core } from '../../core/init/init_common_package';
 import { sendApproveIntegrator } from '../../core/signing/pipeline/operations';
 import { useAppState } from '../../core/state/app_state';
@@ -20,9 +20,9 @@ import { ToastCard, ToastFooter, ToastHeader } from '../../ui/components/toasts'
 import { useAccountList } from '../../core/state/data_hooks';
 import { tr } from '../../ui/i18n';
 import { requireWallet } from '../../wallet/wallet_services';
-import { buildSettings } from '../build_settings';
-import { showToastFromError } from '../errors/error_toasts';
-import { useLayoutPreference } from '../layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { accountCreatedAtMs } from './account_prompt_hooks';
 import { ExternalLink } from './rich_texts';
 

@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { toast as host } from 'sonner';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { isPartnerEdition, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useSelectedAccount } from '../../core/state/data_hooks';
@@ -16,8 +16,8 @@ import { Modal } from '../../ui/components/Modal';
 import { toastSuccess, toastWarning } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { useGeoFlag } from '../../wallet/account_hooks';
-import { layoutPreferencesStore, useLayoutPreference } from '../layout/layout_preferences';
-import { showToastFromError } from '../errors/error_toasts';
+import { layoutPreferencesStore, useLayoutPreference } from '../../services/layout/layout_preferences';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import {
   applyStoredReferral,
   changeAccountType,
@@ -27,7 +27,7 @@ import {
   useNewAccount,
   type AddressCleaner,
 } from './account_prompt_hooks';
-import { pageGateActions } from './gate_actions';
+import { pageGateActions } from '../../services/gate_actions';
 import { discountOffered, discountPromptShows, inviteReady, updateDiscountPrompt } from './prompt_rules';
 import { discardStoredReferral, useStoredReferral } from './referral_intake';
 

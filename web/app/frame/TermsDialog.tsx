@@ -2,16 +2,16 @@
 // types it asks for that signature instead, which accepts the terms too. Running strategies are
 // stopped before that signature, so that none signs with the key at the same time.
 import { useEffect } from 'react';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { useBusySend } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { guardedAction } from '../../wallet/strategies';
-import { buildSettings } from '../build_settings';
-import { showToastFromError } from '../errors/error_toasts';
-import { useLayoutPreference } from '../layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { PaidActionTermsText, usePaidActionSigning, type PaidActionSigning } from './PaidActionTerms';
 import { ExternalLink } from './rich_texts';
 

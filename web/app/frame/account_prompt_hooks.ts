@@ -2,7 +2,7 @@
 // new, the account type change, the referral discount eligibility of the wallet, and applying the
 // stored invite code.
 import { useQuery, type QueryClient } from '@tanstack/react-query';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { readErrorBody } from '../../core/errors/error_body';
 import { core } from '../../core/init/init_common_package';
 import { timestampMs } from '../../core/state/account_list';
@@ -14,8 +14,8 @@ import { multipart } from '../../core/signing/pipeline/services';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { fetchReferralsPage } from '../../social/referrals/referred_query';
-import { buildSettings } from '../build_settings';
-import { currentTierNaming, showToastFromError } from '../errors/error_toasts';
+import { buildSettings } from '../../services/build_settings';
+import { currentTierNaming, showToastFromError } from '../../services/errors/error_toasts';
 import type { TierNaming } from '../../core/errors/tier';
 import { isNewAccount } from './prompt_rules';
 import { applyReferralCode } from './referral_intake';

@@ -2,11 +2,11 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import type { AccountLimits } from '../../core/rest';
 import { MemoryRouter } from 'react-router';
-import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layout_preferences';
+import { defaultLayoutPreferences, layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { syncStoredReferral } from './referral_intake';
 import { configureErrorServices, resetErrorServices } from '../../core/errors/error_services';
 import { TIER_NAMING_SESSION_KEY } from '../../core/errors/tier';

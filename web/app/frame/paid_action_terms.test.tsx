@@ -2,10 +2,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { toast as host } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { useFeeApprovalStore } from '../../trade/advanced/fee_approval_flow';
-import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layout_preferences';
+import { defaultLayoutPreferences, layoutPreferencesStore } from '../../services/layout/layout_preferences';
 
 const hoisted = vi.hoisted(() => ({ requirement: { current: 'required' as string }, approve: vi.fn(), mainAccount: { current: undefined as { created_at: number } | undefined } }));
 
@@ -18,7 +18,7 @@ vi.mock('../../core/state/data_hooks', async (load) => ({ ...(await load<object>
 
 const { PaidActionFeeTermsDialog, PaidActionTermsAutoOpen, offerPlusUpsell } = await import('./PaidActionTerms');
 const { registerStrategyGuard } = await import('../../wallet/strategies');
-const { buildSettings } = await import('../build_settings');
+const { buildSettings } = await import('../../services/build_settings');
 const { TermsDialog } = await import('./TermsDialog');
 
 const initial = useAppState.getState();

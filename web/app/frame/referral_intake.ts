@@ -3,7 +3,7 @@
 // signature over the address, the code and the build's fixed text.
 import { create } from 'zustand';
 import { bytesToBase64 } from '../../core/text/base64';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 
 export const REFERRAL_CODE_KEY = 'referralCode';
 export const REFERRAL_SOURCE_KEY = 'referralSource';

@@ -5,9 +5,9 @@ import type { ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { Toaster, toast as host } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
-import { defaultLayoutPreferences, layoutPreferencesStore } from '../layout/layout_preferences';
+import { defaultLayoutPreferences, layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { REFERRAL_CODE_KEY, REFERRAL_SOURCE_KEY, referralSignature, syncStoredReferral } from './referral_intake';
 
 const WALLET = '0x00000000000000000000000000000000000000aB';

@@ -5,28 +5,10 @@ import { useLocation, useNavigate } from 'react-router';
 import { selectTokenIconMap, selectTokenNames, selectTokenSymbols } from '../../core/state/market_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { renderRichText, type RichTextComponents } from '../../content/i18n/RichText';
-import { openExternal } from '../desktop/external';
-import { buildSettings } from '../build_settings';
+import { ExternalLink } from '../../services/desktop/external_link';
+import { buildSettings } from '../../services/build_settings';
 
-/** A link that opens its address outside the page (http(s) and page paths only). */
-export function ExternalLink({ href, children, className }: { href?: string; children?: ReactNode; className?: string }) {
-  if (!href) return <>{children}</>;
-  return (
-    <a
-      href={href}
-      target="_blank"
-      rel="noopener noreferrer"
-      className={className ?? 'underline'}
-      onClick={(event) => {
-        event.preventDefault();
-        openExternal(href);
-      }}
-    >
-      {children}
-    </a>
-  );
-}
-ExternalLink.displayName = 'ExternalLink';
+export { ExternalLink };
 
 /** The known symbols of a comma-separated list. */
 export function knownSymbols(list: string, known: ReadonlySet<string> | readonly string[]): string[] {

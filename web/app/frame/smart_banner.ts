@@ -5,7 +5,7 @@
 // moves down and `PageShell` gets shorter by its height.
 import { useSyncExternalStore } from 'react';
 import { isPartnerEdition } from '../../core/editions/edition';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 
 export const SMART_BANNER_HEIGHT = 64;
 export const SMART_BANNER_EXIT_COOKIE = 'smartbanner_exited';

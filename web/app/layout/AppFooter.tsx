@@ -4,20 +4,20 @@
 // the newest release's version, the build and the support code on the right.
 import { useEffect, useState } from 'react';
 import { Link, useLocation } from 'react-router';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useViewport } from '../../ui/components/hooks';
 import { tr } from '../../ui/i18n';
 import { openMarketSelector } from '../../trade/markets/MarketSelector';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { LATEST_VERSION } from '../frame/changelog_data';
-import { formatDateKey } from '../nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { MarketAnnouncementStatus } from '../nav/market_announcement';
 import { ServerStatus, StreamStatus, WalletStatusLabel } from '../nav/StatusLabels';
 import { SUPPORT_CODE_REFRESH_MS, supportCode } from '../nav/support_code';
 import { startBuildRecord } from '../start/build_record';
-import { useLayoutPreference } from './layout_preferences';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { useBuildRecordPoll } from './version_poll';
 
 export function isTradePath(pathname: string): boolean {

@@ -1,5 +1,5 @@
 // The toolbar of the trade grid's edit mode: presets, the panel menu and "done".
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { selectIsCurrentMarketSpot } from '../../core/state/market_selectors';
 import { Button } from '../../ui/components/Button';
@@ -7,7 +7,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { tr } from '../../ui/i18n';
 import { panelLabel } from './PanelFrame';
 import { choosePreset, setPanelShown, type TradeGridState } from './trade_grid';
-import { PRESET_LABEL_KEYS, type TradeLayoutPreset } from './trade_layouts';
+import { PRESET_LABEL_KEYS, type TradeLayoutPreset } from '../../services/layout/trade_layouts';
 
 const PRESET_TEXTS: Record<TradeLayoutPreset, string> = { classic: 'Classic', marketFocused: 'Market focused', swap: 'Swap', custom: 'Custom' };
 

@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
 import { setPanelShown } from './trade_grid';
-import { isTradePanelId, PANEL_LABEL_KEYS } from './trade_panels';
+import { isTradePanelId, PANEL_LABEL_KEYS } from '../../services/layout/trade_panels';
 
 export function panelLabel(id: string): string {
   return isTradePanelId(id) ? tr(PANEL_LABEL_KEYS[id], id) : id;

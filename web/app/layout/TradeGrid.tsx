@@ -5,19 +5,19 @@ import { createContext, Suspense, useCallback, useEffect, useRef, useState, type
 import GridLayout, { useContainerWidth, type Layout, type LayoutItem } from 'react-grid-layout';
 import 'react-grid-layout/css/styles.css';
 import { useLocation } from 'react-router';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { SkeletonParagraph } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
 import { TRADE_SCROLLED_PX, useReportFrameScrolled } from '../frame/PageContainer';
 import { EditLayoutToolbar } from './EditLayoutToolbar';
-import { layoutPreferencesStore } from './layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { PanelFrame } from './PanelFrame';
 import { tradePanels } from './panel_registry';
 import { commitCustomLayouts, setPanelShown, useTradeGrid } from './trade_grid';
-import { GRID_COLUMNS, GRID_MARGIN, GRID_ROW_HEIGHT, gridStrides, handleMagnet, repairTablesHeight, widthClassOf, type GridItem, type WidthClass } from './trade_layouts';
-import { isTradePanelId } from './trade_panels';
+import { GRID_COLUMNS, GRID_MARGIN, GRID_ROW_HEIGHT, gridStrides, handleMagnet, repairTablesHeight, widthClassOf, type GridItem, type WidthClass } from '../../services/layout/trade_layouts';
+import { isTradePanelId } from '../../services/layout/trade_panels';
 import './trade_grid.css';
 
 const RESIZE_HANDLES = ['s', 'w', 'e', 'n', 'sw', 'nw', 'se', 'ne'] as const;

@@ -11,7 +11,7 @@ import { LoadingIndicator } from '../../ui/components/loaders';
 import { PageContainer } from '../frame/PageContainer';
 import { tradePanels } from './panel_registry';
 import { TradeGrid } from './TradeGrid';
-import { BASE_PANELS } from './trade_panels';
+import { BASE_PANELS } from '../../services/layout/trade_panels';
 
 /**
  * Heights of the stacked panels. Panels that fill their frame (chart, book, trades, tables) get a

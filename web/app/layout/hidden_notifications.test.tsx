@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
-import { layoutPreferencesStore } from './layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 
 afterEach(async () => {
   act(() => void toast.dismiss());

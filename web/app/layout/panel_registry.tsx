@@ -9,7 +9,7 @@
 // it needs from the stores and fills the frame it is given (the frame sizes it).
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import { loadPage } from '../routes/load_page';
-import type { TradePanelId } from './trade_panels';
+import type { TradePanelId } from '../../services/layout/trade_panels';
 
 export type PanelComponent = LazyExoticComponent<ComponentType>;
 

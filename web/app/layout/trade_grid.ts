@@ -1,7 +1,7 @@
 // The trade grid's state over the layout preferences: inputs of the active layouts, commits of
 // custom layouts, panel toggles and presets, and the hooks the grid host and the edit toolbar use.
 import { useMemo } from 'react';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { selectIsCurrentMarketSpot } from '../../core/state/market_selectors';
 import {
@@ -10,7 +10,7 @@ import {
   layoutPreferencesStore,
   useLayoutPreferencesState,
   type LayoutPreferences,
-} from './layout_preferences';
+} from '../../services/layout/layout_preferences';
 import {
   activeLayout,
   activeLayouts,
@@ -29,8 +29,8 @@ import {
   type TradeLayoutPreset,
   type TradeLayouts,
   type WidthClass,
-} from './trade_layouts';
-import type { TradePanelId } from './trade_panels';
+} from '../../services/layout/trade_layouts';
+import type { TradePanelId } from '../../services/layout/trade_panels';
 
 export type GridPreferences = Pick<
   LayoutPreferences,

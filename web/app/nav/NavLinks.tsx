@@ -10,9 +10,9 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from '../../ui
 import { Icon } from '../../ui/icons/Icon';
 import { fitBar, type BarFit } from './bar_fit';
 import { tr } from '../../ui/i18n';
-import { isCurrentLink, linksOf, type NavLink } from './links';
-import { runNavAction } from './nav_actions';
-import { openExternal } from '../desktop/external';
+import { isCurrentLink, linksOf, type NavLink } from '../../services/nav/links';
+import { runNavAction } from '../../services/nav/nav_actions';
+import { openExternal } from '../../services/desktop/external';
 
 export const TAB_OVERFLOW_PX = 80;
 /** The space between two items of the bar (the `gap-0.5` of its row). */

@@ -3,18 +3,18 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Dialog } from 'radix-ui';
 import { useNavigate } from 'react-router';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { LATEST_VERSION } from '../frame/changelog_data';
-import { openExternal } from '../desktop/external';
+import { openExternal } from '../../services/desktop/external';
 import { startBuildRecord } from '../start/build_record';
-import { formatDateKey } from './date_text';
-import { linksOf, type NavLink } from './links';
-import { runNavAction } from './nav_actions';
+import { formatDateKey } from '../../services/format/date_text';
+import { linksOf, type NavLink } from '../../services/nav/links';
+import { runNavAction } from '../../services/nav/nav_actions';
 import { ServerStatus, StreamStatus, WalletStatusLabel } from './StatusLabels';
 
 export const SIDE_MENU_NAVIGATION_DELAY_MS = 550;

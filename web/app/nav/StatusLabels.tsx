@@ -1,12 +1,12 @@
 // The status labels shared by the footer and the side menu: server, stream and wallet.
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { hostEnvironment } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
 import { useGeoBlocked } from '../../wallet/account_hooks';
 import { useWalletFlagged } from '../../wallet/compliance';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { STATUS_COLOUR, useHealth, useStreamReconnecting, walletStatusOf, type WalletStatus } from './nav_context';
 
 const COLOUR_CLASS = { red: 'text-down', orange: 'text-warn', green: 'text-up' } as const;

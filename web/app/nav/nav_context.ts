@@ -6,10 +6,10 @@ import { environmentName } from '../../core/editions/edition';
 import { HEALTH_DEFAULT, HEALTH_QUERY_KEY, type HealthRecord } from '../../core/stream';
 import { useAppState } from '../../core/state/app_state';
 import { useWebSocketState } from '../../core/stream/page_store';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { LAST_SYMBOL_STORAGE_KEY, symbolForPath } from '../routes/trade_symbols';
 import { BINARY_OPTIONS_BLOCKED_COUNTRIES, useUserCountry } from '../routes/user_country';
-import { navLinks, type LinkContext, type NavLink } from './links';
+import { navLinks, type LinkContext, type NavLink } from '../../services/nav/links';
 import { isAgentAvailable, useAgentAvailability } from '../../assistant/availability';
 
 function lastSymbol(): string | null {

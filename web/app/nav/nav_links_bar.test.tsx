@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import i18next from 'i18next';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryRouter } from 'react-router';
-import { navLinks, type OutsideAddresses } from './links';
+import { navLinks, type OutsideAddresses } from '../../services/nav/links';
 import { NavLinksBar } from './NavLinks';
 
 const NO_OUTSIDE: OutsideAddresses = { status: '', docs: '', terms: '', privacy: '', whitepaper: '', otherNetwork: '', partnerApp: '' };

@@ -1,14 +1,14 @@
 // The settings panel's passkey rows: protecting the remembered trading key of the session with a
 // passkey (or moving it back to the plain vault), and asking for the passkey before every signature.
 import { useCallback, useEffect, useState } from 'react';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { core } from '../../core/init/init_common_package';
 import type { KeyPair } from '../../core/signing/passkey_keys';
 import type { PageSigning } from '../../core/signing/page_signing';
 import { useAppState } from '../../core/state/app_state';
 import { ToggleSwitch } from '../../ui/components/toggles';
 import { tr } from '../../ui/i18n';
-import { showToastFromError } from '../errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 
 /** none: no passkeys here or no remembered key; unprotected: a plain remembered key; protected: an envelope. */
 export type PasskeyStatus = 'none' | 'unprotected' | 'protected';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { defaultPreferences } from '../../core/state/preferences';
-import { builtInStoredLayouts } from '../layout/trade_layouts';
-import { defaultLayoutPreferences } from '../layout/layout_preferences';
+import { builtInStoredLayouts } from '../../services/layout/trade_layouts';
+import { defaultLayoutPreferences } from '../../services/layout/layout_preferences';
 import { layoutResetValues, settingsEventValues, settingsSections, type SettingsContext } from './settings_model';
 
 const ctx = (over: Partial<SettingsContext> = {}): SettingsContext => ({

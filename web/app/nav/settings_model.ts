@@ -3,8 +3,8 @@
 import { create } from 'zustand';
 import { isWendmarkEdition } from '../../core/editions/edition';
 import type { Preferences } from '../../core/state/preferences';
-import { builtInStoredLayouts } from '../layout/trade_layouts';
-import { DEFAULT_PERPS_INFO_ITEMS, DEFAULT_SPOT_INFO_ITEMS, type LayoutPreferences } from '../layout/layout_preferences';
+import { builtInStoredLayouts } from '../../services/layout/trade_layouts';
+import { DEFAULT_PERPS_INFO_ITEMS, DEFAULT_SPOT_INFO_ITEMS, type LayoutPreferences } from '../../services/layout/layout_preferences';
 
 export type SectionId = 'trading' | 'orderbook' | 'display' | 'sounds' | 'deposit' | 'withdraw' | 'security' | 'layout' | 'region';
 

@@ -2,7 +2,7 @@
 // the form is drawn in a full-screen overlay. Success or failure clears the store flag.
 import { useEffect } from 'react';
 import { useAppState } from '../../core/state/app_state';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 
 export const CAPTCHA_SCRIPT_ID = 'AwsWAFScript';
 export const CAPTCHA_MAX_WAITS = 10;

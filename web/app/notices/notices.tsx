@@ -2,20 +2,20 @@
 // toasts. Texts are English until the translations land.
 import { useEffect, type ReactNode } from 'react';
 import { Toaster, toast as host, useSonner } from 'sonner';
-import { create } from 'zustand';
-import { useLayoutPreferencesState } from '../layout/layout_preferences';
+import { useLayoutPreferencesState } from '../../services/layout/layout_preferences';
 import { apiErrorStatus } from '../../core/rest/runtime';
 import { selectCrossMaintenanceMarginUsage } from '../../core/state/account_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { apiGroup, queryClient } from '../../core/state/query_client';
 import { core } from '../../core/init/init_common_package';
+import { MARGIN_CALL_TEXT, MARGIN_CALL_TITLE, useMarginCallState } from '../../services/notices/margin_call_state';
 import { watchHealth, type HealthDeps, type HealthNotices } from '../../core/stream/health';
 import { createNotificationHandler, nextMarginCall, noticeRows, type NoticeText } from '../../core/stream/notices';
 import type { StreamNotice } from '../../core/stream/records';
 import { LevelToast, ToastRow } from '../../ui/components/toasts';
 import { useViewport } from '../../ui/components/hooks';
 import { playSound } from '../../ui/sounds/player';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 
 export const TOASTS_VISIBLE = 3;
 
@@ -124,15 +124,7 @@ export function useHealthNotices(deps: () => HealthDeps = pageHealthDeps, notice
   useEffect(() => watchHealth(queryClient, deps(), notices), [deps, notices]);
 }
 
-/** The margin-call warning's state, shared by the toast and the trade page's card. */
-export interface MarginCallState {
-  on: boolean;
-  /** the person closed it: hidden until usage falls below the off threshold */
-  dismissed: boolean;
-  /** cards mounted now (the trade page on wide screens); while one is, no toast */
-  cards: number;
-}
-export const useMarginCallState = create<MarginCallState>(() => ({ on: false, dismissed: false, cards: 0 }));
+export { useMarginCallState, type MarginCallState } from '../../services/notices/margin_call_state';
 
 /** Mounted once: follows the margin usage (on above 85 %, off below 80 %) and shows the toast unless a card does. */
 export function useMarginCallToast(): boolean {
@@ -153,8 +145,6 @@ export function useMarginCallToast(): boolean {
   return on && !dismissed;
 }
 
-export const MARGIN_CALL_TITLE = 'Margin call';
-export const MARGIN_CALL_TEXT = 'Your account is close to being liquidated. Please add more funds or reduce your positions.';
 
 function formatTime(ms: number | null): string {
   if (ms === null) return '';

@@ -2,11 +2,11 @@
 // address to a market when it names none (or one that does not exist).
 import { lazy, Suspense, useEffect, useMemo, useState } from 'react';
 import { Navigate, useLocation, useParams } from 'react-router';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket, selectOrderBookMetas } from '../../core/state/market_selectors';
 import { LoadingIndicator } from '../../ui/components/loaders';
-import { ErrorPage } from '../start/ErrorPage';
+import { ErrorPage } from '../../services/frame/ErrorPage';
 import { preloadAfterFirstPaint } from '../start/dialog_preload';
 import { loadPage } from './load_page';
 import { findKnownMarket, LAST_SYMBOL_STORAGE_KEY, symbolForPath, symbolFromParam, tradeRedirectTarget } from './trade_symbols';

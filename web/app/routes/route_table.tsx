@@ -10,7 +10,7 @@ import { Navigate, Outlet, useRouteError, type LoaderFunction, type RouteObject 
 import { captureException } from '../../core/errors/capture_exception';
 import { isPartnerEdition, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { PasskeyPrompt } from '../../wallet/passkey_prompt';
-import { pageSigning } from '../signing/page_signing';
+import { pageSigning } from '../../services/signing/page_signing';
 import { DesktopGlobals } from '../desktop/DesktopGlobals';
 import { AgentDockMount } from '../../assistant/AgentDockMount';
 import { CalculatorHost } from '../../markets/CalculatorModal';
@@ -18,7 +18,7 @@ import { FundsDialogs } from '../../wallet/withdraw/FundsDialogs';
 import { RootTopBar } from '../frame/frame_navbar';
 import { FrameGlobals } from '../frame/FrameGlobals';
 import { AppRoot } from '../start/AppRoot';
-import { ErrorPage } from '../start/ErrorPage';
+import { ErrorPage } from '../../services/frame/ErrorPage';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { loadPage } from './load_page';
 import { NotFoundPage } from './NotFoundPage';

@@ -1,7 +1,7 @@
 // The visitor's country as the exchange sees it ("/location" under the REST base), for the pages
 // that are closed in some countries.
 import { useQuery } from '@tanstack/react-query';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 
 export const USER_COUNTRY_STALE_MS = 300_000;
 export const BINARY_OPTIONS_BLOCKED_COUNTRIES: readonly string[] = ['KR'];

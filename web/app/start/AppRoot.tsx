@@ -5,7 +5,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { queryClient } from '../../core/state/query_client';
 import { NoticeToaster } from '../notices/notices';
 import { PageWatchers } from '../notices/PageWatchers';
-import { ErrorPage, ReportingErrorBoundary } from './ErrorPage';
+import { ErrorPage, ReportingErrorBoundary } from '../../services/frame/ErrorPage';
 import { ViewportProvider } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { KitTooltipProvider } from '../../ui/components/Tooltip';

@@ -40,7 +40,7 @@ afterEach(() => {
 // each case gets fresh page signing services (their module load, once failed, stays failed)
 async function pageModules() {
   vi.resetModules();
-  const [{ pageSigning }, { streamOptions }] = await Promise.all([import('../signing/page_signing'), import('./SessionHooks')]);
+  const [{ pageSigning }, { streamOptions }] = await Promise.all([import('../../services/signing/page_signing'), import('./SessionHooks')]);
   return { pageSigning, streamOptions };
 }
 

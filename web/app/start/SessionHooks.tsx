@@ -2,11 +2,11 @@
 import { useMemo } from 'react';
 import { chooseEncoding, useStreamKeepAlive, type KeepAliveOptions } from '../../core/stream';
 import { readCustomServer } from '../../core/rest/setup/request_parts';
-import { buildSettings } from '../build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { createPageNotificationHandler } from '../notices/notices';
 import { enqueueAnnouncement } from '../frame/announcement_queue';
-import { pageApi } from '../rest/page_registry';
-import { pageSigning } from '../signing/page_signing';
+import { pageApi } from '../../services/rest/page_registry';
+import { pageSigning } from '../../services/signing/page_signing';
 import { WalletSessionHooks } from '../../wallet/WalletSession';
 import { StrategySession } from '../../strategies/StrategySession';
 

@@ -5,7 +5,7 @@ import i18next from 'i18next';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setEnvironmentName } from '../../core/editions/edition';
 import { createQueryClient } from '../../core/state/query_client';
-import { ErrorPage, ReportingErrorBoundary } from './ErrorPage';
+import { ErrorPage, ReportingErrorBoundary } from '../../services/frame/ErrorPage';
 import { MAINTENANCE_REFRESH_MS } from './Maintenance';
 import { usePathname } from './maintenance_switch';
 import { StartGate } from './StartGate';

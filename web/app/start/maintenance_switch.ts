@@ -2,7 +2,7 @@
 import { useContext, useSyncExternalStore } from 'react';
 import { UNSAFE_LocationContext } from 'react-router';
 import { environmentName } from '../../core/editions/edition';
-import { isDesktop } from '../desktop/bridge';
+import { isDesktop } from '../../services/desktop/bridge';
 import { gateMaintenanceKey, pageHostEnvironment } from './gate';
 import { englishSetting } from './translations';
 

@@ -10,15 +10,15 @@ import { useAppState } from '../../core/state/app_state';
 import { queryClient } from '../../core/state/query_client';
 import { tr } from '../../ui/i18n';
 import { App } from '../App';
-import { buildSettings } from '../build_settings';
-import { showToastFromError } from '../errors/error_toasts';
-import { layoutPreferencesStore } from '../layout/layout_preferences';
-import { linkPageApi, pageApi, pageApiClients } from '../rest/page_registry';
-import { pageSigning } from '../signing/page_signing';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
+import { linkPageApi, pageApi, pageApiClients } from '../../services/rest/page_registry';
+import { pageSigning } from '../../services/signing/page_signing';
 import { startAnalytics } from '../content/page_content';
 import { startErrorReporting } from './error_reporting';
 import { registerStaleBuildRecovery } from '../routes/chunk_reload';
-import { setHandOffReceiver } from '../desktop/hand_off';
+import { setHandOffReceiver } from '../../services/desktop/hand_off';
 import { setLinkAccessLoader } from '../routes/route_table';
 import { createLinkAccessLoader, linkAccessToken } from '../../wallet/tokens/link_access';
 import type { StartSteps } from './start_sequence';
@@ -31,7 +31,7 @@ import {
   purgeLegacyStorage,
   storedAuthToken,
   syncTheme,
-} from './start_steps';
+} from '../../services/start/start_steps';
 
 export function pageStartSteps(): StartSteps {
   return {

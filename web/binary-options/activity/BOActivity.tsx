@@ -4,8 +4,8 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { toast as host } from 'sonner';
-import { Analytics } from '../../content/analytics';
-import { EntryPoints, Events } from '../../content/analytics/events';
+import { Analytics } from '../../services/analytics';
+import { EntryPoints, Events } from '../../core/analytics/events';
 import {
   BODirection,
   bestBuyPrice,

@@ -3,8 +3,8 @@
 // dismiss and restore.
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
-import { useLayoutPreference } from '../../app/layout/layout_preferences';
-import { Analytics, Events } from '../../content/analytics';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
+import { Analytics, Events } from '../../services/analytics';
 import { core } from '../../core/init/init_common_package';
 import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, selectBOAvailableToTrade, type BOEvent } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';

@@ -2,7 +2,7 @@
 // shares with presets and the slider, the price tolerance or the time in force, the banners, the
 // payoff box and the call to action with its confirmation.
 import { useEffect, useRef, useState } from 'react';
-import { EntryPoints } from '../../content/analytics/events';
+import { EntryPoints } from '../../core/analytics/events';
 import {
   BODirection,
   BO_AMOUNT_PRESETS,

@@ -5,13 +5,13 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { defaultPreferences, useAppState } from '../../core/state';
 import type { BOEvent } from '../../core/state/binary_options';
 import { OneTapButtons, OrderSettingsButton } from './OneTap';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 
 const M = 1_000_042;
 const now = Date.now();

@@ -2,8 +2,8 @@
 // notional (far from the mid after a confirmation), else the event page or the order settings.
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
-import { useLayoutPreference } from '../../app/layout/layout_preferences';
-import { EntryPoints } from '../../content/analytics/events';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
+import { EntryPoints } from '../../core/analytics/events';
 import {
   BODirection,
   BO_MAX_TOLERANCE_CENTS,

@@ -1,6 +1,6 @@
 // Placing a binary-options order: one create order in the Up book. A Short order (buying Down or
 // selling Up) is an ask at the complement of its price; the price is clamped to [tick, 1 - tick].
-import { Events, type EntryPoint } from '../../content/analytics/events';
+import { Events, type EntryPoint } from '../../core/analytics/events';
 import type { Transaction } from '../../core/rest';
 import type { OrderRequest } from '../../core/signing/pipeline';
 import { BODirection, clampBOPrice, complementPrice, opposite } from '../../core/state/binary_options';

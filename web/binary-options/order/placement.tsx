@@ -1,8 +1,8 @@
 // The page's binary-options placement: the pipeline's create order, the order toasts and errors.
 import { useMemo } from 'react';
 import { toast as host } from 'sonner';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics } from '../../content/analytics';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { Analytics } from '../../services/analytics';
 import { sendCreateOrder } from '../../core/signing/pipeline';
 import { BODirection, occurrenceTimeRange, parseBOSymbol, sideKey } from '../../core/state/binary_options';
 import { ToastCard, ToastHeader, ToastRow } from '../../ui/components/toasts';

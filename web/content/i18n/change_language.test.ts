@@ -1,6 +1,6 @@
 import i18next from 'i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createAnalytics } from '../analytics';
+import { createAnalytics } from '../../services/analytics';
 import { changeLanguage, setWalletKitLanguageHook } from './change_language';
 
 async function setup() {

@@ -3,7 +3,7 @@
 import i18next, { type i18n } from 'i18next';
 import type { LanguageCode } from '../../core/state/constants/languages';
 import { playSound, type SoundKey } from '../../ui/sounds';
-import { Analytics, type AnalyticsFacade } from '../analytics';
+import { Analytics, type AnalyticsFacade } from '../../services/analytics';
 import { SELECTED_LOCALE_STORAGE_KEY } from './languages';
 
 type WalletKitLanguageHook = (language: LanguageCode) => void;

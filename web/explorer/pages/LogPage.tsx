@@ -10,7 +10,7 @@ import { useEnsName } from '../../social/profiles/hooks';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import {
   accountPath,
   batchPath,

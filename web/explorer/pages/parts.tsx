@@ -3,8 +3,8 @@
 import { format } from 'date-fns';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
-import { buildSettings } from '../../app/build_settings';
-import { openExternal } from '../../app/desktop/external';
+import { buildSettings } from '../../services/build_settings';
+import { openExternal } from '../../services/desktop/external';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { usePreference } from '../../core/state/preference_hooks';
 import { formatDisplaySize, marketSymbols } from '../../core/state/calc/format';

@@ -1,7 +1,7 @@
 // The explorer's queries: the explorer service's reads with their refresh, and the exchange's
 // account reads for the account page. Everything lives in the query cache.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import type { Account } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { createExplorerClients, type ExplorerClients, type PubdataType } from '../api';

@@ -7,7 +7,7 @@ import { readErrorBody } from '../../core/errors/error_body';
 import { apiErrorStatus } from '../../core/rest';
 import { useAppState } from '../../core/state/app_state';
 import { apiGroup, successful } from '../../core/state/query_client';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import {
   BOARD_PAGE_SIZE,
   EMPTY_MEMBERSHIP,

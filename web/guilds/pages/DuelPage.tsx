@@ -2,8 +2,8 @@
 // with a roster, stake, cancel), the scoreboard or the side cards, rosters, terms, offers and payouts.
 import { useEffect, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { buildSettings } from '../../app/build_settings';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { formatCompactUsd } from '../../core/state/calc/format';

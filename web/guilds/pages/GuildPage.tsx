@@ -2,8 +2,8 @@
 // positions, duels and manage tabs; the share dialog.
 import { useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
-import { buildSettings } from '../../app/build_settings';
-import { openExternal } from '../../app/desktop/external';
+import { buildSettings } from '../../services/build_settings';
+import { openExternal } from '../../services/desktop/external';
 import { isPartnerEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { formatCompactUsd, timeAgoText } from '../../core/state/calc/format';
 import { PixelMark } from '../../ui/identicon/PixelMark';

@@ -6,7 +6,7 @@ import { useAppState } from '../../core/state/app_state';
 import { selectFeeTierConfigs, selectTotalEffectiveQrv } from '../../core/state/fee_selectors';
 import { tierProgressByStake, type TierProgress } from '../../core/state/calc/fees';
 import { formatPercent } from '../../core/state/calc/format';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { useBusySend } from '../../ui/components/busy_send';
 import { Button } from '../../ui/components/Button';
 import { InlineBanner } from '../../ui/components/controls';

@@ -10,7 +10,7 @@ import { StatLine } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
 import { AmountField } from '../../wallet/AmountField';
 import { useBusySend } from '../../ui/components/busy_send';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { durationText } from '../PoolFundsDialogs';
 import { MIN_STAKE_QRV, stakeMessage, stakeShares, unstakeMessage, unstakePlan, unstakeShares } from './model';
 import { stake, unstake } from './actions';

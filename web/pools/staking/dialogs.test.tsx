@@ -16,7 +16,7 @@ import type { StakingView } from './staking_view';
 
 const sent = vi.hoisted(() => ({ stake: vi.fn(), unstake: vi.fn(), lease: vi.fn(), errors: vi.fn() }));
 vi.mock('./actions', () => ({ stake: sent.stake, unstake: sent.unstake, lease: sent.lease }));
-vi.mock('../../app/errors/error_toasts', () => ({ showToastFromError: sent.errors }));
+vi.mock('../../services/errors/error_toasts', () => ({ showToastFromError: sent.errors }));
 
 const INCENTIVES = 281474976624700;
 const flush = () => act(async () => void (await Promise.resolve()));

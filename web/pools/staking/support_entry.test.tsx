@@ -5,7 +5,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import Decimal from 'decimal.js';
 import { afterEach, describe, expect, it } from 'vitest';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { RewardCards } from './LeaseViews';
 import type { StakingView } from './staking_view';
 

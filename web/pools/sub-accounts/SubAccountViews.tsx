@@ -1,6 +1,6 @@
 // The create dialog, the colour chooser, the inline rename and the create button of sub-accounts.
 import { useEffect, useRef, useState } from 'react';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList, useSubAccountAllowance } from '../../core/state/data_hooks';
 import { useFeatureBlock } from '../../core/state/preference_hooks';

@@ -2,7 +2,7 @@
 // that exports the table's history for the current account with the table's filters.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { selectOrderBookMetas, useAppState } from '../../core/state';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';

@@ -2,10 +2,10 @@
 // of a verified read-only token, as CSV files for a range of UTC days.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../content/analytics';
-import { buildSettings } from '../../app/build_settings';
+import { Analytics, Events } from '../../services/analytics';
+import { buildSettings } from '../../services/build_settings';
 import { PageContainer } from '../../app/frame/PageContainer';
-import { pageApiClients } from '../../app/rest/page_registry';
+import { pageApiClients } from '../../services/rest/page_registry';
 import { successful } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';

@@ -1,8 +1,8 @@
 // The export hook: `exportData` runs one export at a time over the page's REST clients and
 // `isExporting` follows it.
 import { useMemo, useSyncExternalStore } from 'react';
-import { pageApiClients } from '../../app/rest/page_registry';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { pageApiClients } from '../../services/rest/page_registry';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { successful, useAppState } from '../../core/state';
 import { createExporter, saveFile, type ExportDeps, type Exporter } from './export_data';
 

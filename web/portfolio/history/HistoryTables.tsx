@@ -49,7 +49,7 @@ import {
 import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
 import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
 import { checkoutKit } from '../../wallet/deposit/checkout_kit';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { isMainNetwork, isPexaEdition } from '../../core/editions/edition';
 
 interface Props {

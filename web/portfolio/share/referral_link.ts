@@ -1,8 +1,8 @@
 // The one referral link of the page: the application's address, "/?referral=" and the code, and
 // "&source=" with a source when one is given. Every caller that shows or shares a referral link
 // builds it here.
-import { buildSettings } from '../../app/build_settings';
-import { isDesktop } from '../../app/desktop/bridge';
+import { buildSettings } from '../../services/build_settings';
+import { isDesktop } from '../../services/desktop/bridge';
 
 /**
  * The application's address: the public web origin, else the page's own origin. Inside the desktop

@@ -3,9 +3,9 @@
 import { useEffect, useState } from 'react';
 import { getApiErrorKey } from '../../core/errors/api_error_key';
 import { shortAddress } from '../../core/state/constants/enumerations';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { PillTabs } from '../../ui/components/PillTabs';
@@ -15,8 +15,8 @@ import { tr } from '../../ui/i18n';
 import { useSaveProfile } from './hooks';
 import { xHandleLink } from './model';
 import { useConnectX, useDisconnectX } from './x_link';
-import { buildSettings } from '../../app/build_settings';
-import { isDesktop } from '../../app/desktop/bridge';
+import { buildSettings } from '../../services/build_settings';
+import { isDesktop } from '../../services/desktop/bridge';
 import type { NameSource, Profile } from './model';
 
 export const USERNAME_MAX = 24;

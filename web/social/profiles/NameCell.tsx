@@ -1,7 +1,7 @@
 // A trader's name wherever addresses are shown: identicon, the chosen name (else the short address)
 // and a link to the name's source.
 import { isPartnerEdition } from '../../core/editions/edition';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { PixelMark } from '../../ui/identicon/PixelMark';
 import { Icon } from '../../ui/icons/Icon';
 import { useAddressName } from './hooks';

@@ -4,15 +4,15 @@ import { useEffect, useRef } from 'react';
 import { useNavigate } from 'react-router';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { AccountGateCta, gateReasonOf, isGateReason } from '../../ui/components/gates';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { toastError, toastSuccess } from '../../ui/components/toasts';
 import { profilePath } from '../../ui/display/people';
 import { tr } from '../../ui/i18n';
 import { classifyXCallback, takeXCallback, useXCallback } from './x_link';
-import { pageGateActions } from '../../app/frame/gate_actions';
+import { pageGateActions } from '../../services/gate_actions';
 
 export default function XCallbackPage() {
   const navigate = useNavigate();

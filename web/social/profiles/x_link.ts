@@ -6,10 +6,10 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { buildSettings } from '../../app/build_settings';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { buildSettings } from '../../services/build_settings';
 import { publicProfileKey } from './hooks';
 import type { Profile } from './model';
 

@@ -6,7 +6,7 @@ import { useNavigate, useParams } from 'react-router';
 import { useAppState } from '../../core/state/app_state';
 import { usePreference } from '../../core/state/preference_hooks';
 import { toMilliseconds } from '../../core/state/calc/format';
-import { formatDateKey } from '../../app/nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { Button } from '../../ui/components/Button';
 import { Breadcrumbs, PageSelector } from '../../ui/components/page';
 import { Skeleton } from '../../ui/components/loaders';

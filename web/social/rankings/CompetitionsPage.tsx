@@ -4,7 +4,7 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import i18next from 'i18next';
 import { usePreference } from '../../core/state/preference_hooks';
-import { formatDateKey } from '../../app/nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { renderRichText } from '../../content/i18n/RichText';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { TableEmptyState } from '../../ui/components/gates';

@@ -1,6 +1,6 @@
 // Sharing a trader's standing on the PnL leaderboard as a result card.
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { setSharableCard } from '../../portfolio/share/stores';
 import type { LeaderboardCard } from '../../portfolio/share/cards';
 

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { formatUsd } from '../../core/state/calc/format';
 import { usePreference } from '../../core/state/preference_hooks';
-import { formatDateKey } from '../../app/nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { Skeleton } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';

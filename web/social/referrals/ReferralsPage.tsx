@@ -8,11 +8,11 @@ import { PERIODS, type Period } from '../../core/state/preferences';
 import { periodStart } from '../../core/state/constants/periods';
 import { selectAssetIndexPrices, selectAssetMetas } from '../../core/state/market_selectors';
 import { formatUsd } from '../../core/state/calc/format';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
-import { buildSettings } from '../../app/build_settings';
-import { isDesktop } from '../../app/desktop/bridge';
-import { openExternal } from '../../app/desktop/external';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
+import { buildSettings } from '../../services/build_settings';
+import { isDesktop } from '../../services/desktop/bridge';
+import { openExternal } from '../../services/desktop/external';
 import { referralLink } from '../../portfolio/share/referral_link';
 import { periodTitle } from '../../portfolio/PeriodPicker';
 import { useLinkAccess } from '../../wallet/tokens/link_access';
@@ -33,7 +33,7 @@ import { useL1Metadata, useReferralAccount, useReferralInfo, useReferralPayouts,
 import { PayoutsCard } from './PayoutsCard';
 import { ReferredAccounts } from './ReferredAccounts';
 import { affiliateConsoleUrl, currentKickbackRate, kickbackEarned, kickbackEarnedText, referralTotals } from './model';
-import { pageGateActions } from '../../app/frame/gate_actions';
+import { pageGateActions } from '../../services/gate_actions';
 
 const pct = (rate: number) => `${Math.round(rate * 10000) / 100}%`;
 const DASH = '—';

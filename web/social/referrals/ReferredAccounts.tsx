@@ -5,7 +5,7 @@ import type { InfiniteData, UseInfiniteQueryResult } from '@tanstack/react-query
 import type { ReferralUserReferralsResult } from '../../core/rest';
 import { formatUsd } from '../../core/state/calc/format';
 import { usePreference } from '../../core/state/preference_hooks';
-import { formatDateKey } from '../../app/nav/date_text';
+import { formatDateKey } from '../../services/format/date_text';
 import { kitTableFeatures } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { MobileCollapsibleCards } from '../../ui/table/MobileLists';

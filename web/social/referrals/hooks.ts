@@ -7,8 +7,8 @@ import { apiErrorStatus, type L1MetadataResult, type ReferralGetResult, type Ref
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { referralInfoKey, referralInfoQuery } from '../../portfolio/share/referral_code';
 import { PAYOUT_PAGES, readPayouts, type Payout } from './model';
 import { userReferralsQuery, type UserReferralsArgs } from './referred_query';

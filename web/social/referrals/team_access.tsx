@@ -3,11 +3,11 @@
 // page's support requests open the team-access dialog for such accounts, else the support dialog.
 import { useEffect, useState } from 'react';
 import { useAppState } from '../../core/state/app_state';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
-import { buildSettings } from '../../app/build_settings';
-import { setNavActionOpener } from '../../app/nav/nav_actions';
-import { openExternal } from '../../app/desktop/external';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
+import { buildSettings } from '../../services/build_settings';
+import { setNavActionOpener } from '../../services/nav/nav_actions';
+import { openExternal } from '../../services/desktop/external';
 import { setSupportChatOpener, type SupportTopic } from '../../portfolio/ports';
 import { useTeamAccess, type TeamAccess } from '../../portfolio/hooks';
 import { openPageSupportChat } from '../../pools/support_chat';

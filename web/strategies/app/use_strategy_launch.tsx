@@ -3,9 +3,9 @@
 // strategy part (loading until resumed, Remember Me, the running limit).
 import { useMutation } from '@tanstack/react-query';
 import { useStore } from 'zustand';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { toastError } from '../../ui/components/toasts';
 import { t } from '../../trade/order/submit/text';
 import { launchStrategy, type LaunchDeps } from '../../trade/advanced/strategy_forms';

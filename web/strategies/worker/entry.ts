@@ -1,6 +1,6 @@
 // The strategy worker's module entry.
-import { readBuildSettings } from '../../app/build_settings';
-import { withTestSettings, workerTestSettings } from '../../app/test_settings';
+import { readBuildSettings } from '../../services/build_settings';
+import { withTestSettings, workerTestSettings } from '../../services/test_settings';
 import { startStrategyWorker } from './strategy_worker';
 import { testStrategyClock } from './test_clock';
 // the kinds register themselves with the engine registry when loaded

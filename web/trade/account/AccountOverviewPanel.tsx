@@ -1,6 +1,6 @@
 // The trade grid's Account panel: the cross-margin risk alert (it watches the cross margin usage)
 // and the account's figures; without a usable account, the account's call to action instead.
-import { pageGateActions } from '../../app/frame/gate_actions';
+import { pageGateActions } from '../../services/gate_actions';
 import { useAppState } from '../../core/state/app_state';
 import { AccountGateCta, emptyStateTitle, gateReasonOf } from '../../ui/components/gates';
 import { Skeleton } from '../../ui/components/loaders';

@@ -5,7 +5,7 @@ import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { perpsMarket } from '../../core/state/testing/fixtures';
-import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { AdvancedTwapFields, readAdvancedTwap, useTwapStrategyForm } from './AdvancedTwap';
 import { defaultTwapStrategyForm } from './strategy_forms';
 

@@ -9,7 +9,7 @@ import { tr } from '../../ui/i18n';
 import { useAppState } from '../../core/state/app_state';
 import type { AppState } from '../../core/state/slices';
 import { selectCurrentMarket, selectMidPrice } from '../../core/state/market_selectors';
-import { useLayoutPreference, layoutPreferencesStore, setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { useLayoutPreference, layoutPreferencesStore, setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { NumericInput } from '../order/form/components/fields';
 import { selectBaseAmount, selectPositionAwareIsShort, selectReduceOnly } from '../order/form/selectors';
 import { slippedPriceText } from '../order/form/actions';

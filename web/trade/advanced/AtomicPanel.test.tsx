@@ -6,7 +6,7 @@ import type { AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { asset, balance, order, perpsMarket } from '../../core/state/testing/fixtures';
-import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { OrderForm } from '../order/form/components/panel';
 import { useWebSocketState } from '../../core/stream';
 import { useAtomicPlacement } from './AtomicPanel';

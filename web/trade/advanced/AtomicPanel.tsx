@@ -22,8 +22,8 @@ import { selectActiveOrders, selectInactiveOrders, selectRawPositions } from '..
 import { sendOrderBatch } from '../../core/signing/pipeline';
 import { core } from '../../core/init/init_common_package';
 import { apiGroup, queryClient, successful } from '../../core/state/query_client';
-import { Analytics, Events } from '../../content/analytics';
-import { showBatchResultToasts, showToastFromError } from '../../app/errors/error_toasts';
+import { Analytics, Events } from '../../services/analytics';
+import { showBatchResultToasts, showToastFromError } from '../../services/errors/error_toasts';
 import { useIsStreamHealthy } from '../order/submit/PlaceOrder';
 import { TwapRuntimeFields } from './SpreadOrderFields';
 import { orderStatusPresentation } from '../order/model';

@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { perpsMarket } from '../../core/state/testing/fixtures';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { OrderTypeTabs } from '../order/form/components/panel';
 import { ChaseLimitFields, IcebergFields, leaveStrategyTabs, readChaseLimit, readIceberg, readStrategyTab, useChaseForm, useIcebergForm } from './StrategyTabs';
 import { defaultChaseForm, defaultIcebergForm } from './strategy_forms';

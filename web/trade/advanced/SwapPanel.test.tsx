@@ -7,7 +7,7 @@ import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { spotMarket } from '../../core/state/testing/fixtures';
-import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { OrderForm } from '../order/form/components/panel';
 
 const initial = useAppState.getState();

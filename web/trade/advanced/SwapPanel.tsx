@@ -12,7 +12,7 @@ import { toDisplaySize } from '../../core/state/calc/amounts';
 import { formatDisplayPrice } from '../../core/state/calc/format';
 import { selectCurrentMarketFees } from '../../core/state/fee_selectors';
 import { isSpotMarket, selectCurrentMarket, selectCurrentMarketMarkPrice, selectMidPrice } from '../../core/state/market_selectors';
-import { EntryPoints } from '../../content/analytics/events';
+import { EntryPoints } from '../../core/analytics/events';
 import { orderFormActions } from '../order/form/actions';
 import { selectNotEnoughMargin } from '../order/form/checks';
 import { NumericInput } from '../order/form/components/fields';
@@ -22,7 +22,7 @@ import { readPlaceOrderArgs, usePlaceStandardOrder } from '../order/submit/place
 import { readWarningFlags } from '../order/submit/PlaceOrder';
 import { shouldConfirmOrder } from '../order/submit/confirmation';
 import { isSwapViewShown, swapMaxText, swapMinReceived, swapRate, swapSymbols, swapUnits } from './swap';
-import { useLayoutPreference } from '../../app/layout/layout_preferences';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../../ui/menus/menus';
 import { MarketIcon } from '../markets/cells';
 import { selectMarketRows } from '../markets/market_rows';

@@ -5,7 +5,7 @@ import { groupTxResults, type BatchRequest, type BatchResult } from '../../core/
 import { isTxTimeoutError } from '../../core/errors/errors';
 import type { Transaction } from '../../core/rest';
 import { ATOMIC_CLOSE_COUNTDOWN_S, atomicCreateRequests, atomicPlacedEvent, placedLegOf, type AtomicLegOrder, type PlacedLeg } from './atomic';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 
 export const ATOMIC_FAILED_KEY = 'atomic_order_failed';
 

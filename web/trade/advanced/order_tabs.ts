@@ -1,9 +1,9 @@
 // The order panel's tabs that sit beside the form types: request for quote (a market order with a
 // quote first), swap (spot market orders), the atomic basket, and the strategy tabs. Choosing a
 // form type leaves all of them; choosing one records the type change once, as that tab.
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
-import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { orderFormActions, type OrderFormActions } from '../order/form/actions';
 import { leaveStrategyTabs } from './StrategyTabs';
 

@@ -25,7 +25,7 @@ import {
   type RfqIntent,
   type RfqLike,
 } from './rfq';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 
 export interface RfqApi {
   rfqCreate(request: { market_index: number; direction: number; base_amount?: string; quote_amount?: string }): Promise<RfqLike>;

@@ -6,7 +6,7 @@ import Decimal from 'decimal.js';
 import { sizeWireInteger } from '../order/model';
 import type { StrategyConfig } from '../../strategies/records';
 import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../../strategies/kinds';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 
 export type { ChunkUnit, ExecutionStyle } from '../../strategies/kinds';
 

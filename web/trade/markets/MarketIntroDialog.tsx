@@ -19,8 +19,8 @@ import {
   type MarketMeta,
   type PerpsMarketMeta,
 } from '../../core/state';
-import { buildSettings } from '../../app/build_settings';
-import { ExternalLink } from '../../app/frame/rich_texts';
+import { buildSettings } from '../../services/build_settings';
+import { ExternalLink } from '../../services/desktop/external_link';
 import { Button, Modal } from '../../ui/components';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';

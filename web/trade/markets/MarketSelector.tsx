@@ -4,7 +4,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { selectRwaCoins, useAppState, type SortingEntry } from '../../core/state';
 import { Button, PillTabs, useViewport } from '../../ui/components';
 import { SearchField } from '../../ui/fields/fields';

@@ -1,5 +1,5 @@
 // Favourite markets: the preference list and the one toggle every list uses.
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state';
 
 /** Adds or removes a market from `favoriteMarkets` (stored order kept) and records the click. */

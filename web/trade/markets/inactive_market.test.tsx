@@ -6,7 +6,7 @@ import { perpsMarket, spotMarket, token } from '../../core/state/testing/fixture
 import OrderFormPanel from '../order/form/OrderFormPanel';
 import { TradableMarketGate } from './InactiveMarket';
 import { MobileTradeFooter } from './MarketHeader';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { formatUsd, openInterestLimit } from '../../core/state';
 import { MarketIntroDialog, renderIntroduction } from './MarketIntroDialog';
 

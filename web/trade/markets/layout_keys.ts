@@ -1,6 +1,6 @@
 // The layout preferences the market panels read and write, through the page's layout store. A key
 // the store does not hold (yet) reads as its default here.
-import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore, useLayoutPreferencesState } from '../../services/layout/layout_preferences';
 
 export interface TradeLayoutKeys {
   orderBookTradesLayout: 'tab' | 'stacked' | 'large';

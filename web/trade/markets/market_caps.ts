@@ -4,7 +4,7 @@
 // build settings and off by default: a market they would cover then shows no figure.
 import { useQueries, useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { selectGeckoIds, selectPaprikaIds, useAppState } from '../../core/state';
 import { stockFinancialsQuery } from '../charts/stock_financials_query';
 import type { MarketRow } from './listing';

@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { core } from '../../core/init/init_common_package';
 import { defaultPreferences, useAppState, type MarketStats } from '../../core/state';
 import { perpsMarket, spotMarket, token } from '../../core/state/testing/fixtures';

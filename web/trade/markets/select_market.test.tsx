@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
-import { Analytics } from '../../content/analytics';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
+import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state';
 import { perpsMarket } from '../../core/state/testing/fixtures';
 import { useWebSocketState, type StreamConnection } from '../../core/stream';

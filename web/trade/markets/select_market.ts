@@ -2,7 +2,7 @@
 // stream's book and trades channels on the current market.
 import { useEffect, useRef } from 'react';
 import { useNavigate } from 'react-router';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state';
 import { useWebSocketState } from '../../core/stream';
 import { orderFormActions } from '../order';

@@ -2,7 +2,7 @@
 // two panels ("stacked": the trades' controls in their header; "large": in a row of their own, and
 // the book without its layout selector).
 import { useState } from 'react';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { PillTabs } from '../../ui/components';
 import { tr } from '../../ui/i18n';
 import { useTradeLayout } from '../markets/layout_keys';

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { core } from '../../core/init/init_common_package';
 import { defaultPreferences, useAppState, type BookLevel } from '../../core/state';
 import { perpsMarket } from '../../core/state/testing/fixtures';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { OrderBookPanel } from './OrderBookPanel';
 
 const lv = (price: number, size: number) => ({ price, size }) as BookLevel;

@@ -3,8 +3,8 @@
 // reduce-only placement and the clean-up of the market's orders.
 import { useEffect, useRef, useState } from 'react';
 import { create } from 'zustand';
-import { Analytics } from '../../content/analytics';
-import { EntryPoints, Events } from '../../content/analytics/events';
+import { Analytics } from '../../services/analytics';
+import { EntryPoints, Events } from '../../core/analytics/events';
 import { OrderDirection } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { selectActiveOrdersByMarketId, selectCurrentMarketPosition } from '../../core/state/account_selectors';

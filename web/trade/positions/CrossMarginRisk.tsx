@@ -3,9 +3,9 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useBlocker } from 'react-router';
 import { create } from 'zustand';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { sendUpdateLeverage } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';
 import { selectCrossInitialMarginUsage, selectMaxLeverageMarketUpdates, selectPositions } from '../../core/state/account_selectors';

@@ -2,9 +2,9 @@
 // them. Both changes are one update-leverage transaction.
 import { useState } from 'react';
 import { useMutation } from '@tanstack/react-query';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { renderRichText } from '../../content/i18n/RichText';
 import { sendUpdateLeverage } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';

@@ -2,9 +2,9 @@
 // size 0, starting from the existing ones) or for a part of it, sent as the fewest transactions.
 import { useMemo, useState } from 'react';
 import { useMutation } from '@tanstack/react-query';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics } from '../../content/analytics';
-import { Events } from '../../content/analytics/events';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { Analytics } from '../../services/analytics';
+import { Events } from '../../core/analytics/events';
 import { isInvalidOrderIndexError } from '../../core/errors/errors';
 import { sendCreateGroupedOrders, sendOrderBatch, sendOrderGroups, type BatchResult } from '../../core/signing/pipeline';
 import { TxStatus } from '../../core/signing/pipeline/tx_kinds';

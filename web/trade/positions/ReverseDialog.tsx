@@ -2,7 +2,7 @@
 // margin allows less), priced from the side it trades.
 import { useMutation } from '@tanstack/react-query';
 import Decimal from 'decimal.js';
-import { EntryPoints } from '../../content/analytics/events';
+import { EntryPoints } from '../../core/analytics/events';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarketPosition } from '../../core/state/account_selectors';
 import { OrderDirection } from '../../core/state';

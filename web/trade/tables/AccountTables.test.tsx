@@ -7,11 +7,11 @@ import { defaultTableFilters, useAppState } from '../../core/state';
 import { asset, balance, order, perpsMarket, position } from '../../core/state/testing/fixtures';
 import { useWebSocketState } from '../../core/stream';
 import type { Order } from '../../core/rest';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { AccountTables } from './AccountTables';
 import { useTableSelectionState } from './model/selection';
 import { setOrderTableActions, useStrategyPort } from './ports';
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../../services/analytics';
 import { useShareCardStore } from '../../portfolio/share/stores';
 import type { StoredTrade } from '../../core/state';
 

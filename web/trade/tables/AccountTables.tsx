@@ -2,10 +2,10 @@
 // address parameter, the filter and column controls, and the table of the selected tab.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { selectActiveOrderCount, selectActiveTwapsCount, selectAssetBalanceCount, selectPositionCount, useAppState } from '../../core/state';
 import { useViewport } from '../../ui/components/hooks';
-import { isReadOnlySession } from '../../app/start/start_steps';
+import { isReadOnlySession } from '../../services/start/start_steps';
 import { useThrottled } from './hooks';
 import { COUNTS_THROTTLE_MS, TAB_LABELS, TAB_PARAM, initialTab, isKnownTab, visibleTabs, type TabCounts } from './model/tabs';
 import { useTableSelectionState } from './model/selection';

@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useInfiniteQuery } from '@tanstack/react-query';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import type { Order } from '../../core/rest';
 import {
   apiGroup,
@@ -45,7 +45,7 @@ import { closedTradeCard } from './model/share_cards';
 import { useClearSpotMarketFilter } from './TableFilters';
 import { marketPath, navigateTo } from './ports';
 import { TRANSFER_REFRESH_MS, poolTransferTone, transferRows, type AccountNaming, type NameText, type TransferRow } from './model/transfers';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { toastSuccess } from '../../ui/components/toasts';
 import { useAccountList } from '../../core/state/data_hooks';
 import { isProgramPayer, ReferralProgramDocsLink } from '../../social/referrals/ProgramDocsLink';

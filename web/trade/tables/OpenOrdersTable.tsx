@@ -2,7 +2,7 @@
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import {
   selectActiveOrders,
   selectActiveOrdersLoading,

@@ -3,7 +3,7 @@ import { useEffect, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
 import { create } from 'zustand';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import {
   selectActiveOrders,
   selectAssetBalancesList,

@@ -2,7 +2,7 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createColumnHelper, useTable, type ColumnDef } from '@tanstack/react-table';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { selectActiveOrders, selectOrderBookMetas, useAppState, formatDisplayPrice, formatDisplaySize, formatPercent, clockLength } from '../../core/state';
 import { applyColumnWidths, columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';

@@ -2,11 +2,11 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { flexRender, type CellContext, type RowData, type TableFeatures } from '@tanstack/react-table';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState, defaultTableFilters } from '../../core/state';
 import { Icon } from '../../ui/icons/Icon';
 import { EmptyIllustration, type IllustrationVariant } from '../../ui/display/EmptyIllustration';
-import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore, useLayoutPreferencesState } from '../../services/layout/layout_preferences';
 import { hasActiveFilters } from './model/filters';
 import { mobileColumns } from './model/mobile';
 import { useViewport } from '../../ui/components/hooks';

@@ -2,7 +2,7 @@
 import { ExportButton } from '../../portfolio/export/ExportButton';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState, usePreference, isSpotMarket, type MarketMeta, type TableFilters as Filters } from '../../core/state';
 import { useViewport } from '../../ui/components/hooks';
 import { Icon } from '../../ui/icons/Icon';

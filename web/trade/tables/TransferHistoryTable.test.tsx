@@ -6,12 +6,12 @@ import { initCommonPackage, resetCommonPackageForTests } from '../../core/init/i
 import type { TransferRecord } from '../../core/rest';
 import { asset } from '../../core/state/testing/fixtures';
 import { defaultTableFilters, useAppState } from '../../core/state';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
-import { buildSettings } from '../../app/build_settings';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
 import { TransferHistoryTable } from './HistoryTables';
 
 const openExternal = vi.hoisted(() => vi.fn(() => true));
-vi.mock('../../app/desktop/external', async (original) => ({ ...(await original<object>()), openExternal }));
+vi.mock('../../services/desktop/external', async (original) => ({ ...(await original<object>()), openExternal }));
 
 beforeAll(() => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });

@@ -6,7 +6,7 @@ import type { SortingState } from '@tanstack/react-table';
 import { MAX_SUBSCRIBE_SENDS, channelKey, useWebSocketState } from '../../core/stream';
 import { apiGroup, successful, usePreference, type PreferenceKey, type SortingEntry } from '../../core/state';
 import { useSafeSorting } from '../../ui/table/use_safe_sorting';
-import { layoutPreferencesStore, useLayoutPreferencesState } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore, useLayoutPreferencesState } from '../../services/layout/layout_preferences';
 import { combinedVisibility, listableColumns, visibilityOf, withRebuiltTable, type ListableColumnDef, type TableColumnChoices } from './model/columns';
 
 import { priceCapsFromOracle, type PriceCap } from './model/positions';

@@ -16,7 +16,7 @@ export const GATE_REASONS: readonly GateReason[] = ['connect', 'deposit', 'pendi
 export const isGateReason = (r: unknown): r is GateReason => GATE_REASONS.includes(r as GateReason);
 
 import type { AccountExistence } from '../../core/state/types';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 export type { AccountExistence };
 
 /** The gate reason of an account existence state. */

@@ -6,7 +6,7 @@ import { Dialog, Popover, VisuallyHidden } from 'radix-ui';
 import { useQueryClient, type QueryState } from '@tanstack/react-query';
 import { Link, useLocation } from 'react-router';
 import { create } from 'zustand';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { AccountType } from '../../core/rest';
 import { useAppState } from '../../core/state/app_state';

@@ -5,7 +5,7 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { useStore } from 'zustand';
 import { connect, getConnection, getConnectors, reconnect, watchConnection, watchConnectors } from 'wagmi/actions';
 import type { Config, Connector } from 'wagmi';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import type { AppStore } from '../../core/state/store';
 import { decideAddress, KIT_LOAD_WAIT_MS } from './address_decision';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fallbackChains, networkTableChains, rpcLists } from './fallback';
-import { readBuildSettings } from '../../app/build_settings';
+import { readBuildSettings } from '../../services/build_settings';
 
 describe('the chains of the fallback connection', () => {
   it('are the EVM chains of the network table on the build network', () => {

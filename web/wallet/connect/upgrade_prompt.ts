@@ -1,7 +1,7 @@
 // The embedded-wallet upgrade prompt: for the kit's upgradeable embedded wallets, at most once per
 // 48 hours per (lower-case) address, never while onboarding is open.
 import { useEffect } from 'react';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { useWalletConnection } from './connection';
 

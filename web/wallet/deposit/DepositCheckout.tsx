@@ -3,8 +3,8 @@
 // switch between the kit and the own dialog.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
-import { buildSettings } from '../../app/build_settings';
-import { setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
+import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { isWendmarkEdition } from '../../core/editions/edition';
 import { captureException } from '../../core/errors/capture_exception';
 import { ETHEREUM_USDC_ADDRESS } from '../../core/state/constants/chains';

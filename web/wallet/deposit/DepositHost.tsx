@@ -2,7 +2,7 @@
 // deposit resumed after a reload, completed bridge deposits), the deposit button and the test-funds
 // dialog, and the wallet menu's deposit and test-funds buttons.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { isTestNetwork } from '../../core/editions/edition';
 import { AccountType } from '../../core/rest';
 import { useAppState } from '../../core/state/app_state';

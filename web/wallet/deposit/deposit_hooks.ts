@@ -9,8 +9,8 @@ import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/edit
 import { apiGroup } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
 import { depositNetworks as tableNetworks, type DepositNetwork } from '../../core/state/constants/chains';
-import { useLayoutPreference } from '../../app/layout/layout_preferences';
-import { buildSettings } from '../../app/build_settings';
+import { useLayoutPreference } from '../../services/layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
 import { TESTBED_L1_CONTRACTS } from '../../core/state/constants/testbed_l1';
 import { checkoutKit } from './checkout_kit';
 import { depositTokens, integrationChoice, needsSponsorship, normaliseBridges, type BridgeRecord, type TokenEntry } from './deposit_model';

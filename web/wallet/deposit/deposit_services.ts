@@ -1,7 +1,7 @@
 // The page's implementations of the deposit steps' services: the exchange's REST groups, the L1
 // contract calls and the connected wallet.
 import { createPublicClient, http, type Hex } from 'viem';
-import { buildSettings } from '../../app/build_settings';
+import { buildSettings } from '../../services/build_settings';
 import { captureException } from '../../core/errors/capture_exception';
 import { apiGroup, queryClient } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';

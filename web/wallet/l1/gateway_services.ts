@@ -4,7 +4,7 @@
 // of changePubKey registered through L1.
 import type { Hash, Hex } from 'viem';
 import { useAppState } from '../../core/state/app_state';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import * as clients from '../connect/clients';
 import { clientSources } from '../connect/page_wallet';
 import { rememberAccount } from '../account_model';

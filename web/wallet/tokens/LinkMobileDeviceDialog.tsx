@@ -1,9 +1,9 @@
 // "Link Mobile Device": generates a sign-in hand-off for the current account and shows it, after a
 // deliberate hold, as a QR code with its passcode until it expires. Closing clears everything.
 import { useEffect, useRef, useState } from 'react';
-import { isDesktop } from '../../app/desktop/bridge';
-import { buildSettings } from '../../app/build_settings';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { isDesktop } from '../../services/desktop/bridge';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { UserFacingError } from '../../core/errors/errors';
 import { useAppState } from '../../core/state/app_state';
 import { useFeatureBlock } from '../../core/state/preference_hooks';

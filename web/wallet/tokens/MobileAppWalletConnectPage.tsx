@@ -3,8 +3,8 @@
 // passcode and opens the app with the link.
 import { useEffect, useRef, useState } from 'react';
 import { Navigate, useSearchParams } from 'react-router';
-import { buildSettings } from '../../app/build_settings';
-import { showToastFromError } from '../../app/errors/error_toasts';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
 import { PageContainer } from '../../app/frame/PageContainer';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { HandOffError, type HandOffReceiver } from '../../app/desktop/hand_off';
+import { HandOffError, type HandOffReceiver } from '../../services/desktop/hand_off';
 import { takeAddressToken } from './address_token';
 import MobileLoginDialog from './MobileLoginDialog';
 

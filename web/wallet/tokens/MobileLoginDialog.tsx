@@ -1,8 +1,8 @@
 // The web receiver of a sign-in hand-off (pages outside the desktop shell): a link with `d` opens
 // "Mobile Login", which asks for the passcode shown on the other device, then for confirmation of
 // the account, and redeems the hand-off. The token leaves the address bar as soon as it is read.
-import { receiveHandOff, type HandOffReceiver } from '../../app/desktop/hand_off';
-import { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from '../../app/desktop/hand_off_redemption';
+import { receiveHandOff, type HandOffReceiver } from '../../services/desktop/hand_off';
+import { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from './hand_off_redemption';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { takeAddressToken } from './address_token';

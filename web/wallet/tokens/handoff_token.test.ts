@@ -1,6 +1,6 @@
 import { webcrypto } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
-import { HandOffError } from '../../app/desktop/hand_off';
+import { HandOffError } from '../../services/desktop/hand_off';
 import {
   androidIntent,
   countdownText,

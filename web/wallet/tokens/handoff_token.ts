@@ -2,7 +2,7 @@
 // key (seed and public key) encrypted under a one-time passcode shown on the giving device. The
 // key is PBKDF2-SHA-256 over passcode + issue time with the link salt, AES-GCM 256; every
 // encrypted value binds all the plain claims as additional data, so changing one breaks it.
-import { HandOffError } from '../../app/desktop/hand_off';
+import { HandOffError } from '../../services/desktop/hand_off';
 import { base64ToBytes, base64urlToBytes, bytesToBase64, bytesToBase64url } from '../../core/text/base64';
 
 export const HANDOFF_LIFETIME_S = 120;

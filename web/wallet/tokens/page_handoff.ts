@@ -1,7 +1,7 @@
 // The page's services for the sign-in hand-off: the receiving routine bound to the vault, the store
 // and the query cache, installed as the receiver the desktop dialog and the web dialog call.
-import { isDesktop } from '../../app/desktop/bridge';
-import { buildSettings } from '../../app/build_settings';
+import { isDesktop } from '../../services/desktop/bridge';
+import { buildSettings } from '../../services/build_settings';
 import { isRegisteredQueryKey } from '../../core/rest/setup/page_client';
 import { checkSecureRandom } from '../../core/signing/signer_integrity';
 import { sendChangePubKey } from '../../core/signing/pipeline/operations';

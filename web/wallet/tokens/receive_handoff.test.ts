@@ -1,6 +1,6 @@
 import { webcrypto } from 'node:crypto';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { HandOffError } from '../../app/desktop/hand_off';
+import { HandOffError } from '../../services/desktop/hand_off';
 import { sealHandOff } from './handoff_token';
 import { receiveHandoff, type ReceiveHandOffDeps } from './receive_handoff';
 

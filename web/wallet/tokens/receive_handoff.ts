@@ -1,7 +1,7 @@
 // Receiving a sign-in hand-off on this device (web page, mobile app or desktop shell alike): open
 // the token with the passcode, let the user confirm the account, store the key under the QR slot
 // and make this session a QR-login session of that account.
-import { HandOffError, type HandOffAccount, type ReceiveInput } from '../../app/desktop/hand_off';
+import { HandOffError, type HandOffAccount, type ReceiveInput } from '../../services/desktop/hand_off';
 import { ApiKeySlot } from '../keys';
 import { openHandOff, type HandOffKey } from './handoff_token';
 

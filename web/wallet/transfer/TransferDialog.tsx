@@ -3,8 +3,8 @@
 // one account; and the spot-and-perps dialog other pages open on its own.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
-import { showToastFromError } from '../../app/errors/error_toasts';
-import { Analytics, Events } from '../../content/analytics';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { Analytics, Events } from '../../services/analytics';
 import type { Account } from '../../core/rest';
 import { prepareTransfer, sendTransfer } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';

@@ -5,7 +5,7 @@ import { useAppState } from '../../core/state/app_state';
 import { isFrozenPool, isPoolAccount } from '../../core/state/account_list';
 import { useSelectedAccount } from '../../core/state/data_hooks';
 import { apiGroup } from '../../core/state/query_client';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { Button } from '../../ui/components/Button';
 import { tr } from '../../ui/i18n';
 import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { layoutPreferencesStore } from '../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { useAppState } from '../../core/state/app_state';
 import { createFakeCheckoutKit, installCheckoutKit } from '../deposit/checkout_kit';
 import { beginCheckoutWithdrawal, switchWithdrawIntegration } from './WithdrawCheckout';

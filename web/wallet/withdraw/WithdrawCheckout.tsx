@@ -2,8 +2,8 @@
 // kit's withdrawal begun from the account's current state, and the "Classic" / "NEW" switch between
 // the kit and the own dialog.
 import { useTranslation } from 'react-i18next';
-import { buildSettings } from '../../app/build_settings';
-import { useLayoutPreference, setLayoutPreferenceWith } from '../../app/layout/layout_preferences';
+import { buildSettings } from '../../services/build_settings';
+import { useLayoutPreference, setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { settingsReader, withdrawCheckoutEnabled, withdrawFlowSwitchShown } from '../../content/settings/settings';
 import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { captureException } from '../../core/errors/capture_exception';

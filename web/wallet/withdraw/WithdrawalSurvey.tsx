@@ -1,7 +1,7 @@
 // Asked after a large withdrawal: why the money leaves and whether it comes back. Closing or sending
 // it turns the survey off for good.
 import { useState } from 'react';
-import { Analytics, Events } from '../../content/analytics';
+import { Analytics, Events } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { Textarea } from '../../ui/components/controls';

@@ -3,7 +3,7 @@
 // elements menu and the screenshot menu.
 import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { usePreference } from '../../../core/state/preference_hooks';
 import { PillTabs } from '../../../ui/components/PillTabs';
 import { Icon } from '../../../ui/icons/Icon';

@@ -3,8 +3,8 @@
 // estimated rates in the chart, and the roll dialog.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { buildSettings } from '../../../app/build_settings';
-import { Analytics, Events } from '../../../content/analytics';
+import { buildSettings } from '../../../services/build_settings';
+import { Analytics, Events } from '../../../services/analytics';
 import { Modal } from '../../../ui/components/Modal';
 import { ToggleSwitch } from '../../../ui/components/toggles';
 import { Tooltip } from '../../../ui/components/Tooltip';

@@ -2,9 +2,9 @@
 // debounced by 500 ms), whether they may be edited, the "+ TP"/"+ SL" handles and their placement.
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { showToastFromError } from '../../../app/errors/error_toasts';
-import { Analytics } from '../../../content/analytics';
-import { Events } from '../../../content/analytics/events';
+import { showToastFromError } from '../../../services/errors/error_toasts';
+import { Analytics } from '../../../services/analytics';
+import { Events } from '../../../core/analytics/events';
 import { core } from '../../../core/init/init_common_package';
 import { isInvalidOrderIndexError } from '../../../core/errors/errors';
 import { selectPositionTiedSLOrder, selectPositionTiedTPOrder } from '../../../core/state/account_selectors';

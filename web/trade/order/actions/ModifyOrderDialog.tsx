@@ -1,7 +1,7 @@
 // Where the modify form shows: in the order panel, or in a dialog when the layout preference
 // `actionFormDisplayMode` is "modal" (its default).
 import { useAppState } from '../../../core/state/app_state';
-import { useLayoutPreferencesState } from '../../../app/layout/layout_preferences';
+import { useLayoutPreferencesState } from '../../../services/layout/layout_preferences';
 import { Modal } from '../../../ui/components/Modal';
 import { orderFormActions } from '../index';
 import { t } from '../submit/text';

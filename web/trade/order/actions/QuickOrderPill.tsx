@@ -2,7 +2,7 @@
 // for a market pill, the side implied by the price for a limit pill), each judged through the
 // order-form selectors under the pill's override and sent through the standard placement.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { EntryPoints } from '../../../content/analytics/events';
+import { EntryPoints } from '../../../core/analytics/events';
 import { useAppState } from '../../../core/state/app_state';
 import { fromDisplayPrice, toDisplayPrice } from '../../../core/state/calc/amounts';
 import { formatDisplayPrice, marketSymbols } from '../../../core/state/calc/format';

@@ -4,7 +4,7 @@ import { isInvalidOrderIndexError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import type { BatchRequest, BatchResult } from '../../../core/signing/pipeline';
 import { ALL_MARKETS } from '../../../core/signing/signer_facade';
-import { Events } from '../../../content/analytics/events';
+import { Events } from '../../../core/analytics/events';
 
 export const CANCEL_ORDER_MUTATION_KEY = ['cancelOrder'] as const;
 export const CANCEL_ORDERS_MUTATION_KEY = ['cancelOrders'] as const;

@@ -1,7 +1,7 @@
 // The page's modify and cancel mutations with their toasts, and the cancelling flag.
 import { useIsMutating, useMutation } from '@tanstack/react-query';
-import { showToastFromError } from '../../../app/errors/error_toasts';
-import { Analytics } from '../../../content/analytics';
+import { showToastFromError } from '../../../services/errors/error_toasts';
+import { Analytics } from '../../../services/analytics';
 import { captureException } from '../../../core/errors/capture_exception';
 import { tierFamily } from '../../../core/errors/tier';
 import { sendCancelAllOrders, sendCancelOrder, sendModifyOrder, sendOrderBatch } from '../../../core/signing/pipeline';

@@ -4,7 +4,7 @@ import Decimal from 'decimal.js';
 import { isInvalidOrderIndexError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import { toInteger } from '../../../core/state/calc/amounts';
-import { Events } from '../../../content/analytics/events';
+import { Events } from '../../../core/analytics/events';
 import { isLimitFarThroughTrigger } from '../form/checks';
 
 export const MODIFY_ORDER_MUTATION_KEY = ['modifyOrder'] as const;

@@ -3,7 +3,7 @@
 // margin-mode buttons, then the order form with the place button and its confirmation, the modify
 // form of an order, or a position form (close, TP/SL) when those show in the panel. A market that
 // does not trade gets its notice instead of the forms and the leverage buttons.
-import { MarginCallCard } from '../../../app/notices/margin_call';
+import { MarginCallCard } from './margin_call';
 import { useOpenDeposit } from '../../../wallet/deposit/DepositHost';
 import { TradableMarketGate, useIsCurrentMarketTrading } from '../../markets/InactiveMarket';
 import { LeverageControls } from '../../positions/LeverageDialogs';

@@ -2,7 +2,7 @@
 // a setter also changes a persisted preference, the preference record in the same update (written
 // to storage first; a failed write keeps the old record, as the preference setter does).
 import Decimal from 'decimal.js';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { core } from '../../../core/init/init_common_package';
 import {
   MAX_SLIPPAGE_PERCENT,

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore, OrderDirection, PREFERENCES_STORAGE_KEY, type AppStore } from '../../../core/state';
 import { initCoreForTest, memoryStorage } from '../../../core/state/testing/core_services';
 import { perpsMarket, position, spotMarket } from '../../../core/state/testing/fixtures';
-import { Analytics } from '../../../content/analytics';
+import { Analytics } from '../../../services/analytics';
 import { createOrderFormActions, slippedPriceText } from './actions';
 import {
   selectLimitPrice,

@@ -2,7 +2,7 @@
 // the switch of an isolated-only market to isolated margin.
 import { useMutation } from '@tanstack/react-query';
 import { useEffect, useRef, type ReactNode } from 'react';
-import { showToastFromError } from '../../../app/errors/error_toasts';
+import { showToastFromError } from '../../../services/errors/error_toasts';
 import { sendUpdateLeverage } from '../../../core/signing/pipeline';
 import { useAppState } from '../../../core/state/app_state';
 import { selectInitialMarginFraction, selectIsCurrentMarketIsolatedOnly, selectIsMarginModeChangeRequired, selectPerpsEquity } from '../../../core/state/account_selectors';
@@ -33,7 +33,7 @@ import {
   selectVeryHighSpread,
   typedPrice,
 } from '../index';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { placeButtonState, type PlaceButtonState, type StrategyBlock } from './button_state';
 import { confirmationWarningKeys, shouldConfirmOrder, type OrderWarningFlags } from './confirmation';
 import { ConfirmOrderModalView } from './ConfirmOrderModal';
@@ -43,9 +43,9 @@ import { freezeOrder, orderFormKey, usePlaceOrder, type FrozenOrder } from './pl
 import { useLaunchStrategy, useStrategyLaunchGate } from '../../../strategies/app/use_strategy_launch';
 import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTwap';
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
-import { useLayoutPreference } from '../../../app/layout/layout_preferences';
+import { useLayoutPreference } from '../../../services/layout/layout_preferences';
 import { t } from './text';
-import { pageGateActions } from '../../../app/frame/gate_actions';
+import { pageGateActions } from '../../../services/gate_actions';
 import { useRfqApprovalBlocked, useRfqPlaceInstead } from '../../advanced/RfqPanel';
 
 export const ENABLE_TRADING_MUTATION_KEY = ['enableIsolatedTrading'] as const;

@@ -3,7 +3,7 @@ import { configureErrorServices, resetErrorServices } from '../../../core/errors
 import { TxError, TxTimeoutError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import type { BatchRequest, BatchResult } from '../../../core/signing/pipeline';
-import { showBatchResultToasts } from '../../../app/errors/error_toasts';
+import { showBatchResultToasts } from '../../../services/errors/error_toasts';
 import { placeScaleOrders, scaleLevelRequests, type ScalePlacementArgs, type ScalePlacementDeps } from './batch';
 
 afterEach(() => resetErrorServices());

@@ -3,7 +3,7 @@
 import { groupTxResults, type BatchRequest, type BatchResult, type GroupedTxResults } from '../../../core/signing/pipeline';
 import type { Transaction } from '../../../core/rest';
 import { toInteger } from '../../../core/state/calc/amounts';
-import { Events, type EntryPoint } from '../../../content/analytics/events';
+import { Events, type EntryPoint } from '../../../core/analytics/events';
 import type { PlacementMarket } from './place_order';
 
 /** One order of a batch in exchange units (not wire integers). */

@@ -4,7 +4,7 @@
 import { TxError } from '../../../core/errors/errors';
 import type { Order, Transaction } from '../../../core/rest';
 import type { GroupedOrdersRequest, OrderRequest } from '../../../core/signing/pipeline';
-import { Events, type EntryPoint } from '../../../content/analytics/events';
+import { Events, type EntryPoint } from '../../../core/analytics/events';
 import type { ChildOrderPrices, OrderSetInput } from '../model';
 import { orderIdFromEventInfo } from './event_info';
 

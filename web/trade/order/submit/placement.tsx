@@ -2,9 +2,9 @@
 // pipeline, and shows the order toasts on the page's toast host.
 import { useCallback } from 'react';
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { showBatchResultToasts, showToastFromError } from '../../../app/errors/error_toasts';
-import { Analytics } from '../../../content/analytics';
-import { EntryPoints, type EntryPoint } from '../../../content/analytics/events';
+import { showBatchResultToasts, showToastFromError } from '../../../services/errors/error_toasts';
+import { Analytics } from '../../../services/analytics';
+import { EntryPoints, type EntryPoint } from '../../../core/analytics/events';
 import {
   findOrderByClientOrderIndex,
   nextClientOrderIndex,

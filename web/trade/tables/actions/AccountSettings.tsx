@@ -2,8 +2,8 @@
 // the balances table's collateral actions (repay debt, use or stop using as collateral).
 import { useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { showToastFromError } from '../../../app/errors/error_toasts';
-import { Analytics } from '../../../content/analytics';
+import { showToastFromError } from '../../../services/errors/error_toasts';
+import { Analytics } from '../../../services/analytics';
 import { isWendmarkEdition } from '../../../core/editions/edition';
 import { sendOrderBatch, sendTransfer, sendUpdateAccountAssetConfig, sendUpdateAccountConfig, prepareTransfer } from '../../../core/signing/pipeline';
 import {

@@ -2,7 +2,7 @@
 // the TWAP header's cancel all open one dialog listing exactly the orders that go.
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { ALL_MARKETS } from '../../../core/signing/signer_facade';
 import { formatDisplayPrice, formatDisplaySize, useAppState } from '../../../core/state';
 import { Button } from '../../../ui/components/Button';

@@ -2,7 +2,7 @@
 // by PnL, the orders and strategies of their markets, the warnings, and the outcome per position.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { captureException } from '../../../core/errors/capture_exception';
 import { sendOrderBatch } from '../../../core/signing/pipeline';
 import {

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useMutation } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { captureException } from '../../../core/errors/capture_exception';
 import { recreateOrderWithExpiry, type RecreateOutcome } from '../../../core/signing/pipeline';
 import { countdownText, formatDisplayPrice, formatDisplaySize, useAppState, type StoredOrder } from '../../../core/state';

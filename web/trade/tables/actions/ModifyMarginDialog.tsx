@@ -1,7 +1,7 @@
 // Adding margin to or removing it from an isolated position.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { showToastFromError } from '../../../app/errors/error_toasts';
+import { showToastFromError } from '../../../services/errors/error_toasts';
 import { sendUpdateMargin } from '../../../core/signing/pipeline';
 import {
   TRADING_MODE_UNIFIED,

@@ -6,7 +6,7 @@ import { isTxTimeoutError } from '../../../core/errors/errors';
 import type { Transaction } from '../../../core/rest';
 import { collateralChange, type AssetMarginTransfer, type CollateralAsset, type RepayPlan } from './account_math';
 import { signedUsd, type ActionMessage } from './messages';
-import { Events } from '../../../content/analytics/events';
+import { Events } from '../../../core/analytics/events';
 
 export const SIMPLE = 0;
 export const UNIFIED = 1;

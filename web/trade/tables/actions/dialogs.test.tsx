@@ -8,7 +8,7 @@ import type { BatchRequest } from '../../../core/signing/pipeline';
 import { balance, order, perpsMarket, position } from '../../../core/state/testing/fixtures';
 import { defaultTableFilters, useAppState, type StoredOrder, type StoredPosition } from '../../../core/state';
 import { useWebSocketState } from '../../../core/stream';
-import { layoutPreferencesStore } from '../../../app/layout/layout_preferences';
+import { layoutPreferencesStore } from '../../../services/layout/layout_preferences';
 import { AccountTables } from '../AccountTables';
 import { useTableSelectionState } from '../model/selection';
 import type { ActionMessage } from './messages';

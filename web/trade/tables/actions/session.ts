@@ -1,5 +1,5 @@
 // What the table actions read of the session: the tier, the tier naming and the upgrade button.
-import { Analytics, Events } from '../../../content/analytics';
+import { Analytics, Events } from '../../../services/analytics';
 import { tierFamily } from '../../../core/errors/tier';
 import { useAppState, type AppState } from '../../../core/state';
 

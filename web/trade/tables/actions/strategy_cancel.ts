@@ -5,7 +5,7 @@ import type { BatchRequest, BatchResult } from '../../../core/signing/pipeline';
 import type { Order } from '../../../core/rest';
 import { strategyCancelChunks, strategyCancelMessage } from './extend';
 import type { ActionMessage } from './messages';
-import { Events } from '../../../content/analytics/events';
+import { Events } from '../../../core/analytics/events';
 
 export interface StrategyCancelDeps {
   isStandardTier: boolean;

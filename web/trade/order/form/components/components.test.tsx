@@ -2,7 +2,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Analytics } from '../../../../content/analytics';
+import { Analytics } from '../../../../services/analytics';
 import { OrderDirection, type AppState } from '../../../../core/state';
 import { useAppState } from '../../../../core/state/app_state';
 import { initCoreForTest } from '../../../../core/state/testing/core_services';
@@ -13,7 +13,7 @@ import { DirectionSwitch, OrderForm, OrderTypeTabs, SlippageDialog, repeatOrderF
 import { OrderSizeSlider, ReduceOnlyAndTpSlRow, SLIDER_DEBOUNCE_MS } from './fields';
 import { captionLines, guideTabRows, guideTabs } from './guide';
 import { freezeOrder } from '../../submit/placement';
-import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../../../app/layout/layout_preferences';
+import { layoutPreferencesStore, setLayoutPreferenceWith } from '../../../../services/layout/layout_preferences';
 
 const TRACK = { left: 100, width: 211, top: 0, right: 311, bottom: 10, height: 10, x: 100, y: 0 };
 const at = (fraction: number) => 105.5 + 200 * fraction;

@@ -20,7 +20,7 @@ import { selectOrderType } from '../selectors';
 import { selectOrderSummary } from '../summary';
 import { LimitPriceField, OrderSizeSlider, ReduceOnlyAndTpSlRow, SizeField, TimeInForceSection, TriggerPriceField, midPriceText } from './fields';
 import { OrderTypesGuide } from './guide';
-import { useLayoutPreference } from '../../../../app/layout/layout_preferences';
+import { useLayoutPreference } from '../../../../services/layout/layout_preferences';
 import { ScaleOrderFields, TwapRuntimeFields } from '../../../advanced/SpreadOrderFields';
 import { SpotViewLink, SwapPanel, useIsSwapViewShown } from '../../../advanced/SwapPanel';
 import { RfqPanel } from '../../../advanced/RfqPanel';

@@ -2,7 +2,7 @@
 // engine's dotted names); the facade decides whether anything is sent: never in a read-only
 // session, never for a bot user agent, and never again once a blocked identity has been seen.
 // Sending is fire and forget: no call here throws or reports a failure to its caller.
-import { EntryPoints, Events } from './events';
+import { EntryPoints, Events } from '../../core/analytics/events';
 
 /** What the facade needs of the analytics library; the page adapts the real one, tests use a fake. */
 export interface AnalyticsClient {

@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createLayoutPreferencesStore } from '../layout/layout_preferences';
-import { fetchBuildRecord } from './build_record';
+import { fetchBuildRecord } from '../../app/start/build_record';
 import {
   applyUrlParameters,
   FOCUS_RING_HIDDEN,

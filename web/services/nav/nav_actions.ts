@@ -1,6 +1,6 @@
 // Links that open a dialog instead of a page (calculator, support): the dialogs' owners register
 // how they open; the link itself only tracks and asks.
-import { Analytics } from '../../content/analytics';
+import { Analytics } from '../analytics';
 import type { NavLink } from './links';
 
 type NavAction = NonNullable<NavLink['action']>;

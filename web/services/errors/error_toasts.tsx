@@ -13,7 +13,7 @@ import {
   type TierNaming,
 } from '../../core/errors/tier';
 import { core } from '../../core/init/init_common_package';
-import { Events } from '../../content/analytics/events';
+import { Events } from '../../core/analytics/events';
 
 const ENCOURAGE_TO_PREMIUM_KEY = 'api_errors.encourage_to_premium';
 const INVALID_MARGIN_MODE_KEY = 'api_errors.invalid_margin_mode';

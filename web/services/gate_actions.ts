@@ -1,8 +1,8 @@
 // What a page's account gate does on the page: connect opens the wallet list, deposit and sign-in
 // open onboarding, and the gate's events go to analytics.
-import type { GateActions } from '../../ui/components/gates';
-import { useAppState } from '../../core/state/app_state';
-import { Analytics } from '../../content/analytics';
+import type { GateActions } from '../ui/components/gates';
+import { useAppState } from '../core/state/app_state';
+import { Analytics } from './analytics';
 
 export function pageGateActions(): GateActions {
   return {

@@ -2,7 +2,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { EVENT_KEYS, Events } from './events';
+import { EVENT_KEYS, Events } from '../../core/analytics/events';
 
 const WEB = fileURLToPath(new URL('../..', import.meta.url));
 const SKIPPED_DIRS = new Set(['node_modules', 'dist', 'harness-dist', 'test-results', 'e2e', 'bench']);
@@ -33,7 +33,7 @@ function rawKeysIn(code: string): string[] {
 
 describe('analytics call sites', () => {
   it('send the catalogue name, never the raw key: walking every key over the page code finds none', () => {
-    const catalogue = fileURLToPath(new URL('./events.ts', import.meta.url));
+    const catalogue = fileURLToPath(new URL('../../core/analytics/events.ts', import.meta.url));
     const offenders: string[] = [];
     for (const file of sourceFiles(WEB)) {
       if (file === catalogue) continue;

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createAnalytics, type AnalyticsClient } from './analytics';
-import { EVENT_KEY_GROUPS, EVENT_KEYS, eventDisplayName, Events } from './events';
+import { EVENT_KEY_GROUPS, EVENT_KEYS, eventDisplayName, Events } from '../../core/analytics/events';
 
 function fakeClient() {
   let distinctId: string | undefined = 'device-1';

@@ -3,7 +3,7 @@
 import { createAnalytics, type AnalyticsFacade } from './analytics';
 
 export * from './analytics';
-export * from './events';
+export * from '../../core/analytics/events';
 
 let current: AnalyticsFacade = createAnalytics({ token: '', apiHost: '', createClient: () => {
   throw new Error('analytics is off');

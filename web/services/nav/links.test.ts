@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { isCurrentLink, linksOf, navLinks, type LinkContext, type OutsideAddresses } from './links';
-import { tradePathFor } from './nav_context';
+import { tradePathFor } from '../../app/nav/nav_context';
 
 const NO_OUTSIDE: OutsideAddresses = { status: '', docs: '', terms: '', privacy: '', whitepaper: '', otherNetwork: '', partnerApp: '' };
 const ALL_OUTSIDE: OutsideAddresses = {

@@ -5,8 +5,8 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { Button } from '../../ui/components/Button';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
-import { shortAddress } from '../../wallet/connect/wallet_menu_model';
-import { HandOffError, type HandOffAccount, type HandOffReceiver } from './hand_off';
+import { shortAddress } from '../connect/wallet_menu_model';
+import { HandOffError, type HandOffAccount, type HandOffReceiver } from '../../services/desktop/hand_off';
 import { PasscodeInput } from './PasscodeInput';
 
 export const PASSCODE_LENGTH = 10;

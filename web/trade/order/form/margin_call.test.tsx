@@ -2,12 +2,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAppState } from '../../core/state/app_state';
+import { useAppState } from '../../../core/state/app_state';
 import { MarginCallCard } from './margin_call';
-import { NoticeToaster, useMarginCallState, useMarginCallToast } from './notices';
+import { NoticeToaster, useMarginCallState, useMarginCallToast } from '../../../app/notices/notices';
 
 // the usage comes from a test field of the store instead of the account's positions
-vi.mock('../../core/state/account_selectors', () => ({ selectCrossMaintenanceMarginUsage: (s: { testUsage?: number | null }) => s.testUsage ?? null }));
+vi.mock('../../../core/state/account_selectors', () => ({ selectCrossMaintenanceMarginUsage: (s: { testUsage?: number | null }) => s.testUsage ?? null }));
 
 function Probe() {
   useMarginCallToast();

@@ -1,10 +1,10 @@
 // The margin-call warning as a card in the trade page's trade column (wide screens). While a card is
 // mounted the toast stays away; both read the same state and either one's dismissal hides both.
 import { useEffect } from 'react';
-import { Button } from '../../ui/components/Button';
-import { useViewport } from '../../ui/components/hooks';
-import { Icon } from '../../ui/icons/Icon';
-import { MARGIN_CALL_TEXT, MARGIN_CALL_TITLE, useMarginCallState } from './notices';
+import { Button } from '../../../ui/components/Button';
+import { useViewport } from '../../../ui/components/hooks';
+import { Icon } from '../../../ui/icons/Icon';
+import { MARGIN_CALL_TEXT, MARGIN_CALL_TITLE, useMarginCallState } from '../../../services/notices/margin_call_state';
 
 /** `onAddFunds` opens the deposit; without it no "Add Funds" button is drawn. */
 export function MarginCallCard({ onAddFunds }: { onAddFunds?: () => void }) {
