@@ -2,7 +2,7 @@
 // once it listens, and the markers the bench's preloaded helpers print.
 import type { ChildProcess } from 'node:child_process';
 
-/** The line bench/collect_on_signal.ts prints once a signal's garbage collection is done. */
+/** The start of the line bench/collect_on_signal.ts prints once a signal's garbage collection is done (the heap's bytes in use follow). */
 export const COLLECTED_MARKER = 'bench: garbage collected';
 
 /**

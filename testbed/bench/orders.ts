@@ -14,8 +14,8 @@
  * testbed up. Four of five orders rest away from the touch,
  * one of five takes one lot at the touch and is cancelled for the rest. The resting orders are placed
  * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
- * RSS is read before and after them, each time after a full garbage collection (bench/
- * collect_on_signal.ts), so that garbage not yet collected does not count as held.
+ * RSS and JavaScript heap in use are read before and after them, each time after a full garbage
+ * collection (bench/collect_on_signal.ts), so that garbage not yet collected does not count as held.
  * BENCH_TESTBED_NODE_FLAGS adds flags to the testbed's node (e.g. --cpu-prof to profile it).
  * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
  * BENCH_RUN_LIMIT_S seconds.
@@ -48,6 +48,7 @@ const dir = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR;
 interface Run {
   rate: number;
   rssPerResting?: number;
+  heapPerResting?: number;
 }
 
 async function post(url: string, fields: Record<string, string>): Promise<any> {
@@ -64,13 +65,13 @@ async function control(base: string, p: string, body: unknown): Promise<any> {
   return out;
 }
 
-/** the testbed's resident memory after a full garbage collection, bytes */
-async function rss(child: ChildProcess): Promise<number> {
-  const collected = outputMatch(child, new RegExp(`^${COLLECTED_MARKER}$`, 'm'), 30_000, 'collect its garbage');
+/** the testbed's resident memory and its JavaScript heap in use after a full garbage collection, bytes */
+async function memory(child: ChildProcess): Promise<{ rss: number; heap: number }> {
+  const collected = outputMatch(child, new RegExp(`^${COLLECTED_MARKER} (\\d+)$`, 'm'), 30_000, 'collect its garbage');
   child.kill('SIGUSR2');
-  await collected;
+  const heap = Number((await collected)[1]);
   const status = await readFile(`/proc/${child.pid}/status`, 'utf8');
-  return Number(/VmRSS:\s+(\d+) kB/.exec(status)![1]) * 1024;
+  return { rss: Number(/VmRSS:\s+(\d+) kB/.exec(status)![1]) * 1024, heap };
 }
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
@@ -106,11 +107,11 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
   try {
     await control(url, '/accounts', { l1_address: testWallet.address, index: ACCOUNT, collateral: '1000000000' });
     const { ask, bid } = await book(url);
-    let rssPerResting: number | undefined;
+    let perResting: { rssPerResting: number; heapPerResting: number } | undefined;
     if (resting > 0) {
       const perAccount = Math.ceil(resting / RESTING_ACCOUNTS);
       for (let a = 0; a < RESTING_ACCOUNTS; a++) await control(url, '/accounts', { l1_address: testWallet.address, index: 2001 + a, collateral: '1000000000' });
-      const before = await rss(child);
+      const before = await memory(child);
       const rng = new Rng(11);
       let placed = 0;
       for (let a = 0; a < RESTING_ACCOUNTS && placed < resting; a++) {
@@ -124,7 +125,8 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
           placed += n;
         }
       }
-      rssPerResting = ((await rss(child)) - before) / resting;
+      const after = await memory(child);
+      perResting = { rssPerResting: (after.rss - before.rss) / resting, heapPerResting: (after.heap - before.heap) / resting };
     }
     // the orders of the timed part, signed now (not counted)
     const l1 = await testWallet.signMessage({ message: (await call(signer, '_createClient', '5a'.repeat(32), chainId, ACCOUNT, 0, KEY, true)).body as string });
@@ -179,7 +181,7 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
       const t = (await (await fetch(`${url}/api/v1/tx?by=hash&value=${hashes[k]}`)).json()) as { status: number; event_info: string };
       if (t.status !== 2) throw new Error(`an order failed: ${t.event_info}`);
     }
-    return { rate: ORDERS / seconds, ...(rssPerResting !== undefined ? { rssPerResting } : {}) };
+    return { rate: ORDERS / seconds, ...perResting };
   } finally {
     clearTimeout(limit);
     await stop(child);
@@ -214,5 +216,6 @@ if (!built) {
   console.log(`  ${RESTING} resting:   ${spread(r1, (x) => x.toFixed(0))} orders/s`);
   console.log(`  ratio (median ${RESTING} resting / median 0 resting): ${(med(r1) / med(r0)).toFixed(2)}`);
   console.log(`  RSS growth per resting order: ${spread(full.map((r) => r.rssPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
+  console.log(`  heap growth per resting order: ${spread(full.map((r) => r.heapPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
   console.log(`  load average after: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
