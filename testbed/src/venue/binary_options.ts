@@ -6,7 +6,7 @@ import { registerMarket, unregisterMarkets, type MarketDef } from '../markets.ts
 import type { TxInfo } from '../txhash.ts';
 import { upDownCandleAt, upDownMarket } from '../up_down.ts';
 import { tradeRecord, type TradeIds } from '../records.ts';
-import { Book, type Resting } from './book.ts';
+import { Book, resting, type Resting } from './book.ts';
 import { addTo, appendTo, publishAccountTrades, publishMarketTrades, publishOrders } from './changes.ts';
 
 /**
@@ -409,7 +409,7 @@ export class BinaryOptions {
   }
 
   private addSynthetic(m: BoMarket, isAsk: boolean, price: number, size: number): void {
-    const r: Resting = { id: this.nextSynthetic++, account: isAsk ? SYNTHETIC_ASKER : SYNTHETIC_BIDDER, price, isAsk, remaining: size, seq: 0 };
+    const r = resting(this.nextSynthetic++, isAsk ? SYNTHETIC_ASKER : SYNTHETIC_BIDDER, price, isAsk, size);
     m.book.add(r);
     m.synthetic.push(r);
   }
@@ -459,7 +459,7 @@ export class BinaryOptions {
     else if (self) this.finish(m, o, 'canceled-self-trade');
     else if (immediate) this.finish(m, o, o.type === TYPE_MARKET ? 'canceled-too-much-slippage' : 'canceled-not-enough-liquidity');
     else {
-      const r: Resting = { id: o.order_index, account: acc.index, price: o.price, isAsk: o.is_ask, remaining: o.remaining_base_amount, seq: 0 };
+      const r = resting(o.order_index, acc.index, o.price, o.is_ask, o.remaining_base_amount);
       m.book.add(r);
       restingOf.set(o, r);
       m.orders.add(o);

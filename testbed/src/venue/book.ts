@@ -19,6 +19,14 @@ export interface Resting {
   next?: Resting;
 }
 
+/**
+ * A new order for the book, with every member the book sets later already there, so that the engine
+ * keeps all of them inside the object instead of in a second store added on queueing.
+ */
+export function resting(id: bigint, account: number, price: number, isAsk: boolean, remaining: number): Resting {
+  return { id, account, price, isAsk, remaining, seq: 0, level: undefined, prev: undefined, next: undefined };
+}
+
 /** the most links a level keeps; enough for millions of levels at one in four rising a height */
 const MAX_HEIGHT = 16;
 

@@ -40,11 +40,14 @@ export interface OrderState {
   trigger_status: string;
   trigger_time: number;
   parent_order_index: bigint;
-  to_trigger: bigint[];
+  /** replaced, never changed in place: orders that trigger none share one empty list */
+  to_trigger: readonly bigint[];
   to_cancel: bigint;
   /** the quote it filled, kept once it is done and the venue has let go of its working state */
   doneFilledQuote?: bigint;
 }
+
+const NO_TRIGGERS: readonly bigint[] = Object.freeze([]);
 
 /** A field of a transaction as a number (absent: 0). */
 export const txNumber = (v: unknown): number => (typeof v === 'bigint' ? Number(v) : typeof v === 'number' ? v : 0);
@@ -79,7 +82,7 @@ export function newOrderState(info: TxInfo, o: { orderIndex: bigint; market: num
     trigger_status: 'na',
     trigger_time: 0,
     parent_order_index: 0n,
-    to_trigger: [],
+    to_trigger: NO_TRIGGERS,
     to_cancel: 0n,
   };
 }

@@ -11,9 +11,9 @@ import type { BinaryOptions } from './binary_options.ts';
 import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
-import { Book, type Resting } from './book.ts';
+import { Book, resting, type Resting } from './book.ts';
 import { Margin } from './margin.ts';
-import { OrderIndex, newIndexEntry, type IndexEntry } from './order_index.ts';
+import { OrderIndex, type IndexEntry } from './order_index.ts';
 import { Publisher } from './publisher.ts';
 import { Balances } from './balances.ts';
 import { addTo, appendTo } from './changes.ts';
@@ -33,6 +33,8 @@ export { SYNTHETIC_ASKER, SYNTHETIC_BIDDER, isSynthetic };
 
 /** order indexes of the synthetic makers' levels live apart from the users' */
 const SYNTHETIC_ORDER_BASE = 1n << 52n;
+
+const NO_CHILDREN: readonly OrderState[] = Object.freeze([]);
 
 export const TWAP_SLICE_MS = 30_000;
 export const FUNDING_INTERVAL_MS = 3_600_000;
@@ -85,7 +87,8 @@ interface OrderLink extends IndexEntry {
   /** per-lot lock, so partial fills unlock exactly */
   lockPerLot: bigint;
   parent?: OrderState;
-  children: OrderState[];
+  /** replaced, never changed in place: orders without children share one empty list */
+  children: readonly OrderState[];
   sibling?: OrderState;
   /** a position-tied take-profit or stop-loss (size 0) */
   tied: boolean;
@@ -212,7 +215,8 @@ export class Venue {
   private link(o: OrderState): OrderLink {
     let l = this.links.get(o);
     if (!l) {
-      l = { locked: 0n, lockPerLot: 0n, children: [], tied: false, filledQuote: 0n, grouping: 0, ...newIndexEntry() };
+      // every member present from the start (none added later), and no list of its own until it has children
+      l = { ixSeq: 0, ixIm: 0n, ixOpen: false, ixPending: false, ixTied: false, ixTimed: false, heapAt: -1, resting: undefined, locked: 0n, lockPerLot: 0n, parent: undefined, children: NO_CHILDREN, sibling: undefined, tied: false, twap: undefined, filledQuote: 0n, grouping: 0 };
       this.links.set(o, l);
     }
     return l;
@@ -319,7 +323,7 @@ export class Venue {
       left -= res.filled;
     }
     if (left > 0) {
-      r = { id, account, price, isAsk, remaining: left, seq: 0 };
+      r = resting(id, account, price, isAsk, left);
       book.add(r);
       this.synthetic.set(key, r);
       (isAsk ? sim?.asks : sim?.bids)?.set(price, left);
@@ -627,11 +631,11 @@ export class Venue {
       for (const c of children) {
         const cl = this.link(c);
         cl.parent = parent;
-        pl.children.push(c);
+        pl.children = [...pl.children, c];
         c.parent_order_index = parent.order_index;
         c.status = 'pending';
         c.trigger_status = 'parent-order';
-        parent.to_trigger.push(c.order_index);
+        parent.to_trigger = [...parent.to_trigger, c.order_index];
         this.touchOrder(c);
       }
       if (children.length === 2) {
@@ -710,7 +714,7 @@ export class Venue {
       const why = res.stop === 'empty' ? 'canceled-not-enough-liquidity' : o.type === TYPE.market ? 'canceled-too-much-slippage' : 'canceled-not-enough-liquidity';
       this.finish(o, why);
     } else {
-      l.resting = { id: o.order_index, account: acc.index, price: o.price, isAsk: o.is_ask, remaining: o.remaining_base_amount, seq: 0 };
+      l.resting = resting(o.order_index, acc.index, o.price, o.is_ask, o.remaining_base_amount);
       book.add(l.resting);
       o.status = 'open';
       this.touchOrder(o);
@@ -1021,7 +1025,7 @@ export class Venue {
     const px = price ?? this.margin.mark(market);
     const isAsk = side === 'sell';
     const counter = isAsk ? SYNTHETIC_BIDDER : SYNTHETIC_ASKER;
-    const maker: Resting = { id: this.nextSynthetic++, account: counter, price: px, isAsk: !isAsk, remaining: size, seq: 0 };
+    const maker = resting(this.nextSynthetic++, counter, px, !isAsk, size);
     const before = acc.ledger.trades.length;
     const riskBefore = this.margin.riskInfo(acc);
     this.fill(market, maker, { account: acc.index, isAsk, qty: size, type, syntheticId: this.nextSynthetic++ }, size, px);
