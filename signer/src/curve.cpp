@@ -237,7 +237,7 @@ Gfp5 Point::Encode() const {
 bool Point::Decode(const Gfp5& w, Point& out) {
   const Gfp5 e = SubFromLimb(w.Square(), 0, 2);
   const Gfp5 delta = SubFromLimb(e.Square(), 1, 4 * 263);
-  const auto [r, ok] = delta.Sqrt();
+  const auto [r, ok] = delta.SqrtPublic();
   const Gfp5 x1 = (e + r).Half();
   const Gfp5 x2 = (e - r).Half();
   const uint64_t x1Square = 0 - static_cast<uint64_t>(x1.Legendre().v == 1);

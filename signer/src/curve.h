@@ -39,7 +39,8 @@ struct Point {
 
   // w = T / U, 0 for the neutral.
   Gfp5 Encode() const;
-  // Decodes an encoding; false (and the neutral) when w encodes no group element.
+  // Decodes an encoding; false (and the neutral) when w encodes no group element. Variable time:
+  // for public values only (keys and signatures to verify).
   static bool Decode(const Gfp5& w, Point& out);
   // Whether w is the encoding of a group element (no square root taken).
   static bool Validate(const Gfp5& w);

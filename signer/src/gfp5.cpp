@@ -67,8 +67,10 @@ Fp Gfp5::Legendre() const {
   return norm.Legendre();
 }
 
-std::pair<Gfp5, bool> Gfp5::Sqrt() const {
-  const Gfp5& x = *this;
+namespace {
+
+template <bool kPublic>
+std::pair<Gfp5, bool> SquareRoot(const Gfp5& x) {
   // d = x^((p+1)/2), (p+1)/2 = (2^32 - 1) 2^31 + 1.
   const Gfp5 e2 = x.Square() * x;
   const Gfp5 e4 = e2.SquareN(2) * e2;
@@ -80,9 +82,19 @@ std::pair<Gfp5, bool> Gfp5::Sqrt() const {
   const Gfp5 e = (d * d.Frobenius2()).Frobenius();
   const Gfp5 e2x = e.Square();
   const Fp g = ConstantTermOfProduct(x, e2x);
-  const auto [s, ok] = g.Sqrt();
+  const auto [s, ok] = kPublic ? g.SqrtPublic() : g.Sqrt();
   const Gfp5 root = e.Inverse() * s;
   return {ok ? root : Gfp5::Zero(), ok};
+}
+
+}  // namespace
+
+std::pair<Gfp5, bool> Gfp5::Sqrt() const {
+  return SquareRoot<false>(*this);
+}
+
+std::pair<Gfp5, bool> Gfp5::SqrtPublic() const {
+  return SquareRoot<true>(*this);
 }
 
 Gfp5 Gfp5Select(uint64_t mask, const Gfp5& a, const Gfp5& b) {

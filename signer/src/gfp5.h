@@ -50,6 +50,8 @@ struct Gfp5 {
   Fp Legendre() const;
   // A square root and whether one exists ((0, false) for a non-square; (0, true) for 0).
   std::pair<Gfp5, bool> Sqrt() const;
+  // The same answer as Sqrt, in variable time: for public values only (decoding points).
+  std::pair<Gfp5, bool> SqrtPublic() const;
 };
 
 // Constant-time select: mask all ones -> b, zero -> a.

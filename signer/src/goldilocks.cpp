@@ -1,5 +1,7 @@
 #include "goldilocks.h"
 
+#include <algorithm>
+
 namespace quarvel::signer {
 namespace {
 
@@ -26,6 +28,46 @@ Fp PowTwoPow32Minus1(Fp x) {
   Fp e8 = e4.SquareN(4) * e4;
   Fp e16 = e8.SquareN(8) * e8;
   return e16.SquareN(16) * e16;
+}
+
+// Logarithms to base g in the group of 2^32-th roots of unity, one byte at a time: the 256 powers
+// of g^(2^24) (the 256th roots of unity) sorted by value for lookup, and g^(j 256^i) and its
+// inverse for every byte position i and byte j. 16 KiB, built on first use.
+struct RootLogs {
+  std::array<std::pair<uint64_t, uint32_t>, 256> sorted;
+  Fp pow[4][256];
+  Fp inv[4][256];
+  RootLogs() {
+    const RootTable& roots = Roots();
+    for (int i = 0; i < 4; ++i) {
+      const Fp step = roots.g[8 * i];
+      const Fp stepInv = step.Inverse();
+      pow[i][0] = inv[i][0] = Fp{1};
+      for (int j = 1; j < 256; ++j) {
+        pow[i][j] = pow[i][j - 1] * step;
+        inv[i][j] = inv[i][j - 1] * stepInv;
+      }
+    }
+    const Fp r = roots.g[24];
+    Fp rj{1};
+    for (uint32_t j = 0; j < 256; ++j, rj = rj * r) sorted[j] = {rj.v, j};
+    std::sort(sorted.begin(), sorted.end());
+  }
+  // j with (g^(2^24))^j = y for a 256th root of unity y.
+  uint32_t Log256(Fp y) const {
+    const auto it =
+        std::lower_bound(sorted.begin(), sorted.end(), std::pair<uint64_t, uint32_t>{y.v, 0});
+    return it->second;
+  }
+  // g^e for e < 2^32.
+  Fp Pow(uint32_t e) const {
+    return pow[0][e & 255] * pow[1][(e >> 8) & 255] * pow[2][(e >> 16) & 255] * pow[3][e >> 24];
+  }
+};
+
+const RootLogs& Logs() {
+  static const RootLogs logs;
+  return logs;
 }
 
 constexpr const char* kNotCanonical = "value is not below the field modulus";
@@ -79,6 +121,24 @@ std::pair<Fp, bool> Fp::Sqrt() const {
   }
   const bool ok = vv.v <= 1;
   return {ok ? uu : Fp{0}, ok};
+}
+
+std::pair<Fp, bool> Fp::SqrtPublic() const {
+  // With v = x^q = g^k, Sqrt ends on x^(2^31) g^E where E = -k/2 modulo 2^31 (k even exactly when x
+  // is a square): k is found a byte at a time, from the 256th root of unity (v
+  // g^-k_low)^(2^(24-8i)).
+  if (v == 0) return {Fp{0}, true};
+  const RootLogs& logs = Logs();
+  Fp w = PowTwoPow32Minus1(*this);
+  uint32_t k = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t j = logs.Log256(w.SquareN(24 - 8 * i));
+    k |= j << (8 * i);
+    w = w * logs.inv[i][j];
+  }
+  if (k & 1) return {Fp{0}, false};
+  const uint32_t e = (0u - (k >> 1)) & 0x7FFFFFFFu;
+  return {SquareN(31) * logs.Pow(e), true};
 }
 
 std::array<uint8_t, 8> FpToBytes(Fp a) {

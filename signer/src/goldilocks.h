@@ -176,6 +176,8 @@ struct Fp {
   Fp Legendre() const;
   // A square root, and whether one exists (0 when it does not). Constant time.
   std::pair<Fp, bool> Sqrt() const;
+  // The same answer as Sqrt (the same root), in variable time: for public values only.
+  std::pair<Fp, bool> SqrtPublic() const;
 };
 
 // 8 bytes, little-endian.

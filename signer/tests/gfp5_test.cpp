@@ -97,7 +97,12 @@ TEST(Gfp5, FrobeniusInverseAndSquareRoot) {
     const auto [none, found] = non.Sqrt();
     ASSERT_FALSE(found);
     ASSERT_EQ(none, Gfp5::Zero());
+    // The variable-time root used for decoding gives the same answers.
+    ASSERT_EQ(sq.SqrtPublic(), sq.Sqrt());
+    ASSERT_EQ(non.SqrtPublic(), non.Sqrt());
+    ASSERT_EQ(x.SqrtPublic(), x.Sqrt());
   }
+  EXPECT_EQ(Gfp5::Zero().SqrtPublic(), Gfp5::Zero().Sqrt());
   const auto [zeroRoot, zeroOk] = Gfp5::Zero().Sqrt();
   EXPECT_TRUE(zeroOk);
   EXPECT_EQ(zeroRoot, Gfp5::Zero());

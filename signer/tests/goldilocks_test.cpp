@@ -101,6 +101,37 @@ TEST(Goldilocks, InverseLegendreAndSquareRoot) {
   }
 }
 
+TEST(Goldilocks, PublicSquareRootGivesTheConstantTimeAnswer) {
+  // The public root reads the logarithm of x^q to base g a byte at a time. Roots of unity g^k
+  // put chosen values in every byte of k (k = 0, the top bit only, every bit, carries across
+  // bytes); the others are squares, non-squares and the extremes. Same flag and same root.
+  const Fp g{0x185629DCDA58878Cull};  // order 2^32
+  auto powG = [&](uint64_t k) {
+    Fp r{1}, b = g;
+    for (; k; k >>= 1, b = b.Square())
+      if (k & 1) r = r * b;
+    return r;
+  };
+  std::vector<Fp> values = {Fp{0}, Fp{1}, Fp{2}, Fp{4}, Fp{7}, Fp{P - 1}, Fp{P - 2}, Fp{P - 7}};
+  for (uint64_t k :
+       {1ull, 2ull, 255ull, 256ull, 257ull, 0xFFFFull, 0x10000ull, 0xFF00FF00ull, 0x80000000ull,
+        0x7FFFFFFEull, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x12345678ull, 0x01010100ull})
+    values.push_back(powG(k));
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 200; ++i) {
+    const Fp a{rng() % P};
+    values.push_back(a);
+    values.push_back(a.Square());
+    values.push_back(a.Square() * powG(rng() & 0xFFFFFFFFull));
+  }
+  for (const Fp x : values) {
+    const auto [want, wantOk] = x.Sqrt();
+    const auto [got, gotOk] = x.SqrtPublic();
+    ASSERT_EQ(gotOk, wantOk) << x.v;
+    ASSERT_EQ(got.v, want.v) << x.v;
+  }
+}
+
 TEST(Goldilocks, BytesAreCanonicalLittleEndian) {
   const std::array<uint8_t, 8> pm1 = FpToBytes(Fp{P - 1});
   EXPECT_EQ(pm1, (std::array<uint8_t, 8>{0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff}));
