@@ -53,21 +53,27 @@ AffinePoint Lookup(const AffinePoint* table, int8_t d) {
   static_assert(sizeof(AffinePoint) == 10 * sizeof(uint64_t));
   const uint64_t sign = 0 - static_cast<uint64_t>(static_cast<uint8_t>(d) >> 7);
   const uint64_t mag = (static_cast<uint64_t>(static_cast<int64_t>(d)) ^ sign) - sign;
-  uint64_t acc[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // Ten named accumulators rather than an array: the compiler keeps them in registers instead
+  // of reading and writing every word of an array once per entry.
+  uint64_t x0 = 0, x1 = 0, x2 = 0, x3 = 0, x4 = 0, u0 = 0, u1 = 0, u2 = 0, u3 = 0, u4 = 0;
   for (int j = 0; j < kTableSize; ++j) {
     const uint64_t diff = mag ^ static_cast<uint64_t>(j + 1);
     const uint64_t mask = 0 - ((diff - 1) >> 63);
     const AffinePoint& e = table[j];
-    for (int i = 0; i < 5; ++i) {
-      acc[i] |= mask & e.x.c[i].v;
-      acc[5 + i] |= mask & e.u.c[i].v;
-    }
+    x0 |= mask & e.x.c[0].v;
+    x1 |= mask & e.x.c[1].v;
+    x2 |= mask & e.x.c[2].v;
+    x3 |= mask & e.x.c[3].v;
+    x4 |= mask & e.x.c[4].v;
+    u0 |= mask & e.u.c[0].v;
+    u1 |= mask & e.u.c[1].v;
+    u2 |= mask & e.u.c[2].v;
+    u3 |= mask & e.u.c[3].v;
+    u4 |= mask & e.u.c[4].v;
   }
   AffinePoint r;
-  for (int i = 0; i < 5; ++i) {
-    r.x.c[i].v = acc[i];
-    r.u.c[i].v = acc[5 + i];
-  }
+  r.x = Gfp5{{Fp{x0}, Fp{x1}, Fp{x2}, Fp{x3}, Fp{x4}}};
+  r.u = Gfp5{{Fp{u0}, Fp{u1}, Fp{u2}, Fp{u3}, Fp{u4}}};
   r.u = Gfp5Select(sign, r.u, -r.u);
   return r;
 }
