@@ -16,11 +16,13 @@
  * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
  * RSS and JavaScript heap in use are read before and after them, each time after a full garbage
  * collection (bench/collect_on_signal.ts), so that garbage not yet collected does not count as held.
+ * The native signature check is built first (scripts/build_native_verifier.sh); where it cannot be,
+ * the testbed checks signatures with the wasm module, and the first line says which one it used.
  * BENCH_TESTBED_NODE_FLAGS adds flags to the testbed's node (e.g. --cpu-prof to profile it).
  * Everything stays on 127.0.0.1; each testbed is stopped when its run ends, and every run ends within
  * BENCH_RUN_LIMIT_S seconds.
  */
-import { spawn, type ChildProcess } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { access, readFile } from 'node:fs/promises';
 import { cpus } from 'node:os';
 import path from 'node:path';
@@ -202,7 +204,8 @@ if (!built) {
 } else {
   const signer = await loadSigner(dir);
   const chainId = 304;
-  console.log(`orders over HTTP: ${ORDERS} signed orders a run, testbed on core ${CORE}, ${RUNS} runs; load average ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  const native = spawnSync(path.join(root, 'scripts/build_native_verifier.sh'), { stdio: ['ignore', 'inherit', 'inherit'] }).status === 0;
+  console.log(`orders over HTTP: ${ORDERS} signed orders a run, testbed on core ${CORE}, ${RUNS} runs, signatures checked ${native ? 'natively' : 'by the wasm module'}; load average ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   const none: Run[] = [];
   const full: Run[] = [];
   for (let k = 0; k < RUNS; k++) {

@@ -1,4 +1,5 @@
 import { readFile, access } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { messageElements, txHash, type Hasher, type TxInfo } from './txhash.ts';
@@ -43,6 +44,49 @@ interface SignerRuntimeLike {
 
 export const DEFAULT_SIGNER_DIR = path.resolve(fileURLToPath(new URL('../../build/signer/wasm', import.meta.url)));
 
+/**
+ * The signer's signature check built natively as a Node addon (scripts/build_native_verifier.sh),
+ * the same check as the module's at about three times its speed. Where it is not built the
+ * module checks signatures alone, with the same answers.
+ */
+export const DEFAULT_NATIVE_VERIFIER = path.resolve(fileURLToPath(new URL('../../build/testbed-native/verifier.node', import.meta.url)));
+
+interface NativeCheck {
+  verify(publicKey: Uint8Array, hash: Uint8Array, signature: Uint8Array): boolean;
+}
+
+/** The addon at `file` when it loads and refuses what the module refuses; otherwise undefined. */
+export function loadNativeCheck(file: string): NativeCheck | undefined {
+  try {
+    const addon = createRequire(import.meta.url)(file) as Partial<NativeCheck>;
+    if (typeof addon.verify !== 'function') return undefined;
+    const check = addon as NativeCheck;
+    if (check.verify(new Uint8Array(40), new Uint8Array(40), new Uint8Array(80))) return undefined;
+    return check;
+  } catch {
+    return undefined;
+  }
+}
+
+const HEX = /^[0-9a-fA-F]*$/;
+const BASE64_SIGNATURE = /^[A-Za-z0-9+/]{106}([A-Za-z0-9+/]{2}|==|[A-Za-z0-9+/]=)$/;
+
+/** `length` bytes from hex digits, or null; the runtime reads keys and hashes the same way */
+function hexBytes(hex: string, length: number): Uint8Array | null {
+  if (typeof hex !== 'string' || hex.length !== length * 2 || !HEX.test(hex)) return null;
+  return Buffer.from(hex, 'hex');
+}
+
+/** the 80 bytes of a signature in hex or Base64, or null; as the runtime reads it */
+function signatureBytes(signature: string): Uint8Array | null {
+  if (typeof signature !== 'string') return null;
+  const fromHex = hexBytes(signature, 80);
+  if (fromHex) return fromHex;
+  if (!BASE64_SIGNATURE.test(signature)) return null;
+  const raw = Buffer.from(signature, 'base64');
+  return raw.length === 80 ? raw : null;
+}
+
 class Unavailable implements Verifier {
   readonly available = false;
   constructor(readonly reason: string) {}
@@ -73,6 +117,7 @@ class SignerVerifier implements Verifier {
   constructor(
     private runtime: SignerRuntimeLike,
     private exports: Record<string, unknown>,
+    private native?: NativeCheck,
   ) {
     this.hasher = { hashToQuintic: (els) => runtime.hashToQuinticExtension(els) };
   }
@@ -80,7 +125,11 @@ class SignerVerifier implements Verifier {
     return txHash(txType, info, chainId, this.hasher);
   }
   verify(publicKeyHex: string, hashHex: string, signature: string): boolean {
-    return this.runtime.verifySignature(publicKeyHex, hashHex, signature);
+    if (!this.native) return this.runtime.verifySignature(publicKeyHex, hashHex, signature);
+    const pk = hexBytes(publicKeyHex, 40);
+    const hash = hexBytes(hashHex, 40);
+    const sig = signatureBytes(signature);
+    return !!pk && !!hash && !!sig && this.native.verify(pk, hash, sig);
   }
   messageHash(message: string): string {
     return this.runtime.hashToQuinticExtension(messageElements(message));
@@ -119,8 +168,14 @@ class SignerVerifier implements Verifier {
   }
 }
 
-/** Loads signer.wasm and signer-runtime.js from `dir`; never throws, answers an unavailable verifier instead. */
-export async function loadVerifier(dir: string = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR): Promise<Verifier> {
+/**
+ * Loads signer.wasm and signer-runtime.js from `dir`, and the native signature check from
+ * `nativeFile` when it is built ('' for none); never throws, answers an unavailable verifier instead.
+ */
+export async function loadVerifier(
+  dir: string = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR,
+  nativeFile: string = process.env.TESTBED_NATIVE_VERIFIER ?? DEFAULT_NATIVE_VERIFIER,
+): Promise<Verifier> {
   const wasmPath = path.join(dir, 'signer.wasm');
   const runtimePath = path.join(dir, 'signer-runtime.js');
   try {
@@ -146,7 +201,7 @@ export async function loadVerifier(dir: string = process.env.TESTBED_SIGNER_DIR 
     } catch (e) {
       return new Unavailable(`the signer build cannot hash or verify yet: ${(e as Error).message}`);
     }
-    return new SignerVerifier(runtime, instance.exports);
+    return new SignerVerifier(runtime, instance.exports, nativeFile ? loadNativeCheck(nativeFile) : undefined);
   } catch (e) {
     return new Unavailable(`the signer build failed to load: ${(e as Error).message}`);
   }
