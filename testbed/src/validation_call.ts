@@ -107,36 +107,66 @@ const TAG = { undefined: 0, null: 1, false: 2, true: 3, number: 4, string: 5, lo
 const MAX_TEXT_BYTES = 1_048_576;
 const MAX_ARRAY_ITEMS = 32;
 const utf8 = new TextEncoder();
+const utf8Decoder = new TextDecoder();
+
+/**
+ * The encoder's buffer, reused from call to call and grown when an encoding needs more: an
+ * encoding is written in place and copied out once, instead of gathered byte by byte.
+ */
+let out = new Uint8Array(512);
+let view = new DataView(out.buffer);
+let at = 0;
+
+function room(n: number): void {
+  if (at + n <= out.length) return;
+  const grown = new Uint8Array(Math.max(2 * out.length, at + n));
+  grown.set(out.subarray(0, at));
+  out = grown;
+  view = new DataView(out.buffer);
+}
+
+function putByte(b: number): void {
+  room(1);
+  out[at++] = b;
+}
+
+function putU32(n: number): void {
+  room(4);
+  view.setUint32(at, n >>> 0, true);
+  at += 4;
+}
+
+function putValue(v: unknown, nested: boolean): void {
+  if (v === undefined) putByte(TAG.undefined);
+  else if (v === null) putByte(TAG.null);
+  else if (typeof v === 'boolean') putByte(v ? TAG.true : TAG.false);
+  else if (typeof v === 'number') {
+    room(9);
+    out[at] = TAG.number;
+    view.setFloat64(at + 1, v, true);
+    at += 9;
+  } else if (typeof v === 'string') {
+    if (v.length > MAX_TEXT_BYTES) return putByte(TAG.longString);
+    // UTF-8 takes at most three bytes per UTF-16 unit
+    room(5 + 3 * v.length);
+    out[at] = TAG.string;
+    const { written } = utf8.encodeInto(v, out.subarray(at + 5));
+    view.setUint32(at + 1, written, true);
+    at += 5 + written;
+  } else if (Array.isArray(v) && !nested) {
+    if (v.length > MAX_ARRAY_ITEMS) return putByte(TAG.longArray);
+    putByte(TAG.array);
+    putU32(v.length);
+    for (const x of v) putValue(x, true);
+  } else putByte(TAG.other);
+}
 
 /** Encodes positional arguments the way the module's host runtime hands them to qv_call. */
 export function encodeArgs(args: unknown[]): Uint8Array {
-  const parts: number[] = [];
-  const u32 = (n: number) => parts.push(n & 0xff, (n >>> 8) & 0xff, (n >>> 16) & 0xff, (n >>> 24) & 0xff);
-  const one = (v: unknown, nested: boolean): void => {
-    if (v === undefined) parts.push(TAG.undefined);
-    else if (v === null) parts.push(TAG.null);
-    else if (typeof v === 'boolean') parts.push(v ? TAG.true : TAG.false);
-    else if (typeof v === 'number') {
-      parts.push(TAG.number);
-      const b = new Uint8Array(8);
-      new DataView(b.buffer).setFloat64(0, v, true);
-      parts.push(...b);
-    } else if (typeof v === 'string') {
-      if (v.length > MAX_TEXT_BYTES) return void parts.push(TAG.longString);
-      const b = utf8.encode(v);
-      parts.push(TAG.string);
-      u32(b.length);
-      for (const x of b) parts.push(x);
-    } else if (Array.isArray(v) && !nested) {
-      if (v.length > MAX_ARRAY_ITEMS) return void parts.push(TAG.longArray);
-      parts.push(TAG.array);
-      u32(v.length);
-      for (const x of v) one(x, true);
-    } else parts.push(TAG.other);
-  };
-  u32(args.length);
-  for (const a of args) one(a, false);
-  return Uint8Array.from(parts);
+  at = 0;
+  putU32(args.length);
+  for (const a of args) putValue(a, false);
+  return out.slice(0, at);
 }
 
 /** The module's exports this file reaches besides the host runtime's functions. */
@@ -167,8 +197,8 @@ export function validateOnly(ex: ValidateExports, fn: string, clientArgs: unknow
     if (!result) return 'signer operation failed';
     const view = new DataView(ex.memory.buffer);
     const length = view.getUint32(result, true);
-    const out = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, result, 4 + length).subarray(4))) as { error?: unknown };
-    return typeof out.error === 'string' ? out.error : undefined;
+    const answer = JSON.parse(utf8Decoder.decode(new Uint8Array(ex.memory.buffer, result + 4, length))) as { error?: unknown };
+    return typeof answer.error === 'string' ? answer.error : undefined;
   } finally {
     for (const p of ptrs) ex.qv_free(p);
     if (result) ex.qv_free(result);

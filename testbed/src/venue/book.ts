@@ -211,13 +211,22 @@ export class Book {
     return out;
   }
 
-  /** levels changed since the last call, each with its current total (0 = gone) */
+  /** levels changed since the last call, each with its current total (0 = gone), best first */
   drain(): { asks: [number, number][]; bids: [number, number][] } {
-    const read = (isAsk: boolean, set: Set<number>) =>
-      [...set].sort((a, b) => (isAsk ? a - b : b - a)).map((p): [number, number] => [p, this.side(isAsk).byPrice.get(p)?.total ?? 0]);
-    const out = { asks: read(true, this.changedAsks), bids: read(false, this.changedBids) };
+    // most operations change no level of most books: nothing to read then
+    if (this.changedAsks.size === 0 && this.changedBids.size === 0) return { asks: [], bids: [] };
+    const out = { asks: changedLevels(this.asks, this.changedAsks), bids: changedLevels(this.bids, this.changedBids) };
     this.changedAsks.clear();
     this.changedBids.clear();
     return out;
   }
+}
+
+const ascending = (a: number, b: number) => a - b;
+const descending = (a: number, b: number) => b - a;
+
+function changedLevels(side: Side, prices: Set<number>): [number, number][] {
+  const out: [number, number][] = [];
+  for (const p of [...prices].sort(side.isAsk ? ascending : descending)) out.push([p, side.byPrice.get(p)?.total ?? 0]);
+  return out;
 }
