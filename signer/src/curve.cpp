@@ -21,6 +21,21 @@ inline Gfp5 Mul16B(const Gfp5& a) {
   return a.MulSmallZ(16 * 263);
 }
 
+// -w - (4b - 4) z, the W of a repeated doubling's next step, in one pass with one reduction per
+// limb: limb i is 4 z_i - w_i - 4 * 263 z_(i-1), where z_(-1) stands for 3 z_4 (z^5 = 3). The
+// negated terms enter as p - w_i and p - z_(i-1), so the sum stays positive and below 2^77.
+inline Gfp5 NextRepeatedW(const Gfp5& w, const Gfp5& z) {
+  Gfp5 r;
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t k = i == 0 ? 3 * 4 * 263 : 4 * 263;
+    const uint64_t prev = z.c[(i + 4) % 5].v;
+    const u128 t = (static_cast<u128>(z.c[i].v) << 2) + (kGoldilocksP - w.c[i].v) +
+                   MulWide(kGoldilocksP - prev, k);
+    r.c[i] = Fp{ReduceU128(t)};
+  }
+  return r;
+}
+
 inline Gfp5 SubFromLimb(Gfp5 a, int limb, uint64_t k) {
   a.c[limb] = a.c[limb] - Fp{k};
   return a;
@@ -226,7 +241,7 @@ Point Point::DoubleN(int n) const {
     const Gfp5 c = (wj + zj).Square() - w2 - z2;
     zj = c * ((xj + z2).Double() - w2);
     xj = Mul16B(z4 * w4);
-    wj = -w4 - (Mul4B(z4) - z4.Double().Double());
+    wj = NextRepeatedW(w4, z4);
   }
   const Gfp5 w2 = wj.Square();
   const Gfp5 z2 = zj.Square();

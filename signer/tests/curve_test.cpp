@@ -114,12 +114,17 @@ TEST(Curve, GroupOperations) {
 }
 
 TEST(Curve, RepeatedDoublingMatchesSingleDoublings) {
-  Point p = Decoded(kG7);
-  for (int k = 0; k <= 9; ++k) {
-    Point q = p;
-    for (int i = 0; i < k; ++i) q = q.Double();
-    EXPECT_TRUE(p.DoubleN(k).Equals(q)) << k;
-    EXPECT_EQ(p.DoubleN(k).Encode(), q.Encode()) << k;
+  // Decoded and projective points, a negated one and the generator: their coordinates differ in
+  // every limb, which the repeated formulas combine limb by limb.
+  const Point points[] = {Decoded(kG7), Point::Generator(), -Decoded(kG10),
+                          Decoded(kG10) + Decoded(kG7), Decoded(kG2).Double()};
+  for (const Point& p : points) {
+    for (int k = 0; k <= 9; ++k) {
+      Point q = p;
+      for (int i = 0; i < k; ++i) q = q.Double();
+      EXPECT_TRUE(p.DoubleN(k).Equals(q)) << k;
+      EXPECT_EQ(p.DoubleN(k).Encode(), q.Encode()) << k;
+    }
   }
   EXPECT_TRUE(Point::Neutral().DoubleN(5).IsNeutral());
 }
