@@ -127,6 +127,27 @@ describe('accounts, keys, nonces and transactions', () => {
     expect((await sendTx(tb, 14, head(now - 700_000, order(7), true))).body.code).toBe(21104);
   });
 
+  it('keeps the used skipped nonces of the last ten minutes only, once it keeps more than a thousand', async () => {
+    await register();
+    // 1,100 nonces 600 ms apart, sent oldest first: 660 s from the first to the last
+    const first = Date.now() - 650_000;
+    const nonce = (k: number) => first + 600 * k;
+    for (let k = 0; k < 1100; k += 50) {
+      const infos = Array.from({ length: 50 }, (_, j) => JSON.stringify(head(nonce(k + j), order(k + j + 1), true)));
+      const form = new FormData();
+      form.append('tx_types', JSON.stringify(infos.map(() => 14)));
+      form.append('tx_infos', JSON.stringify(infos));
+      expect((await getJson(tb, '/api/v1/sendTxBatch', { method: 'POST', body: form })).status).toBe(200);
+    }
+    // from the 1,001st on, each one lets go of the one that fell out of the last ten minutes
+    const used = tb.exchange.accounts.get(ACCOUNT)!.usedNonces.get(KEY)!;
+    expect([used.size, Math.min(...used), Math.max(...used)]).toEqual([1001, nonce(99), nonce(1099)]);
+    // kept or let go, a used nonce is refused
+    expect((await sendTx(tb, 14, head(nonce(99), order(2000), true))).body.code).toBe(21104);
+    expect((await sendTx(tb, 14, head(nonce(98), order(2001), true))).body.code).toBe(21104);
+    expect((await sendTx(tb, 14, head(nonce(99) + 1, order(2002), true))).status).toBe(200);
+  });
+
   it.each([
     ['a bad signature', 14, () => ({ ...head(1, order(1)), Sig: 'bad' }), 400, 21120],
     ['a key that is not registered', 14, () => ({ ...head(1, order(1)), ApiKeyIndex: 9 }), 400, 21109],

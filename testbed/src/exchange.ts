@@ -62,6 +62,10 @@ export const NONCE_SKIP_WINDOW_MS = 3_600_000;
  * transactions signed in one order may arrive in another); each such nonce is accepted once.
  */
 export const NONCE_SKIP_BACK_MS = 600_000;
+
+/** the lowest nonce in each set of used skipped nonces */
+const lowestUsed = new WeakMap<Set<number>, number>();
+const lowestOf = (used: Set<number>): number => Math.min(Infinity, ...used);
 /** the largest ExpiredAt a transaction may carry */
 const MAX_EXPIRED_AT = 281474976710655;
 /** kinds that carry a wallet signature (L1Sig) over their wallet text */
@@ -425,7 +429,16 @@ export class Exchange {
       if (!used) c.acc.usedNonces.set(c.apiKeyIndex, (used = new Set()));
       used.add(c.nonce);
       const floor = Math.max(key?.nonce ?? 0, c.nonce + 1) - 1 - NONCE_SKIP_BACK_MS;
-      if (used.size > 1000) for (const n of used) if (n < floor) used.delete(n);
+      // the lowest used nonce is kept, so that a set with nothing below the floor is not walked
+      let lowest = Math.min(lowestUsed.get(used) ?? lowestOf(used), c.nonce);
+      if (used.size > 1000 && lowest < floor) {
+        lowest = Infinity;
+        for (const n of used) {
+          if (n < floor) used.delete(n);
+          else if (n < lowest) lowest = n;
+        }
+      }
+      lowestUsed.set(used, lowest);
     }
     if (key) key.nonce = Math.max(key.nonce, c.nonce + 1);
   }
