@@ -41,14 +41,11 @@ function hi32Signed(v: bigint): bigint {
   return el(BigInt.asIntN(64, v) >> 32n);
 }
 
+/** The five little-endian 64-bit words of 40 bytes given as 80 hex digits. */
 function limbs(hex: string): bigint[] {
-  const out: bigint[] = [];
-  for (let k = 0; k < 5; k++) {
-    let v = 0n;
-    for (let b = 7; b >= 0; b--) v = (v << 8n) | BigInt(parseInt(hex.slice((k * 8 + b) * 2, (k * 8 + b) * 2 + 2), 16));
-    out.push(v);
-  }
-  return out;
+  const bytes = Buffer.from(hex, 'hex');
+  if (bytes.length !== 40) throw new TxFieldError('not 40 bytes of hex');
+  return [bytes.readBigUInt64LE(0), bytes.readBigUInt64LE(8), bytes.readBigUInt64LE(16), bytes.readBigUInt64LE(24), bytes.readBigUInt64LE(32)];
 }
 
 export function base64ToHex(b64: string): string {
