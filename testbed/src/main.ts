@@ -28,7 +28,7 @@ try {
 }
 console.log(`testbed: listening on ${testbed.url} (stream ${testbed.wsUrl}/stream, chain id ${chainId})`);
 const v = testbed.exchange.verifier;
-console.log(v.available ? 'testbed: transactions verified with the signer build' : `testbed: transactions will be refused: ${v.reason}`);
+console.log(v.available ? `testbed: transactions verified with the signer build${v.native ? ' (signatures and hashes natively)' : ''}` : `testbed: transactions will be refused: ${v.reason}`);
 
 let stopping = false;
 async function stop(signal: string): Promise<void> {

@@ -3,12 +3,13 @@ import path from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { parseJsonBig } from './jsonbig.ts';
 import { call, loadSigner } from './signer_client.ts';
+import { TxCaseContext, validTxCases } from './tx_cases.ts';
 import { readTx } from './txfields.ts';
 import type { TxInfo } from './txhash.ts';
 import { DEFAULT_NATIVE_VERIFIER, DEFAULT_SIGNER_DIR, loadNativeCheck, loadVerifier, type Verifier } from './verify.ts';
 
-// The native signature check answers what the signer module answers, for good signatures and for
-// every way one can be wrong or malformed.
+// The native signature check and hash answer what the signer module answers: for good signatures
+// and every way one can be wrong or malformed, and for the hashes of every kind of transaction.
 
 const dir = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR;
 const addon = process.env.TESTBED_NATIVE_VERIFIER || DEFAULT_NATIVE_VERIFIER;
@@ -48,10 +49,24 @@ describe.skipIf(!built)('the native signature check', () => {
     sig = Buffer.from(info.Sig as string, 'base64').toString('hex');
   });
 
-  it('loads where built, and refuses to stand in for the module when it is something else', () => {
-    expect(loadNativeCheck(addon)).toBeDefined();
-    expect(loadNativeCheck(path.join(dir, 'signer-runtime.js'))).toBeUndefined();
-    expect(loadNativeCheck(path.join(dir, 'no-such.node'))).toBeUndefined();
+  it('stands in for the module where built, and not where it is something else or hashes otherwise', () => {
+    expect([native.native, wasm.native]).toEqual([true, false]);
+    const otherHash = (els: bigint[]) => wasm.messageHash(String(els.length));
+    expect(loadNativeCheck(addon, otherHash)).toBeUndefined();
+    const sameHash = (els: bigint[]) => native.messageHash(String(els.length));
+    expect(loadNativeCheck(path.join(dir, 'signer-runtime.js'), sameHash)).toBeUndefined();
+    expect(loadNativeCheck(path.join(dir, 'no-such.node'), sameHash)).toBeUndefined();
+  });
+
+  it('hashes every kind of transaction as the signer did, and auth-token messages as the module does', async () => {
+    const signer = await loadSigner(dir);
+    await call(signer, '_createClient', '5a'.repeat(32), 304, 1001, 0, 3, true);
+    const cases = await validTxCases(new TxCaseContext(signer, 304, 1001, 1002, 3));
+    for (const [name, type, signed] of cases) {
+      const { info } = readTx(type, parseJsonBig(signed.txInfo) as TxInfo);
+      expect([name, native.txHash(type, info, 304), wasm.txHash(type, info, 304)]).toEqual([name, signed.txHash, signed.txHash]);
+    }
+    for (const message of ['', '1767225600:1001:3', 'x'.repeat(8), 'é'.repeat(13)]) expect(native.messageHash(message)).toBe(wasm.messageHash(message));
   });
 
   it.each<[string, () => [string, string, string], boolean]>([

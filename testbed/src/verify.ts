@@ -15,6 +15,8 @@ export interface Verifier {
   /** false when the signer build could not be loaded; `reason` says why */
   readonly available: boolean;
   readonly reason: string;
+  /** whether signatures are checked and hashes made by the native build of the signer's code */
+  readonly native?: boolean;
   /** 80 hex digits of the transaction hash; throws TxFieldError on a malformed transaction */
   txHash(txType: number, info: TxInfo, chainId: number): string;
   /** Schnorr signature (Base64 or hex, 80 bytes) over a 40-byte hash against a 40-byte public key */
@@ -45,27 +47,47 @@ interface SignerRuntimeLike {
 export const DEFAULT_SIGNER_DIR = path.resolve(fileURLToPath(new URL('../../build/signer/wasm', import.meta.url)));
 
 /**
- * The signer's signature check built natively as a Node addon (scripts/build_native_verifier.sh),
- * the same check as the module's at about three times its speed. Where it is not built the
- * module checks signatures alone, with the same answers.
+ * The signer's signature check and hash built natively as a Node addon
+ * (scripts/build_native_verifier.sh), the same functions as the module's at about three times their
+ * speed. Where it is not built the module checks and hashes alone, with the same answers.
  */
 export const DEFAULT_NATIVE_VERIFIER = path.resolve(fileURLToPath(new URL('../../build/testbed-native/verifier.node', import.meta.url)));
 
 interface NativeCheck {
   verify(publicKey: Uint8Array, hash: Uint8Array, signature: Uint8Array): boolean;
+  /** HashToQuinticExtension of 64-bit words, each reduced modulo p; 40 bytes */
+  hash(words: BigUint64Array): Uint8Array;
 }
 
-/** The addon at `file` when it loads and refuses what the module refuses; otherwise undefined. */
-export function loadNativeCheck(file: string): NativeCheck | undefined {
+/**
+ * The addon at `file` when it loads, refuses what the module refuses and hashes as `moduleHash`
+ * does (a build of other sources does not); otherwise undefined.
+ */
+export function loadNativeCheck(file: string, moduleHash: (elements: bigint[]) => string): NativeCheck | undefined {
   try {
     const addon = createRequire(import.meta.url)(file) as Partial<NativeCheck>;
-    if (typeof addon.verify !== 'function') return undefined;
+    if (typeof addon.verify !== 'function' || typeof addon.hash !== 'function') return undefined;
     const check = addon as NativeCheck;
     if (check.verify(new Uint8Array(40), new Uint8Array(40), new Uint8Array(80))) return undefined;
+    const sample = [1n, 2n ** 64n - 1n, 12345n];
+    if (Buffer.from(check.hash(words(sample))).toString('hex') !== moduleHash(sample)) return undefined;
     return check;
   } catch {
     return undefined;
   }
+}
+
+/** Hash input as 64-bit words, checked as the runtime checks it. */
+function words(elements: bigint[]): BigUint64Array {
+  if (!Array.isArray(elements)) throw new TypeError('elements must be an array');
+  const out = new BigUint64Array(elements.length);
+  for (let i = 0; i < elements.length; i++) {
+    const e: unknown = elements[i];
+    const v = typeof e === 'bigint' ? e : Number.isSafeInteger(e) ? BigInt(e as number) : NaN;
+    if (typeof v !== 'bigint' || v < 0n || v > 0xffffffffffffffffn) throw new RangeError('element is not a 64-bit value');
+    out[i] = v;
+  }
+  return out;
 }
 
 const HEX = /^[0-9a-fA-F]*$/;
@@ -113,26 +135,29 @@ const VALIDATION_SEED = '76'.repeat(32);
 class SignerVerifier implements Verifier {
   readonly available = true;
   readonly reason = '';
+  readonly native: boolean;
   private hasher: Hasher;
   constructor(
     private runtime: SignerRuntimeLike,
     private exports: Record<string, unknown>,
-    private native?: NativeCheck,
+    private nativeCheck?: NativeCheck,
   ) {
-    this.hasher = { hashToQuintic: (els) => runtime.hashToQuinticExtension(els) };
+    this.native = !!nativeCheck;
+    const native = nativeCheck;
+    this.hasher = native ? { hashToQuintic: (els) => Buffer.from(native.hash(words(els))).toString('hex') } : { hashToQuintic: (els) => runtime.hashToQuinticExtension(els) };
   }
   txHash(txType: number, info: TxInfo, chainId: number): string {
     return txHash(txType, info, chainId, this.hasher);
   }
   verify(publicKeyHex: string, hashHex: string, signature: string): boolean {
-    if (!this.native) return this.runtime.verifySignature(publicKeyHex, hashHex, signature);
+    if (!this.nativeCheck) return this.runtime.verifySignature(publicKeyHex, hashHex, signature);
     const pk = hexBytes(publicKeyHex, 40);
     const hash = hexBytes(hashHex, 40);
     const sig = signatureBytes(signature);
-    return !!pk && !!hash && !!sig && this.native.verify(pk, hash, sig);
+    return !!pk && !!hash && !!sig && this.nativeCheck.verify(pk, hash, sig);
   }
   messageHash(message: string): string {
-    return this.runtime.hashToQuinticExtension(messageElements(message));
+    return this.hasher.hashToQuintic(messageElements(message));
   }
 
   // The module keeps one current client per account, so validations run one after another.
@@ -201,7 +226,7 @@ export async function loadVerifier(
     } catch (e) {
       return new Unavailable(`the signer build cannot hash or verify yet: ${(e as Error).message}`);
     }
-    return new SignerVerifier(runtime, instance.exports, nativeFile ? loadNativeCheck(nativeFile) : undefined);
+    return new SignerVerifier(runtime, instance.exports, nativeFile ? loadNativeCheck(nativeFile, (els) => runtime.hashToQuinticExtension(els)) : undefined);
   } catch (e) {
     return new Unavailable(`the signer build failed to load: ${(e as Error).message}`);
   }
