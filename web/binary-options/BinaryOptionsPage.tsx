@@ -15,7 +15,7 @@ import { OccurrenceNavigator, useNow } from './event/parts';
 import { EventCard, durationText, money } from './list/EventCard';
 import { groupsWithPerp, listGate, shortestRemaining, startLines } from './list/list_model';
 import { t, usd } from './text';
-import { SpotToPerpsButton } from '../wallet/transfer/TransferDialog';
+import { SpotToPerpsButton } from '../wallet';
 import { OrderSettingsButton } from './order/OneTap';
 
 function Toolbar() {

@@ -9,7 +9,7 @@ import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
 import { tr } from '../ui/i18n';
 import { statisticsPalette } from '../ui/tokens/palettes';
-import { useDocumentTheme } from '../portfolio/ChartsPanel';
+import { useDocumentTheme } from '../portfolio';
 import {
   boAssetsOffered,
   boCostRows,

@@ -3,10 +3,10 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { formatCompactUsd } from '../core/state';
 import { Button } from '../ui/components/Button';
 import { tr } from '../ui/i18n';
-import { useDocumentTheme } from '../portfolio/ChartsPanel';
-import { changeText } from '../trade/markets/cells';
-import type { MarketRow } from '../trade/markets/listing';
-import { selectMarket } from '../trade/markets/select_market';
+import { useDocumentTheme } from '../portfolio';
+import { changeText } from '../trade';
+import type { MarketRow } from '../trade';
+import { selectMarket } from '../trade';
 import { heatmapTiles, squarify, tileColour, tileLabel } from './heatmap';
 
 export const HEATMAP_HEIGHT = 320;

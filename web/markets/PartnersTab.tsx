@@ -9,7 +9,7 @@ import { Card } from '../ui/display/stats';
 import { tr } from '../ui/i18n';
 import { echarts, ReactEChartsCore, SVG_OPTS } from '../ui/charts/echarts';
 import { statisticsPalette } from '../ui/tokens/palettes';
-import { useDocumentTheme } from '../portfolio/ChartsPanel';
+import { useDocumentTheme } from '../portfolio';
 import { partnerSeries, partnerTotals, type PartnerDailyWire, type PartnerMetric, type PartnerTotalsWire } from './partners';
 import { FigureCard } from './FigureCard';
 import { compactAxis, toggled } from './stats';

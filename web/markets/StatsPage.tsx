@@ -7,9 +7,9 @@ import { buildSettings } from '../services/build_settings';
 import { partnerOrderApi } from '../services/rest/page_registry';
 import { Analytics, Events } from '../services/analytics';
 import { apiGroup, formatUsd, numberFormatter, successful, useAppState } from '../core/state';
-import { createExplorerClients } from '../explorer/api';
-import { l1TxLink } from '../explorer/pages/explorer_rules';
-import { selectMarketRows } from '../trade/markets/market_rows';
+import { createExplorerClients } from '../explorer';
+import { l1TxLink } from '../explorer';
+import { selectMarketRows } from '../trade';
 import { filterForList, MarketFilters, useIsRwa, type MarketFilterState, type PageMarketType } from './market_list';
 import { PillTabs } from '../ui/components/PillTabs';
 import { Card } from '../ui/display/stats';
@@ -19,7 +19,7 @@ import { PartnersTab } from './PartnersTab';
 import { tr } from '../ui/i18n';
 import { echarts, ReactEChartsCore, SVG_OPTS } from '../ui/charts/echarts';
 import { statisticsPalette } from '../ui/tokens/palettes';
-import { useDocumentTheme } from '../portfolio/ChartsPanel';
+import { useDocumentTheme } from '../portfolio';
 import {
   BUYBACK_ACCOUNT,
   BUYBACK_CHART_DAYS,

@@ -1,5 +1,5 @@
 // The markets page's highlight cards: which perpetual markets each card lists.
-import type { MarketRow } from '../trade/markets/listing';
+import type { MarketRow } from '../trade';
 
 export type HighlightKind = 'top_open_interest' | 'top_gainers' | 'top_losers';
 

@@ -1,6 +1,6 @@
 // The market tables' order (markets page, risk parameters page, the selector's info box):
 // favourites first, then one chosen column; the NEW category newest first; a fresh search by rank.
-import type { MarketRow } from '../trade/markets/listing';
+import type { MarketRow } from '../trade';
 
 export const MARKET_SORT_COLUMNS = [
   'symbol',

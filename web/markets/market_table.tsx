@@ -6,11 +6,11 @@ import { formatCompactUsd, NO_VALUE, type PerpsMarketMeta } from '../core/state'
 import { Tooltip } from '../ui/components/Tooltip';
 import { tr } from '../ui/i18n';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../ui/table/column_meta';
-import { changeText, changeTone, FavoriteStar, MarketCapValue, MarketIcon, priceText } from '../trade/markets/cells';
-import type { MarketRow } from '../trade/markets/listing';
+import { changeText, changeTone, FavoriteStar, MarketCapValue, MarketIcon, priceText } from '../trade';
+import type { MarketRow } from '../trade';
 import { eightHourFundingText } from './funding';
-import { usePriceOracle } from '../trade/markets/price_oracle';
-import { TradingHoursIndicator } from '../trade/markets/TradingHours';
+import { usePriceOracle } from '../trade';
+import { TradingHoursIndicator } from '../trade';
 
 export type MarketTableVariant = 'markets_page' | 'info_box' | 'default';
 

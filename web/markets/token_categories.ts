@@ -1,5 +1,5 @@
 // The token-category pills of the market lists, built from the listed markets' token categories.
-import type { MarketRow } from '../trade/markets/listing';
+import type { MarketRow } from '../trade';
 
 export interface TokenCategoryEntry {
   key: string;

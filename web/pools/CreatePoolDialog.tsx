@@ -13,8 +13,8 @@ import { Input, InlineBanner } from '../ui/components/controls';
 import { PoolTextFields } from './PoolTextFields';
 import { Modal } from '../ui/components/Modal';
 import { tr } from '../ui/i18n';
-import { useSwitchAccount } from '../wallet/account_hooks';
-import { accountServices } from '../wallet/wallet_services';
+import { useSwitchAccount } from '../wallet';
+import { accountServices } from '../wallet';
 import { createPool, pageCreatePoolDeps } from './actions';
 import {
   clampMinOperatorShare,

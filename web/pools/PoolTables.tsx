@@ -5,8 +5,8 @@ import { useState } from 'react';
 import { useAppState } from '../core/state';
 import { PillTabs } from '../ui/components/PillTabs';
 import { tr } from '../ui/i18n';
-import { OpenOrdersTable } from '../trade/tables/OpenOrdersTable';
-import { BalancesTable, PositionsTable } from '../trade/tables/PositionsTable';
+import { OpenOrdersTable } from '../trade';
+import { BalancesTable, PositionsTable } from '../trade';
 
 type Tab = 'positions' | 'balances' | 'open_orders';
 

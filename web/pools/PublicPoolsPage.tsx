@@ -8,7 +8,7 @@ import { useAccountList } from '../core/state/data_hooks';
 import { usePreference } from '../core/state/preference_hooks';
 import { formatPercent, formatUsd } from '../core/state/calc/format';
 import { shortAddress } from '../core/state/constants/enumerations';
-import { publicPoolMaintenanceBody, settingsReader } from '../content/settings/settings';
+import { publicPoolMaintenanceBody, settingsReader } from '../content';
 import { SearchField } from '../ui/fields/fields';
 import { Skeleton } from '../ui/components/loaders';
 import { tr } from '../ui/i18n';

@@ -9,7 +9,7 @@ import type { AccountListData } from '../core/state/account_list';
 import { queryClient } from '../core/state/query_client';
 import { toastSuccess, toastWarning } from '../ui/components/toasts';
 import { tr } from '../ui/i18n';
-import { pagePostActionPollDeps, pollAccountsAfterAction, type PostActionPollDeps } from '../wallet/account_hooks';
+import { pagePostActionPollDeps, pollAccountsAfterAction, type PostActionPollDeps } from '../wallet';
 import { initialTotalSharesField, minOperatorShareField, operatorFeeField } from './model/shares';
 
 /** after a deposit or withdrawal the listings are read again this much later */

@@ -3,7 +3,7 @@
 import { buildSettings } from '../services/build_settings';
 import { showToastFromError } from '../services/errors/error_toasts';
 import { useAppState } from '../core/state/app_state';
-import { createReadOnlyToken, openSupportChat } from '../wallet/tokens/read_only_tokens';
+import { createReadOnlyToken, openSupportChat } from '../wallet';
 
 /** Whether this build names a support bot; without one the page offers no support-chat entry. */
 export function supportChatOffered(botUrl: string = buildSettings.supportBotUrl): boolean {

@@ -2,9 +2,9 @@
 // charts, then the account tables with the portfolio's histories.
 import { useEffect } from 'react';
 import { useLocation } from 'react-router';
-import { useGeoFlag } from '../wallet/account_hooks';
-import { AccountTables } from '../trade/tables/AccountTables';
-import { useAccountTablesTab } from '../trade/tables/PositionsTable';
+import { useGeoFlag } from '../wallet';
+import { AccountTables } from '../trade';
+import { useAccountTablesTab } from '../trade';
 import { PageGate, gateReasonOf } from '../ui/components/gates';
 import { useViewport } from '../ui/components/hooks';
 import { tr } from '../ui/i18n';

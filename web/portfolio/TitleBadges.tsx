@@ -4,7 +4,7 @@ import { useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { Link } from 'react-router';
 import { useAppState } from '../core/state/app_state';
 import { currentTierNaming } from '../services/errors/error_toasts';
-import { usePublicProfile } from '../social/profiles/hooks';
+import { usePublicProfile } from '../social';
 import { profilePath } from '../ui/display/people';
 import { Analytics, Events } from '../services/analytics';
 import { Button } from '../ui/components/Button';

@@ -3,7 +3,7 @@
 import { configureErrorServices } from '../../core/errors/error_services';
 import { Analytics, createAnalytics, READ_ONLY_TOKEN_STORAGE_KEY, setAnalytics } from '../../services/analytics';
 import { deferredAnalyticsClient } from '../../services/analytics/deferred_client';
-import { createTranslationEngine } from '../../content/i18n/engine';
+import { createTranslationEngine } from '../../content';
 import { buildSettings, type BuildSettings } from '../../services/build_settings';
 
 export const pageTranslations = createTranslationEngine({ serviceUrl: buildSettings.translationServiceUrl });

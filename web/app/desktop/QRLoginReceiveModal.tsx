@@ -7,7 +7,7 @@ import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
 import { DEEP_LINK_EVENT, invoke, isDesktop, listen, type UnlistenFn } from '../../services/desktop/bridge';
 import { receiveHandOff, tokenFromLinks, type HandOffReceiver } from '../../services/desktop/hand_off';
-import { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from '../../wallet/tokens/hand_off_redemption';
+import { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from '../../wallet';
 
 export const DESKTOP_SETTLE_DELAY_MS = 500;
 

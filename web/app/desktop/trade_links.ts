@@ -1,7 +1,7 @@
 // Inside the desktop shell a click on a recent trade goes through the shell's opener like every
 // other outside link: `window.open` gives nothing there. A page of this site is handed on as its
 // path, so that it opens on the public web application.
-import { setTradeLinkOpener, type OpenExternal } from '../../trade/trades/TradesPanel';
+import { setTradeLinkOpener, type OpenExternal } from '../../services/desktop/trade_link_opener';
 import { isDesktop } from '../../services/desktop/bridge';
 import { openExternal } from '../../services/desktop/external';
 

@@ -17,12 +17,12 @@ import { ToastCard, ToastFooter, ToastHeader, ToastRow } from '../../ui/componen
 import { tr } from '../../ui/i18n';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { buildSettings } from '../../services/build_settings';
-import { useGeoFlag } from '../../wallet/account_hooks';
-import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
-import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
+import { useGeoFlag } from '../../wallet';
+import { usePendingBalances } from '../../wallet';
+import { openWithdrawDialog } from '../../wallet';
 import { ExternalLink } from './rich_texts';
 import { discardStoredReferral, useStoredReferral } from './referral_intake';
-import { feesConfigured } from '../../trade/advanced/fee_approval';
+import { feesConfigured } from '../../trade';
 import { PAID_ACTION_FEE_TEXT } from './PaidActionTerms';
 import { accountCreatedAtMs, useTierNaming, applyStoredReferral, changeAccountType, localStore, refreshAccountLimits, useDiscountEligibility, useSessionKeyNonce } from './account_prompt_hooks';
 import { InviteLandingDialog, ReferralDiscountPrompt, useAddressCleaner } from './ReferralPrompts';

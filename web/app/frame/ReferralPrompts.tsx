@@ -15,7 +15,7 @@ import { ActionButtonBlocker } from '../../ui/components/gates';
 import { Modal } from '../../ui/components/Modal';
 import { toastSuccess, toastWarning } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { useGeoFlag } from '../../wallet/account_hooks';
+import { useGeoFlag } from '../../wallet';
 import { layoutPreferencesStore, useLayoutPreference } from '../../services/layout/layout_preferences';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import {

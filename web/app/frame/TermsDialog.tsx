@@ -8,7 +8,7 @@ import { Button } from '../../ui/components/Button';
 import { useBusySend } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
-import { guardedAction } from '../../wallet/strategies';
+import { guardedAction } from '../../wallet';
 import { buildSettings } from '../../services/build_settings';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';

@@ -1,6 +1,6 @@
 // Global announcement dialogs from the remote settings: which ids are pending, in which order, and
 // what each dialog shows.
-import { editionOrTestPrefix, settingText, type SettingsReader } from '../../content/settings/settings';
+import { editionOrTestPrefix, settingText, type SettingsReader } from '../../content';
 
 /** Ids with a rule of their own (who sees them, what their button does). */
 export const RULED_ANNOUNCEMENTS = ['universal_cross_margin', 'referrer_referees_eligible', 'guilds'] as const;

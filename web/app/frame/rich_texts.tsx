@@ -4,7 +4,7 @@ import { useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { selectTokenIconMap, selectTokenNames, selectTokenSymbols } from '../../core/state/market_selectors';
 import { useAppState } from '../../core/state/app_state';
-import { renderRichText, type RichTextComponents } from '../../content/i18n/RichText';
+import { renderRichText, type RichTextComponents } from '../../content';
 import { ExternalLink } from '../../services/desktop/external_link';
 import { buildSettings } from '../../services/build_settings';
 

@@ -9,7 +9,7 @@ import { isPartnerEdition } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useViewport } from '../../ui/components/hooks';
 import { tr } from '../../ui/i18n';
-import { openMarketSelector } from '../../trade/markets/MarketSelector';
+import { openMarketSelector } from '../../trade';
 import { buildSettings } from '../../services/build_settings';
 import { LATEST_VERSION } from '../frame/changelog_data';
 import { formatDateKey } from '../../services/format/date_text';

@@ -1,11 +1,11 @@
 // The trade page: the panels on the desktop grid (narrow viewports stack them instead), with the
 // market's channels and the order actions' dialogs beside them.
 import { Suspense } from 'react';
-import { OrderActionsHost } from '../../trade/order/actions/OrderActionsHost';
-import { MaxLeverageLeaveGuard } from '../../trade/positions/CrossMarginRisk';
-import { PositionActionsHost } from '../../trade/positions/PositionActionsHost';
-import { TradeMarketHost } from '../../trade/markets/TradeMarketHost';
-import { MobileTradeFooter } from '../../trade/markets/MarketHeader';
+import { OrderActionsHost } from '../../trade';
+import { MaxLeverageLeaveGuard } from '../../trade';
+import { PositionActionsHost } from '../../trade';
+import { TradeMarketHost } from '../../trade';
+import { MobileTradeFooter } from '../../trade';
 import { useViewport } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { PageContainer } from '../frame/PageContainer';

@@ -5,9 +5,9 @@ import { isMainNetwork, isPartnerEdition, isWendmarkEdition } from '../../core/e
 import { useAppState } from '../../core/state/app_state';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
-import { openLinkMobileDevice } from '../../wallet/tokens/link_mobile_state';
-import { walletButtonMode } from '../../wallet/connect/wallet_menu_model';
-import { DepositButton, useOpenDeposit } from '../../wallet/deposit/DepositHost';
+import { openLinkMobileDevice } from '../../wallet';
+import { walletButtonMode } from '../../wallet';
+import { DepositButton, useOpenDeposit } from '../../wallet';
 import { useHealth } from './nav_context';
 
 const WAITING_FOR_DEPOSIT: readonly string[] = ['ShouldDeposit', 'DepositInProgress', 'Creating'];

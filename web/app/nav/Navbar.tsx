@@ -11,7 +11,7 @@ import { Icon } from '../../ui/icons/Icon';
 import { ThemeToggle } from '../../ui/tokens/ThemeToggle';
 import { ReportingErrorBoundary } from '../../services/frame/ErrorPage';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
-import { takeAddressToken } from '../../wallet/tokens/address_token';
+import { takeAddressToken } from '../../wallet';
 import { isDesktop } from '../../services/desktop/bridge';
 import { LocalizationPicker, useCurrentLanguage, useLocaleParameter } from './LocalizationPicker';
 import { NavLinksBar } from './NavLinks';
@@ -20,8 +20,8 @@ import { SettingsButton } from './SettingsPanel';
 import { SideMenu } from './SideMenu';
 import { NavbarWallet } from './NavbarWallet';
 import { MobileDepositButton, NavDepositShortcut, navShortcuts, QRLoginButton, useWalletMenuShown } from './NavShortcuts';
-import { AskAiButton } from '../../assistant/AskAiButton';
-import { InviteButton } from '../../social/referrals/dialogs';
+import { AskAiButton } from '../../assistant';
+import { InviteButton } from '../../social';
 import { SMART_BANNER_HEIGHT, useSmartBannerShown } from '../frame/smart_banner';
 
 // its own chunk: the eligibility reads and their modules stay out of the first load of every page

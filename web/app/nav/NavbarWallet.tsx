@@ -1,7 +1,7 @@
 // The wallet's place in the bar: the wallet panel of the wallet package (its menu, address menu,
 // connect button and the authentication dialog live there). It stays mounted whatever the health
 // of the exchange, so that a sign-in in progress keeps its dialog.
-import { WalletPanel } from '../../wallet/WalletSession';
+import { WalletPanel } from '../../wallet';
 
 export function NavbarWallet() {
   return (

@@ -14,14 +14,14 @@ import { ToggleSwitch } from '../../ui/components/toggles';
 import { Icon } from '../../ui/icons/Icon';
 import { DropdownMenu, DropdownMenuContent, Select } from '../../ui/menus/menus';
 import { tr } from '../../ui/i18n';
-import { SignatureModeDialog } from '../../wallet/SignatureModeDialog';
+import { SignatureModeDialog } from '../../wallet';
 import { layoutPreferencesStore, setLayoutPreferenceWith, useLayoutPreferencesState, type LayoutPreferences } from '../../services/layout/layout_preferences';
 import { DateFormatItems, DATE_FORMAT_NAMES, LanguageItems, useCurrentLanguage } from './LocalizationPicker';
 import { layoutResetValues, settingsEventValues, settingsSections, useSettingsPanel, type RowId, type SettingsSection } from './settings_model';
 import { LANGUAGES } from '../../core/state/constants/languages';
 import { pageSigning } from '../../services/signing/page_signing';
-import { useIntegrationChoice } from '../../wallet/deposit/deposit_hooks';
-import { useWithdrawIntegration } from '../../wallet/withdraw/WithdrawCheckout';
+import { useIntegrationChoice } from '../../wallet';
+import { useWithdrawIntegration } from '../../wallet';
 import { PasskeyProtectionRow, switchPasskeyProtection, usePasskeyStatus, type PasskeyStatus, type PasskeySigning } from './passkey_rows';
 
 export const SECTION_SCROLL_DELAY_MS = 150;

@@ -4,8 +4,8 @@ import { hostEnvironment } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { Icon } from '../../ui/icons/Icon';
 import { tr } from '../../ui/i18n';
-import { useGeoBlocked } from '../../wallet/account_hooks';
-import { useWalletFlagged } from '../../wallet/compliance';
+import { useGeoBlocked } from '../../wallet';
+import { useWalletFlagged } from '../../wallet';
 import { buildSettings } from '../../services/build_settings';
 import { STATUS_COLOUR, useHealth, useStreamReconnecting, walletStatusOf, type WalletStatus } from './nav_context';
 

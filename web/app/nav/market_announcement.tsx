@@ -6,7 +6,7 @@ import { selectCurrentMarket } from '../../core/state/market_selectors';
 import { useAppState } from '../../core/state/app_state';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
-import { introductionKey } from '../../trade/markets/MarketIntroDialog';
+import { introductionKey } from '../../trade';
 
 /** The current market's id while it has an introduction text (plain or with its limit), else null. */
 export function useMarketAnnouncement(): number | null {

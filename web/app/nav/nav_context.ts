@@ -10,7 +10,7 @@ import { buildSettings } from '../../services/build_settings';
 import { LAST_SYMBOL_STORAGE_KEY, symbolForPath } from '../routes/trade_symbols';
 import { BINARY_OPTIONS_BLOCKED_COUNTRIES, useUserCountry } from '../routes/user_country';
 import { navLinks, type LinkContext, type NavLink } from '../../services/nav/links';
-import { isAgentAvailable, useAgentAvailability } from '../../assistant/availability';
+import { isAgentAvailable, useAgentAvailability } from '../../assistant';
 
 function lastSymbol(): string | null {
   try {

@@ -7,8 +7,8 @@ import { createPageNotificationHandler } from '../notices/notices';
 import { enqueueAnnouncement } from '../frame/announcement_queue';
 import { pageApi } from '../../services/rest/page_registry';
 import { pageSigning } from '../../services/signing/page_signing';
-import { WalletSessionHooks } from '../../wallet/WalletSession';
-import { StrategySession } from '../../strategies/StrategySession';
+import { WalletSessionHooks } from '../../wallet';
+import { StrategySession } from '../../strategies';
 
 function readItem(key: string): string | null {
   try {

@@ -20,9 +20,9 @@ import { startErrorReporting } from './error_reporting';
 import { registerStaleBuildRecovery } from '../routes/chunk_reload';
 import { setHandOffReceiver } from '../../services/desktop/hand_off';
 import { setLinkAccessLoader } from '../routes/route_table';
-import { createLinkAccessLoader, linkAccessToken } from '../../wallet/tokens/link_access';
+import { createLinkAccessLoader, linkAccessToken } from '../../wallet';
 import type { StartSteps } from './start_sequence';
-import { captureXCallback } from '../../social/profiles/x_link';
+import { captureXCallback } from '../../social';
 import {
   applyUrlParameters,
   installEscapeFocusRule,

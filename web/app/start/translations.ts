@@ -1,6 +1,6 @@
 // The translation query [i18n] the start gate waits for, and the English settings texts it reads.
 import i18next from 'i18next';
-import { translationQuery } from '../../content/i18n/engine';
+import { translationQuery } from '../../content';
 import { pageTranslations } from '../content/page_content';
 
 export const i18nQuery = translationQuery(pageTranslations);

@@ -36,14 +36,14 @@ import {
 } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
 import type { StoredOrder } from '../../core/state/types';
-import { useCancelOrder, useCancelOrders } from '../../trade/order/actions/hooks';
+import { useCancelOrder, useCancelOrders } from '../../trade';
 import { Modal } from '../../ui/components/Modal';
 import { useInfiniteScrollSentinel, type InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { boPlacer } from '../order/placement';
 import { cents, midCheckWarning, shares, t, usd } from '../text';
-import { setSharableCard } from '../../portfolio/share/stores';
-import { binaryOptionCard } from '../../portfolio/share/binary_option_card';
-import type { SharableCard } from '../../portfolio/share/cards';
+import { setSharableCard } from '../../portfolio';
+import { binaryOptionCard } from '../../portfolio';
+import type { SharableCard } from '../../portfolio';
 import { cancelAllToast } from './cancel_all';
 import { countdown } from '../countdown';
 

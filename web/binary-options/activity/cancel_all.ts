@@ -1,5 +1,5 @@
 // The result toast of a cancel-all of binary-options orders.
-import type { CancelOrdersResult } from '../../trade/order/actions/cancel';
+import type { CancelOrdersResult } from '../../trade';
 
 export interface CancelAllToast {
   kind: 'error' | 'success';

@@ -40,7 +40,7 @@ import {
   type BOPhase,
 } from '../../core/state/binary_options';
 import { useAppState } from '../../core/state/app_state';
-import { SpotToPerpsButton } from '../../wallet/transfer/TransferDialog';
+import { SpotToPerpsButton } from '../../wallet';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { cents, midCheckWarning, shares, t, usd } from '../text';

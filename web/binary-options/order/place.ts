@@ -4,8 +4,8 @@ import { Events, type EntryPoint } from '../../core/analytics/events';
 import type { Transaction } from '../../core/rest';
 import type { OrderRequest } from '../../core/signing/pipeline';
 import { BODirection, clampBOPrice, complementPrice, opposite } from '../../core/state/binary_options';
-import { ExchangeOrderType, ExchangeTimeInForce, TWENTY_EIGHT_DAYS_MS, sizeWireInteger, wireInteger } from '../../trade/order/model';
-import { orderIdFromEventInfo } from '../../trade/order/submit/event_info';
+import { ExchangeOrderType, ExchangeTimeInForce, TWENTY_EIGHT_DAYS_MS, sizeWireInteger, wireInteger } from '../../trade';
+import { orderIdFromEventInfo } from '../../trade';
 
 export interface BOPlacementMarket {
   market_id: number;

@@ -9,7 +9,7 @@ import { formatDisplayPrice, formatDisplaySize, formatUsd } from '../../core/sta
 import { useAppState } from '../../core/state/app_state';
 import { selectAssetMetas } from '../../core/state/market_selectors';
 import { useAccountsEquity } from '../../core/state/equity_hooks';
-import { isProgramPayer, ReferralProgramDocsLink } from '../../social/referrals/ProgramDocsLink';
+import { isProgramPayer, ReferralProgramDocsLink } from '../../social';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { useViewport } from '../../ui/components/hooks';
 import { toastSuccess } from '../../ui/components/toasts';

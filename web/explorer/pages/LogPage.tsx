@@ -6,7 +6,7 @@ import { isWendmarkEdition } from '../../core/editions/edition';
 import { formatDisplayPrice } from '../../core/state/calc/format';
 import { useAppState } from '../../core/state/app_state';
 import { selectAssetMetas } from '../../core/state/market_selectors';
-import { useEnsName } from '../../social/profiles/hooks';
+import { useEnsName } from '../../social';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';

@@ -8,7 +8,7 @@ import { captureException } from '../../core/errors/capture_exception';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
 import * as clients from '../../wallet/connect/clients';
-import { clientSources } from '../../wallet/connect/page_wallet';
+import { clientSources } from '../../wallet';
 import type { ExplorerSearchResult } from '../api';
 import { resolveSearchText, searchDestination } from './explorer_rules';
 import { explorerClients } from './queries';

@@ -19,8 +19,8 @@ import { Icon } from '../../ui/icons/Icon';
 import type { ExplorerLog, ExplorerMarketLog } from '../api';
 import { batchStatusKey, knownLogs, l1TxLink, logPath, openInterestAmount, progressSteps, shortHash, statusHash, stepDelayMs, type L1Hashes, type StepState } from './explorer_rules';
 import { SearchBox } from './SearchBox';
-import { MarketIcon } from '../../trade/markets/cells';
-import { selectMarketRows } from '../../trade/markets/market_rows';
+import { MarketIcon } from '../../trade';
+import { selectMarketRows } from '../../trade';
 
 // ---- texts ---------------------------------------------------------------------------------
 

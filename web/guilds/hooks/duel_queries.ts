@@ -8,7 +8,7 @@ import { captureException } from '../../core/errors/capture_exception';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { buildSettings } from '../../services/build_settings';
-import { requireWallet } from '../../wallet/wallet_services';
+import { requireWallet } from '../../wallet';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { DUEL_POLL_MS, checkStake, isTerminal, samePinned, type DuelReply, type DuelTerms, type PinnedStake } from '../duels/duel_rules';

@@ -7,10 +7,10 @@ import { showToastFromError } from '../../services/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { formatCompactUsd } from '../../core/state/calc/format';
-import { setSharableCard } from '../../portfolio/share/stores';
+import { setSharableCard } from '../../portfolio';
 import { toastError, toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { useTransferFee } from '../../wallet/withdraw/withdraw_queries';
+import { useTransferFee } from '../../wallet';
 import { guildPath, readGuildId } from '../model/guild_rules';
 import {
   METRIC_NAMES,

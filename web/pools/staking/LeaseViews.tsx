@@ -14,7 +14,7 @@ import { Modal } from '../../ui/components/Modal';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { Card, StatLine } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
-import { AmountField } from '../../wallet/AmountField';
+import { AmountField } from '../../wallet';
 import {
   DAY_MS,
   LATENCY_LEASE_MIN_DAYS,

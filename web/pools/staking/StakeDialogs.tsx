@@ -8,7 +8,7 @@ import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { StatLine } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
-import { AmountField } from '../../wallet/AmountField';
+import { AmountField } from '../../wallet';
 import { useBusySend } from '../../ui/components/busy_send';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { durationText } from '../PoolFundsDialogs';

@@ -9,8 +9,8 @@ import { QRV_ASSET_ID } from '../../core/state/calc/equity';
 import { queryClient } from '../../core/state/query_client';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { guardedAction } from '../../wallet/strategies';
-import { requireWallet } from '../../wallet/wallet_services';
+import { guardedAction } from '../../wallet';
+import { requireWallet } from '../../wallet';
 
 /** the pool listings are read again this much later */
 export const STAKING_REFRESH_DELAY_MS = 3_000;

@@ -9,8 +9,8 @@ import { useBusySend } from '../../ui/components/busy_send';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { tr } from '../../ui/i18n';
-import { useSwitchAccount } from '../../wallet/account_hooks';
-import { accountServices } from '../../wallet/wallet_services';
+import { useSwitchAccount } from '../../wallet';
+import { accountServices } from '../../wallet';
 import { SUB_ACCOUNT_NAME_MAX, clipName, createLimitState, nameTooShort, validName, DEFAULT_ACCOUNT_COLOR } from './model';
 import { colorAccount, createSubAccountFromPage, renameAccount, useAccountMetadata, type MetadataWrite } from './sub_account_actions';
 

@@ -6,7 +6,7 @@
 import { UserFacingError } from '../../core/errors/errors';
 import type { Transaction } from '../../core/rest';
 import type { AccountListData } from '../../core/state/account_list';
-import { pollAccountsAfterAction, type PostActionPollDeps } from '../../wallet/account_hooks';
+import { pollAccountsAfterAction, type PostActionPollDeps } from '../../wallet';
 import { createdPoolIndex } from '../actions';
 
 export const FIRST_READ_MS = 1_000;

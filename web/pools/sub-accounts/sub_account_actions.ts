@@ -9,7 +9,7 @@ import { accountQueryKey } from '../../core/state/data_hooks';
 import { apiGroup, queryClient, successful } from '../../core/state/query_client';
 import { dismissToast, toastLoading, toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { pagePostActionPollDeps } from '../../wallet/account_hooks';
+import { pagePostActionPollDeps } from '../../wallet';
 import { createSubAccount, singleFlight, type CreateSubAccountDeps } from './create';
 import { editedMetadata } from './model';
 

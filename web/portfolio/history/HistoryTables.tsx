@@ -11,9 +11,9 @@ import { useAccountList } from '../../core/state/data_hooks';
 import { kitTableFeatures } from '../../ui/table/column_meta';
 import { VirtualizedTable } from '../../ui/table/VirtualizedTable';
 import { useViewport } from '../../ui/components/hooks';
-import { TableState, dateTimeText } from '../../trade/tables/TableChrome';
-import { useTableColumns } from '../../trade/tables/hooks';
-import { marketPath, navigateTo } from '../../trade/tables/ports';
+import { TableState, dateTimeText } from '../../trade';
+import { useTableColumns } from '../../trade';
+import { marketPath, navigateTo } from '../../trade';
 import type { DepositRecord, WithdrawalRecord } from '../../core/rest';
 import {
   HISTORY_REFRESH_MS,
@@ -46,9 +46,9 @@ import {
   type PoolHoldingRow,
   type TxLink,
 } from './model';
-import { usePendingBalances } from '../../wallet/withdraw/withdraw_queries';
-import { openWithdrawDialog } from '../../wallet/withdraw/withdraw_store';
-import { checkoutKit } from '../../wallet/deposit/checkout_kit';
+import { usePendingBalances } from '../../wallet';
+import { openWithdrawDialog } from '../../wallet';
+import { checkoutKit } from '../../wallet';
 import { buildSettings } from '../../services/build_settings';
 import { isMainNetwork, isPexaEdition } from '../../core/editions/edition';
 

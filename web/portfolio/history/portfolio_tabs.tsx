@@ -1,6 +1,6 @@
 // The portfolio's own tabs after the shared account tables, in their fixed order.
-import type { ExtraTab } from '../../trade/tables/AccountTables';
-import { TransferHistoryTable } from '../../trade/tables/HistoryTables';
+import type { ExtraTab } from '../../trade';
+import { TransferHistoryTable } from '../../trade';
 import { DepositsTable, LiquidationsTable, PoolHoldingsTable, WithdrawalsTable } from './HistoryTables';
 
 export const PORTFOLIO_TABS: readonly ExtraTab[] = [

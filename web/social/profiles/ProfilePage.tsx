@@ -13,7 +13,7 @@ import { formatCompactUsd, formatUsd } from '../../core/state/calc/format';
 import { Analytics } from '../../services/analytics';
 import { Events } from '../../core/analytics/events';
 import { buildSettings } from '../../services/build_settings';
-import { useLinkAccess } from '../../wallet/tokens/link_access';
+import { useLinkAccess } from '../../wallet';
 import { Button } from '../../ui/components/Button';
 import { Breadcrumbs } from '../../ui/components/page';
 import { PillTabs } from '../../ui/components/PillTabs';

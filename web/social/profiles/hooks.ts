@@ -10,7 +10,7 @@ import { useAccountList } from '../../core/state/data_hooks';
 import { shortAddress } from '../../core/state/constants/enumerations';
 import { multipart, sessionApiKeyIndex } from '../../core/signing/pipeline/services';
 import * as clients from '../../wallet/connect/clients';
-import { clientSources } from '../../wallet/connect/page_wallet';
+import { clientSources } from '../../wallet';
 import { chooseName, isAddress, labelOf, ProfileBatcher, savedProfile, type NameKind, type NameSource, type Profile } from './model';
 
 export const PROFILE_FRESH_MS = 60_000;

@@ -5,7 +5,7 @@ import { Link, useNavigate } from 'react-router';
 import i18next from 'i18next';
 import { usePreference } from '../../core/state/preference_hooks';
 import { formatDateKey } from '../../services/format/date_text';
-import { renderRichText } from '../../content/i18n/RichText';
+import { renderRichText } from '../../content';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { TableEmptyState } from '../../ui/components/gates';
 import { Skeleton } from '../../ui/components/loaders';

@@ -20,12 +20,12 @@ import { tr } from '../../ui/i18n';
 import { NameCell } from '../profiles/NameCell';
 import { isAddress } from '../profiles/model';
 import { leaderboardSearchTerm, pageCount, PNL_PAGE_SIZE, roiText, TOP_COUNT, topFigures, traderCells } from './model';
-import { LadderTable } from '../../guilds/pages/GuildsPage';
-import { useLadderTop } from '../../guilds/hooks/guild_queries';
+import { LadderTable } from '../../guilds';
+import { useLadderTop } from '../../guilds';
 import { useAddressName } from '../profiles/hooks';
 import { Icon } from '../../ui/icons/Icon';
-import { leaderboardStandingCard } from '../../portfolio/share/caller_cards';
-import { setSharableCard } from '../../portfolio/share/stores';
+import { leaderboardStandingCard } from '../../portfolio';
+import { setSharableCard } from '../../portfolio';
 
 export const WINDOWS = ['24h', '7d', '30d', 'all'] as const;
 export type LeaderboardWindow = (typeof WINDOWS)[number];

@@ -10,7 +10,7 @@ import { selectLivePoints } from '../../core/state/account_selectors';
 import { formatDateKey } from '../../services/format/date_text';
 import { pageApi } from '../../services/rest/page_registry';
 import { buildSettings } from '../../services/build_settings';
-import { useLinkAccess } from '../../wallet/tokens/link_access';
+import { useLinkAccess } from '../../wallet';
 import { PageGate, gateReasonOf, TableEmptyState } from '../../ui/components/gates';
 import { PageSelector } from '../../ui/components/page';
 import { Skeleton } from '../../ui/components/loaders';

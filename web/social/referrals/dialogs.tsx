@@ -10,7 +10,7 @@ import { buildSettings } from '../../services/build_settings';
 import { isDesktop } from '../../services/desktop/bridge';
 import { openExternal } from '../../services/desktop/external';
 import { showToastFromError } from '../../services/errors/error_toasts';
-import { referralLink, withoutScheme, applicationAddress } from '../../portfolio/share/referral_link';
+import { referralLink, withoutScheme, applicationAddress } from '../../portfolio';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { toastSuccess } from '../../ui/components/toasts';

@@ -9,7 +9,7 @@ import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
 import { Analytics } from '../../services/analytics';
 import { Events } from '../../core/analytics/events';
-import { referralInfoKey, referralInfoQuery } from '../../portfolio/share/referral_code';
+import { referralInfoKey, referralInfoQuery } from '../../portfolio';
 import { PAYOUT_PAGES, readPayouts, type Payout } from './model';
 import { userReferralsQuery, type UserReferralsArgs } from './referred_query';
 

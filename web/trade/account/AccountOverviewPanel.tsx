@@ -5,7 +5,7 @@ import { useAppState } from '../../core/state/app_state';
 import { AccountGateCta, emptyStateTitle, gateReasonOf } from '../../ui/components/gates';
 import { Skeleton } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
-import { useOpenDeposit } from '../../wallet/deposit/DepositHost';
+import { useOpenDeposit } from '../../wallet';
 import { CrossMarginRiskAlert } from '../positions/CrossMarginRisk';
 import { accountOverviewTexts, selectAccountOverview } from './account_overview';
 

@@ -14,7 +14,7 @@ import { NumericInput } from '../order/form/components/fields';
 import { selectBaseAmount, selectPositionAwareIsShort, selectReduceOnly } from '../order/form/selectors';
 import { slippedPriceText } from '../order/form/actions';
 import { ADVANCED_TWAP_MAX_HOURS, runtimeSeconds } from './spread_orders';
-import { buildAdvancedTwapConfig, type AdvancedTwapConfig } from '../../strategies/kinds';
+import { buildAdvancedTwapConfig, type AdvancedTwapConfig } from '../../strategies';
 import { checkOf, defaultTwapStrategyForm, typedFrequency, type ExecutionStyle, type StrategyCheck, type TwapStrategyForm } from './strategy_forms';
 
 export const useTwapStrategyForm = create<TwapStrategyForm>(() => defaultTwapStrategyForm());

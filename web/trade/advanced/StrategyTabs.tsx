@@ -15,7 +15,7 @@ import { layoutPreferencesStore, setLayoutPreferenceWith, useLayoutPreference } 
 import { NumericInput, midPriceText } from '../order/form/components/fields';
 import { orderFormActions, type OrderFormActions } from '../order/form/actions';
 import { selectBaseAmount, selectLimitPrice, selectPositionAwareIsShort, selectReduceOnly, selectSliderMax } from '../order/form/selectors';
-import { buildChaseLimitConfig, buildIcebergConfig, type ChaseLimitConfig, type ChunkUnit, type IcebergConfig } from '../../strategies/kinds';
+import { buildChaseLimitConfig, buildIcebergConfig, type ChaseLimitConfig, type ChunkUnit, type IcebergConfig } from '../../strategies';
 import { fieldDecimals } from '../order/sizing';
 import { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, type ChaseForm, type IcebergForm, type StrategyCheck } from './strategy_forms';
 

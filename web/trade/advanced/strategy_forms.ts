@@ -4,11 +4,11 @@
 // form into a configuration are the kinds' builders (web/strategies/kinds/builders).
 import Decimal from 'decimal.js';
 import { sizeWireInteger } from '../order/model';
-import type { StrategyConfig } from '../../strategies/records';
-import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../../strategies/kinds';
+import type { StrategyConfig } from '../../strategies';
+import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../../strategies';
 import { Events } from '../../core/analytics/events';
 
-export type { ChunkUnit, ExecutionStyle } from '../../strategies/kinds';
+export type { ChunkUnit, ExecutionStyle } from '../../strategies';
 
 const D = (x: Decimal.Value) => new Decimal(x);
 const floorAt = (x: Decimal, decimals: number) => x.toDecimalPlaces(Math.max(0, decimals), Decimal.ROUND_FLOOR);

@@ -50,7 +50,7 @@ import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 import { quickEntryAllowed } from './quick_entry';
 import { useFullscreen } from './use_fullscreen';
-import { BOTradeFooter } from '../../binary-options/footer/BOTradeFooter';
+import { BOTradeFooter } from '../../binary-options';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 

@@ -3,7 +3,7 @@
 // market to isolated margin.
 import i18next from 'i18next';
 import { useState, type ReactNode } from 'react';
-import { renderRichText, type RichTextComponents } from '../../content/i18n/RichText';
+import { renderRichText, type RichTextComponents } from '../../content';
 import { settingsKeyPrefix } from '../../core/editions/edition';
 import { sendUpdateLeverage } from '../../core/signing/pipeline/operations';
 import {

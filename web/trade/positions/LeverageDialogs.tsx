@@ -5,7 +5,7 @@ import { useMutation } from '@tanstack/react-query';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { Analytics } from '../../services/analytics';
 import { Events } from '../../core/analytics/events';
-import { renderRichText } from '../../content/i18n/RichText';
+import { renderRichText } from '../../content';
 import { sendUpdateLeverage } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';
 import {

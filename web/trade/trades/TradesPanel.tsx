@@ -17,32 +17,19 @@ import {
 } from '../../core/state';
 import { Select } from '../../ui/menus/menus';
 import { tr } from '../../ui/i18n';
+import { openTradeLink } from '../../services/desktop/trade_link_opener';
 import { explorerLogPath, liquidationDate, shownTrades, SIZE_FILTER_CHOICES, sizeFilterLabel, ticksAsSize, TRADE_ROW_HEIGHT, tradeTime, type SideFilter } from './trade_list';
 import '../price_list.css';
 import './trades.css';
 
 export type TradeKind = 'trades' | 'liquidations';
 
-/** Opens a page of this site in a new window without handing it this window. */
-export type OpenExternal = (url: string) => void;
-
-let openExternal: OpenExternal = (url) => {
-  window.open(url, '_blank', 'noopener,noreferrer');
-};
-
-/** The desktop integration installs the shell's link opener here. */
-export function setTradeLinkOpener(opener: OpenExternal | null): void {
-  openExternal =
-    opener ??
-    ((url) => {
-      window.open(url, '_blank', 'noopener,noreferrer');
-    });
-}
+export { setTradeLinkOpener, type OpenExternal } from '../../services/desktop/trade_link_opener';
 
 function openTrade(trade: StoredTrade): void {
   const path = explorerLogPath(trade.tx_hash);
   if (path === null) return;
-  openExternal(new URL(path, window.location.origin).toString());
+  openTradeLink(new URL(path, window.location.origin).toString());
 }
 
 const PriceCell = memo(function PriceCell({ price, takerBought, market }: { price: number; takerBought: boolean; market: MarketMeta }) {

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createPublicClient, http, type Hex } from 'viem';
-import { depositCheckoutEnabled, depositFlowSwitchShown, gaslessDepositEnabled, settingsReader } from '../../content/settings/settings';
+import { depositCheckoutEnabled, depositFlowSwitchShown, gaslessDepositEnabled, settingsReader } from '../../content';
 import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { apiGroup } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';

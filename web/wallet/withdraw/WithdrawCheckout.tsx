@@ -4,7 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import { buildSettings } from '../../services/build_settings';
 import { useLayoutPreference, setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
-import { settingsReader, withdrawCheckoutEnabled, withdrawFlowSwitchShown } from '../../content/settings/settings';
+import { settingsReader, withdrawCheckoutEnabled, withdrawFlowSwitchShown } from '../../content';
 import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { captureException } from '../../core/errors/capture_exception';
 import { AccountType } from '../../core/rest';

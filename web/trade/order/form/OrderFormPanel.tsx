@@ -4,7 +4,7 @@
 // form of an order, or a position form (close, TP/SL) when those show in the panel. A market that
 // does not trade gets its notice instead of the forms and the leverage buttons.
 import { MarginCallCard } from './margin_call';
-import { useOpenDeposit } from '../../../wallet/deposit/DepositHost';
+import { useOpenDeposit } from '../../../wallet';
 import { TradableMarketGate, useIsCurrentMarketTrading } from '../../markets/InactiveMarket';
 import { LeverageControls } from '../../positions/LeverageDialogs';
 import { usePositionPanelContent } from '../../positions/PositionActionsHost';

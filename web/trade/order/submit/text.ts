@@ -1,5 +1,5 @@
 // Texts of the order actions: the loaded translation, else the built-in English.
-import { builtInResources } from '../../../content/i18n/resources';
+import { builtInResources } from '../../../content';
 import { tr } from '../../../ui/i18n';
 
 function english(key: string): string {

@@ -23,7 +23,7 @@ import {
 import { useWebSocketState } from '../../../core/stream';
 import { Button } from '../../../ui/components/Button';
 import { Modal } from '../../../ui/components/Modal';
-import { requireWallet } from '../../../wallet/wallet_services';
+import { requireWallet } from '../../../wallet';
 import { assetMarginBounds, assetMarginTransfer, isValidLtv, marginizable, repayDebtPlan, type CollateralAsset, type RepayAsset } from './account_math';
 import { SIMPLE, UNIFIED, moveAssetMargin, repayDebt, setAssetCollateral, switchTradingMode } from './account_runs';
 import { useTableActionDialogs } from './dialogs_store';

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { InlineBanner, Input, Modal, PillTabs, KitButton, toastSuccess } from '../../../../ui/components';
 import { StatLine } from '../../../../ui/display/stats';
 import { tr } from '../../../../ui/i18n';
-import { RichText } from '../../../../content/i18n/RichText';
+import { RichText } from '../../../../content';
 import { OrderDirection, type AppState } from '../../../../core/state';
 import { useAppState } from '../../../../core/state/app_state';
 import { sanitizeNumericInput } from '../../../../core/state/calc/amounts';

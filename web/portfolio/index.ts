@@ -1,0 +1,22 @@
+// What the other folders use of this feature: they import it from here, never from a path inside.
+export { PnlCalendarDialog } from './CalendarDialog';
+export { useDocumentTheme } from './ChartsPanel';
+export { PeriodPicker, periodTitle } from './PeriodPicker';
+export { SeriesChartBody } from './charts/SeriesChartBody';
+export { chartOption } from './charts/chart_option';
+export { ExportButton } from './export/ExportButton';
+export { useAccountPnl, useQueryRange, useTeamAccess } from './hooks';
+export type { TeamAccess } from './hooks';
+export type { Timeline } from './model/periods';
+export { CHART_TABS, chartSeries } from './model/series';
+export type { ChartTab } from './model/series';
+export { EMPTY_STATISTICS, statistics } from './model/stats';
+export { setSupportChatOpener } from './ports';
+export type { SupportTopic } from './ports';
+export { ShareDialogsMount } from './share/ShareDialogsMount';
+export { binaryOptionCard } from './share/binary_option_card';
+export { leaderboardStandingCard, poolHoldingCard } from './share/caller_cards';
+export type { LeaderboardCard, MarketCard, SharableCard } from './share/cards';
+export { referralInfoKey, referralInfoQuery } from './share/referral_code';
+export { applicationAddress, referralLink, withoutScheme } from './share/referral_link';
+export { setSharableCard } from './share/stores';

@@ -1,0 +1,11 @@
+// What the other folders use of this feature: they import it from here, never from a path inside.
+export { useAddressName, useEnsName, usePublicProfile } from './profiles/hooks';
+export { normaliseProfile, xHandleLink } from './profiles/model';
+export { captureXCallback } from './profiles/x_link';
+export { useCompetitions } from './rankings/hooks';
+export { ReferralProgramDocsLink, isProgramPayer } from './referrals/ProgramDocsLink';
+export { InviteButton } from './referrals/dialogs';
+export { useL1Metadata } from './referrals/hooks';
+export { referralUpgradeCheck } from './referrals/model';
+export { fetchReferralsPage } from './referrals/referred_query';
+export { ChannelLinks } from './referrals/team_access';

@@ -1,0 +1,26 @@
+// What the other folders use of this feature: they import it from here, never from a path inside.
+export { AmountField } from './AmountField';
+export { SignatureModeDialog } from './SignatureModeDialog';
+export { WalletPanel, WalletSessionHooks } from './WalletSession';
+export { pagePostActionPollDeps, pollAccountsAfterAction, useGeoBlocked, useGeoFlag, useSwitchAccount } from './account_hooks';
+export type { PostActionPollDeps } from './account_hooks';
+export { SUPPORT_TOKEN_KEY } from './account_model';
+export { useWalletFlagged } from './compliance';
+export { clientSources } from './connect/page_wallet';
+export { walletButtonMode } from './connect/wallet_menu_model';
+export { DepositButton, useOpenDeposit } from './deposit/DepositHost';
+export { checkoutKit } from './deposit/checkout_kit';
+export { useIntegrationChoice } from './deposit/deposit_hooks';
+export { PasskeyPrompt } from './passkey_prompt';
+export { ACCOUNT_SWITCH_REASON, guardedAction, registerStopAllStrategies, registerStrategyGuard } from './strategies';
+export { takeAddressToken } from './tokens/address_token';
+export { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from './tokens/hand_off_redemption';
+export { createLinkAccessLoader, linkAccessToken, useLinkAccess } from './tokens/link_access';
+export { openLinkMobileDevice } from './tokens/link_mobile_state';
+export { createReadOnlyToken, openSupportChat } from './tokens/read_only_tokens';
+export { SpotToPerpsButton } from './transfer/TransferDialog';
+export { accountServices, requireWallet } from './wallet_services';
+export { FundsDialogs } from './withdraw/FundsDialogs';
+export { useWithdrawIntegration } from './withdraw/WithdrawCheckout';
+export { usePendingBalances, useTransferFee } from './withdraw/withdraw_queries';
+export { openWithdrawDialog } from './withdraw/withdraw_store';
