@@ -285,7 +285,6 @@ cycle explorer -> app
 cycle explorer -> social
 cycle explorer -> trade
 cycle explorer -> wallet
-cycle guilds -> pools
 cycle guilds -> portfolio
 cycle guilds -> social
 cycle guilds -> wallet
@@ -301,7 +300,6 @@ cycle portfolio -> trade
 cycle portfolio -> wallet
 cycle social -> explorer
 cycle social -> guilds
-cycle social -> pools
 cycle social -> portfolio
 cycle social -> wallet
 cycle strategies -> trade
@@ -312,7 +310,6 @@ cycle trade -> social
 cycle trade -> strategies
 cycle trade -> wallet
 cycle wallet -> app
-cycle wallet -> trade
 deep explorer/pages/SearchBox.tsx -> wallet/connect/clients.ts
 deep portfolio/hooks.ts -> social/referrals/referred_query.ts
 deep social/profiles/hooks.ts -> wallet/connect/clients.ts
@@ -320,12 +317,9 @@ deep strategies/StrategySession.tsx -> trade/tables/ports.ts
 deep strategies/app/launch_deps.ts -> trade/advanced/strategy_forms.ts
 deep strategies/app/use_strategy_launch.tsx -> trade/advanced/strategy_forms.ts
 deep strategies/app/use_strategy_launch.tsx -> trade/order/submit/text.ts
-deep strategies/kinds/builders.ts -> trade/order/form/checks_core.ts
 deep strategies/strategy_toast.tsx -> trade/order/submit/text.ts
 deep trade/order/actions/strategy_orders.ts -> strategies/page_store.ts
 deep trade/order/submit/PlaceOrder.tsx -> strategies/app/use_strategy_launch.tsx
-deep wallet/connect/page_wallet.ts -> trade/tables/model/selection.ts
-deep wallet/wallet_services.ts -> trade/tables/model/selection.ts
 upward binary-options/BinaryOptionEventPage.tsx -> app/routes/NotFoundPage.tsx
 upward explorer/pages/parts.tsx -> app/frame/PageContainer.tsx
 upward portfolio/export/ExportPage.tsx -> app/frame/PageContainer.tsx

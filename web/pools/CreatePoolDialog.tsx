@@ -26,7 +26,7 @@ import {
   MIN_POOL_NAME_LENGTH,
   safe,
 } from './model/shares';
-import { openPoolSupportChat, supportChatOffered } from './support_chat';
+import { openPoolSupportChat, supportChatOffered } from '../wallet';
 import { useUsdcAvailable } from './pool_view';
 
 export function CreatePoolButton() {

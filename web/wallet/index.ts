@@ -18,6 +18,7 @@ export { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } fro
 export { createLinkAccessLoader, linkAccessToken, useLinkAccess } from './tokens/link_access';
 export { openLinkMobileDevice } from './tokens/link_mobile_state';
 export { createReadOnlyToken, openSupportChat } from './tokens/read_only_tokens';
+export { openPageSupportChat, openPoolSupportChat, supportChatOffered } from './tokens/support_chat';
 export { SpotToPerpsButton } from './transfer/TransferDialog';
 export { accountServices, requireWallet } from './wallet_services';
 export { FundsDialogs } from './withdraw/FundsDialogs';

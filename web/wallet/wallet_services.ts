@@ -17,7 +17,7 @@ import type { AccountServices } from './account_hooks';
 import { browserRandomBytes, type GenerateDeps, type L1Chain, type RegisterDeps, type RevokeDeps } from './keys';
 import { chainLabel, createL1Wallet, type L1Settings, type L1Wallet } from './connect/l1_wallet';
 import { guardedAction } from './strategies';
-import { useTableSelectionState } from '../trade/tables/model/selection';
+import { useTableSelectionState } from '../services/tables/selection';
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

@@ -14,7 +14,7 @@ import { useSwitchAccount } from '../../wallet';
 import { accountServices } from '../../wallet';
 import { Analytics } from '../../services/analytics';
 import { buildSettings } from '../../services/build_settings';
-import { openPageSupportChat } from '../../pools';
+import { openPageSupportChat } from '../../wallet';
 import { ChannelLinks } from '../../social';
 import { useL1Metadata } from '../../social';
 import { Events } from '../../core/analytics/events';

@@ -30,7 +30,7 @@ import {
   type RewardCard,
 } from './model';
 import { QLP_ALLOWANCE_PER_QRV } from '../model/shares';
-import { openPageSupportChat, supportChatOffered } from '../support_chat';
+import { openPageSupportChat, supportChatOffered } from '../../wallet';
 import { lease } from './actions';
 import { qrvText } from './StakeDialogs';
 import { useLeaseOptions, useLeases, useQrvDecimals, type StakingView } from './staking_view';

@@ -10,7 +10,7 @@ import { setNavActionOpener } from '../../services/nav/nav_actions';
 import { openExternal } from '../../services/desktop/external';
 import { setSupportChatOpener, type SupportTopic } from '../../portfolio';
 import { useTeamAccess, type TeamAccess } from '../../portfolio';
-import { openPageSupportChat } from '../../pools';
+import { openPageSupportChat } from '../../wallet';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { Icon } from '../../ui/icons/Icon';

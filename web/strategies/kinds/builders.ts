@@ -3,7 +3,7 @@
 import Decimal from 'decimal.js';
 import { fromDisplayPrice, type DisplayDecimals } from '../../core/state/calc/amounts';
 import { formatQuoteValue, marketSymbols } from '../../core/state/calc/format';
-import { sizeLimitError } from '../../trade/order/form/checks_core';
+import { sizeLimitError } from '../../services/orders/checks_core';
 import { minimumOrderSize } from '../worker/order_client';
 import {
   advancedTwapLimits,

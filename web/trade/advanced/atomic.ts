@@ -7,7 +7,7 @@ import type { UserTier } from '../../core/state/types';
 import type { AtomicItem } from '../../core/state/preferences';
 import { ExchangeOrderType, ExchangeTimeInForce, TWAP_EXPIRY_GRACE_MS, sizeWireInteger, slippedPrice, wireInteger } from '../order/model';
 import { twapOrderPrice } from '../order/sizing';
-import { sizeLimitError } from '../order/form/checks_core';
+import { sizeLimitError } from '../../services/orders/checks_core';
 
 const D = (x: Decimal.Value) => new Decimal(x);
 const ZERO = D(0);

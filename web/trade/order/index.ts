@@ -2,7 +2,7 @@
 // the chart, the account tables and the strategy engine import. The views are in ./form/components.
 export * from './model';
 export * from './sizing';
-export * from './form/checks_core';
+export * from '../../services/orders/checks_core';
 export * from './form/selectors';
 export * from './form/actions';
 export * from './form/checks';

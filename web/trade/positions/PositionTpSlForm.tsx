@@ -18,7 +18,7 @@ import { tr } from '../../ui/i18n';
 import { Slider } from '../../ui/sliders/Slider';
 import { orderFormActions, slippedPriceText } from '../order/form/actions';
 import { isLimitFarThroughTrigger } from '../order/form/checks';
-import { sizeLimitError } from '../order/form/checks_core';
+import { sizeLimitError } from '../../services/orders/checks_core';
 import { NumericInput, midPriceText } from '../order/form/components/fields';
 import { REST_ORDER_TYPE, typedPrice } from '../order/model';
 import { childEstimatedPnl, childInfo, percentageSize, type ChildInfo } from '../order/sizing';

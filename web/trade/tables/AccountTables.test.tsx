@@ -9,7 +9,7 @@ import { useWebSocketState } from '../../core/stream';
 import type { Order } from '../../core/rest';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { AccountTables } from './AccountTables';
-import { useTableSelectionState } from './model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 import { setOrderTableActions, useStrategyPort } from './ports';
 import { Analytics } from '../../services/analytics';
 import { useShareCardStore } from '../../portfolio/share/stores';

@@ -8,7 +8,7 @@ import { useViewport } from '../../ui/components/hooks';
 import { isReadOnlySession } from '../../services/start/start_steps';
 import { useThrottled } from './hooks';
 import { COUNTS_THROTTLE_MS, TAB_LABELS, TAB_PARAM, initialTab, isKnownTab, visibleTabs, type TabCounts } from './model/tabs';
-import { useTableSelectionState } from './model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 import { BalancesTable, PositionsTable, useAccountTablesTab } from './PositionsTable';
 import { OpenOrdersTable, TwapTable } from './OpenOrdersTable';
 import { StrategiesTable } from './StrategiesTable';

@@ -25,7 +25,7 @@ import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { useAccountChannelState, useNow, useStoredSorting, useTableColumns } from './hooks';
 import { OpenOrderRowCache, anyAttachedTpSl, twapRows, type OpenOrderInputs, type OpenOrderRow, type TwapRow } from './model/open_orders';
-import { isSelecting, pruneSelection, selectionFilters, useTableSelectionState } from './model/selection';
+import { isSelecting, pruneSelection, selectionFilters, useTableSelectionState } from '../../services/tables/selection';
 import { withMarket } from './model/filters';
 import { applyFilters } from './TableFilters';
 import { AccountTableView, DATE_COLUMN, TableState, dateTimeText, useMobileColumns } from './TableChrome';

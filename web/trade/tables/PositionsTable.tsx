@@ -31,7 +31,7 @@ import { Icon } from '../../ui/icons/Icon';
 import { columnMeta, kitTableFeatures, type KitRowFields } from '../../ui/table/column_meta';
 import { useAccountChannelState, usePositionPriceCaps, useStoredSorting, useTableColumns } from './hooks';
 import { actionsColumnWidth, liqPriceWithinCap, positionRows, tpSlCellShowsPrices, tpSlColumnSize, type PositionRow } from './model/positions';
-import { useTableSelectionState } from './model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 import { SelectAllHeader, SelectCell, SelectionIdsContext, SelectionToolbar, useRowSelection, type AccountTableProps } from './OpenOrdersTable';
 import { AccountTableView, ShareButton, TableState, Tone, masked, signTone, useMobileColumns } from './TableChrome';
 import { MOBILE_SUMMARY } from './model/mobile';

@@ -16,7 +16,7 @@ import { VirtualizedTable, type TableInput } from '../../ui/table/VirtualizedTab
 import { applyColumnWidths, type KitColumnMeta } from '../../ui/table/column_meta';
 import type { InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { withColumnVisible } from './model/columns';
-import { useTableSelectionState } from './model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 import type { ChannelState } from './hooks';
 import type { SharableCard } from '../../portfolio';
 import { setSharableCard } from '../../portfolio';

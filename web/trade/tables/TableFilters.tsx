@@ -24,7 +24,7 @@ import {
   type FilterRow,
 } from './model/filters';
 import { orderTypeLabel } from './model/orders';
-import { useTableSelectionState } from './model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 
 const SIDE_ICONS: Record<string, string> = { all: 'allOrders', bids: 'bids', asks: 'asks' };
 

@@ -15,7 +15,7 @@ import { showSignerCleanupWarning } from '../../core/signing/remembered_signers'
 import { buildSettings } from '../../services/build_settings';
 import { pageApi } from '../../services/rest/page_registry';
 import { pageSigning } from '../../services/signing/page_signing';
-import { useTableSelectionState } from '../../trade/tables/model/selection';
+import { useTableSelectionState } from '../../services/tables/selection';
 import { forgetAccount } from '../account_model';
 import { dialogFlagDefaults } from '../account_hooks';
 import { stopAllStrategies } from '../strategies';

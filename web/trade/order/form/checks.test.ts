@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore, OrderDirection, type AppState, type AppStore, type SelectorArgs } from '../../../core/state';
 import { initCoreForTest } from '../../../core/state/testing/core_services';
 import { perpsMarket, position } from '../../../core/state/testing/fixtures';
-import { sizeLimitError, type SizeLimitOrder } from './checks_core';
+import { sizeLimitError, type SizeLimitOrder } from '../../../services/orders/checks_core';
 import {
   childTriggerProblem,
   isLimitFarThroughTrigger,

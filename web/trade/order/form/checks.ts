@@ -30,7 +30,7 @@ import {
 } from '../../../core/state/market_selectors';
 import { FormOrderType, PRICE_WIRE_LIMIT, REST_ORDER_TYPE, exchangeOrderType, mainOrderPrice, slippedPrice, wireInteger } from '../model';
 import type { ChildInfo } from '../sizing';
-import { sizeLimitError } from './checks_core';
+import { sizeLimitError } from '../../../services/orders/checks_core';
 import {
   argDisplayedForm,
   argIsAdvancedTwap,

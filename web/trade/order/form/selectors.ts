@@ -51,7 +51,7 @@ import {
   type MatchInfo,
   type SupplyCredit,
 } from '../sizing';
-import { sizeLimitError } from './checks_core';
+import { sizeLimitError } from '../../../services/orders/checks_core';
 
 // ---- overridable fields ----------------------------------------------------------------------------
 

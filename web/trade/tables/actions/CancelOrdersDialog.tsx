@@ -8,7 +8,7 @@ import { formatDisplayPrice, formatDisplaySize, useAppState } from '../../../cor
 import { Button } from '../../../ui/components/Button';
 import { Modal } from '../../../ui/components/Modal';
 import { cancelAllScope, useCancelOrders } from '../../order/actions';
-import { useTableSelectionState } from '../model/selection';
+import { useTableSelectionState } from '../../../services/tables/selection';
 import { managedOrderIds, useStrategyPort } from '../ports';
 import { openCancelDialog, useTableActionDialogs, type CancelDialogRequest, type CancelRow, type CancelTrigger } from './dialogs_store';
 import { STANDARD_LIMIT } from './limits';

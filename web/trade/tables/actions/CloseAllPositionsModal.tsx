@@ -21,7 +21,7 @@ import { Modal } from '../../../ui/components/Modal';
 import { useCancelOrders } from '../../order/actions';
 import { cancelOrders } from '../../order/actions/cancel';
 import { cancelOrdersDeps } from '../../order/actions/hooks';
-import { isSelecting, useTableSelectionState } from '../model/selection';
+import { isSelecting, useTableSelectionState } from '../../../services/tables/selection';
 import { managedOrderIds, useStrategyPort } from '../ports';
 import { cleanUpAfterClosing, type CleanupDeps } from './cleanup';
 import {

@@ -10,7 +10,7 @@ import { defaultTableFilters, useAppState, type StoredOrder, type StoredPosition
 import { useWebSocketState } from '../../../core/stream';
 import { layoutPreferencesStore } from '../../../services/layout/layout_preferences';
 import { AccountTables } from '../AccountTables';
-import { useTableSelectionState } from '../model/selection';
+import { useTableSelectionState } from '../../../services/tables/selection';
 import type { ActionMessage } from './messages';
 import { useTableActionDialogs } from './dialogs_store';
 

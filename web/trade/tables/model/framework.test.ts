@@ -4,7 +4,7 @@ import { defaultTableFilters } from '../../../core/state';
 import type { TransferRecord } from '../../../core/rest';
 import { listableColumns, rebuildTableColumns, withRebuiltTable, combinedVisibility, withColumnVisible } from './columns';
 import { activeFilterCount, nextSide, orderFilterMarkets, withMarket, withMarketType } from './filters';
-import { createTableSelectionStore, isSelecting, pruneSelection, selectionFilters } from './selection';
+import { createTableSelectionStore, isSelecting, pruneSelection, selectionFilters } from '../../../services/tables/selection';
 import { MAKER_TAKER_V2_CUTOFF_MS, completion, makerTakerShares } from './strategies';
 import { initialTab, visibleTabs } from './tabs';
 import { liqPriceWithinCap, positionRows, priceCapsFromOracle, tpSlColumnWidth, type PositionInputs } from './positions';

@@ -1,9 +1,9 @@
 // The support chat hand-off on the page: the read-only-token hand-off to the support bot, on a topic
 // (pool creation access, the team-access topics).
-import { buildSettings } from '../services/build_settings';
-import { showToastFromError } from '../services/errors/error_toasts';
-import { useAppState } from '../core/state/app_state';
-import { createReadOnlyToken, openSupportChat } from '../wallet';
+import { buildSettings } from '../../services/build_settings';
+import { showToastFromError } from '../../services/errors/error_toasts';
+import { useAppState } from '../../core/state/app_state';
+import { createReadOnlyToken, openSupportChat } from './read_only_tokens';
 
 /** Whether this build names a support bot; without one the page offers no support-chat entry. */
 export function supportChatOffered(botUrl: string = buildSettings.supportBotUrl): boolean {

@@ -1,6 +1,6 @@
 // Row selection of the positions and open-orders tables, shared with the bulk actions.
 import { create } from 'zustand';
-import type { TableFilters } from '../../../core/state';
+import type { TableFilters } from '../../core/state';
 
 export type SelectionTable = 'orders' | 'positions';
 export type RowSelection = Readonly<Record<string, true>>;

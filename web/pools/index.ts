@@ -1,2 +1,0 @@
-// What the other folders use of this feature: they import it from here, never from a path inside.
-export { openPageSupportChat } from './support_chat';
