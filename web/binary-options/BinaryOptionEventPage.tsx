@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router';
 import { NotFoundPage } from '../app/routes/NotFoundPage';
-import { BODirection, parseEventSlug, sideKey, sideMidPrice, useBOEvent, useBOEventPhase } from '../core/state/binary_options';
+import { BODirection, parseEventSlug, sideKey, sideMidPrice, useBOEvent, useBOEventPhase } from './state';
 import { boOrderFormSlice } from '../core/state/slices';
 import { useAppState } from '../core/state/app_state';
 import { useUpDownEventPrices } from '../core/stream/candles/up_down_events';

@@ -4,7 +4,7 @@
 import { useMemo } from 'react';
 import { useSearchParams } from 'react-router';
 import { useLayoutPreference } from '../services/layout/layout_preferences';
-import { BO_AMOUNT_PRESETS, currentEvent, groupEvents, selectBOAvailableToTrade, useBOEvents, type BOEventGroup } from '../core/state/binary_options';
+import { BO_AMOUNT_PRESETS, currentEvent, groupEvents, selectBOAvailableToTrade, useBOEvents, type BOEventGroup } from './state';
 import { useAppState } from '../core/state/app_state';
 import { selectPerpsOrderBookMetas, selectTokenNames } from '../core/state/market_selectors';
 import { useUpDownEventPrices } from '../core/stream/candles/up_down_events';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BODirection } from '../core/state/binary_options';
+import { BODirection } from './state';
 import { midCheckWarning, usd } from './text';
 
 describe('binary-options amounts', () => {

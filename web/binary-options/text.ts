@@ -1,5 +1,5 @@
 // The binary-options pages' texts: translation keys with their English.
-import { BODirection, type MidCheck } from '../core/state/binary_options';
+import { BODirection, type MidCheck } from './state';
 import { formatUsd } from '../core/state/calc/format';
 import { tr } from '../ui/i18n';
 

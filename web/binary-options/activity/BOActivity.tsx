@@ -33,7 +33,7 @@ import {
   type BOEvent,
   type BOMarket,
   type BOTradeLike,
-} from '../../core/state/binary_options';
+} from '../state';
 import { useAppState } from '../../core/state/app_state';
 import type { StoredOrder } from '../../core/state/types';
 import { useCancelOrder, useCancelOrders } from '../../trade';

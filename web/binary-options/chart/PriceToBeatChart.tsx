@@ -1,7 +1,7 @@
 // The chart of an up/down occurrence: the Price tab (a rolling line before the start, then the
 // window with the price to beat) and the Candles tab (one bar per occurrence, pages of 20).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { boundaryPrices, eventDuration, useBOEventRange, type BOEvent } from '../../core/state/binary_options';
+import { boundaryPrices, eventDuration, useBOEventRange, type BOEvent } from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { upDownEventWindow, useUpDownEventSeries, type UpDownEventPrices } from '../../core/stream/candles/up_down_events';
 import { upDownResolution, type UpDownPoint } from '../../core/stream/candles/up_down';

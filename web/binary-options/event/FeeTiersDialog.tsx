@@ -1,7 +1,7 @@
 // The fee tiers dialog: a staking-discount choice, the account's own discount, a price slider and
 // the taker and maker fee of a share at that price per volume tier.
 import { useState } from 'react';
-import { feePercentText, feeTierRows, selectBOFeeSchedule, stakingOptions } from '../../core/state/binary_options';
+import { feePercentText, feeTierRows, selectBOFeeSchedule, stakingOptions } from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { Modal } from '../../ui/components/Modal';
 import { t } from '../text';

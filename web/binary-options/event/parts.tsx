@@ -20,7 +20,7 @@ import {
   type BOEvent,
   type BOMarket,
   type BOPhase,
-} from '../../core/state/binary_options';
+} from '../state';
 import { useAppState } from '../../core/state/app_state';
 import type { UpDownEventPrices } from '../../core/stream/candles/up_down_events';
 import { OccurrenceCandlesChart, PriceToBeatChart } from '../chart/PriceToBeatChart';

@@ -6,7 +6,7 @@ import { Link } from 'react-router';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
 import { Analytics, Events } from '../../services/analytics';
 import { core } from '../../core/init/init_common_package';
-import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, selectBOAvailableToTrade, type BOEvent } from '../../core/state/binary_options';
+import { BODirection, boMidPrice, eventDuration, eventSlug, occurrenceTimeRange, selectBOAvailableToTrade, type BOEvent } from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { selectCurrentMarket } from '../../core/state/market_selectors';
 import { useUpDownEventPrices } from '../../core/stream/candles/up_down_events';

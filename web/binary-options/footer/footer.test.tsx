@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { initCoreForTest } from '../../core/state/testing/core_services';
-import type { BOEvent } from '../../core/state/binary_options';
+import type { BOEvent } from '../state';
 import { footerRefetchInterval, impliedPercents, lacksRunning } from './footer_model';
 import { useFooterEvents } from './use_footer_events';
 

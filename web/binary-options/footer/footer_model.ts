@@ -1,6 +1,6 @@
 // What the trade page's Up or Down footer shows of a perpetual's group: its running occurrences,
 // whether the list lacks one for a duration (then it is read again), and the next boundary.
-import { eventDuration, eventSymbol, isUpDownEvent, type BOEvent } from '../../core/state/binary_options';
+import { eventDuration, eventSymbol, isUpDownEvent, type BOEvent } from '../state';
 
 export const FOOTER_REFETCH_MS = 5_000;
 

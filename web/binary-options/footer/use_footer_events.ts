@@ -3,7 +3,7 @@
 // redraw at each occurrence boundary.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { boEventsQuery, storeEventStats, type BOEvent } from '../../core/state/binary_options';
+import { boEventsQuery, storeEventStats, type BOEvent } from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { footerRefetchInterval, groupOf, lacksRunning, nextBoundary } from './footer_model';
 

@@ -1,7 +1,7 @@
 // One duration's running occurrence on the list page: its window and countdown, the price to beat
 // and the move, one-tap Up and Down at the side mids, volume, open interest and the account's position.
 import { Link } from 'react-router';
-import { BODirection, BO_PRICE_SOURCE, directionOfSign, durationLabel, eventDuration, eventSlug, occurrenceTimeRange, selectBOPositions, type BOEvent } from '../../core/state/binary_options';
+import { BODirection, BO_PRICE_SOURCE, directionOfSign, durationLabel, eventDuration, eventSlug, occurrenceTimeRange, selectBOPositions, type BOEvent } from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { useUpDownEventPrices } from '../../core/stream/candles/up_down_events';
 import { countdown } from '../countdown';

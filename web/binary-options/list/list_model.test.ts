@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BOEvent, BOEventGroup } from '../../core/state/binary_options';
+import type { BOEvent, BOEventGroup } from '../state';
 import { groupsWithPerp, listGate, shortestRemaining, startLines } from './list_model';
 
 const T = 1_800_000_000_000;

@@ -1,6 +1,6 @@
 // The list page's choices: which groups show (an underlying perpetual exists), the rows view's
 // price lines (one per distinct start from the current one on), and the account gate.
-import { eventDuration, type BOEvent, type BOEventGroup } from '../../core/state/binary_options';
+import { eventDuration, type BOEvent, type BOEventGroup } from '../state';
 import type { AccountExistence } from '../../core/state/types';
 
 export function groupsWithPerp(groups: readonly BOEventGroup[], perpSymbols: ReadonlySet<string>): BOEventGroup[] {

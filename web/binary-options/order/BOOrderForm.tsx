@@ -38,7 +38,7 @@ import {
   sideKey,
   toleranceFromInput,
   type BOPhase,
-} from '../../core/state/binary_options';
+} from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { SpotToPerpsButton } from '../../wallet';
 import { InlineBanner } from '../../ui/components/controls';

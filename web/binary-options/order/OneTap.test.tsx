@@ -9,7 +9,7 @@ import { setLayoutPreferenceWith } from '../../services/layout/layout_preference
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { initCoreForTest } from '../../core/state/testing/core_services';
 import { defaultPreferences, useAppState } from '../../core/state';
-import type { BOEvent } from '../../core/state/binary_options';
+import type { BOEvent } from '../state';
 import { OneTapButtons, OrderSettingsButton } from './OneTap';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 

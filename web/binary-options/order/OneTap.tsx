@@ -22,7 +22,7 @@ import {
   type BOEvent,
   type BOMarket,
   type OneTapPlan,
-} from '../../core/state/binary_options';
+} from '../state';
 import { useAppState } from '../../core/state/app_state';
 import { InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';

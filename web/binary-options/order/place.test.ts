@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { BODirection } from '../../core/state/binary_options';
+import { BODirection } from '../state';
 import { buildBOOrder, createBOPlacer, type BOPlaceArgs, type BOPlacementDeps } from './place';
 
 const market = { market_id: 1_000_123, symbol: 'ETH-UPDOWN-5M-1767225600', size_decimals: 4, price_decimals: 2 };

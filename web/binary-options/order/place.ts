@@ -3,7 +3,7 @@
 import { Events, type EntryPoint } from '../../core/analytics/events';
 import type { Transaction } from '../../core/rest';
 import type { OrderRequest } from '../../core/signing/pipeline';
-import { BODirection, clampBOPrice, complementPrice, opposite } from '../../core/state/binary_options';
+import { BODirection, clampBOPrice, complementPrice, opposite } from '../state';
 import { ExchangeOrderType, ExchangeTimeInForce, TWENTY_EIGHT_DAYS_MS, sizeWireInteger, wireInteger } from '../../trade';
 import { orderIdFromEventInfo } from '../../trade';
 

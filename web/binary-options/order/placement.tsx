@@ -4,7 +4,7 @@ import { toast as host } from 'sonner';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { Analytics } from '../../services/analytics';
 import { sendCreateOrder } from '../../core/signing/pipeline';
-import { BODirection, occurrenceTimeRange, parseBOSymbol, sideKey } from '../../core/state/binary_options';
+import { BODirection, occurrenceTimeRange, parseBOSymbol, sideKey } from '../state';
 import { ToastCard, ToastHeader, ToastRow } from '../../ui/components/toasts';
 import { cents, shares, t } from '../text';
 import { createBOPlacer, type BOToastContent } from './place';

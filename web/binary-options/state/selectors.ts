@@ -1,6 +1,6 @@
 // Store selectors of the account's binary-options positions, equity and fee multipliers.
-import type { StoredBoPosition, StoredTrade } from '../types';
-import { argAccountIndex, createAppSelector, EMPTY_MAP } from '../selectors';
+import type { StoredBoPosition, StoredTrade } from '../../core/state/types';
+import { argAccountIndex, createAppSelector, EMPTY_MAP } from '../../core/state/selectors';
 import { boFeeSchedule, type BOStakingTier, type BOVolumeTier } from './fee_tiers';
 import { boAccountFeeRates } from './valuation';
 

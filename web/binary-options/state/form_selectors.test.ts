@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { balance, order, stateWith } from '../testing/fixtures';
+import { balance, order, stateWith } from '../../core/state/testing/fixtures';
 import {
   selectBODisplayOrderBook,
   selectBOLimitPrice,

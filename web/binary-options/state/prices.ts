@@ -1,8 +1,8 @@
 // Prices of the two sides of a binary-options book. The book is quoted in Up terms: a Down share
 // at p is the Up book at 1 - p.
 import Decimal from 'decimal.js';
-import { roundTo } from '../calc/amounts';
-import type { MarketStats } from '../types';
+import { roundTo } from '../../core/state/calc/amounts';
+import type { MarketStats } from '../../core/state/types';
 
 /** Long = Up = Yes, Short = Down = No. */
 export const BODirection = { Short: 0, Long: 1 } as const;

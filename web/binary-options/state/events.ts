@@ -1,8 +1,8 @@
 // Event records of the up/down series and how a screen picks among them: groups per underlying,
 // the occurrence at a time, the current event, phases and the seconds left.
 import Decimal from 'decimal.js';
-import type { EventsResult } from '../../rest';
-import type { MarketStats } from '../types';
+import type { EventsResult } from '../../core/rest';
+import type { MarketStats } from '../../core/state/types';
 
 export type BOEvent = EventsResult['events'][number];
 export type BOMarket = BOEvent['order_books'][number];

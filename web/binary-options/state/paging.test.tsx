@@ -5,9 +5,9 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetCommonPackageForTests } from '../../init/init_common_package';
-import { useAppState } from '../app_state';
-import { initCoreForTest } from '../testing/core_services';
+import { resetCommonPackageForTests } from '../../core/init/init_common_package';
+import { useAppState } from '../../core/state/app_state';
+import { initCoreForTest } from '../../core/state/testing/core_services';
 import { useBOInactiveOrders, useBOTradeHistory } from './queries';
 
 const rows = (n: number, from: number) => Array.from({ length: n }, (_, i) => ({ id: from + i }));

@@ -3,11 +3,11 @@
 import { infiniteQueryOptions, keepPreviousData, queryOptions, useInfiniteQuery, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 import { useStore } from 'zustand';
-import type { EventsRequest, OrderList, TradeList } from '../../rest';
-import { EventOrderBookStatus, MarketKind } from '../../rest/enumerations';
-import { useAppState } from '../app_state';
-import { apiGroup, successful } from '../query_client';
-import type { AppStore } from '../store';
+import type { EventsRequest, OrderList, TradeList } from '../../core/rest';
+import { EventOrderBookStatus, MarketKind } from '../../core/rest/enumerations';
+import { useAppState } from '../../core/state/app_state';
+import { apiGroup, successful } from '../../core/state/query_client';
+import type { AppStore } from '../../core/state/store';
 import { isUpDownEvent, newEventStats, type BOEvent } from './events';
 import { parseEventSlug } from './identifiers';
 import { BODirection, sideOrderBook, type BookSides, type PriceLevel } from './prices';

@@ -1,5 +1,5 @@
 // Which text a binary-options screen shows for a market's state, a side and a result.
-import { EventOrderBookStatus } from '../../rest/enumerations';
+import { EventOrderBookStatus } from '../../core/rest/enumerations';
 import type { BOPhase } from './events';
 import { BODirection } from './prices';
 import { isRefunded, winningSide } from './valuation';

@@ -1,11 +1,11 @@
 // Selectors of the binary-options order form: the store's form fields, the selected market, its
 // stats and book, the account's position, orders and balances, through the pure calculators.
-import { AccountTradingMode } from '../../rest/enumerations';
-import { selectAvailableBalancesToTransfer, selectCrossInitialMarginReq, selectCrossTotalAccountValue, selectRawAssetBalances } from '../account_selectors';
-import { USDC_ASSET_ID } from '../calc/equity';
-import { argAccountIndex, createAppSelector, EMPTY_LIST } from '../selectors';
-import type { AppState } from '../slices';
-import type { MarketStats, StoredOrder, StoredTrade } from '../types';
+import { AccountTradingMode } from '../../core/rest/enumerations';
+import { selectAvailableBalancesToTransfer, selectCrossInitialMarginReq, selectCrossTotalAccountValue, selectRawAssetBalances } from '../../core/state/account_selectors';
+import { USDC_ASSET_ID } from '../../core/state/calc/equity';
+import { argAccountIndex, createAppSelector, EMPTY_LIST } from '../../core/state/selectors';
+import type { AppState } from '../../core/state/slices';
+import type { MarketStats, StoredOrder, StoredTrade } from '../../core/state/types';
 import { BO_BOOK_DEPTH, bookView } from './book';
 import type { BOMarket } from './events';
 import {

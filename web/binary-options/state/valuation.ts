@@ -1,9 +1,9 @@
 // Valuation of binary-options positions, settlement results, trade-history legs and fees.
 import Decimal from 'decimal.js';
-import { EventOrderBookOutcome, EventOrderBookStatus, TradeType } from '../../rest/enumerations';
-import { roundTo } from '../calc/amounts';
-import { boShareValue } from '../calc/equity';
-import type { MarketStats } from '../types';
+import { EventOrderBookOutcome, EventOrderBookStatus, TradeType } from '../../core/rest/enumerations';
+import { roundTo } from '../../core/state/calc/amounts';
+import { boShareValue } from '../../core/state/calc/equity';
+import type { MarketStats } from '../../core/state/types';
 import { BODirection, BO_REFUND_VALUE, sidePrice } from './prices';
 
 export type BOResult = 'won' | 'lost' | 'refunded';

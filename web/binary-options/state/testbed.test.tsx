@@ -8,8 +8,8 @@ import { get } from 'node:http';
 import { resolve } from 'node:path';
 import type { ReactNode } from 'react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { useUpDownBoundaryPrice } from '../../stream/candles/up_down_events';
-import type { UpDownSource } from '../../stream/candles/up_down';
+import { useUpDownBoundaryPrice } from '../../core/stream/candles/up_down_events';
+import type { UpDownSource } from '../../core/stream/candles/up_down';
 import { eventSlug } from './identifiers';
 import type { BOEvent } from './events';
 
