@@ -3,7 +3,7 @@
 // order form (a drawer on phones) and the activity.
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router';
-import { NotFoundPage } from '../app/routes/NotFoundPage';
+import { NotFoundPage } from '../services/frame/NotFoundPage';
 import { BODirection, parseEventSlug, sideKey, sideMidPrice, useBOEvent, useBOEventPhase } from './state';
 import { boOrderFormSlice } from '../core/state/slices';
 import { useAppState } from '../core/state/app_state';

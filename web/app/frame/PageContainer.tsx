@@ -4,8 +4,9 @@
 // scrolled; the content gets `--trade-pad-top` (the bar's measured height + 4 px) and
 // `--trade-pad-bottom` (32 px with the footer on). Elsewhere: the bar, the banner and the footer
 // above a scroll region with a centred column and the page's header.
-import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from 'react';
-import { Breadcrumbs, type BreadcrumbItem } from '../../ui/components/page';
+import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
+import { Breadcrumbs } from '../../ui/components/page';
+import type { PageContainerProps } from '../../services/frame/PageContainer';
 import { useViewport } from '../../ui/components/hooks';
 import { AppFooter } from '../layout/AppFooter';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
@@ -36,20 +37,6 @@ export function useMeasuredHeight<T extends HTMLElement>(): [RefObject<T | null>
     return () => observer.disconnect();
   }, []);
   return [ref, height];
-}
-
-export interface PageContainerProps {
-  title?: ReactNode;
-  subtitle?: ReactNode;
-  customHeader?: ReactNode;
-  desktopActions?: ReactNode;
-  mobileActions?: ReactNode;
-  breadcrumbs?: readonly BreadcrumbItem[];
-  isTradePage?: boolean;
-  className?: string;
-  /** the trade grid is scrolled (the glass then spans the banner too) */
-  scrolled?: boolean;
-  children?: ReactNode;
 }
 
 function TradeTopBarFrame({ scrolled: scrolledProp, className, children }: PageContainerProps) {

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { buildSettings } from '../../services/build_settings';
 import { openExternal } from '../../services/desktop/external';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { usePreference } from '../../core/state/preference_hooks';
 import { formatDisplaySize, marketSymbols } from '../../core/state/calc/format';
 import { useAppState } from '../../core/state/app_state';

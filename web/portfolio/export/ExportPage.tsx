@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Analytics, Events } from '../../services/analytics';
 import { buildSettings } from '../../services/build_settings';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { pageApiClients } from '../../services/rest/page_registry';
 import { successful } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';

@@ -11,7 +11,7 @@ import { environmentName, isWendmarkEdition } from '../../core/editions/edition'
 import { sendApproveIntegrator } from '../../core/signing/pipeline/operations';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
 import { useBusySend } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';

@@ -9,7 +9,7 @@ import { useAppState } from '../../core/state/app_state';
 import { isWendmarkEdition } from '../../core/editions/edition';
 import { Analytics, Events } from '../../services/analytics';
 import { buildSettings } from '../../services/build_settings';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
 import { Input, InlineBanner } from '../../ui/components/controls';
 import { PillTabs } from '../../ui/components/PillTabs';

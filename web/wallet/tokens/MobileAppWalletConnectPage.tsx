@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Navigate, useSearchParams } from 'react-router';
 import { buildSettings } from '../../services/build_settings';
 import { showToastFromError } from '../../services/errors/error_toasts';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { useBusySend } from '../../ui/components/busy_send';

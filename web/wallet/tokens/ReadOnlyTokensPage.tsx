@@ -4,7 +4,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useAppState } from '../../core/state/app_state';
 import { useFeatureBlock } from '../../core/state/preference_hooks';
 import { showToastFromError } from '../../services/errors/error_toasts';
-import { PageContainer } from '../../app/frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { Button } from '../../ui/components/Button';
 import { useBusySend } from '../../ui/components/busy_send';
 import { Input, InlineBanner } from '../../ui/components/controls';

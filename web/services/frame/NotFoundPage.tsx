@@ -2,7 +2,7 @@
 import { Link } from 'react-router';
 import { ErrorState } from '../../ui/components/page';
 import { tr } from '../../ui/i18n';
-import { PageContainer } from '../frame/PageContainer';
+import { PageContainer } from './PageContainer';
 
 export function NotFoundPage() {
   return (
