@@ -4,9 +4,9 @@
 // scrolled; the content gets `--trade-pad-top` (the bar's measured height + 4 px) and
 // `--trade-pad-bottom` (32 px with the footer on). Elsewhere: the bar, the banner and the footer
 // above a scroll region with a centred column and the page's header.
-import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import { Breadcrumbs } from '../../ui/components/page';
-import type { PageContainerProps } from '../../services/frame/PageContainer';
+import { FrameScrollContext, type PageContainerProps } from '../../services/frame/PageContainer';
 import { useViewport } from '../../ui/components/hooks';
 import { AppFooter } from '../layout/AppFooter';
 import { useLayoutPreference } from '../../services/layout/layout_preferences';
@@ -15,12 +15,6 @@ import { useOwnNavbar } from './frame_navbar';
 import { PageBillboard } from './PageBillboard';
 import { ScrollRegion } from './ScrollRegion';
 import './frame.css';
-
-export const TRADE_SCROLLED_PX = 4;
-
-/** The trade grid reports whether its scroll area is past 4 px. */
-export const FrameScrollContext = createContext<(scrolled: boolean) => void>(() => {});
-export const useReportFrameScrolled = () => useContext(FrameScrollContext);
 
 /** The height of an element, kept current by a resize observer. */
 export function useMeasuredHeight<T extends HTMLElement>(): [RefObject<T | null>, number] {

@@ -6,7 +6,7 @@ import { useAppState } from '../../core/state/app_state';
 import { perpsMarket, spotMarket } from '../../core/state/testing/fixtures';
 import { TradeRoute } from './TradeRoute';
 
-vi.mock('../layout/TradePage', () => ({ default: () => <div data-testid="trade-page" /> }));
+vi.mock('../../trade/page/TradePage', () => ({ default: () => <div data-testid="trade-page" /> }));
 
 const eth = perpsMarket(0, 'ETH');
 const btc = perpsMarket(1, 'BTC');

@@ -8,13 +8,13 @@ import { selectCurrentMarket, selectOrderBookMetas } from '../../core/state/mark
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { ErrorPage } from '../../services/frame/ErrorPage';
 import { preloadAfterFirstPaint } from '../start/dialog_preload';
-import { loadPage } from './load_page';
+import { loadPage } from '../../services/loading/load_page';
 import { findKnownMarket, LAST_SYMBOL_STORAGE_KEY, symbolForPath, symbolFromParam, tradeRedirectTarget } from './trade_symbols';
 
 /** How long "/trade" waits for the market list before it redirects with what it has. */
 export const MARKET_LIST_WAIT_MS = 3_000;
 
-const TradePage = lazy(() => loadPage(() => import('../layout/TradePage')));
+const TradePage = lazy(() => loadPage(() => import('../../trade/page/TradePage')));
 
 function readLastSymbol(): string | null {
   try {

@@ -20,7 +20,7 @@ import { FrameGlobals } from '../frame/FrameGlobals';
 import { AppRoot } from '../start/AppRoot';
 import { ErrorPage } from '../../services/frame/ErrorPage';
 import { LoadingIndicator } from '../../ui/components/loaders';
-import { loadPage } from './load_page';
+import { loadPage } from '../../services/loading/load_page';
 import { NotFoundPage } from '../../services/frame/NotFoundPage';
 import { TradeRoute } from './TradeRoute';
 import { BINARY_OPTIONS_BLOCKED_COUNTRIES, useUserCountry } from './user_country';

@@ -10,7 +10,7 @@ import { gateView } from './gate';
 import { LoadingIndicator } from '../../ui/components/loaders';
 import { ignoresMaintenance, maintenanceText, usePathname } from './maintenance_switch';
 import { i18nQuery } from './translations';
-import { loadPage } from '../routes/load_page';
+import { loadPage } from '../../services/loading/load_page';
 
 const Maintenance = lazy(() => loadPage(() => import('./Maintenance')));
 

@@ -7,7 +7,7 @@ import { configureErrorServices } from '../../core/errors/error_services';
 import { fetchBuildRecord, type BuildRecord } from './build_record';
 import { beforeBreadcrumb, beforeSend, beforeSendTransaction, type FilterContext } from './error_filters';
 import { storageReport } from './storage_report';
-import { staleBuildReport } from '../routes/chunk_reload';
+import { staleBuildReport } from '../../services/loading/chunk_reload';
 
 declare const __QUARVEL_COMMIT__: string;
 

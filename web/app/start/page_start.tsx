@@ -19,7 +19,7 @@ import { linkPageApi, pageApi, pageApiClients } from '../../services/rest/page_r
 import { pageSigning } from '../../services/signing/page_signing';
 import { startAnalytics } from '../content/page_content';
 import { startErrorReporting } from './error_reporting';
-import { registerStaleBuildRecovery } from '../routes/chunk_reload';
+import { registerStaleBuildRecovery } from '../../services/loading/chunk_reload';
 import { setHandOffReceiver } from '../../services/desktop/hand_off';
 import { setLinkAccessLoader } from '../routes/route_table';
 import { createLinkAccessLoader, linkAccessToken } from '../../wallet';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ACCOUNT_TABLE_ROW_HEIGHT } from '../../ui/table/column_meta';
 import { defaultLayoutPreferences, type LayoutPreferences } from './layout_preferences';
-import { gridInputs, isPanelShownIn, withPanelShown, withPreset, withCommittedLayouts } from '../../app/layout/trade_grid';
+import { gridInputs, isPanelShownIn, withPanelShown, withPreset, withCommittedLayouts } from '../../trade/page/trade_grid';
 import {
   activeLayout,
   availablePanels,

@@ -10,7 +10,7 @@ import { useAppState } from '../../core/state/app_state';
 import { Button } from '../../ui/components/Button';
 import { SkeletonParagraph } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
-import { TRADE_SCROLLED_PX, useReportFrameScrolled } from '../frame/PageContainer';
+import { TRADE_SCROLLED_PX, useReportFrameScrolled } from '../../services/frame/PageContainer';
 import { EditLayoutToolbar } from './EditLayoutToolbar';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { PanelFrame } from './PanelFrame';

@@ -1,14 +1,14 @@
 // The trade page: the panels on the desktop grid (narrow viewports stack them instead), with the
 // market's channels and the order actions' dialogs beside them.
 import { Suspense } from 'react';
-import { OrderActionsHost } from '../../trade';
-import { MaxLeverageLeaveGuard } from '../../trade';
-import { PositionActionsHost } from '../../trade';
-import { TradeMarketHost } from '../../trade';
-import { MobileTradeFooter } from '../../trade';
+import { OrderActionsHost } from '../order/actions/OrderActionsHost';
+import { MaxLeverageLeaveGuard } from '../positions/CrossMarginRisk';
+import { PositionActionsHost } from '../positions/PositionActionsHost';
+import { TradeMarketHost } from '../markets/TradeMarketHost';
+import { MobileTradeFooter } from '../markets/MarketHeader';
 import { useViewport } from '../../ui/components/hooks';
 import { LoadingIndicator } from '../../ui/components/loaders';
-import { PageContainer } from '../frame/PageContainer';
+import { PageContainer } from '../../services/frame/PageContainer';
 import { tradePanels } from './panel_registry';
 import { TradeGrid } from './TradeGrid';
 import { BASE_PANELS } from '../../services/layout/trade_panels';
