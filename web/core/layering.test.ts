@@ -287,8 +287,6 @@ deep explorer/pages/SearchBox.tsx -> wallet/connect/clients.ts
 deep portfolio/hooks.ts -> social/referrals/referred_query.ts
 deep social/profiles/hooks.ts -> wallet/connect/clients.ts
 deep strategies/StrategySession.tsx -> trade/tables/ports.ts
-deep strategies/app/launch_deps.ts -> trade/advanced/strategy_forms.ts
-deep strategies/app/use_strategy_launch.tsx -> trade/advanced/strategy_forms.ts
 deep strategies/app/use_strategy_launch.tsx -> trade/order/submit/text.ts
 deep strategies/strategy_toast.tsx -> trade/order/submit/text.ts
 deep trade/order/actions/strategy_orders.ts -> strategies/page_store.ts

@@ -4,3 +4,5 @@ export { advancedTwapLimits, buildAdvancedTwapConfig, buildChaseLimitConfig, bui
 export type { AdvancedTwapConfig, BuildResult, ChaseLimitConfig, ChunkUnit, ExecutionStyle, IcebergConfig, TextRef } from './kinds';
 export { useLeaderRunning } from './leader_running';
 export type { StrategyConfig } from './records';
+export { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, defaultTwapStrategyForm, typedFrequency } from './app/strategy_forms';
+export type { ChaseForm, IcebergForm, StrategyCheck, TwapStrategyForm } from './app/strategy_forms';

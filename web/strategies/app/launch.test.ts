@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { TxError } from '../../core/errors/errors';
-import { launchStrategy } from '../../trade/advanced/strategy_forms';
+import { launchStrategy } from './strategy_forms';
 import { StrategyLimitError, TEXTS } from '../manager';
 import type { StrategyConfig } from '../records';
 import { strategyLaunchGate, type LaunchGateInputs } from './launch';

@@ -1,6 +1,6 @@
 // The launch's toasts and events around the manager's start: the strategy's own toast from pending
 // to running, the free-tier limit, exchange errors and other failures as error toasts.
-import { newStrategyId, type LaunchDeps } from '../../trade/advanced/strategy_forms';
+import { newStrategyId, type LaunchDeps } from './strategy_forms';
 import { TOAST_MS, type StrategyManager, type StrategyToastSink } from '../manager';
 import { newStrategyRecord, type StrategyConfig, type StrategyKind, type StrategyRecord } from '../records';
 

@@ -8,7 +8,7 @@ import { useAppState } from '../../core/state/app_state';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { toastError } from '../../ui/components/toasts';
 import { t } from '../../trade/order/submit/text';
-import { launchStrategy, type LaunchDeps } from '../../trade/advanced/strategy_forms';
+import { launchStrategy, type LaunchDeps } from './strategy_forms';
 import type { StrategyConfig, StrategyKind } from '../records';
 import { selectRunningCount } from '../store';
 import { strategyManager } from '../page_strategies';

@@ -7,7 +7,7 @@ import { initCoreForTest } from '../../core/state/testing/core_services';
 import { perpsMarket } from '../../core/state/testing/fixtures';
 import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
 import { AdvancedTwapFields, readAdvancedTwap, useTwapStrategyForm } from './AdvancedTwap';
-import { defaultTwapStrategyForm } from './strategy_forms';
+import { defaultTwapStrategyForm } from '../../strategies/app/strategy_forms';
 
 const initial = useAppState.getState();
 const market = perpsMarket(1, 'ETH', { size_decimals: 4, display_size_decimals: 4, price_decimals: 2, display_price_decimals: 2, min_base_amount: '0.01', min_quote_amount: '10' });

@@ -15,7 +15,7 @@ import { selectBaseAmount, selectPositionAwareIsShort, selectReduceOnly } from '
 import { slippedPriceText } from '../order/form/actions';
 import { ADVANCED_TWAP_MAX_HOURS, runtimeSeconds } from './spread_orders';
 import { buildAdvancedTwapConfig, type AdvancedTwapConfig } from '../../strategies';
-import { checkOf, defaultTwapStrategyForm, typedFrequency, type ExecutionStyle, type StrategyCheck, type TwapStrategyForm } from './strategy_forms';
+import { checkOf, defaultTwapStrategyForm, typedFrequency, type ExecutionStyle, type StrategyCheck, type TwapStrategyForm } from '../../strategies';
 
 export const useTwapStrategyForm = create<TwapStrategyForm>(() => defaultTwapStrategyForm());
 

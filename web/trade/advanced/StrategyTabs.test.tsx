@@ -9,7 +9,7 @@ import { perpsMarket } from '../../core/state/testing/fixtures';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import { OrderTypeTabs } from '../order/form/components/panel';
 import { ChaseLimitFields, IcebergFields, leaveStrategyTabs, readChaseLimit, readIceberg, readStrategyTab, useChaseForm, useIcebergForm } from './StrategyTabs';
-import { defaultChaseForm, defaultIcebergForm } from './strategy_forms';
+import { defaultChaseForm, defaultIcebergForm } from '../../strategies/app/strategy_forms';
 
 const initial = useAppState.getState();
 const market = perpsMarket(1, 'ETH', { size_decimals: 4, display_size_decimals: 4, price_decimals: 2, display_price_decimals: 2, min_base_amount: '0.1', min_quote_amount: '10' });

@@ -17,7 +17,7 @@ import { orderFormActions, type OrderFormActions } from '../order/form/actions';
 import { selectBaseAmount, selectLimitPrice, selectPositionAwareIsShort, selectReduceOnly, selectSliderMax } from '../order/form/selectors';
 import { buildChaseLimitConfig, buildIcebergConfig, type ChaseLimitConfig, type ChunkUnit, type IcebergConfig } from '../../strategies';
 import { fieldDecimals } from '../order/sizing';
-import { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, type ChaseForm, type IcebergForm, type StrategyCheck } from './strategy_forms';
+import { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, type ChaseForm, type IcebergForm, type StrategyCheck } from '../../strategies';
 
 export const useIcebergForm = create<IcebergForm>(() => defaultIcebergForm());
 export const useChaseForm = create<ChaseForm>(() => defaultChaseForm());

@@ -9,6 +9,7 @@ import type { IntegratorFees } from '../../core/signing/signer_facade';
 import { MINIMUM_BASE_AMOUNT_VALIDATION_ERROR, NO_MARKET_ORDER_LIQUIDITY_ERROR } from '../../core/errors/api_error_key';
 import { OrderType as RestOrderType, OrderTimeInForce as RestTimeInForce } from '../../core/rest/enumerations';
 import { fromDisplayPrice, type DisplayDecimals } from '../../core/state/calc/amounts';
+import { sizeWireInteger } from '../../services/orders/wire_integers';
 
 type ValueOf<T> = T[keyof T];
 
@@ -236,25 +237,7 @@ export function wireInteger(value: number | string | null | undefined, decimals:
   return x.plus(tenth(decimals)).times(new Decimal(10).pow(decimals)).floor().toNumber();
 }
 
-/** Below this share of a unit a size's remainder is binary noise of a computed value, not a fraction the user asked for. */
-const SIZE_NOISE = new Decimal('1e-6');
-
-/**
- * A size's wire integer: whole units of 10^-d, never rounded up. A tenth-of-a-unit addend would turn
- * 0.9 of a unit into one unit (an order larger than asked, past the minimum check); only binary
- * noise of a computed value (below a millionth of a unit) is absorbed.
- */
-export function sizeWireInteger(value: number | string | null | undefined, decimals: number): number {
-  if (value === null || value === undefined || value === '') return 0;
-  let x: Decimal;
-  try {
-    x = new Decimal(value);
-  } catch {
-    return 0;
-  }
-  if (!x.isFinite()) return 0;
-  return x.times(new Decimal(10).pow(decimals)).plus(SIZE_NOISE).floor().toNumber();
-}
+export { sizeWireInteger };
 
 export function isPriceWireInRange(n: number): boolean {
   return Number.isInteger(n) && n >= 0 && n < PRICE_WIRE_LIMIT;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buildAdvancedTwapConfig, buildChaseLimitConfig, type KindMarket } from '../../strategies/kinds';
+import { buildAdvancedTwapConfig, buildChaseLimitConfig, type KindMarket } from '../kinds';
 import { advancedTwapSummary, checkOf, chunkFromBase, convertChunkText, launchStrategy, newStrategyId, typedFrequency, type LaunchDeps } from './strategy_forms';
 
 const market: KindMarket = { market_id: 1, size_decimals: 4, price_decimals: 2, min_base_amount: '0.1', min_quote_amount: '10', order_quote_limit: '1000000' };

@@ -3,12 +3,12 @@
 // configuration builder's answer into the button's text, and the launch. The rules that turn a
 // form into a configuration are the kinds' builders (web/strategies/kinds/builders).
 import Decimal from 'decimal.js';
-import { sizeWireInteger } from '../order/model';
-import type { StrategyConfig } from '../../strategies';
-import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../../strategies';
+import { sizeWireInteger } from '../../services/orders/wire_integers';
+import type { StrategyConfig } from '../records';
+import { advancedTwapLimits, chunkBase, twapSlices, type BuildResult, type ChunkUnit, type ExecutionStyle, type TextRef } from '../kinds';
 import { Events } from '../../core/analytics/events';
 
-export type { ChunkUnit, ExecutionStyle } from '../../strategies';
+export type { ChunkUnit, ExecutionStyle } from '../kinds';
 
 const D = (x: Decimal.Value) => new Decimal(x);
 const floorAt = (x: Decimal, decimals: number) => x.toDecimalPlaces(Math.max(0, decimals), Decimal.ROUND_FLOOR);
