@@ -283,9 +283,7 @@ cycle trade -> binary-options
 cycle trade -> portfolio
 cycle trade -> social
 cycle trade -> strategies
-deep explorer/pages/SearchBox.tsx -> wallet/connect/clients.ts
 deep portfolio/hooks.ts -> social/referrals/referred_query.ts
-deep social/profiles/hooks.ts -> wallet/connect/clients.ts
 deep strategies/StrategySession.tsx -> trade/tables/ports.ts
 deep strategies/app/use_strategy_launch.tsx -> trade/order/submit/text.ts
 deep strategies/strategy_toast.tsx -> trade/order/submit/text.ts
