@@ -20,6 +20,26 @@ const promiseRules = {
   '@typescript-eslint/await-thenable': 'error',
 };
 
+// The page's layers above the core, bottom to top: ui (the kit), services (what features share), the
+// features, app. A file imports from its own layer or below; tests and their helpers may reach
+// anywhere. A relative import reaches web/ with one "../" per folder the file sits in, so each
+// depth gets its block. (core/layering.test.ts checks the same over resolved paths, and more.)
+const FEATURES = ['trade', 'wallet', 'strategies', 'portfolio', 'pools', 'binary-options', 'markets', 'social', 'guilds', 'assistant', 'explorer', 'content'];
+const ABOVE = { ui: ['services', ...FEATURES, 'app'], services: [...FEATURES, 'app'], ...Object.fromEntries(FEATURES.map((f) => [f, ['app']])) };
+const layerBlocks = Object.entries(ABOVE).flatMap(([folder, above]) =>
+  [1, 2, 3, 4, 5, 6].map((depth) => ({
+    basePath: root,
+    files: [`web/${folder}/${'*/'.repeat(depth - 1)}*.{ts,tsx,mts}`],
+    ignores: ['web/**/*.test.{ts,tsx}', 'web/**/testing/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        { patterns: [{ regex: `^(\\.\\./){${depth}}(${above.join('|')})(/|$)`, message: `web/${folder} never imports a layer above it (${above.join(', ')}).` }] },
+      ],
+    },
+  })),
+);
+
 export default defineConfig(
   {
     basePath: root,
@@ -90,4 +110,5 @@ export default defineConfig(
       ],
     },
   },
+  ...layerBlocks,
 );
