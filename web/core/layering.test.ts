@@ -96,13 +96,13 @@ function checkCore(): { findings: Finding[]; edges: Map<string, Set<string>> } {
   return { findings, edges };
 }
 
-export const FEATURES = ['trade', 'wallet', 'strategies', 'portfolio', 'pools', 'binary-options', 'markets', 'social', 'guilds', 'assistant', 'explorer', 'content'];
+const FEATURES = ['trade', 'wallet', 'strategies', 'portfolio', 'pools', 'binary-options', 'markets', 'social', 'guilds', 'assistant', 'explorer', 'content'];
 // the browser checks and benchmarks sit above the page: they may import anything
 const TOP = 5;
 const LAYER: Record<string, number> = { core: 0, ui: 1, services: 2, ...Object.fromEntries(FEATURES.map((f) => [f, 3])), app: 4, e2e: TOP, bench: TOP };
 
 /** One import between two files, each named relative to web/ with '/' between folders. */
-export interface Edge {
+interface Edge {
   from: string;
   to: string;
   /** a dynamic import(), which the bundler splits into a chunk loaded on demand */
@@ -112,10 +112,10 @@ export interface Edge {
 /**
  * What the imports break of the layering, each as one line: "upward a -> b" (an import from a
  * higher layer), "deep a -> b" (into another feature past its entry), "cycle x -> y" (folder x
- * imports folder y, and y leads back to x: each import between folders that closes a circle). Files outside the layers
- * (the top folder's configuration files) are not checked.
+ * imports folder y and y leads back to x: each import between folders that closes a circle).
+ * Files outside the layers (the configuration files beside the folders) are not checked.
  */
-export function layeringViolations(edges: readonly Edge[]): string[] {
+function layeringViolations(edges: readonly Edge[]): string[] {
   const found = new Set<string>();
   const folders = new Map<string, Set<string>>();
   for (const { from, to, dynamic } of edges) {
@@ -150,15 +150,17 @@ const DYNAMIC = /\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
 function webEdges(): Edge[] {
   const edges: Edge[] = [];
   const name = (path: string) => relative(webDir, path).split(sep).join('/');
-  const skip = new Set(['node_modules', 'dist', 'harness-dist', 'test-results', 'playwright-report']);
-  const files = readdirSync(webDir).filter((d) => LAYER[d] !== undefined && LAYER[d] < TOP && !skip.has(d)).flatMap((d) => sourceFiles(join(webDir, d)));
+  const files = readdirSync(webDir).filter((d) => LAYER[d] < TOP).flatMap((d) => sourceFiles(join(webDir, d)));
   for (const file of files.filter((f) => !isTest(f))) {
-    const source = readFileSync(file, 'utf8');
-    const dynamic = new Set(Array.from(source.matchAll(DYNAMIC), (m) => m[1]));
-    for (const specifier of importsOf(source)) {
+    const source = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, '');
+    const imports: [string, boolean][] = [
+      ...importsOf(source.replace(DYNAMIC, '')).map((s): [string, boolean] => [s, false]),
+      ...Array.from(source.matchAll(DYNAMIC), (m): [string, boolean] => [m[1], true]),
+    ];
+    for (const [specifier, isDynamic] of imports) {
       if (!specifier.startsWith('.')) continue;
       const target = resolveImport(file, specifier.replace(/\?.*$/, ''));
-      if (target !== null) edges.push({ from: name(file), to: name(target), dynamic: dynamic.has(specifier) });
+      if (target !== null) edges.push({ from: name(file), to: name(target), dynamic: isDynamic });
     }
   }
   return edges;
