@@ -15,6 +15,11 @@ const ACCOUNT_CHANNELS = [
   'rfq',
 ];
 
+// the session's views are not under test here: without them each case's fresh load of the page
+// modules stays small
+vi.mock('../../wallet', () => ({ WalletSessionHooks: () => null }));
+vi.mock('../../strategies', () => ({ StrategySession: () => null }));
+
 let h: StreamHarness;
 let k: KeepAlive | undefined;
 const fetchModule = vi.fn(async (): Promise<Response> => {
