@@ -73,9 +73,7 @@ describe('one-tap far from the mid', () => {
     await waitFor(() => expect(orderBookOrders).toHaveBeenCalledWith({ market_id: M, limit: 250 }, expect.anything()));
     if (warning) await waitFor(() => expect(screen.getByTestId('bo-one-tap-warning').dataset.warning).toBe(warning));
     else {
-      await act(async () => {
-        await new Promise((r) => setTimeout(r, 20));
-      });
+      await waitFor(() => expect(screen.getByTestId('bo-one-tap-confirm').dataset.book).toBe('read'));
       expect(screen.queryByTestId('bo-one-tap-warning')).toBeNull();
     }
   });
@@ -90,9 +88,7 @@ describe('one-tap far from the mid', () => {
     asks = [order('0.50', '100')];
     fireEvent.click(screen.getByTestId('bo-one-tap-up'));
     await waitFor(() => expect(orderBookOrders).toHaveBeenCalledTimes(2));
-    await act(async () => {
-      await new Promise((r) => setTimeout(r, 20));
-    });
+    await waitFor(() => expect(screen.getByTestId('bo-one-tap-confirm').dataset.book).toBe('read'));
     expect(screen.queryByTestId('bo-one-tap-warning')).toBeNull();
   });
 });

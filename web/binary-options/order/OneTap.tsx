@@ -119,7 +119,7 @@ function OneTapConfirm({ market, direction, plan, tolerance, onPlace, onClose }:
   const warning = book.data ? oneTapBookWarning(buyFromLevels(book.data, direction), plan.size, plan.worstPrice) : null;
   return (
     <Modal open onOpenChange={(o) => !o && onClose()} title={t('buy_side_shares', 'Buy {{side}} · {{shares}} shares', { side: t(sideKey(direction), ''), shares: shares(plan.size) })}>
-      <div className="flex flex-col gap-2 text-sm" data-testid="bo-one-tap-confirm">
+      <div className="flex flex-col gap-2 text-sm" data-testid="bo-one-tap-confirm" data-book={book.data ? 'read' : 'reading'}>
         {warning && (
           <div data-testid="bo-one-tap-warning" data-warning={warning}>
             <InlineBanner variant="warning">
