@@ -2,7 +2,7 @@
 // A one-tap far from the mid: the confirmation reads the market's resting orders and warns when the
 // plan cannot fill within its worst price; each opening reads them afresh.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setLayoutPreferenceWith } from '../../services/layout/layout_preferences';
