@@ -46,6 +46,7 @@ function accountRecord(index: number, account_type: number): Account {
 }
 
 let accounts: Account[] = [];
+let accountCalls = 0;
 
 function initCore(boEnabled = false) {
   initCommonPackage({
@@ -55,7 +56,10 @@ function initCore(boEnabled = false) {
     sha256: { digest: () => Promise.reject(new Error('unused')) },
     apiClients: {
       accountApi: {
-        account: async () => ({ code: 200, accounts }),
+        account: async () => {
+          accountCalls += 1;
+          return { code: 200, accounts };
+        },
         publicPoolsMetadata: async () => ({ code: 200, public_pools: [] }),
       } as never,
     },
@@ -116,14 +120,28 @@ function seed(accountType = 0) {
   useAppState.getState().setPreference('portfolioDateSelection', defaultPreferences().portfolioDateSelection);
 }
 
+let client: QueryClient;
+
 function renderWith(ui: ReactNode) {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(<QueryClientProvider client={client}>{ui}</QueryClientProvider>);
+}
+
+/** Waits until the account list has been answered and no query is in flight, counting the ones its answers enable. */
+async function settled() {
+  await waitFor(() => expect(accountCalls).toBeGreaterThan(0));
+  for (;;) {
+    await waitFor(() => expect(client.isFetching()).toBe(0));
+    // the effects of the last answers run here; a query they enable starts before the check below
+    await act(async () => {});
+    if (client.isFetching() === 0) return;
+  }
 }
 
 const lastParams = () => pnlV2.mock.calls.at(-1)?.[0] as Record<string, unknown>;
 
 beforeEach(() => {
+  accountCalls = 0;
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
   initCore();
@@ -296,8 +314,7 @@ describe('title badges', () => {
     fireEvent.click(await screen.findByTestId('tier-chip'));
     expect(useAppState.getState().showAccountTierSwitch).toBe(true);
     if (!shown) {
-      // the account list has loaded by then
-      await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+      await settled();
       expect(screen.queryByTestId('team-access-badge')).toBeNull();
       return;
     }

@@ -95,10 +95,20 @@ describe('the translation service client', () => {
 
 describe('page analytics', () => {
   it('sends nothing and requests nothing with the default settings, yet the core can track', async () => {
-    startAnalytics({ analyticsToken: '', analyticsApiHost: '', analyticsBlockedIds: [] });
-    errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: false });
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(journal).toEqual([]);
+    // were the library fetched, its import would have settled by now
+    await import('../../services/analytics/mixpanel_client');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    try {
+      startAnalytics({ analyticsToken: '', analyticsApiHost: '', analyticsBlockedIds: [] });
+      errorServices().track(Analytics.Constants.Events.ORDER_PLACED, { isRetry: false });
+      // two of the client's 5 s sends
+      await vi.advanceTimersByTimeAsync(10_000);
+    } finally {
+      vi.useRealTimers();
+    }
+    // a request of the case's own, sent after them, is answered after anything they sent
+    await fetch(`${origin}/after-the-sends`);
+    expect(journal.map((r) => r.url)).toEqual(['/after-the-sends']);
   });
 
   it('sends a tracked event to the configured API host', async () => {
