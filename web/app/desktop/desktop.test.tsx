@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { showVersionToast, SNOOZE_MS, UPGRADE_COUNTDOWN_S, VERSION_TOAST_ID } from '../layout/version_poll';
@@ -16,8 +16,8 @@ afterEach(async () => {
   vi.useRealTimers();
   if (toastsShown) {
     act(() => void toast.dismiss());
-    // a dismissed toast leaves on a timer of its own: let it run before the page is torn down
-    await act(async () => void (await new Promise((r) => setTimeout(r, 300))));
+    // a dismissed toast leaves on a timer of its own: the page is torn down once it has left
+    await waitFor(() => expect(document.querySelector('[data-sonner-toast]')).toBeNull());
     toastsShown = false;
   }
   cleanup();

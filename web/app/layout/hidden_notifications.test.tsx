@@ -1,15 +1,15 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 
 afterEach(async () => {
   act(() => void toast.dismiss());
-  // A dismissed toast leaves the list 200 ms later on a timer of its own; let it run while the page
-  // is still there, or it fires after the test environment is gone.
-  await act(async () => void (await new Promise((r) => setTimeout(r, 300))));
+  // A dismissed toast leaves the list 200 ms later on a timer of its own; the page stays until it has
+  // left, or the timer fires after the test environment is gone.
+  await waitFor(() => expect(document.querySelector('[data-sonner-toast]')).toBeNull());
   cleanup();
   layoutPreferencesStore.getState().setLayoutPreference('hideNotifications', false);
 });
@@ -24,10 +24,11 @@ describe('hidden notifications', () => {
       toast('Margin call', { id: 'margin-call', duration: Infinity });
     });
     await screen.findByText('New version available!');
-    await act(async () => void (await new Promise((r) => setTimeout(r, 50))));
-    const ids = toast.getToasts().filter((t) => !('dismiss' in t && t.dismiss)).map((t) => t.id);
-    expect(ids).toEqual(expect.arrayContaining(['version', 'margin-call']));
-    expect(ids).not.toContain('fill-1');
+    await waitFor(() => {
+      const ids = toast.getToasts().filter((t) => !('dismiss' in t && t.dismiss)).map((t) => t.id);
+      expect(ids).toEqual(expect.arrayContaining(['version', 'margin-call']));
+      expect(ids).not.toContain('fill-1');
+    });
   });
 
   it('keeps every toast while notifications are shown', async () => {
