@@ -38,6 +38,28 @@ rps() {  # <url> [seconds]: requests per second; a run with failed answers count
     awk '/Non-2xx|Socket errors/ {bad=1} /^Requests\/sec:/ {r=$2} END {print bad ? 0 : r}'
 }
 
+wrk_run() {  # <url> [seconds]: "requests seconds" of one bounded wrk run; a run with failed answers counts 0 requests
+  # WRK_PIN: the cores wrk may run on, when set
+  ${WRK_PIN:+taskset -c "$WRK_PIN"} wrk -t"$threads" -c"$conns" -d"${2:-$secs}s" --timeout 10s -s "$work/rotate.lua" "$1" 2>/dev/null |
+    awk '/Non-2xx|Socket errors/ {bad=1}
+         / requests in / {n=$1; t=$4; sub(/s,?$/, "", t); if (t ~ /m$/) {sub(/m$/, "", t); t*=60}}
+         END {print (bad ? 0 : n+0), t+0}'
+}
+
+cpu_ticks() {  # <pid>...: user + system clock ticks used so far by these processes (all their threads)
+  local p sum=0 t
+  for p in "$@"; do
+    # the fields after the command name, whose own text may hold spaces: utime and stime are 12th and 13th
+    t=$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | awk '{print $12 + $13}') || t=0
+    sum=$((sum + ${t:-0}))
+  done
+  echo "$sum"
+}
+
+allowed_cpus() {  # the cores this process may run on, one a line
+  python3 -c 'import os; print("\n".join(str(c) for c in sorted(os.sched_getaffinity(0))))'
+}
+
 wait_up() {  # <url>
   for _ in $(seq 100); do curl -s -o /dev/null --max-time 1 "$1" && return 0; sleep 0.1; done
   echo "bench: nothing answers at $1"
@@ -66,7 +88,8 @@ http {
   }
 }
 CONF
-  "$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  # BENCH_PIN: the cores nginx (its master and workers) may run on, when set
+  ${BENCH_PIN:+taskset -c "$BENCH_PIN"} "$NGINX" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
   nginx_pid=$!
   pids+=("$nginx_pid")
   wait_up "http://127.0.0.1:$nginx_port/"

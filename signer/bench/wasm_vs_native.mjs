@@ -2,10 +2,12 @@
 // arguments in, transaction JSON out). Five alternating runs (BENCH_RUNS): the native calls in a
 // child process (signer_speed_ratios --calls), then the same calls of the wasm module under Node in
 // this process. Prints every run, then wasm speed / native speed at the median and for the fastest
-// calls, as min / median / max, and the wasm median time. A benchmark: it passes or fails on nothing.
+// calls, as min / median / max, and the wasm median time, with the load average before and after.
+// A benchmark: it passes or fails on nothing.
 //   node signer/bench/wasm_vs_native.mjs [native executable]
 //   (module from build/signer/wasm or $SIGNER_WASM_DIR; executable default build/signer/signer_speed_ratios)
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
 import { loadSigner } from '../wasm/tests/helpers.mjs';
@@ -40,6 +42,8 @@ function nativeCalls(count) {
   return { median, min };
 }
 
+const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+console.log(`${runs} alternated runs of ${calls} calls each; load average ${loadAverage()}`);
 const atMedian = [];
 const fastest = [];
 const wasmMedians = [];
@@ -62,3 +66,4 @@ const summary = (v, digits = 3) => {
 console.log(`wasm / native speed, _signCreateOrder at the median: ${summary(atMedian)}`);
 console.log(`wasm / native speed, fastest calls:                 ${summary(fastest)}`);
 console.log(`wasm _signCreateOrder median time (us):             ${summary(wasmMedians, 1)}`);
+console.log(`load average after: ${loadAverage()}`);

@@ -217,8 +217,8 @@ if (!built) {
   const r1 = full.map((r) => r.rate);
   console.log(`  0 resting:          ${spread(r0, (x) => x.toFixed(0))} orders/s`);
   console.log(`  ${RESTING} resting:   ${spread(r1, (x) => x.toFixed(0))} orders/s`);
-  console.log(`  ratio (median ${RESTING} resting / median 0 resting): ${(med(r1) / med(r0)).toFixed(2)}`);
-  console.log(`  RSS growth per resting order: ${spread(full.map((r) => r.rssPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
+  console.log(`  ratio (median ${RESTING} resting / median 0 resting): ${(med(r1) / med(r0)).toFixed(2)} (the peer is the testbed itself with an empty book)`);
+  console.log(`  RSS growth per resting order: ${spread(full.map((r) => r.rssPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)} (no peer)`);
   console.log(`  heap growth per resting order: ${spread(full.map((r) => r.heapPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
   console.log(`  load average after: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }

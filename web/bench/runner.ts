@@ -33,6 +33,26 @@ export async function cleanup(): Promise<void> {
   cleanups.length = 0;
 }
 
+/**
+ * How long a testbed may take to start: the browser checks' bound (web/playwright.config.ts), since
+ * on a busy machine its first start compiles its sources and the signer module for well over 15 s.
+ */
+const TESTBED_START_S = 120;
+
+/** Resolves once `url` answers an HTTP request, as the browser checks wait for their testbed. */
+async function answering(url: string): Promise<void> {
+  const until = Date.now() + TESTBED_START_S * 1000;
+  for (;;) {
+    try {
+      await fetch(url, { signal: AbortSignal.timeout(5000) }).then((r) => r.arrayBuffer());
+      return;
+    } catch (e) {
+      if (Date.now() > until) throw new Error(`testbed at ${url} did not answer within ${TESTBED_START_S} s`, { cause: e });
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+}
+
 /** Exits the process if the benchmark has not finished after `seconds`. */
 export function hardStopAfter(seconds: number): void {
   setTimeout(() => {
@@ -76,7 +96,7 @@ export async function startBench(name: string, harnessDir: string, vite: Pick<In
   cleanups.push(() => void child.kill('SIGTERM'));
   const testbed = await new Promise<string>((resolve, reject) => {
     let out = '';
-    const t = setTimeout(() => reject(new Error('testbed did not start within 15 s')), 15_000);
+    const t = setTimeout(() => reject(new Error(`testbed did not start within ${TESTBED_START_S} s`)), TESTBED_START_S * 1000);
     child.stdout.on('data', (d: Buffer) => {
       out += d.toString();
       const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
@@ -87,6 +107,7 @@ export async function startBench(name: string, harnessDir: string, vite: Pick<In
     });
     child.on('exit', (code) => reject(new Error(`testbed exited (${code})`)));
   });
+  await answering(testbed);
   const control = async (path: string, body: unknown) => {
     const res = await fetch(`${testbed}/__testbed${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
     if (!res.ok) throw new Error(`${path}: ${res.status} ${await res.text()}`);

@@ -323,4 +323,5 @@ try {
 } finally {
   await cleanup();
 }
+console.log('(no peer for 2-4: script bytes, the page under load and the strategy writes are the page\'s own figures; 1 is a ratio to the floor page)');
 console.log(`load average after: ${loadAverage()}`);
