@@ -1,6 +1,6 @@
 // One WebSocket to the exchange stream: its address, the frame decoding (JSON text or MessagePack
 // binary) and the numeric normalisation every decoded message goes through.
-import { Unpackr } from 'msgpackr';
+import { Unpackr } from 'msgpackr/unpack';
 import type { ClientMessage } from './channels';
 
 export type StreamEncoding = 'json' | 'msgpack';
