@@ -3,6 +3,7 @@
 // is fixed here: the wallet address, the wallet kit as the identity adapter (its session token
 // only when it carries a verified blockchain credential) and the last access-text signature.
 import { useQuery } from '@tanstack/react-query';
+import { base64urlText } from '../core/text/base64';
 import { isMainNetwork } from '../core/editions/edition';
 import { useAppState } from '../core/state/app_state';
 import { buildSettings } from '../services/build_settings';
@@ -26,8 +27,7 @@ export function registerComplianceKit(next: ComplianceKit | null): void {
 }
 
 function base64UrlJson(part: string): unknown {
-  const padded = part.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(part.length / 4) * 4, '=');
-  return JSON.parse(atob(padded));
+  return JSON.parse(base64urlText(part));
 }
 
 /** The wallet kit's session token when its payload lists a verified credential of format "blockchain", else null. */

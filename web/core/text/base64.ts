@@ -23,5 +23,15 @@ export function bytesToBase64url(bytes: Iterable<number>): string {
 /** The bytes of an unpadded base64url text; throws on anything else (padding, "+" or "/" included). */
 export function base64urlToBytes(text: string): Uint8Array<ArrayBuffer> {
   if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
-  return base64ToBytes(text.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(text.length / 4) * 4, '='));
+  return base64ToBytes(base64Padded(text));
 }
+
+/**
+ * The text of a token part in base64url, padded or not, one character a byte (as atob gives it; a
+ * token's JSON part is read from it). Throws where atob does.
+ */
+export function base64urlText(part: string): string {
+  return atob(base64Padded(part));
+}
+
+const base64Padded = (text: string): string => text.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(text.length / 4) * 4, '=');

@@ -1,6 +1,7 @@
 // The deep-link sign-in hand-off as the desktop receiver sees it: the token from the links that
 // started (or reached) the application, and the receiving routine it calls, which the sign-in
 // hand-off installs (setHandOffReceiver).
+import { base64urlText } from '../../core/text/base64';
 
 export type HandOffErrorCode = 'expired' | 'invalid';
 
@@ -32,7 +33,7 @@ export function handOffClaims(token: string): Record<string, unknown> | null {
   const parts = token.split('.');
   if (parts.length !== 3) return null;
   try {
-    const text = atob(parts[1].replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(parts[1].length / 4) * 4, '='));
+    const text = base64urlText(parts[1]);
     const claims: unknown = JSON.parse(text);
     return claims !== null && typeof claims === 'object' && !Array.isArray(claims) ? (claims as Record<string, unknown>) : null;
   } catch {
