@@ -8,3 +8,4 @@ export { builtInResources } from './i18n/resources';
 export { announcementKeys, depositCheckoutEnabled, depositFlowSwitchShown, editionOrTestPrefix, editionPrefix, gaslessDepositEnabled, publicPoolMaintenanceBody, settingText, settingsReader, withdrawCheckoutEnabled, withdrawFlowSwitchShown } from './settings/settings';
 export type { SettingsReader } from './settings/settings';
 export { useMaintenanceCountdown } from './settings/use_maintenance_countdown';
+export { t } from './i18n/text';

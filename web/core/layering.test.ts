@@ -169,10 +169,8 @@ function webEdges(): Edge[] {
 describe('page layering', () => {
   const violations = layeringViolations(webEdges());
 
-  it('breaks no rule beyond the known violations, and each of those still holds', () => {
-    const known = new Set(KNOWN_VIOLATIONS);
-    expect(violations.filter((v) => !known.has(v))).toEqual([]);
-    expect(KNOWN_VIOLATIONS.filter((v) => !violations.includes(v))).toEqual([]);
+  it('breaks no rule', () => {
+    expect(violations).toEqual([]);
   });
 
   it.each<[string, Edge[], string[]]>([
@@ -265,30 +263,3 @@ describe('core layering', () => {
     });
   });
 });
-
-// What the tree still breaks, one line each as layeringViolations writes it. The list only shrinks:
-// the check fails on a line that no longer holds as well as on a violation missing from it.
-const KNOWN_VIOLATIONS = `
-cycle binary-options -> portfolio
-cycle binary-options -> trade
-cycle explorer -> social
-cycle explorer -> trade
-cycle guilds -> portfolio
-cycle guilds -> social
-cycle portfolio -> social
-cycle portfolio -> trade
-cycle social -> explorer
-cycle social -> guilds
-cycle social -> portfolio
-cycle strategies -> trade
-cycle trade -> binary-options
-cycle trade -> portfolio
-cycle trade -> social
-cycle trade -> strategies
-deep portfolio/hooks.ts -> social/referrals/referred_query.ts
-deep strategies/StrategySession.tsx -> trade/tables/ports.ts
-deep strategies/app/use_strategy_launch.tsx -> trade/order/submit/text.ts
-deep strategies/strategy_toast.tsx -> trade/order/submit/text.ts
-deep trade/order/actions/strategy_orders.ts -> strategies/page_store.ts
-deep trade/order/submit/PlaceOrder.tsx -> strategies/app/use_strategy_launch.tsx
-`.trim().split('\n');

@@ -1,3 +1,2 @@
 // What the other folders use of this feature: they import it from here, never from a path inside.
-export { createExplorerClients } from './api';
 export { l1TxLink } from './pages/explorer_rules';

@@ -7,7 +7,7 @@ import { buildSettings } from '../services/build_settings';
 import { partnerOrderApi } from '../services/rest/page_registry';
 import { Analytics, Events } from '../services/analytics';
 import { apiGroup, formatUsd, numberFormatter, successful, useAppState } from '../core/state';
-import { createExplorerClients } from '../explorer';
+import { createExplorerClients } from '../services/explorer';
 import { l1TxLink } from '../explorer';
 import { selectMarketRows } from '../trade';
 import { filterForList, MarketFilters, useIsRwa, type MarketFilterState, type PageMarketType } from './market_list';

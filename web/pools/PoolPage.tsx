@@ -40,8 +40,8 @@ import { EditPoolDialog, FreezePoolDialog } from './EditPoolDialog';
 import { PoolTables } from './PoolTables';
 import { Icon } from '../ui/icons/Icon';
 import { shortAddress } from '../core/state/constants/enumerations';
-import { poolHoldingCard } from '../portfolio';
-import { setSharableCard } from '../portfolio';
+import { poolHoldingCard } from '../services/share/caller_cards';
+import { setSharableCard } from '../services/share/stores';
 
 const NO_VALUE = '-';
 const usd = (v: number | null | undefined) => (v === null || v === undefined || Number.isNaN(v) ? NO_VALUE : formatUsd(v));

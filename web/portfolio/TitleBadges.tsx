@@ -1,11 +1,9 @@
 // The badges in the portfolio title: the tier chip (opens the account tier switch) and, for an
 // eligible main account, the team-access badge with its dialog.
-import { useRef, useState, type CSSProperties, type PointerEvent } from 'react';
-import { Link } from 'react-router';
+import { Suspense, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { useAppState } from '../core/state/app_state';
 import { currentTierNaming } from '../services/errors/error_toasts';
-import { usePublicProfile } from '../social';
-import { profilePath } from '../ui/display/people';
+import { appPart } from '../services/app_parts';
 import { Analytics, Events } from '../services/analytics';
 import { Button } from '../ui/components/Button';
 import { Modal } from '../ui/components/Modal';
@@ -61,18 +59,6 @@ export function useTierChipKind(): TierChipKind {
   return tier === 'plus' ? tier : 'standard';
 }
 
-/** The wallet's public profile, linked once the profile service knows one. */
-function ProfileLink() {
-  const address = useAppState((s) => s.l1Address);
-  const profile = usePublicProfile(address);
-  if (!profile.data) return null;
-  return (
-    <Link to={profilePath(address)} data-testid="portfolio-profile-link" className="text-sm text-muted underline hover:text-ink">
-      {tr('profile_view_profile', 'View profile')}
-    </Link>
-  );
-}
-
 export function TeamAccessBadge({ coreHolder }: { coreHolder: boolean }) {
   // without a support bot address (the default build) the dialog offers no chat button
   const chatOffered = buildSettings.supportBotUrl !== '';
@@ -119,6 +105,8 @@ export function TitleBadges() {
   const { exists, isMainAccount } = usePortfolioAccount();
   const kind = useTierChipKind();
   const team = useTeamAccess();
+  // the social feature's link to the wallet's public profile
+  const ProfileLink = appPart('ProfileLink');
   if (!exists) return null;
   return (
     <div className="flex items-center gap-2">
@@ -130,7 +118,11 @@ export function TitleBadges() {
         }}
       />
       {isMainAccount && team.eligible && <TeamAccessBadge coreHolder={team.coreHolder} />}
-      <ProfileLink />
+      {ProfileLink && (
+        <Suspense fallback={null}>
+          <ProfileLink />
+        </Suspense>
+      )}
     </div>
   );
 }

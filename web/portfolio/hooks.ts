@@ -21,7 +21,7 @@ import { EMPTY_STATISTICS, statistics, statisticList, type Statistics } from './
 import { estimatedFeesSaved } from './model/fees';
 import { coreHolderPart, isCoreHolder, teamAccessRules } from './model/eligibility';
 import { portfolioSettings } from './settings';
-import { useReferralVolume } from '../social/referrals/referred_query';
+import { useReferralVolume } from '../services/referrals/referred_accounts';
 
 export const PNL_REFETCH_MS = 300_000;
 export const PNL_STALE_MS = 1_000_000;

@@ -13,7 +13,8 @@ import { ChartsPanel } from './ChartsPanel';
 import { PnlCalendarDialog } from './CalendarDialog';
 import { TierChip, TitleBadges, useTierChipKind } from './TitleBadges';
 import { useQueryRange } from './hooks';
-import { setSupportChatOpener, setSharableCard, useShareCardStore } from './ports';
+import { provideAppParts } from '../services/app_parts';
+import { setSharableCard, useShareCardStore } from './ports';
 
 const pnlV2 = vi.fn();
 vi.mock('../services/rest/page_registry', () => ({ pageApiClients: { accountApi: { pnlV2: (...args: unknown[]) => pnlV2(...args) } } }));
@@ -309,7 +310,7 @@ describe('title badges', () => {
     buildSettings.supportBotUrl = 'https://t.me/quarvel_support_bot';
     accounts = [{ ...accountRecord(ACCOUNT, 0), created_at: createdAt } as Account];
     const chat = vi.fn();
-    setSupportChatOpener(chat);
+    provideAppParts({ openSupportChat: chat });
     renderWith(<TitleBadges />);
     fireEvent.click(await screen.findByTestId('tier-chip'));
     expect(useAppState.getState().showAccountTierSwitch).toBe(true);

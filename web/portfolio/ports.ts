@@ -1,17 +1,11 @@
-// What the portfolio hands to features that other parts of the page own: the support chat (its
-// opener is whatever the page sets) and the share cards.
-export { setSharableCard, setSavedFeesCard, useShareCardStore } from './share/stores';
-export type { SharableCard } from './share/cards';
+// What the portfolio hands to features that other parts of the page own: the support chat (the
+// page's part, which app provides at start) and the share cards.
+import { appPart, type SupportTopic } from '../services/app_parts';
 
-export type SupportTopic = 'whale' | 'vip';
+export { setSharableCard, setSavedFeesCard, useShareCardStore } from '../services/share/stores';
+export type { SharableCard } from '../services/share/cards';
 
-let supportChat: (topic: SupportTopic) => void = () => {};
-
-/** Opens the support chat on a topic. */
+/** Opens the support chat on a topic; nothing before app provided it. */
 export function openSupportChat(topic: SupportTopic): void {
-  supportChat(topic);
+  appPart('openSupportChat')?.(topic);
 }
-export function setSupportChatOpener(open: (topic: SupportTopic) => void): void {
-  supportChat = open;
-}
-

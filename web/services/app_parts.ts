@@ -1,11 +1,27 @@
-// The parts of app (the layer above the features) that a feature draws: app provides each at start,
-// and a feature reaches it through the part's stand-in in services, never through app itself.
+// The one registry of the page's parts that a feature draws or calls without importing their owner:
+// app's own (the frame) and another feature's where that feature sits above the caller (a feature
+// never imports one that imports it). app provides them all at start, before anything is drawn; a
+// feature reaches a part only through this registry, never through app or the owning feature.
 import type { ComponentType } from 'react';
 import type { PageContainerProps } from './frame/PageContainer';
 
+/** What the team-access badge asks the support chat about. */
+export type SupportTopic = 'whale' | 'vip';
+
+/** The PnL leaderboard's period; the guild ladder shows 7d for 24h. */
+export type LadderWindow = '24h' | '7d' | '30d' | 'all';
+
 export interface AppParts {
-  /** the page's frame: navigation bar, banner, footer and scroll region around a page */
+  /** app: the page's frame (navigation bar, banner, footer and scroll region around a page) */
   PageContainer: ComponentType<PageContainerProps>;
+  /** binary-options: the Up or Down footer under the trade page's chart */
+  TradeChartFooter: ComponentType;
+  /** social: the portfolio title's link to the account's public profile */
+  ProfileLink: ComponentType;
+  /** guilds: the guild ladder of the PnL leaderboard's guilds view */
+  GuildLadder: ComponentType<{ window: LadderWindow }>;
+  /** wallet: opens the support chat (through a read-only token) on a topic, for the portfolio */
+  openSupportChat: (topic: SupportTopic) => void;
 }
 
 const provided: Partial<AppParts> = {};

@@ -2,10 +2,7 @@
 export { useAddressName, useEnsName, usePublicProfile } from './profiles/hooks';
 export { normaliseProfile, xHandleLink } from './profiles/model';
 export { captureXCallback } from './profiles/x_link';
-export { useCompetitions } from './rankings/hooks';
-export { ReferralProgramDocsLink, isProgramPayer } from './referrals/ProgramDocsLink';
 export { InviteButton } from './referrals/dialogs';
 export { useL1Metadata } from './referrals/hooks';
 export { referralUpgradeCheck } from './referrals/model';
-export { fetchReferralsPage } from './referrals/referred_query';
 export { ChannelLinks } from './referrals/team_access';

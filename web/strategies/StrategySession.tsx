@@ -5,8 +5,7 @@
 import { useEffect } from 'react';
 import { useAppState } from '../core/state/app_state';
 import type { AppState } from '../core/state/slices';
-import { useStrategyPort } from '../trade/tables/ports';
-import type { StrategyRecord as TableRecord } from '../trade';
+import { useStrategyPort, type StrategyRecord as TableRecord } from '../services/strategies/strategy_port';
 import { ACCOUNT_SWITCH_REASON, registerStopAllStrategies, registerStrategyGuard } from '../wallet';
 import { isKeyLockedByPasskey, strategyManager } from './page_strategies';
 import { pageStrategyStore } from './page_store';

@@ -6,3 +6,5 @@ export { useLeaderRunning } from './leader_running';
 export type { StrategyConfig } from './records';
 export { checkOf, convertChunkText, defaultChaseForm, defaultIcebergForm, defaultTwapStrategyForm, typedFrequency } from './app/strategy_forms';
 export type { ChaseForm, IcebergForm, StrategyCheck, TwapStrategyForm } from './app/strategy_forms';
+export { useLaunchStrategy, useStrategyLaunchGate } from './app/use_strategy_launch';
+export { managedOrderIds } from './page_store';

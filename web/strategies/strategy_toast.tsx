@@ -5,7 +5,7 @@ import { useAppState } from '../core/state/app_state';
 import { formatDisplayPrice, formatDisplaySize } from '../core/state/calc/format';
 import type { DisplayDecimals } from '../core/state/calc/amounts';
 import { ToastCard, ToastHeader, ToastRow, toastWarning, toastSuccess, type ToastCardVariant } from '../ui/components/toasts';
-import { t } from '../trade/order/submit/text';
+import { t } from '../content';
 import type { StrategyToastSink, StrategyToastState } from './manager';
 import type { StrategyRecord } from './records';
 

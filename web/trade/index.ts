@@ -3,6 +3,7 @@ export { useAdvancedOrderFee, useApprovalReread } from './advanced/AdvancedOrder
 export { ADVANCED_ORDER_FEE_TICKS, feesConfigured, shouldAutoOpenTerms, shouldOfferPlusUpsell } from './advanced/fee_approval';
 export type { FeeSystemConfig } from './advanced/fee_approval';
 export { approveAdvancedOrderFee, useFeeApprovalStore } from './advanced/fee_approval_flow';
+export { saveFile } from './export/export_data';
 export { introductionKey } from './markets/MarketIntroDialog';
 export { openMarketSelector } from './markets/MarketSelector';
 export { TradingHoursIndicator } from './markets/TradingHours';
@@ -27,5 +28,4 @@ export { TableState, dateTimeText } from './tables/TableChrome';
 export { SIMPLE, UNIFIED, switchTradingMode } from './tables/actions/account_runs';
 export { showActionMessage } from './tables/actions/notify';
 export { useTableColumns } from './tables/hooks';
-export type { StrategyRecord } from './tables/model/strategies';
 export { marketPath, navigateTo } from './tables/ports';

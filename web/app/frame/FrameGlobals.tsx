@@ -21,7 +21,7 @@ import { useDocumentTitle } from './document_title';
 import { currentFeedEntries, dismissedUpTo, FEED_QUERY_KEY, FEED_REFRESH_MS, feedLines, feedTextParts, type FeedAnnouncement } from './feed';
 import { GlobalAnnouncementDialogs } from './GlobalAnnouncementDialogs';
 import { useSelectedAccount } from '../../core/state/data_hooks';
-import { fetchReferralsPage } from '../../social';
+import { fetchReferralsPage } from '../../services/referrals/referred_accounts';
 import { referralUpgradeCheck } from '../../social';
 import { GuildDuelNotice } from '../../guilds';
 import { GlobalTermsDialog } from './TermsDialog';

@@ -13,7 +13,7 @@ import type { UserTier } from '../../core/state/types';
 import { multipart } from '../../core/signing/pipeline/services';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
-import { fetchReferralsPage } from '../../social';
+import { fetchReferralsPage } from '../../services/referrals/referred_accounts';
 import { buildSettings } from '../../services/build_settings';
 import { currentTierNaming, showToastFromError } from '../../services/errors/error_toasts';
 import type { TierNaming } from '../../core/errors/tier';

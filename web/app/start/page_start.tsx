@@ -10,8 +10,8 @@ import { useAppState } from '../../core/state/app_state';
 import { queryClient } from '../../core/state/query_client';
 import { tr } from '../../ui/i18n';
 import { App } from '../App';
-import { PageContainer } from '../frame/PageContainer';
 import { provideAppParts } from '../../services/app_parts';
+import { pageParts } from './page_parts';
 import { buildSettings } from '../../services/build_settings';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
@@ -95,7 +95,7 @@ export function pageStartSteps(): StartSteps {
       });
     },
     render: () => {
-      provideAppParts({ PageContainer });
+      provideAppParts(pageParts());
       const root = document.getElementById('root');
       if (!root) throw new Error('missing #root element');
       createRoot(root).render(

@@ -41,9 +41,9 @@ import { Modal } from '../../ui/components/Modal';
 import { useInfiniteScrollSentinel, type InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { boPlacer } from '../order/placement';
 import { cents, midCheckWarning, shares, t, usd } from '../text';
-import { setSharableCard } from '../../portfolio';
-import { binaryOptionCard } from '../../portfolio';
-import type { SharableCard } from '../../portfolio';
+import { setSharableCard } from '../../services/share/stores';
+import { binaryOptionCard } from '../../services/share/binary_option_card';
+import type { SharableCard } from '../../services/share/cards';
 import { cancelAllToast } from './cancel_all';
 import { countdown } from '../countdown';
 

@@ -9,13 +9,13 @@ import { formatDisplayPrice, formatDisplaySize, formatUsd } from '../../core/sta
 import { useAppState } from '../../core/state/app_state';
 import { selectAssetMetas } from '../../core/state/market_selectors';
 import { useAccountsEquity } from '../../core/state/equity_hooks';
-import { isProgramPayer, ReferralProgramDocsLink } from '../../social';
+import { isProgramPayer, ReferralProgramDocsLink } from '../../services/referrals/ProgramDocsLink';
 import { PillTabs } from '../../ui/components/PillTabs';
 import { useViewport } from '../../ui/components/hooks';
 import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
-import type { ExplorerAccountPosition, ExplorerLog, PubdataType } from '../api';
+import type { ExplorerAccountPosition, ExplorerLog, PubdataType } from '../../services/explorer';
 import {
   accountPath,
   accountTypeKey,

@@ -5,7 +5,7 @@ import { BlocksTable } from './ExplorerPage';
 import { batchPath, lastStatus, statusTint } from './explorer_rules';
 import { ExplorerFrame, ExplorerLoading, ExplorerNotFound, L1HashLink, PrevNext, StatusProgress, statusLabel, useExplorerCrumb, useTimeText } from './parts';
 import { useBatch, useRecentBatches } from './queries';
-import type { ExplorerBatchDetail } from '../api';
+import type { ExplorerBatchDetail } from '../../services/explorer';
 
 const TINT = { warn: 'border-warn/60 bg-warn/10', up: 'border-up/60 bg-up/10', plain: 'border-line bg-overlay' } as const;
 

@@ -9,7 +9,7 @@ import { PillTabs } from '../../ui/components/PillTabs';
 import { useViewport } from '../../ui/components/hooks';
 import { StatGrid } from '../../ui/display/stats';
 import { tr } from '../../ui/i18n';
-import type { ExplorerBatch, ExplorerBlock, ExplorerBlockDetail } from '../api';
+import type { ExplorerBatch, ExplorerBlock, ExplorerBlockDetail } from '../../services/explorer';
 import { batchPath, batchStatusRank, blockPath, fundingRateText, openInterestAmount, symbolRank, totalText } from './explorer_rules';
 import { ExplorerFrame, MarketName, openInterestText, RowsTable, StatusProgress, statusLabel, useExplorerMarkets, useTimeText, type Column } from './parts';
 import { useBlock, useRecentBatches, useRecentBlocks, useTotals } from './queries';

@@ -8,7 +8,7 @@ import { captureException } from '../../core/errors/capture_exception';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
 import { clientSources, unifiedPublicClient } from '../../wallet';
-import type { ExplorerSearchResult } from '../api';
+import type { ExplorerSearchResult } from '../../services/explorer';
 import { resolveSearchText, searchDestination } from './explorer_rules';
 import { explorerClients } from './queries';
 

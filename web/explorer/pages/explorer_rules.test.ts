@@ -37,7 +37,7 @@ import {
   transferDirection,
   transferSender,
 } from './explorer_rules';
-import { readExplorerLog } from '../api';
+import { readExplorerLog } from '../../services/explorer';
 import { pubdataTypeText } from './parts';
 
 const HASH = '0x' + 'ab'.repeat(32);

@@ -3,8 +3,8 @@
 // the search box's resolution and navigation. Paths and links are built only from validated values.
 import Decimal from 'decimal.js';
 import { getAddress } from 'viem';
-import { BatchStatus, PUBDATA_TYPES, type PubdataType } from '../api/enumerations';
-import type { ExplorerSearchResult } from '../api/generated/records.gen';
+import { BatchStatus, PUBDATA_TYPES, type PubdataType } from '../../services/explorer/enumerations';
+import type { ExplorerSearchResult } from '../../services/explorer/generated/records.gen';
 
 // ---- hashes, statuses, progress ------------------------------------------------------------
 

@@ -16,7 +16,7 @@ import { Tooltip } from '../../ui/components/Tooltip';
 import { Skeleton } from '../../ui/components/loaders';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
-import type { ExplorerLog, ExplorerMarketLog } from '../api';
+import type { ExplorerLog, ExplorerMarketLog } from '../../services/explorer';
 import { batchStatusKey, knownLogs, l1TxLink, logPath, openInterestAmount, progressSteps, shortHash, statusHash, stepDelayMs, type L1Hashes, type StepState } from './explorer_rules';
 import { SearchBox } from './SearchBox';
 import { MarketIcon } from '../../trade';

@@ -4,7 +4,7 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { buildSettings } from '../../services/build_settings';
 import type { Account } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
-import { createExplorerClients, type ExplorerClients, type PubdataType } from '../api';
+import { createExplorerClients, type ExplorerClients, type PubdataType } from '../../services/explorer';
 import { queriedTypes } from './explorer_rules';
 
 export const MAIN_REFRESH_MS = 10_000;

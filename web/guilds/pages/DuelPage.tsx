@@ -7,7 +7,7 @@ import { showToastFromError } from '../../services/errors/error_toasts';
 import { Button } from '../../ui/components/Button';
 import { Modal } from '../../ui/components/Modal';
 import { formatCompactUsd } from '../../core/state/calc/format';
-import { setSharableCard } from '../../portfolio';
+import { setSharableCard } from '../../services/share/stores';
 import { toastError, toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { useTransferFee } from '../../wallet';

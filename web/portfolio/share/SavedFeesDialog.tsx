@@ -14,7 +14,7 @@ import { referralLink, withoutScheme } from './referral_link';
 import { useReferralCode } from './referral_code';
 import { SAVED_FEES_BACKGROUND, drawSavedFeesCard } from './saved_fees_renderer';
 import { downloadImage, savedFeesFileName } from './share_actions';
-import { SAVED_FEE_CARD_IMAGE_ID, setSavedFeesCard, useSavedFeesStore } from './stores';
+import { SAVED_FEE_CARD_IMAGE_ID, setSavedFeesCard, useSavedFeesStore } from '../../services/share/stores';
 import { CARD_ALT_TEXT } from './ShareCardDialog';
 
 export const QR_ELEMENT_ID = 'qr-refCodeUrl';

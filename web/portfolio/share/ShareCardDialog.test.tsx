@@ -14,7 +14,7 @@ vi.mock('./use_card_image', () => ({
 }));
 
 import { ShareCardDialog } from './ShareCardDialog';
-import { setSharableCard } from './stores';
+import { setSharableCard } from '../../services/share/stores';
 
 const card = { stats: [{ id: 'volatility', title: 'PnL volatility', value: '$12.00' }], statId: 'volatility' };
 

@@ -13,7 +13,7 @@ import { toastSuccess } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { buildSettings } from '../../services/build_settings';
 import { openExternal } from '../../services/desktop/external';
-import { cardKind, cardValue, fullImageAddress, isMarketCard, miniImageAddress, offeredBackgrounds, toneOf, DEFAULT_BACKGROUND, type Background, type SharableCard } from './cards';
+import { cardKind, cardValue, fullImageAddress, isMarketCard, miniImageAddress, offeredBackgrounds, toneOf, DEFAULT_BACKGROUND, type Background, type SharableCard } from '../../services/share/cards';
 import { cardContent, type CardMarket } from './content';
 import { DESKTOP_LAYOUT, MOBILE_LAYOUT } from './layout';
 import { canCopyImages, copyImageToClipboard } from './clipboard';
@@ -21,7 +21,7 @@ import { cardImages } from './image_loader';
 import { applicationAddress, buildReferralLink, shownReferralText, withoutScheme } from './referral_link';
 import { useReferralCode } from './referral_code';
 import { cardFileName, downloadImage, xPostAddress } from './share_actions';
-import { CARD_IMAGE_ID, setSharableCard, useShareCardStore, waitForCardImage } from './stores';
+import { CARD_IMAGE_ID, setSharableCard, useShareCardStore, waitForCardImage } from '../../services/share/stores';
 import { useCardImage } from './use_card_image';
 
 export const CARD_ALT_TEXT = 'Quarvel Sharable Card';

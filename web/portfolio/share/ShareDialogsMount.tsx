@@ -1,6 +1,6 @@
 // Loads the share dialogs the first time a card is opened.
 import { lazy, Suspense } from 'react';
-import { useSavedFeesStore, useShareCardStore } from './stores';
+import { useSavedFeesStore, useShareCardStore } from '../../services/share/stores';
 
 const ShareDialogs = lazy(() => import('./ShareDialogs'));
 

@@ -2,7 +2,7 @@
 // market facts and the translations come in as arguments.
 import { formatLeverage, formatUsd, numberFormatter } from '../../core/state/calc/format';
 import { leverageOfFraction } from '../../core/state/calc/margin';
-import { cardKind, parseStatText, type LeaderboardCard, type MarketCard, type PerformanceCard, type PoolCard, type SharableCard, type StatisticCard } from './cards';
+import { cardKind, parseStatText, type LeaderboardCard, type MarketCard, type PerformanceCard, type PoolCard, type SharableCard, type StatisticCard } from '../../services/share/cards';
 
 export interface CardMarket {
   /** the market's display symbol ("ETH", spot "ETH/USDC") */

@@ -3,7 +3,7 @@ import { cardContent, type ContentDeps } from './content';
 import { DESKTOP_LAYOUT, MOBILE_LAYOUT, CARD_COLORS } from './layout';
 import { drawCard, type CardDrawing } from './renderer';
 import { recordingEnv } from './testing/recording_context';
-import type { SharableCard } from './cards';
+import type { SharableCard } from '../../services/share/cards';
 
 const deps: ContentDeps = {
   market: (id) => (id === 1 ? { symbol: 'ETH', backendSymbol: 'ETH', priceDecimals: 2 } : id === 2048 ? { symbol: 'ETH/USDC', backendSymbol: 'ETH', priceDecimals: 2 } : null),

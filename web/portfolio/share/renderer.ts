@@ -1,6 +1,6 @@
 // Draws a share card with the Canvas 2D API and answers a PNG data address.
 import QRCode from 'qrcode';
-import { toneOf, type Tone } from './cards';
+import { toneOf, type Tone } from '../../services/share/cards';
 import type { CardContent } from './content';
 import {
   BODY_FONT,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { drawSavedFeesCard } from './saved_fees_renderer';
 import { recordingEnv } from './testing/recording_context';
-import { binaryOptionCard } from './binary_option_card';
+import { binaryOptionCard } from '../../services/share/binary_option_card';
 import { cardFileName, savedFeesFileName, xPostAddress } from './share_actions';
 
 const bg = {} as CanvasImageSource;

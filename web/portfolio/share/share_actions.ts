@@ -3,7 +3,7 @@
 import { format } from 'date-fns';
 import { datePattern } from '../../core/state/constants/date_patterns';
 import type { Preferences } from '../../core/state/preferences';
-import { saveFile } from '../export/export_data';
+import { saveFile } from '../../trade';
 
 /** Today's date in the MONTH_DAY format with "-" for "/" (a file name cannot hold "/"). */
 export function fileDate(now: Date, dateFormatting: Preferences['dateFormatting']): string {

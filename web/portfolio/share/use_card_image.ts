@@ -7,7 +7,7 @@ import type { CardContent } from './content';
 import { cardImages } from './image_loader';
 import type { CardLayout } from './layout';
 import { cardFontsReady, drawCard, pageRenderEnv } from './renderer';
-import { setIsCardRendering } from './stores';
+import { setIsCardRendering } from '../../services/share/stores';
 
 export interface CardImageInput {
   layout: CardLayout;

@@ -11,7 +11,7 @@ import { usePreference } from '../../core/state/preference_hooks';
 import { formatUsd } from '../../core/state/calc/format';
 import { formatDateKey } from '../../services/format/date_text';
 import { buildSettings } from '../../services/build_settings';
-import { createExplorerClients } from '../../explorer';
+import { createExplorerClients } from '../../services/explorer';
 import { chartSeries } from '../../portfolio';
 import { useAccountPnl, useQueryRange } from '../../portfolio';
 import { chartOption } from '../../portfolio';

@@ -1,6 +1,6 @@
 // The PnL leaderboard (/leaderboard): the window, the top-100 figures, the viewer's standing, a
 // search by address or name, server-side sorting and pages of 25 rows opening the traders' profiles.
-import { useState } from 'react';
+import { Suspense, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { create } from 'zustand';
@@ -20,12 +20,11 @@ import { tr } from '../../ui/i18n';
 import { NameCell } from '../profiles/NameCell';
 import { isAddress } from '../profiles/model';
 import { leaderboardSearchTerm, pageCount, PNL_PAGE_SIZE, roiText, TOP_COUNT, topFigures, traderCells } from './model';
-import { LadderTable } from '../../guilds';
-import { useLadderTop } from '../../guilds';
+import { appPart } from '../../services/app_parts';
 import { useAddressName } from '../profiles/hooks';
 import { Icon } from '../../ui/icons/Icon';
-import { leaderboardStandingCard } from '../../portfolio';
-import { setSharableCard } from '../../portfolio';
+import { leaderboardStandingCard } from '../../services/share/caller_cards';
+import { setSharableCard } from '../../services/share/stores';
 
 export const WINDOWS = ['24h', '7d', '30d', 'all'] as const;
 export type LeaderboardWindow = (typeof WINDOWS)[number];
@@ -38,12 +37,16 @@ type LeaderboardView = 'traders' | 'guilds';
 const ROW_GRID = 'grid-cols-[48px_minmax(140px,1fr)_96px_110px_68px_72px_76px_100px_96px_60px_76px]';
 const streakDays = (n: number) => tr('trader_streak_days', '{{count}} days', { count: n });
 
-/** The guild ladder beside the traders: the guilds view has no 24-hour window. */
+/** The guild ladder beside the traders (the guilds' own part): the guilds view has no 24-hour window. */
 function GuildsView({ window }: { window: LeaderboardWindow }) {
-  const top = useLadderTop(window === '24h' ? '7d' : window);
+  const Ladder = appPart('GuildLadder');
   return (
     <section className="overflow-x-auto">
-      <LadderTable entries={top.data?.entries ?? []} loading={top.isLoading} directory={top.data?.directory ?? false} testId="leaderboard-guilds-table" ownGuildId={null} window={window === '24h' ? '7d' : window} />
+      {Ladder && (
+        <Suspense fallback={null}>
+          <Ladder window={window} />
+        </Suspense>
+      )}
     </section>
   );
 }

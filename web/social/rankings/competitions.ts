@@ -1,50 +1,13 @@
 // Competitions: the client record read from the exchange's list, the built-in points rankings, the
 // competition-type texts, the score columns (header and value of each), the team leagues and the
 // countdown and period texts.
-import { numberFormatter, formatPercent, formatTwoSidedUsd, formatUsd, toMilliseconds } from '../../core/state/calc/format';
-import type { CompetitionsResult } from '../../core/rest';
+import { numberFormatter, formatPercent, formatTwoSidedUsd, formatUsd } from '../../core/state/calc/format';
+import type { Competition } from '../../services/competitions';
 import { tr } from '../../ui/i18n';
-import { metaNumber, metaText, readMetadata } from './model';
+import { metaNumber, metaText } from './model';
 
-export type CompetitionType = 'competition' | 'all' | 'weekly';
-
-export interface Competition {
-  id: string;
-  competitionId: number | null;
-  guildId?: number;
-  type: CompetitionType;
-  leaderboardKey?: string;
-  name: string;
-  description: string;
-  nameTextKey?: string;
-  descriptionTextKey?: string;
-  /** milliseconds */
-  startTime: number;
-  /** milliseconds; null: no end */
-  endTime: number | null;
-  prizePool: string | null;
-  scoring: string[];
-}
-
-/** A competition as the exchange lists it. */
-export type RawCompetition = Pick<CompetitionsResult['competitions'][number], 'competition_id' | 'guild_id' | 'leaderboard_key' | 'start_time' | 'end_time' | 'metadata'>;
-
-/** Name and description keys of the competition types (by id). */
-export const COMPETITION_TYPE_KEYS: Readonly<Record<string, { name: string; description: string }>> = (() => {
-  const out: Record<string, { name: string; description: string }> = {};
-  for (const id of ['team', 'weight', 'team_2', 'roi', 'roi_2', 'roi_3_1', 'roi_3_2', 'market', 'region', 'commodity']) out[id] = { name: `competitions_${id}_name`, description: `competitions_${id}_description` };
-  out.sharpe = { name: 'competitions_sharpe_ratio_name', description: 'competitions_sharpe_ratio_description' };
-  for (const [id, key] of [
-    ['mobile_perp_pnl', 'mobile_competition_perps_pnl'],
-    ['mobile_spot_pnl', 'mobile_competition_spot_pnl'],
-    ['mobile_perp_roi', 'mobile_competition_perps_roi'],
-    ['mobile_spot_roi', 'mobile_competition_spot_roi'],
-    ['rwa-challenge-pnl', 'competitions_pnl_vol_oi'],
-    ['rwa-challenge-roi', 'competitions_roi_vol_oi'],
-  ])
-    out[id] = { name: `${key}_name`, description: `${key}_description` };
-  return out;
-})();
+export { COMPETITION_TYPE_KEYS, readCompetition } from '../../services/competitions';
+export type { Competition, CompetitionType, RawCompetition } from '../../services/competitions';
 
 const pointsCompetition = (type: 'all' | 'weekly'): Competition => ({
   id: type,
@@ -62,37 +25,6 @@ const pointsCompetition = (type: 'all' | 'weekly'): Competition => ({
 
 /** The two points rankings, never listed by the exchange. */
 export const BUILT_IN_COMPETITIONS: Readonly<Record<'all' | 'weekly', Competition>> = { all: pointsCompetition('all'), weekly: pointsCompetition('weekly') };
-
-function metadataOf(raw: unknown): Record<string, unknown> {
-  if (typeof raw === 'string') return readMetadata(raw);
-  return raw && typeof raw === 'object' && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
-}
-
-const text = (v: unknown): string | null => (typeof v === 'string' && v !== '' ? v : null);
-
-/** The client form of a listed competition; times of 0 (or absent) end read as no end. */
-export function readCompetition(raw: RawCompetition): Competition {
-  const meta = metadataOf(raw.metadata);
-  const slug = text(meta.slug);
-  const id = slug ?? String(raw.competition_id);
-  const keys = COMPETITION_TYPE_KEYS[id];
-  const columns = Array.isArray(meta.score_columns) ? meta.score_columns.filter((c): c is string => typeof c === 'string' && c !== '') : [];
-  const end = Number(raw.end_time);
-  return {
-    id,
-    competitionId: raw.competition_id,
-    ...(raw.guild_id ? { guildId: raw.guild_id } : {}),
-    type: 'competition',
-    leaderboardKey: raw.leaderboard_key,
-    name: text(meta.name) ?? raw.leaderboard_key,
-    description: text(meta.description) ?? '',
-    ...(keys ? { nameTextKey: keys.name, descriptionTextKey: keys.description } : {}),
-    startTime: toMilliseconds(Number(raw.start_time) || 0),
-    endTime: Number.isFinite(end) && end > 0 ? toMilliseconds(end) : null,
-    prizePool: text(meta.prize_pool) ?? (typeof meta.prize_pool === 'number' ? String(meta.prize_pool) : null),
-    scoring: columns,
-  };
-}
 
 /** What a route id asks for: a built-in ranking, a competition by number, or one from the list by id. */
 export function routeLookup(id: string): { kind: 'builtIn'; competition: Competition } | { kind: 'byNumber'; id: number } | { kind: 'inList'; id: string } {

@@ -5,22 +5,13 @@ import { useQuery } from '@tanstack/react-query';
 import { apiErrorStatus } from '../../core/rest';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { useWebSocketState } from '../../core/stream/page_store';
-import { readCompetition, routeLookup, type Competition, type RankingRow } from './competitions';
-import { readMetadata, sortCompetitions } from './model';
+import { COMPETITIONS_FRESH_MS, readCompetition, useCompetitions, type Competition } from '../../services/competitions';
+import { routeLookup, type RankingRow } from './competitions';
+import { readMetadata } from './model';
 
-export const COMPETITIONS_FRESH_MS = 300_000;
+export { COMPETITIONS_FRESH_MS, useCompetitions };
 export const POINTS_REFRESH_MS = 5_000;
 export const LIVE_POINTS_REFRESH_MS = 120_000;
-
-export function useCompetitions() {
-  return useQuery({
-    queryKey: ['competitions'],
-    queryFn: async () => sortCompetitions(successful(await apiGroup('competitionApi').competitions()).competitions.map(readCompetition)),
-    staleTime: COMPETITIONS_FRESH_MS,
-    refetchOnMount: true,
-    retry: 1,
-  });
-}
 
 /** An answer that means "there is no such competition": HTTP 404 or the exchange's 29404. */
 export function isMissingCompetition(error: unknown): boolean {

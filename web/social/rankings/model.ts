@@ -3,6 +3,8 @@
 // trade seen from one account.
 import { formatCompactUsd, formatPercent } from '../../core/state/calc/format';
 
+export { readMetadata, sortCompetitions } from '../../services/competitions';
+
 export const PNL_PAGE_SIZE = 25;
 export const TOP_COUNT = 100;
 
@@ -85,22 +87,6 @@ export function topFigures(entries: readonly { pnl: number; volume: number }[]):
 
 // ---- ranking metadata ---------------------------------------------------------------------------
 
-/**
- * A ranking entry's metadata: JSON first; only when that fails are single quotes read as double
- * quotes (so a name with an apostrophe keeps its row); anything else reads as empty.
- */
-export function readMetadata(text: string | null | undefined): Record<string, unknown> {
-  if (!text) return {};
-  const parse = (t: string): Record<string, unknown> | null => {
-    try {
-      const v = JSON.parse(t) as unknown;
-      return v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
-    } catch {
-      return null;
-    }
-  };
-  return parse(text) ?? parse(text.replace(/'/g, '"')) ?? {};
-}
 
 export function metaNumber(meta: Record<string, unknown>, key: string): number {
   const v = meta[key];
@@ -123,10 +109,6 @@ export function competitionStatus(c: { startTime: number; endTime?: number | nul
   return 'ended';
 }
 
-/** By end time, newest first, undated last; ties by id. */
-export function sortCompetitions<T extends { id: string; endTime?: number | null }>(list: readonly T[]): T[] {
-  return [...list].sort((a, b) => (b.endTime ?? -Infinity) - (a.endTime ?? -Infinity) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
-}
 
 /** The QRV amount of a prize text: 0 unless it names QRV; K and M multiply. */
 export function prizeAmount(text: string | null | undefined): number {

@@ -1,8 +1,8 @@
 // Sharing a trader's standing on the PnL leaderboard as a result card.
 import { Analytics } from '../../services/analytics';
 import { Events } from '../../core/analytics/events';
-import { setSharableCard } from '../../portfolio';
-import type { LeaderboardCard } from '../../portfolio';
+import { setSharableCard } from '../../services/share/stores';
+import type { LeaderboardCard } from '../../services/share/cards';
 
 export interface Standing {
   rank: number;

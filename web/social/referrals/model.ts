@@ -1,7 +1,7 @@
 // The referral program's arithmetic: kickback rates over time, weeks (Monday 00:00 UTC), the week
 // split of the server's statistics, the weekly series, accrued and estimated kickbacks, payout
 // texts, the per-row kickback, chart ticks and the page's record readers. All pure.
-import Decimal from 'decimal.js';
+import { feesOf, read6, volumeOf, type TradeStatsWire } from '../../services/referrals/model';
 import { formatUsd } from '../../core/state/calc/format';
 import { roundTo } from '../../core/state/calc/amounts';
 
@@ -21,20 +21,11 @@ export const USDC_ASSET = 3;
 export const QRV_ASSET = 2;
 const NBSP = '\u00a0';
 
+export { feesOf, isReferralPayer, read6, referralTotals, volumeOf } from '../../services/referrals/model';
+export type { ReferralTotals, ReferralTotalsWire, TradeStatsWire } from '../../services/referrals/model';
+
 // ---- wire shapes (only what the page reads) --------------------------------------------------
 
-export interface TradeStatsWire {
-  volume?: string;
-  web_volume?: string;
-  mobile_browser_volume?: string;
-  mobile_app_volume?: string;
-  free_maker_volume?: string;
-  free_taker_volume?: string;
-  non_free_maker_volume?: string;
-  non_free_taker_volume?: string;
-  maker_fees_paid?: string;
-  taker_fees_paid?: string;
-}
 
 export interface KickbackMetadata {
   referral_program_kickback?: unknown;
@@ -65,26 +56,8 @@ export interface Payout {
 
 // ---- reading figures ------------------------------------------------------------------------
 
-/** A decimal text as a number with 6 decimals; anything unreadable is 0. */
-export function read6(text: string | number | null | undefined): number {
-  if (text === null || text === undefined || text === '') return 0;
-  try {
-    const d = new Decimal(text);
-    return d.isFinite() ? d.toDecimalPlaces(6, Decimal.ROUND_HALF_UP).toNumber() : 0;
-  } catch {
-    return 0;
-  }
-}
 
-const num = (text: string | undefined): number => {
-  const n = Number(text);
-  return Number.isFinite(n) ? n : 0;
-};
 
-export function feesOf(stats: TradeStatsWire | null | undefined): number {
-  return stats ? num(stats.maker_fees_paid) + num(stats.taker_fees_paid) : 0;
-}
-export const volumeOf = (stats: TradeStatsWire | null | undefined): number => read6(stats?.volume);
 export const freeVolumeOf = (s: TradeStatsWire | null | undefined): number => roundTo(read6(s?.free_maker_volume) + read6(s?.free_taker_volume), 6);
 export const premiumVolumeOf = (s: TradeStatsWire | null | undefined): number => roundTo(read6(s?.non_free_maker_volume) + read6(s?.non_free_taker_volume), 6);
 
@@ -237,14 +210,6 @@ export function referralUpgradeCheck(input: {
   return input.totals.total_referrals - input.totals.total_premium_referrals > 0;
 }
 
-/** Whether an account index or L1 address is one of the program's payers. */
-export function isReferralPayer(payers: { accounts: readonly number[]; addresses: readonly string[] }, who: number | string | null | undefined): boolean {
-  if (typeof who === 'number') return payers.accounts.includes(who);
-  if (typeof who !== 'string' || who === '') return false;
-  if (/^\d+$/.test(who)) return payers.accounts.includes(Number(who));
-  const lower = who.toLowerCase();
-  return payers.addresses.some((a) => a.toLowerCase() === lower);
-}
 
 /** The affiliate console's address when it is https on an allowed origin; anything else counts as absent. */
 export function affiliateConsoleUrl(referralsUrl: string | null | undefined, allowedOrigins: readonly string[]): URL | null {
@@ -393,32 +358,8 @@ export function referralRow(r: ReferralRowWire, meta: KickbackMetadata | null | 
 export const otherVolume = (row: Pick<ReferralRow, 'volume' | 'webVolume' | 'mobileBrowserVolume' | 'mobileAppVolume'>): number =>
   Math.max(0, roundTo(row.volume - row.webVolume - row.mobileBrowserVolume - row.mobileAppVolume, 6));
 
-export interface ReferralTotalsWire extends TradeStatsWire {
-  total_referrals?: number;
-  total_premium_referrals?: number;
-  live_points?: number | null;
-  weekly_points?: number | null;
-}
 
-export interface ReferralTotals {
-  volume: number;
-  feesPaid: number;
-  totalReferrals: number;
-  totalPremiumReferrals: number;
-  livePoints: number;
-  weeklyPoints: number;
-}
 
-export function referralTotals(t: ReferralTotalsWire | null | undefined): ReferralTotals {
-  return {
-    volume: volumeOf(t),
-    feesPaid: feesOf(t),
-    totalReferrals: t?.total_referrals ?? 0,
-    totalPremiumReferrals: t?.total_premium_referrals ?? 0,
-    livePoints: t?.live_points ?? 0,
-    weeklyPoints: t?.weekly_points ?? 0,
-  };
-}
 
 /** Payout transfers reduced to what the page reads; newest first. */
 export function readPayouts(transfers: readonly { id?: string | number; timestamp: number; asset_id?: number; amount: string | number }[]): Payout[] {

@@ -8,7 +8,7 @@ import { Events } from '../../core/analytics/events';
 import { buildSettings } from '../../services/build_settings';
 import { setNavActionOpener } from '../../services/nav/nav_actions';
 import { openExternal } from '../../services/desktop/external';
-import { setSupportChatOpener, type SupportTopic } from '../../portfolio';
+import type { SupportTopic } from '../../services/app_parts';
 import { useTeamAccess, type TeamAccess } from '../../portfolio';
 import { openPageSupportChat } from '../../wallet';
 import { Button } from '../../ui/components/Button';
@@ -120,7 +120,6 @@ export function TeamAccessButton({ buttonHidden = false }: { buttonHidden?: bool
 
   useEffect(() => {
     setNavActionOpener('support', () => setOpen(shown ? 'team' : 'support'));
-    setSupportChatOpener((topic) => void openPageSupportChat(topic));
     return () => setNavActionOpener('support', null);
   }, [shown]);
 

@@ -7,7 +7,7 @@ import { Analytics } from '../../services/analytics';
 import { useAppState } from '../../core/state/app_state';
 import { showToastFromError } from '../../services/errors/error_toasts';
 import { toastError } from '../../ui/components/toasts';
-import { t } from '../../trade/order/submit/text';
+import { t } from '../../content';
 import { launchStrategy, type LaunchDeps } from './strategy_forms';
 import type { StrategyConfig, StrategyKind } from '../records';
 import { selectRunningCount } from '../store';

@@ -27,7 +27,7 @@ import { showBatchResultToasts, showToastFromError } from '../../services/errors
 import { useIsStreamHealthy } from '../order/submit/PlaceOrder';
 import { TwapRuntimeFields } from './SpreadOrderFields';
 import { orderStatusPresentation } from '../order/model';
-import { t } from '../order/submit/text';
+import { t } from '../../content';
 import { selectMarket } from '../markets/select_market';
 import {
   ATOMIC_LEGS_PAID,

@@ -50,7 +50,7 @@ import { toLineOrder } from './drag_checks';
 import { QuickOrderPill } from '../order/actions/QuickOrderPill';
 import { quickEntryAllowed } from './quick_entry';
 import { useFullscreen } from './use_fullscreen';
-import { BOTradeFooter } from '../../binary-options';
+import { appPart } from '../../services/app_parts';
 
 export const CHART_AREA_HISTORY_STARTS = new HistoryStartCache();
 
@@ -66,6 +66,8 @@ function LiveDepthChart(props: Omit<Parameters<typeof DepthChart>[0], 'bids' | '
 
 export function TradeChartArea() {
   const { t } = useTranslation();
+  // the binary options' Up or Down footer
+  const Footer = appPart('TradeChartFooter');
   const { isMobile } = useViewport();
   const market = useAppState((s) => selectCurrentMarket(s));
   const isSpot = useAppState((s) => selectIsCurrentMarketSpot(s));
@@ -383,7 +385,11 @@ export function TradeChartArea() {
           <div data-testid={`chart-section-${section}`} />
         )}
       </div>
-      <BOTradeFooter />
+      {Footer && (
+        <Suspense fallback={null}>
+          <Footer />
+        </Suspense>
+      )}
     </div>
   );
 }

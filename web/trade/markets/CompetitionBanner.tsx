@@ -2,7 +2,7 @@
 // countdown to its end; it opens the competition's page.
 import { useEffect, useMemo, useState } from 'react';
 import { useAppState } from '../../core/state';
-import { useCompetitions } from '../../social';
+import { useCompetitions } from '../../services/competitions';
 import { tr } from '../../ui/i18n';
 import { openPagePath } from './select_market';
 import { competitionCountdown } from './texts';

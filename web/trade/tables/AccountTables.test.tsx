@@ -12,7 +12,7 @@ import { AccountTables } from './AccountTables';
 import { useTableSelectionState } from '../../services/tables/selection';
 import { setOrderTableActions, useStrategyPort } from './ports';
 import { Analytics } from '../../services/analytics';
-import { useShareCardStore } from '../../portfolio/share/stores';
+import { useShareCardStore } from '../../services/share/stores';
 import type { StoredTrade } from '../../core/state';
 
 const ACCOUNT = 7;

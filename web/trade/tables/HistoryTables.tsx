@@ -48,7 +48,7 @@ import { TRANSFER_REFRESH_MS, poolTransferTone, transferRows, type AccountNaming
 import { buildSettings } from '../../services/build_settings';
 import { toastSuccess } from '../../ui/components/toasts';
 import { useAccountList } from '../../core/state/data_hooks';
-import { isProgramPayer, ReferralProgramDocsLink } from '../../social';
+import { isProgramPayer, ReferralProgramDocsLink } from '../../services/referrals/ProgramDocsLink';
 
 const ORDER_PAGE_SIZE = 100;
 const askFilter = (side: string) => (side === 'asks' ? 1 : side === 'bids' ? 0 : -1);

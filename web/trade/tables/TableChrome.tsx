@@ -18,8 +18,8 @@ import type { InfiniteScrollQueryResult } from '../../ui/table/table_hooks';
 import { withColumnVisible } from './model/columns';
 import { useTableSelectionState } from '../../services/tables/selection';
 import type { ChannelState } from './hooks';
-import type { SharableCard } from '../../portfolio';
-import { setSharableCard } from '../../portfolio';
+import type { SharableCard } from '../../services/share/cards';
+import { setSharableCard } from '../../services/share/stores';
 
 /** The column menu of a table: its listed columns with a check mark; nothing without entries. */
 export function ColumnFilterDropdown({ tab }: { tab: string }) {

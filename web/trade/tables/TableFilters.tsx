@@ -1,5 +1,5 @@
 // The filter controls of a tab: the side control and the filter panel with its rows.
-import { ExportButton } from '../../portfolio';
+import { ExportButton } from '../export/ExportButton';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Analytics, Events } from '../../services/analytics';

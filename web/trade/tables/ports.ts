@@ -1,11 +1,13 @@
 // What the account tables call outside themselves: single order cancel and modify, the position
-// forms, the strategy store and manager, and page navigation. Each is a narrow port with a
-// default; the owners of those pieces install the real ones.
+// forms and page navigation. Each is a narrow port with a default; the owners of those pieces
+// install the real ones. The strategy records and manager come through the strategies' port in
+// services.
 import { create } from 'zustand';
 import { useAppState, type DisplayedForm, type StoredOrder } from '../../core/state';
 import { cancelOrder as cancelOneOrder } from '../order/actions/cancel';
 import { cancelOrderDeps } from '../order/actions/hooks';
-import type { StrategyRecord } from './model/strategies';
+
+export { managedOrderIds, useStrategyPort } from '../../services/strategies/strategy_port';
 
 // ---- navigation ----------------------------------------------------------------------------
 
@@ -100,32 +102,4 @@ export const usePositionTableActions = create<{ actions: PositionTableActions }>
 
 export function setPositionTableActions(actions: Partial<PositionTableActions>): void {
   usePositionTableActions.setState({ actions: { ...defaultPositionActions, ...actions } });
-}
-
-// ---- strategies ----------------------------------------------------------------------------
-
-export interface StrategyManagerPort {
-  stop: (id: string, reason: string) => void;
-  remove: (id: string) => void;
-}
-
-export interface StrategyPortState {
-  strategies: readonly StrategyRecord[];
-  /** "done" once the strategy store has resumed */
-  resumeStatus: 'none' | 'loading' | 'done';
-  manager: StrategyManagerPort;
-}
-
-/** The strategy records the tables show and the manager they ask to stop or remove one. */
-export const useStrategyPort = create<StrategyPortState>()(() => ({
-  strategies: [],
-  resumeStatus: 'done',
-  manager: { stop: () => undefined, remove: () => undefined },
-}));
-
-/** Order ids of working orders of running strategies: manual cancel and modify refuse them. */
-export function managedOrderIds(strategies: readonly StrategyRecord[]): ReadonlySet<string> {
-  const ids = new Set<string>();
-  for (const s of strategies) if (s.progress.status === 'running') for (const id of Object.keys(s.workingOrders)) ids.add(id);
-  return ids;
 }

@@ -19,7 +19,7 @@ const webRoot = join(here, '..', '..', '..');
 /** Every client built from a description, relative to web/. */
 export const TARGETS = [
   { dir: 'core/rest', runtimeImport: '../runtime', recordsImport: '../records' },
-  { dir: 'explorer/api', runtimeImport: '../../../core/rest/runtime', recordsImport: '../../../core/rest/records' },
+  { dir: 'services/explorer', runtimeImport: '../../../core/rest/runtime', recordsImport: '../../../core/rest/records' },
 ];
 
 // Query and form parameters that would carry an auth token. The page never fills them: its token

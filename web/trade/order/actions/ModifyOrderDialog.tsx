@@ -4,7 +4,7 @@ import { useAppState } from '../../../core/state/app_state';
 import { useLayoutPreferencesState } from '../../../services/layout/layout_preferences';
 import { Modal } from '../../../ui/components/Modal';
 import { orderFormActions } from '../index';
-import { t } from '../submit/text';
+import { t } from '../../../content';
 import { ModifyOrderForm } from './ModifyOrderForm';
 
 export type ActionFormDisplayMode = 'side_panel' | 'modal';

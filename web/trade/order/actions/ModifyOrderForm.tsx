@@ -13,7 +13,7 @@ import type { AppState } from '../../../core/state/slices';
 import type { StoredOrder } from '../../../core/state/types';
 import { Button } from '../../../ui/components/Button';
 import { acceptTypedNumber, orderTypeLabelKey, selectIsPriceFarFromFairPrice, sizeLimitError, orderFormActions } from '../index';
-import { t } from '../submit/text';
+import { t } from '../../../content';
 import { useModifyOrder } from './hooks';
 import {
   hasTriggered,

@@ -26,7 +26,7 @@ import {
 import { selectIsBookUnavailable } from '../submit/PlaceOrder';
 import { readPlaceOrderArgs, usePlaceStandardOrder } from '../submit/placement';
 import type { PlaceOrderArgs } from '../submit/place_order';
-import { t } from '../submit/text';
+import { t } from '../../../content';
 import { limitPillSide, quickOrderOverride, quickSideLabelKey, quickSideState, type QuickOrderType, type QuickSide, type QuickSideState } from './quick_order';
 
 export interface QuickOrderPillProps {

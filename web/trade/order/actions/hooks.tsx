@@ -8,7 +8,7 @@ import { sendCancelAllOrders, sendCancelOrder, sendModifyOrder, sendOrderBatch }
 import { useAppState } from '../../../core/state/app_state';
 import { dismissToast, toastLoading, toastSuccess, toastWarning } from '../../../ui/components/toasts';
 import { playSound } from '../../../ui/sounds';
-import { t } from '../submit/text';
+import { t } from '../../../content';
 import {
   cancelOrder,
   cancelOrders,

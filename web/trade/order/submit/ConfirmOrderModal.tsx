@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { Button } from '../../../ui/components/Button';
 import { Modal } from '../../../ui/components/Modal';
 import { ToggleSwitch } from '../../../ui/components/toggles';
-import { t } from './text';
+import { t } from '../../../content';
 
 export interface ConfirmOrderModalViewProps {
   open: boolean;

@@ -40,11 +40,11 @@ import { ConfirmOrderModalView } from './ConfirmOrderModal';
 import { isPlaceOrderDisabled, isStreamHealthy } from './disabled';
 import { PlaceOrderButtonView } from './PlaceOrderButton';
 import { freezeOrder, orderFormKey, usePlaceOrder, type FrozenOrder } from './placement';
-import { useLaunchStrategy, useStrategyLaunchGate } from '../../../strategies/app/use_strategy_launch';
+import { useLaunchStrategy, useStrategyLaunchGate } from '../../../strategies';
 import { readAdvancedTwap, useTwapStrategyForm } from '../../advanced/AdvancedTwap';
 import { readStrategyTab, useChaseForm, useIcebergForm, useStrategyTab } from '../../advanced/StrategyTabs';
 import { useLayoutPreference } from '../../../services/layout/layout_preferences';
-import { t } from './text';
+import { t } from '../../../content';
 import { pageGateActions } from '../../../services/gate_actions';
 import { useRfqApprovalBlocked, useRfqPlaceInstead } from '../../advanced/RfqPanel';
 

@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { Button } from '../../../ui/components/Button';
 import { ActionButtonBlocker, type GateActions } from '../../../ui/components/gates';
 import type { PlaceButtonState } from './button_state';
-import { t } from './text';
+import { t } from '../../../content';
 
 export interface PlaceOrderButtonViewProps {
   state: PlaceButtonState;

@@ -11,7 +11,7 @@ import { ToastCard, ToastHeader, ToastRow, ToastStatusLine, type ToastCardVarian
 import { orderStatusPresentation, orderTypeLabelKey, REST_ORDER_TYPE, type ExchangeOrderType } from '../model';
 import type { BatchLevel, ScaleToastContent } from './batch';
 import { ORDER_TOAST_DURATION_MS, type OrderToastSummary, type OrderToastTarget, type PlacementFeedback } from './place_order';
-import { t } from './text';
+import { t } from '../../../content';
 import { orderToastTestId } from '../../../core/stream/notices';
 import { MarketIcon } from '../../markets/cells';
 import { selectMarketRows } from '../../markets/market_rows';

@@ -1,6 +1,6 @@
 // Shows an action message as a toast.
 import { toastError, toastLoading, toastSuccess, toastWarning } from '../../../ui/components/toasts';
-import { t } from '../../order/submit/text';
+import { t } from '../../../content';
 import type { ActionMessage } from './messages';
 
 export function messageTitle(m: ActionMessage): string {

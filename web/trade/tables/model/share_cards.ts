@@ -1,7 +1,7 @@
 // The share cards the account tables open: an open position, a closed trade and a spot balance.
 // Each gives the market card of its row, or null where the row has nothing to share.
 import { formatDisplaySize, formatPercent, isSpotMarket, USDC_ASSET_ID, type AssetBalanceRow } from '../../../core/state';
-import type { MarketCard } from '../../../portfolio';
+import type { MarketCard } from '../../../services/share/cards';
 import type { PositionRow } from './positions';
 import type { TradeRow } from './trade_history';
 

@@ -1,30 +1,10 @@
 // Rows of the strategies table: client-side strategies of the account with their fill shares.
 import Decimal from 'decimal.js';
 import type { IdMap, MarketMeta, StoredOrder } from '../../../core/state';
-import type { Order } from '../../../core/rest';
 
-export type StrategyKind = 'advanced-twap' | 'iceberg' | 'chase-limit';
-export type StrategyStatus = 'running' | 'completed' | 'aborted';
+import type { StrategyKind, StrategyRecord, StrategyStatus } from '../../../services/strategies/strategy_port';
 
-/** What the tables read of a strategy record. */
-export interface StrategyRecord {
-  id: string;
-  kind: StrategyKind;
-  config: { accountIndex: number; marketId: number; isAsk: number; totalSize: number; reduceOnly: boolean; executionStyle?: string; [field: string]: unknown };
-  createdAt: number;
-  progress: {
-    status: StrategyStatus;
-    reason?: string;
-    totalBaseAmount: number;
-    filledBaseAmount: number;
-    filledQuoteAmount: number;
-    makerBaseAmount: number;
-    makerBaseAmountV2?: number;
-    takerBaseAmountV2?: number;
-    nextActionAt: number | null;
-  };
-  workingOrders: Readonly<Record<string, Order>>;
-}
+export type { StrategyKind, StrategyRecord, StrategyStatus };
 
 /** Records created at or after this time carry the exchange's maker and taker amounts. */
 export const MAKER_TAKER_V2_CUTOFF_MS = Date.UTC(2026, 8, 16);

@@ -1,7 +1,7 @@
 // The referral program's documentation link, shown beside a transfer whose sender is one of the
 // program's payers (the account's transfer history, the explorer's account log).
-import { buildSettings } from '../../services/build_settings';
-import { openExternal } from '../../services/desktop/external';
+import { buildSettings } from '../build_settings';
+import { openExternal } from '../desktop/external';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
 import { isReferralPayer } from './model';

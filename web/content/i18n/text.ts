@@ -1,6 +1,7 @@
-// Texts of the order actions: the loaded translation, else the built-in English.
-import { builtInResources } from '../../../content';
-import { tr } from '../../../ui/i18n';
+// A text of the `translations` keys outside a view (the order actions', the strategies' toasts):
+// the loaded translation, else the built-in English.
+import { builtInResources } from './resources';
+import { tr } from '../../ui/i18n';
 
 function english(key: string): string {
   let node: unknown = builtInResources.en.translations;

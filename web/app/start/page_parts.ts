@@ -1,0 +1,17 @@
+// What app provides to the page's parts at start: its own frame, and the parts of features that a
+// feature below them draws. A feature's part loads with a chunk of its own on first draw, as the
+// part's place in the importing feature did before (a lazily loaded panel or page).
+import { lazy } from 'react';
+import type { AppParts } from '../../services/app_parts';
+import { openPageSupportChat } from '../../wallet';
+import { PageContainer } from '../frame/PageContainer';
+
+export function pageParts(): AppParts {
+  return {
+    PageContainer,
+    TradeChartFooter: lazy(() => import('../../binary-options/footer/BOTradeFooter').then((m) => ({ default: m.BOTradeFooter }))),
+    ProfileLink: lazy(() => import('../../social/profiles/ProfileLink').then((m) => ({ default: m.ProfileLink }))),
+    GuildLadder: lazy(() => import('../../guilds/pages/LeaderboardLadder').then((m) => ({ default: m.LeaderboardLadder }))),
+    openSupportChat: (topic) => void openPageSupportChat(topic),
+  };
+}
