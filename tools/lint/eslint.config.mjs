@@ -21,23 +21,27 @@ const promiseRules = {
 };
 
 // The page's layers above the core, bottom to top: ui (the kit), services (what features share), the
-// features, app. A file imports from its own layer or below; tests and their helpers may reach
-// anywhere. A relative import reaches web/ with one "../" per folder the file sits in, so each
-// depth gets its block. (core/layering.test.ts checks the same over resolved paths, and more.)
+// features, app. A file imports from its own layer or below, and reaches another feature only
+// through that feature's entry (<feature>/index.ts; app's lazy import() of a page module is not an
+// import this rule reads); tests and their helpers may reach anywhere. A relative import reaches
+// web/ with one "../" per folder the file sits in, so each depth gets its block.
+// (core/layering.test.ts checks the same over resolved paths, and more.)
 const FEATURES = ['trade', 'wallet', 'strategies', 'portfolio', 'pools', 'binary-options', 'markets', 'social', 'guilds', 'assistant', 'explorer', 'content'];
-const ABOVE = { ui: ['services', ...FEATURES, 'app'], services: [...FEATURES, 'app'], ...Object.fromEntries(FEATURES.map((f) => [f, ['app']])) };
+const ABOVE = { ui: ['services', ...FEATURES, 'app'], services: [...FEATURES, 'app'], ...Object.fromEntries(FEATURES.map((f) => [f, ['app']])), app: [] };
 const layerBlocks = Object.entries(ABOVE).flatMap(([folder, above]) =>
-  [1, 2, 3, 4, 5, 6].map((depth) => ({
-    basePath: root,
-    files: [`web/${folder}/${'*/'.repeat(depth - 1)}*.{ts,tsx,mts}`],
-    ignores: ['web/**/*.test.{ts,tsx}', 'web/**/testing/**'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        { patterns: [{ regex: `^(\\.\\./){${depth}}(${above.join('|')})(/|$)`, message: `web/${folder} never imports a layer above it (${above.join(', ')}).` }] },
-      ],
-    },
-  })),
+  [1, 2, 3, 4, 5, 6].map((depth) => {
+    const others = FEATURES.filter((f) => f !== folder && !above.includes(f));
+    const patterns = [
+      ...(above.length > 0 ? [{ regex: `^(\\.\\./){${depth}}(${above.join('|')})(/|$)`, message: `web/${folder} never imports a layer above it (${above.join(', ')}).` }] : []),
+      ...(others.length > 0 ? [{ regex: `^(\\.\\./){${depth}}(${others.join('|')})/.`, message: 'another feature is imported through its entry (<feature>/index.ts), never a path inside it.' }] : []),
+    ];
+    return {
+      basePath: root,
+      files: [`web/${folder}/${'*/'.repeat(depth - 1)}*.{ts,tsx,mts}`],
+      ignores: ['web/**/*.test.{ts,tsx}', 'web/**/testing/**'],
+      rules: { 'no-restricted-imports': ['error', { patterns }] },
+    };
+  }),
 );
 
 export default defineConfig(
