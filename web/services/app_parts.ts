@@ -3,6 +3,8 @@
 // never imports one that imports it). app provides them all at start, before anything is drawn; a
 // feature reaches a part only through this registry, never through app or the owning feature.
 import type { ComponentType } from 'react';
+import type { HandOffReceiver } from './desktop/hand_off';
+import type { OpenExternal } from './desktop/trade_link_opener';
 import type { PageContainerProps } from './frame/PageContainer';
 
 /** What the team-access badge asks the support chat about. */
@@ -22,6 +24,10 @@ export interface AppParts {
   GuildLadder: ComponentType<{ window: LadderWindow }>;
   /** wallet: opens the support chat (through a read-only token) on a topic, for the portfolio */
   openSupportChat: (topic: SupportTopic) => void;
+  /** app, inside the desktop shell: opens a recent trade's explorer page (a new window without it) */
+  openTradeLink: OpenExternal;
+  /** wallet: redeems a sign-in hand-off's token (refused as invalid or expired without it) */
+  receiveHandOff: HandOffReceiver;
 }
 
 const provided: Partial<AppParts> = {};

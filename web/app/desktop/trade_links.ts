@@ -1,7 +1,8 @@
 // Inside the desktop shell a click on a recent trade goes through the shell's opener like every
 // other outside link: `window.open` gives nothing there. A page of this site is handed on as its
 // path, so that it opens on the public web application.
-import { setTradeLinkOpener, type OpenExternal } from '../../services/desktop/trade_link_opener';
+import { provideAppParts } from '../../services/app_parts';
+import type { OpenExternal } from '../../services/desktop/trade_link_opener';
 import { isDesktop } from '../../services/desktop/bridge';
 import { openExternal } from '../../services/desktop/external';
 
@@ -21,5 +22,5 @@ export function shellTradeLinkOpener(pageOrigin: string, open: (target: string) 
 
 /** Installs the shell's opener for recent trades; outside the shell the panel keeps its own. */
 export function installTradeLinkOpener(desktop: boolean = isDesktop): void {
-  if (desktop) setTradeLinkOpener(shellTradeLinkOpener(window.location.origin));
+  if (desktop) provideAppParts({ openTradeLink: shellTradeLinkOpener(window.location.origin) });
 }

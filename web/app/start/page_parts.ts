@@ -1,12 +1,13 @@
-// What app provides to the page's parts at start: its own frame, and the parts of features that a
-// feature below them draws. A feature's part loads with a chunk of its own on first draw, as the
-// part's place in the importing feature did before (a lazily loaded panel or page).
+// What app provides to the page's parts when it draws the page: its own frame, and the parts of
+// features that a feature below them draws or calls (the trade-link opener and the hand-off's
+// receiver are provided by their own start steps). A feature's view loads with a chunk of its own on
+// first draw, as its place in the importing feature did before (a lazily loaded panel or page).
 import { lazy } from 'react';
 import type { AppParts } from '../../services/app_parts';
 import { openPageSupportChat } from '../../wallet';
 import { PageContainer } from '../frame/PageContainer';
 
-export function pageParts(): AppParts {
+export function pageParts(): Omit<AppParts, 'openTradeLink' | 'receiveHandOff'> {
   return {
     PageContainer,
     TradeChartFooter: lazy(() => import('../../binary-options/footer/BOTradeFooter').then((m) => ({ default: m.BOTradeFooter }))),

@@ -20,7 +20,6 @@ import { pageSigning } from '../../services/signing/page_signing';
 import { startAnalytics } from '../content/page_content';
 import { startErrorReporting } from './error_reporting';
 import { registerStaleBuildRecovery } from '../../services/loading/chunk_reload';
-import { setHandOffReceiver } from '../../services/desktop/hand_off';
 import { setLinkAccessLoader } from '../routes/route_table';
 import { createLinkAccessLoader, linkAccessToken } from '../../wallet';
 import type { StartSteps } from './start_sequence';
@@ -54,7 +53,7 @@ export function pageStartSteps(): StartSteps {
       pageApi.tokens.getReadOnlyLinkToken = () => storedAuthToken() ?? linkAccessToken(marker, Date.now() / 1000);
       setLinkAccessLoader(createLinkAccessLoader({ enabled: () => isWendmarkEdition(buildSettings.env), marker, nowSec: () => Date.now() / 1000 }));
       // the sign-in hand-off's receiving routine, loaded with its first use
-      setHandOffReceiver(async (input) => (await import('../../wallet/tokens/page_handoff')).pageReceiveHandoff(input));
+      provideAppParts({ receiveHandOff: async (input) => (await import('../../wallet/tokens/page_handoff')).pageReceiveHandoff(input) });
     },
     initCommonPackage: (signers) => {
       linkPageApi({

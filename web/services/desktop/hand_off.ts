@@ -1,7 +1,8 @@
 // The deep-link sign-in hand-off as the desktop receiver sees it: the token from the links that
-// started (or reached) the application, and the receiving routine it calls, which the sign-in
-// hand-off installs (setHandOffReceiver).
+// started (or reached) the application, and the receiving routine it calls: the sign-in hand-off's,
+// which app provides as the page's part at start.
 import { base64urlText } from '../../core/text/base64';
+import { appPart } from '../app_parts';
 
 export type HandOffErrorCode = 'expired' | 'invalid';
 
@@ -51,14 +52,8 @@ const refusingReceiver: HandOffReceiver = async ({ token }) => {
   throw new HandOffError('invalid');
 };
 
-let receiver: HandOffReceiver = refusingReceiver;
-
-export function setHandOffReceiver(next: HandOffReceiver | null): void {
-  receiver = next ?? refusingReceiver;
-}
-
 export function receiveHandOff(input: ReceiveInput): Promise<unknown> {
-  return receiver(input);
+  return (appPart('receiveHandOff') ?? refusingReceiver)(input);
 }
 
 /** The `d` of a link; a link that does not parse is cut at its first "?" and the rest read as a query. */

@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultPreferences, useAppState, type StoredTrade } from '../../core/state';
 import { perpsMarket, spotMarket } from '../../core/state/testing/fixtures';
 import { filterBySide, sizeFilterLabel, tradeTime, liquidationDate, explorerLogPath } from './trade_list';
-import { setTradeLinkOpener, TradesPanel } from './TradesPanel';
+import { provideAppParts } from '../../services/app_parts';
+import { TradesPanel } from './TradesPanel';
 
 const trade = (id: number, size: number, fields: Partial<StoredTrade> = {}) =>
   ({ trade_id: id, tx_hash: id.toString(16).padStart(8, '0'), type: 'trade', size, price: 100 + id, is_maker_ask: id % 2 === 0, timestamp: 1_700_000_000_000 + id, ...fields }) as unknown as StoredTrade;
@@ -28,7 +29,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
-  setTradeLinkOpener(null);
+  provideAppParts({ openTradeLink: undefined });
 });
 
 const shownSizes = () => screen.queryAllByTestId(/^trade-row-/).map((row) => row.children[1].textContent);
@@ -61,7 +62,7 @@ describe('recent trades panel', () => {
 
   it('opens the explorer only for a hexadecimal transaction hash', () => {
     const opened: string[] = [];
-    setTradeLinkOpener((url) => opened.push(url));
+    provideAppParts({ openTradeLink: (url) => void opened.push(url) });
     act(() => useAppState.setState({ trades: [trade(1, 1, { tx_hash: 'ab12' }), trade(2, 1, { tx_hash: '../../x?y' })] }));
     render(<TradesPanel />);
     fireEvent.click(screen.getByTestId('trade-row-0'));

@@ -24,8 +24,6 @@ import './trades.css';
 
 export type TradeKind = 'trades' | 'liquidations';
 
-export { setTradeLinkOpener, type OpenExternal } from '../../services/desktop/trade_link_opener';
-
 function openTrade(trade: StoredTrade): void {
   const path = explorerLogPath(trade.tx_hash);
   if (path === null) return;
