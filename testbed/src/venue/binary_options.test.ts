@@ -33,7 +33,7 @@ function setup(generator = false) {
   const order = (acc: ReturnType<typeof f.account>, m: BoMarket, isAsk: number, cents: number, shares: number, o: { type?: number; tif?: number } = {}) => {
     const info = { MarketIndex: BigInt(m.id), ClientOrderIndex: 0n, BaseAmount: BigInt(Math.round(shares * SHARE)), Price: BigInt(cents), IsAsk: BigInt(isAsk), Type: BigInt(o.type ?? 0), TimeInForce: BigInt(o.tif ?? 1), ReduceOnly: 0n, TriggerPrice: 0n, OrderExpiry: 0n };
     const text = bo.place(acc, info, ++nonce, 'h');
-    return acc.orders.get(/"to":\{"i":(\d+)/.exec(text)![1])!;
+    return acc.orders.get(BigInt(/"to":\{"i":(\d+)/.exec(text)![1]))!;
   };
   const usdc = (acc: { collateral: bigint }) => Number(acc.collateral) / 1e6;
   return { f, bo, t0, eth5, order, usdc };

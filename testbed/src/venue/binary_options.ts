@@ -423,7 +423,7 @@ export class BinaryOptions {
     this.advanceMarket(m);
     const now = this.nowMs();
     const o = newOrderState(info, { orderIndex: this.o.nextOrderIndex(), market: m.id, owner: acc.index, nonce, nowMs: now, height: this.o.height(), trigger: false });
-    acc.orders.set(o.order_index.toString(), o);
+    acc.orders.set(o.order_index, o);
     this.byIndex.set(o.order_index, o);
     const first = this.execute(m, acc, o);
     this.flush();
@@ -485,7 +485,7 @@ export class BinaryOptions {
 
   cancel(acc: AccountState, market: number, index: bigint): void {
     const m = this.lookup(market);
-    const o = acc.orders.get(index.toString());
+    const o = acc.orders.get(index);
     if (!m || !o || o.market_index !== m.id || !isLive(o.status)) throw new ExchangeError(21700, 'invalid order index');
     this.finish(m, o, 'canceled');
     this.flush();

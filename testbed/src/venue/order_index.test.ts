@@ -185,6 +185,7 @@ describe('order indexes', () => {
     expect(f.venue.indexedOrders).toBe(0);
     // nothing of the done orders stays but the filled quote their records show
     expect(f.venue.linkedOrders).toBe(0);
+    expect(accounts.flatMap((a) => [...a.orders.values()]).filter((o) => o.venueLink !== undefined)).toEqual([]);
     expect(filled.length).toBeGreaterThan(10);
     expect(filled.map((o) => f.venue.filledQuote(o))).toEqual(quotes);
     expect(quotes.every((q) => q > 0n)).toBe(true);

@@ -20,16 +20,20 @@ export interface IndexEntry {
   ixSeq: number;
   /** its initial-margin share, micro-USDC */
   ixIm: bigint;
-  ixOpen: boolean;
-  ixPending: boolean;
-  ixTied: boolean;
-  ixTimed: boolean;
+  /** what the counts hold it as: the bits OPEN, PENDING, TIED and TIMED (one small integer, not four members) */
+  ixFlags: number;
   /** place in the expiry heap, -1 when not there */
   heapAt: number;
 }
 
+const OPEN = 1;
+const PENDING = 2;
+const TIED = 4;
+const TIMED = 8;
+const bit = (flags: number, b: number): number => (flags & b ? 1 : 0);
+
 export function newIndexEntry(): IndexEntry {
-  return { ixSeq: 0, ixIm: 0n, ixOpen: false, ixPending: false, ixTied: false, ixTimed: false, heapAt: -1 };
+  return { ixSeq: 0, ixIm: 0n, ixFlags: 0, heapAt: -1 };
 }
 
 /** Per account and market: live orders (oldest first) and the counts of a position record. */
@@ -91,23 +95,21 @@ export class OrderIndex {
       this.margin.set(account, (this.margin.get(account) ?? 0n) + im - e.ixIm);
       e.ixIm = im;
     }
-    const open = o.status === 'open';
+    const was = e.ixFlags;
     const pending = o.status === 'pending';
-    if (open !== e.ixOpen || pending !== e.ixPending || tied !== e.ixTied) {
+    const counted = (o.status === 'open' ? OPEN : 0) | (pending ? PENDING : 0) | (tied ? TIED : 0);
+    if (counted !== (was & (OPEN | PENDING | TIED))) {
       const m = this.marketOrders(account, o.market_index)!;
-      m.open += +open - +e.ixOpen;
-      m.pending += +pending - +e.ixPending;
-      m.tied += +tied - +e.ixTied;
-      e.ixOpen = open;
-      e.ixPending = pending;
-      e.ixTied = tied;
+      m.open += bit(counted, OPEN) - bit(was, OPEN);
+      m.pending += bit(counted, PENDING) - bit(was, PENDING);
+      m.tied += bit(counted, TIED) - bit(was, TIED);
     }
     const timed = (pending && o.trigger_status === 'mark-price') || o.type === TWAP;
-    if (timed !== e.ixTimed) {
+    if (timed !== ((was & TIMED) !== 0)) {
       if (timed) getOr(this.timedByAccount, account, () => new Set()).add(o);
       else this.timedByAccount.get(account)?.delete(o);
-      e.ixTimed = timed;
     }
+    e.ixFlags = counted | (timed ? TIMED : 0);
   }
 
   private remove(o: OrderState, e: IndexEntry): void {
@@ -119,9 +121,9 @@ export class OrderIndex {
     if (set.size === 0) this.byAccount.delete(account);
     const m = this.marketOrders(account, o.market_index)!;
     m.orders.delete(o);
-    m.open -= +e.ixOpen;
-    m.pending -= +e.ixPending;
-    m.tied -= +e.ixTied;
+    m.open -= bit(e.ixFlags, OPEN);
+    m.pending -= bit(e.ixFlags, PENDING);
+    m.tied -= bit(e.ixFlags, TIED);
     if (m.orders.size === 0) {
       const markets = this.byMarket.get(account)!;
       markets.delete(o.market_index);
@@ -137,13 +139,15 @@ export class OrderIndex {
       if (left === 0n) this.margin.delete(account);
       else this.margin.set(account, left);
     }
-    if (e.ixTimed) {
+    if (e.ixFlags & TIMED) {
       const timed = this.timedByAccount.get(account)!;
       timed.delete(o);
       if (timed.size === 0) this.timedByAccount.delete(account);
     }
     if (e.heapAt >= 0) this.heapRemove(e.heapAt);
-    Object.assign(e, newIndexEntry());
+    e.ixIm = 0n;
+    e.ixFlags = 0;
+    e.heapAt = -1;
   }
 
   private marketOrders(account: number, market: number, make = false): MarketOrders | undefined {

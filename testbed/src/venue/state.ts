@@ -45,6 +45,11 @@ export interface OrderState {
   to_cancel: bigint;
   /** the quote it filled, kept once it is done and the venue has let go of its working state */
   doneFilledQuote?: bigint;
+  /**
+   * The venue's working state of the order while it is live (and until the venue's next flush once
+   * it is done), kept on the order itself rather than in a map beside it; undefined otherwise.
+   */
+  venueLink: object | undefined;
 }
 
 const NO_TRIGGERS: readonly bigint[] = Object.freeze([]);
@@ -84,6 +89,7 @@ export function newOrderState(info: TxInfo, o: { orderIndex: bigint; market: num
     parent_order_index: 0n,
     to_trigger: NO_TRIGGERS,
     to_cancel: 0n,
+    venueLink: undefined,
   };
 }
 
@@ -98,7 +104,8 @@ export interface AccountState {
   keys: Map<number, ApiKeyState>;
   /** nonces already used with the nonce-skip attribute, per key */
   usedNonces: Map<number, Set<number>>;
-  orders: Map<string, OrderState>;
+  /** every order of the account by its order index (the index's own bigint, no key of its own) */
+  orders: Map<bigint, OrderState>;
   metadata: AccountMetadata;
   /** may ask the AI agent (set through POST /__testbed/agent) */
   agent_enabled?: boolean;

@@ -76,26 +76,76 @@ interface MatchResult {
   firstMaker?: { i: bigint; a: number };
 }
 
-/**
- * The state of a user order the venue keeps next to its record while the order is live (and what the
- * order indexes counted for it); once the order is done only its filled quote stays.
- */
-interface OrderLink extends IndexEntry {
-  resting?: Resting;
-  /** micro-USDC (spot buy) or base units (spot sell) locked for the open remainder */
-  locked: bigint;
-  /** per-lot lock, so partial fills unlock exactly */
-  lockPerLot: bigint;
-  parent?: OrderState;
-  /** replaced, never changed in place: orders without children share one empty list */
+/** what few orders have: the orders of a group and a TWAP's progress */
+interface Relations {
+  parent: OrderState | undefined;
+  /** replaced, never changed in place */
   children: readonly OrderState[];
-  sibling?: OrderState;
-  /** a position-tied take-profit or stop-loss (size 0) */
-  tied: boolean;
-  twap?: { slices: number; sent: number; next: number };
-  filledQuote: bigint;
+  sibling: OrderState | undefined;
+  twap: { slices: number; sent: number; next: number } | undefined;
   grouping: number;
 }
+
+/**
+ * The state of a user order the venue keeps on the order while it is live (and what the order
+ * indexes counted for it); once the order is done only its filled quote stays. One is kept for every
+ * resting order, so it holds only what most orders use: the members of groups and TWAPs live in
+ * `rel`, made for the few orders that have any, and read through the accessors below.
+ */
+class OrderLink implements IndexEntry {
+  ixSeq = 0;
+  ixIm = 0n;
+  ixFlags = 0;
+  heapAt = -1;
+  resting: Resting | undefined = undefined;
+  /** micro-USDC (spot buy) or base units (spot sell) locked for the open remainder */
+  locked = 0n;
+  /** per-lot lock, so partial fills unlock exactly */
+  lockPerLot = 0n;
+  /** a position-tied take-profit or stop-loss (size 0) */
+  tied = false;
+  filledQuote = 0n;
+  private rel: Relations | undefined = undefined;
+
+  private relations(): Relations {
+    return (this.rel ??= { parent: undefined, children: NO_CHILDREN, sibling: undefined, twap: undefined, grouping: 0 });
+  }
+
+  get parent(): OrderState | undefined {
+    return this.rel?.parent;
+  }
+  set parent(v: OrderState | undefined) {
+    this.relations().parent = v;
+  }
+  /** orders without children share one empty list */
+  get children(): readonly OrderState[] {
+    return this.rel?.children ?? NO_CHILDREN;
+  }
+  set children(v: readonly OrderState[]) {
+    this.relations().children = v;
+  }
+  get sibling(): OrderState | undefined {
+    return this.rel?.sibling;
+  }
+  set sibling(v: OrderState | undefined) {
+    this.relations().sibling = v;
+  }
+  get twap(): Relations['twap'] {
+    return this.rel?.twap;
+  }
+  set twap(v: Relations['twap']) {
+    this.relations().twap = v;
+  }
+  get grouping(): number {
+    return this.rel?.grouping ?? 0;
+  }
+  set grouping(v: number) {
+    this.relations().grouping = v;
+  }
+}
+
+/** the venue's working state of an order, when it holds one */
+const linkOf = (o: OrderState): OrderLink | undefined => o.venueLink as OrderLink | undefined;
 
 export class Venue {
   readonly books = new Map<number, Book>();
@@ -107,10 +157,11 @@ export class Venue {
   rfq?: RfqDesk;
   /** saved atomic baskets */
   atomicOrders?: SavedAtomicOrders;
-  private links = new Map<OrderState, OrderLink>();
+  /** how many orders hold a link (their `venueLink`) */
+  private linkCount = 0;
   private byIndex = new Map<bigint, OrderState>();
   /** the users' live orders by account, market and client index, their margin and expiries */
-  private idx = new OrderIndex((o) => this.links.get(o)!);
+  private idx = new OrderIndex((o) => linkOf(o)!);
   /** orders done since the last flush, whose links go then */
   private done: OrderState[] = [];
   private synthetic = new Map<string, Resting>();
@@ -135,7 +186,7 @@ export class Venue {
       sims: o.sims,
       orders: this.idx,
       liveOrders: (account) => this.liveOrders(account),
-      orderShare: (x) => this.idx.marginOfOrder(x, this.links.get(x)),
+      orderShare: (x) => this.idx.marginOfOrder(x, linkOf(x)),
       bo: () => this.bo,
     });
     this.pub = new Publisher({
@@ -164,7 +215,8 @@ export class Venue {
 
   reset(): void {
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
-    this.links.clear();
+    for (const o of this.byIndex.values()) o.venueLink = undefined;
+    this.linkCount = 0;
     this.byIndex.clear();
     this.idx.clear();
     this.done = [];
@@ -213,11 +265,12 @@ export class Venue {
   }
 
   private link(o: OrderState): OrderLink {
-    let l = this.links.get(o);
+    let l = linkOf(o);
     if (!l) {
       // every member present from the start (none added later), and no list of its own until it has children
-      l = { ixSeq: 0, ixIm: 0n, ixOpen: false, ixPending: false, ixTied: false, ixTimed: false, heapAt: -1, resting: undefined, locked: 0n, lockPerLot: 0n, parent: undefined, children: NO_CHILDREN, sibling: undefined, tied: false, twap: undefined, filledQuote: 0n, grouping: 0 };
-      this.links.set(o, l);
+      l = new OrderLink();
+      o.venueLink = l;
+      this.linkCount++;
     }
     return l;
   }
@@ -232,7 +285,7 @@ export class Venue {
   /** brings the order indexes up to date with an order that changed */
   private reindex(o: OrderState): void {
     if (!isLive(o.status)) {
-      const l = this.links.get(o);
+      const l = linkOf(o);
       if (!l) return;
       this.idx.refresh(o, l, 0n, false);
       this.done.push(o);
@@ -245,10 +298,11 @@ export class Venue {
   /** drops the links of orders that are done, keeping only what their records still show */
   private dropDone(): void {
     for (const o of this.done) {
-      const l = this.links.get(o);
+      const l = linkOf(o);
       if (!l || isLive(o.status)) continue;
       if (l.filledQuote !== 0n) o.doneFilledQuote = l.filledQuote;
-      this.links.delete(o);
+      o.venueLink = undefined;
+      this.linkCount--;
     }
     this.done = [];
   }
@@ -266,7 +320,7 @@ export class Venue {
 
   /** how many orders the venue keeps state for besides their records (live ones, and done ones until the next flush) */
   get linkedOrders(): number {
-    return this.links.size;
+    return this.linkCount;
   }
 
   orderByIndex(index: bigint): OrderState | undefined {
@@ -274,7 +328,7 @@ export class Venue {
   }
 
   filledQuote(o: OrderState): bigint {
-    return this.links.get(o)?.filledQuote ?? o.doneFilledQuote ?? 0n;
+    return linkOf(o)?.filledQuote ?? o.doneFilledQuote ?? 0n;
   }
 
   private touchOrder(o: OrderState): void {
@@ -450,7 +504,7 @@ export class Venue {
     o.remaining_base_amount = Math.max(0, o.initial_base_amount - o.filled_base_amount);
     l.filledQuote += quote;
     if (l.lockPerLot > 0n) this.unlock(o, BigInt(qty) * l.lockPerLot);
-    if (l.parent && this.links.get(l.parent)?.twap) {
+    if (l.parent && linkOf(l.parent)?.twap) {
       const parent = l.parent;
       parent.filled_base_amount += qty;
       parent.remaining_base_amount = Math.max(0, parent.initial_base_amount - parent.filled_base_amount);
@@ -594,7 +648,7 @@ export class Venue {
       if (x && isLive(x.status)) throw new ExchangeError(21728);
     }
     const o = newOrderState(info, { orderIndex: this.o.nextOrderIndex(), market, owner: acc.index, nonce, nowMs: this.now(), height, trigger: true });
-    acc.orders.set(o.order_index.toString(), o);
+    acc.orders.set(o.order_index, o);
     this.byIndex.set(o.order_index, o);
     this.link(o);
     this.reindex(o);
@@ -766,7 +820,7 @@ export class Venue {
     const m = this.idx.market(account, market);
     if (!m || m.tied === 0) return;
     for (const o of [...m.orders]) {
-      if (!isLive(o.status) || !this.links.get(o)?.tied) continue;
+      if (!isLive(o.status) || !linkOf(o)?.tied) continue;
       if (o.trigger_time > 0) continue;
       // a tied order on the side that would now grow the position goes with the position
       if (size === 0n || (size > 0n) !== o.is_ask) this.finish(o, 'canceled');
