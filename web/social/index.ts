@@ -1,5 +1,5 @@
 // What the other folders use of this feature: they import it from here, never from a path inside.
-export { useAddressName, useEnsName, usePublicProfile } from './profiles/hooks';
+export { useAddressName, useEnsName } from './profiles/hooks';
 export { normaliseProfile, xHandleLink } from './profiles/model';
 export { captureXCallback } from './profiles/x_link';
 export { InviteButton } from './referrals/dialogs';

@@ -9,7 +9,7 @@ import { COMPETITIONS_FRESH_MS, readCompetition, useCompetitions, type Competiti
 import { routeLookup, type RankingRow } from './competitions';
 import { readMetadata } from './model';
 
-export { COMPETITIONS_FRESH_MS, useCompetitions };
+export { useCompetitions };
 export const POINTS_REFRESH_MS = 5_000;
 export const LIVE_POINTS_REFRESH_MS = 120_000;
 

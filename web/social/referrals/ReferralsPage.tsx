@@ -32,7 +32,8 @@ import { CustomCodeDialog } from './dialogs';
 import { useL1Metadata, useReferralAccount, useReferralInfo, useReferralPayouts, useReferralStats, useUserReferrals } from './hooks';
 import { PayoutsCard } from './PayoutsCard';
 import { ReferredAccounts } from './ReferredAccounts';
-import { affiliateConsoleUrl, currentKickbackRate, kickbackEarned, kickbackEarnedText, referralTotals } from './model';
+import { referralTotals } from '../../services/referrals/model';
+import { affiliateConsoleUrl, currentKickbackRate, kickbackEarned, kickbackEarnedText } from './model';
 import { pageGateActions } from '../../services/gate_actions';
 
 const pct = (rate: number) => `${Math.round(rate * 10000) / 100}%`;

@@ -17,7 +17,6 @@ import {
   readPayouts,
   referralRow,
   referralUpgradeCheck,
-  isReferralPayer,
   shareAddress,
   splitWeeks,
   tableHeight,
@@ -27,6 +26,7 @@ import {
   TELEGRAM_SHARE_TEXT,
   type StatsEntryWire,
 } from './model';
+import { isReferralPayer } from '../../services/referrals/model';
 
 const NB = '\u00a0';
 const sec = (iso: string) => Date.parse(iso) / 1000;

@@ -21,9 +21,6 @@ export const USDC_ASSET = 3;
 export const QRV_ASSET = 2;
 const NBSP = '\u00a0';
 
-export { feesOf, isReferralPayer, read6, referralTotals, volumeOf } from '../../services/referrals/model';
-export type { ReferralTotals, ReferralTotalsWire, TradeStatsWire } from '../../services/referrals/model';
-
 // ---- wire shapes (only what the page reads) --------------------------------------------------
 
 
