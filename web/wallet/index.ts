@@ -20,7 +20,7 @@ export { createLinkAccessLoader, linkAccessToken, useLinkAccess } from './tokens
 export { openLinkMobileDevice } from './tokens/link_mobile_state';
 export { createReadOnlyToken, openSupportChat } from './tokens/read_only_tokens';
 export { openPageSupportChat, openPoolSupportChat, supportChatOffered } from './tokens/support_chat';
-export { SpotToPerpsButton } from './transfer/TransferDialog';
+export { SpotToPerpsButton } from './transfer/transfer_buttons';
 export { accountServices, requireWallet } from './wallet_services';
 export { FundsDialogs } from './withdraw/FundsDialogs';
 export { useWithdrawIntegration } from './withdraw/WithdrawCheckout';

@@ -12,7 +12,7 @@ import { Button } from '../../ui/components/Button';
 import { Input, InlineBanner } from '../../ui/components/controls';
 import { Modal } from '../../ui/components/Modal';
 import { CheckboxSelector } from '../../ui/components/toggles';
-import { toastError, toastSuccess } from '../../ui/components/toasts';
+import { toastError } from '../../ui/components/toasts';
 import { Select } from '../../ui/menus/menus';
 import { tr } from '../../ui/i18n';
 import { QrImage } from '../tokens/QrImage';
@@ -24,6 +24,7 @@ import { gaslessMinimumAmount, signGasless, type GaslessOffer } from './gasless'
 import { acceptAmountInput, amountProblem, awaitingFunds, belowMinimum, bridgeStatusKey, connectedNetworkChoice, depositLimits, intentAmount, l1Route, toBaseUnits, type BridgeRecord, type TokenEntry } from './deposit_model';
 import { connectedNetworks, externalNetworks, useBridges, useDepositNetworks, useDepositTokens, useFastBridgeLimit, useGaslessOffer, useL1ChainId, useNextBridgeFast, useTokenBalance } from './deposit_hooks';
 import { followL1Deposit, pageL1DepositDeps, refreshAccounts, refreshBridges, rpcOf, sleep, tokenBalanceOn, waitReceipt } from './deposit_services';
+import { announceCollateral } from './deposit_notices';
 import { depositActions, dialogTitle, useDepositState, writeLastL1Deposit, type DepositStep } from './deposit_store';
 import { pageL1Operations } from '../l1/use_l1_contract';
 import { DepositIntegrationSwitch, useDepositSwitchShown } from './DepositCheckout';
@@ -73,10 +74,6 @@ async function switchWallet(chainId: number, onWait: (waiting: boolean) => void)
 }
 
 /** The collateral arrived: the persistent notice. */
-export function announceCollateral(): void {
-  toastSuccess({ title: tr('collateral_arrived', 'Collateral is here!'), id: 'collateral-arrived', duration: Infinity });
-}
-
 /** Runs an L1 deposit from the dialog's fill step through to the arrival of the collateral. */
 async function runL1Deposit(token: TokenEntry, amount: string, setWaiting: (w: boolean) => void): Promise<void> {
   const l1 = pageL1Operations.contracts().chainId;

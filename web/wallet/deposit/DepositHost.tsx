@@ -1,7 +1,7 @@
 // Mounted once with the wallet session: the deposit dialog, the arrival notices (an awaited L1
 // deposit resumed after a reload, completed bridge deposits), the deposit button and the test-funds
 // dialog, and the wallet menu's deposit and test-funds buttons.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, useCallback, useEffect, useRef, useState } from 'react';
 import { Analytics, Events } from '../../services/analytics';
 import { isTestNetwork } from '../../core/editions/edition';
 import { AccountType } from '../../core/rest';
@@ -18,7 +18,8 @@ import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';
 import { useSwitchAccount } from '../account_hooks';
 import { accountServices } from '../wallet_services';
 import { useAccountList } from '../../core/state/data_hooks';
-import { announceCollateral, DepositDialog } from './DepositDialog';
+import { MountWhenOpened } from '../lazy_dialog';
+import { announceCollateral } from './deposit_notices';
 import { beginCheckoutDeposit, CheckoutDepositSwitch, useCheckoutDeposits, useCheckoutFirstDeposit } from './DepositCheckout';
 import { arrivalNotice, creationProbe, firstDeposit, type CreationProbe, type FirstDeposit } from './deposit_model';
 import { useBridges, useIntegrationChoice } from './deposit_hooks';
@@ -26,6 +27,9 @@ import { followL1Deposit, refreshAccounts, refreshBridges } from './deposit_serv
 import { depositActions, readLastDeposit, syncFunFlowFlag, readLastL1Deposit, useDepositState, writeLastDeposit, writeLastL1Deposit } from './deposit_store';
 
 // ---- deposit button ------------------------------------------------------------------------------
+
+// the dialog's code (and the wallet libraries it uses) is fetched when it first opens
+const DepositDialog = lazy(async () => ({ default: (await import('./DepositDialog')).DepositDialog }));
 
 export interface DepositButtonProps {
   text?: string;
@@ -273,9 +277,12 @@ export function DepositHost() {
       registerWalletMenuSlot('testFunds', null);
     };
   }, [existence]);
+  const depositOpen = useDepositState((s) => s.isModalOpen);
   return (
     <>
-      <DepositDialog />
+      <MountWhenOpened open={depositOpen}>
+        <DepositDialog />
+      </MountWhenOpened>
       <CheckoutDepositSwitch />
     </>
   );

@@ -1,6 +1,7 @@
 // The transfer dialog: to another account (wallet-signed, with the exchange's fee), between the
 // wallet's own main and sub-accounts (unsigned, no fee) and between the spot and perps routes of
-// one account; and the spot-and-perps dialog other pages open on its own.
+// one account; and the spot-and-perps dialog other pages open on its own. Their buttons are in
+// transfer_buttons.tsx, so that the page carries this module only once a dialog opens.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { showToastFromError } from '../../services/errors/error_toasts';
@@ -8,11 +9,10 @@ import { Analytics, Events } from '../../services/analytics';
 import type { Account } from '../../core/rest';
 import { prepareTransfer, sendTransfer } from '../../core/signing/pipeline';
 import { useAppState } from '../../core/state/app_state';
-import { selectAvailableBalancesToTransfer, selectClassicAvailablePerpsUSDCToTransfer, selectNotEnoughTransferableMargin, TRADING_MODE_UNIFIED } from '../../core/state/account_selectors';
+import { selectAvailableBalancesToTransfer, selectClassicAvailablePerpsUSDCToTransfer, selectNotEnoughTransferableMargin } from '../../core/state/account_selectors';
 import type { AccountListData } from '../../core/state/account_list';
 import { isFrozenPool, isPoolAccount } from '../../core/state/account_list';
 import { useAccountList } from '../../core/state/data_hooks';
-import { useFeatureBlock } from '../../core/state/preference_hooks';
 import { apiGroup, successful } from '../../core/state/query_client';
 import { Button, TextButton } from '../../ui/components/Button';
 import { Input, InlineBanner } from '../../ui/components/controls';
@@ -28,7 +28,7 @@ import { ETHEREUM_CHAIN_ID, resolveEthName } from '../withdraw/resolve_name';
 import { useTransferFee } from '../withdraw/withdraw_queries';
 import { amountWithFee } from '../withdraw/withdraw_rules';
 import { requireWallet } from '../wallet_services';
-import { closeSpotPerpsTransfer, closeTransferDialog, openSpotPerpsTransfer } from './transfer_store';
+import { closeSpotPerpsTransfer, closeTransferDialog } from './transfer_store';
 import { amountUnits, feeUnits, parseTransferTarget, transferAmountError, transferAvailable, waitForSubAccountArrival, type TransferMode } from './transfer_rules';
 
 const USDC = 3;
@@ -514,51 +514,5 @@ function SpotPerpsView({ onBusy, onDone, initialFrom }: { onBusy: (b: boolean) =
       )}
       <Button dataTestId="transfer-venue-submit" text={tr('transfer', 'Transfer')} isLoading={sending} disabled={sending || !amount || Number(amount) <= 0 || errorText !== null} onClick={() => void send()} />
     </div>
-  );
-}
-
-// ---- buttons -------------------------------------------------------------------------------------
-
-/** The transfer button: blocked with its reason while external transfers are blocked. */
-export function TransferButton({ onClick, className }: { onClick?: () => void; className?: string }) {
-  const block = useFeatureBlock('external_transfer');
-  return (
-    <Button
-      className={className}
-      variant="neutral"
-      dataTestId="transfer-button"
-      text={tr('transfer', 'Transfer')}
-      disabled={block.isBlocked}
-      disabledTooltip={block.tooltipKey ? tr(block.tooltipKey, block.tooltipKey) : undefined}
-      onClick={() => {
-        onClick?.();
-        Analytics.track(Events.TRANSFER_BUTTON_CLICKED, {});
-        useAppState.setState({ showTransferModal: true, transferModalToAccountIndex: 0 });
-      }}
-    />
-  );
-}
-
-/**
- * The spot-to-perps button other pages show beside an available balance: a small swap mark, only in
- * Simple trading mode (the unified mode has one balance) and while the account exists.
- */
-export function SpotToPerpsButton({ className }: { className?: string }) {
-  const shown = useAppState((s) => s.accountExistence === 'Exists' && s.accountTradingMode !== TRADING_MODE_UNIFIED);
-  if (!shown) return null;
-  return (
-    <button
-      type="button"
-      className={`text-primary ${className ?? ''}`}
-      data-testid="spot-to-perps-button"
-      title={tr('transfer_spot_to_perps', 'Move spot USDC to perps')}
-      aria-label={tr('transfer_spot_to_perps', 'Move spot USDC to perps')}
-      onClick={() => {
-        Analytics.track(Events.SPOT_PERPS_TRANSFER_BUTTON_CLICKED, {});
-        openSpotPerpsTransfer(SPOT);
-      }}
-    >
-      ⇄
-    </button>
   );
 }

@@ -1,5 +1,6 @@
-// The withdraw button, and the withdraw and transfer dialogs mounted once for every route; the
-// wallet menu's transfer and withdraw slots are filled here.
+// The withdraw button, and the withdraw and transfer dialogs mounted once for every route (each
+// fetched when it first opens); the wallet menu's transfer and withdraw slots are filled here.
+import { lazy } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { useAppState } from '../../core/state/app_state';
 import { isFrozenPool, isPoolAccount } from '../../core/state/account_list';
@@ -10,11 +11,15 @@ import { Button } from '../../ui/components/Button';
 import { tr } from '../../ui/i18n';
 import { registerWalletMenuSlot } from '../connect/WalletDropdownButton';
 import { useCanTrade } from '../account_hooks';
-import { SpotPerpsTransferDialog, TransferButton, TransferDialog } from '../transfer/TransferDialog';
+import { MountWhenOpened } from '../lazy_dialog';
+import { TransferButton } from '../transfer/transfer_buttons';
 import { beginCheckoutWithdrawal, CheckoutWithdrawalSwitch, useWithdrawIntegration } from './WithdrawCheckout';
-import { WithdrawDialog } from './WithdrawDialog';
 import { withdrawButtonVisible } from './withdraw_rules';
-import { openWithdrawDialog } from './withdraw_store';
+import { openWithdrawDialog, useWithdrawDialog } from './withdraw_store';
+
+const WithdrawDialog = lazy(async () => ({ default: (await import('./WithdrawDialog')).WithdrawDialog }));
+const TransferDialog = lazy(async () => ({ default: (await import('../transfer/TransferDialog')).TransferDialog }));
+const SpotPerpsTransferDialog = lazy(async () => ({ default: (await import('../transfer/TransferDialog')).SpotPerpsTransferDialog }));
 
 /** `apikeys` with this index lists every key of the account. */
 const ALL_KEYS = 255;
@@ -72,11 +77,20 @@ registerWalletMenuSlot('transfer', ({ close }) => <MenuTransferButton close={clo
 registerWalletMenuSlot('withdraw', ({ close }) => <WithdrawButton className="flex-1" onClick={close} />);
 
 export function FundsDialogs() {
+  const withdrawOpen = useWithdrawDialog((s) => s.isModalOpen);
+  const transferOpen = useAppState((s) => s.showTransferModal);
+  const spotPerpsOpen = useAppState((s) => s.showSpotPerpsTransferModal);
   return (
     <>
-      <WithdrawDialog />
-      <TransferDialog />
-      <SpotPerpsTransferDialog />
+      <MountWhenOpened open={withdrawOpen}>
+        <WithdrawDialog />
+      </MountWhenOpened>
+      <MountWhenOpened open={transferOpen}>
+        <TransferDialog />
+      </MountWhenOpened>
+      <MountWhenOpened open={spotPerpsOpen}>
+        <SpotPerpsTransferDialog />
+      </MountWhenOpened>
       <CheckoutWithdrawalSwitch />
     </>
   );
