@@ -2,7 +2,8 @@
 // fields, display symbols and the token merge of the editions.
 import { describe, expect, it } from 'vitest';
 import type { AssetDetail, PerpsOrderBookDetail, SpotOrderBookDetail, TokenlistResult } from '../rest';
-import { orderBookDetailsSnapshot, assetDetailsSnapshot } from './snapshots';
+import { assetDetailsSnapshot } from './snapshots';
+import { ORDER_BOOK_DETAILS_SNAPSHOT as orderBookDetailsSnapshot } from './generated/market_snapshot.gen';
 import {
   ASSET_FIELDS,
   PERPS_OB_FIELDS,
