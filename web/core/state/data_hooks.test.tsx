@@ -24,8 +24,7 @@ import {
 } from './data_hooks';
 import { sessionTierFields } from './account_list';
 import { withBackendSymbols } from './reference_data';
-import { tokenListSnapshot } from './snapshots';
-import { ORDER_BOOK_DETAILS_SNAPSHOT as orderBookDetailsSnapshot } from './generated/market_snapshot.gen';
+import { orderBookDetailsSnapshot, tokenListSnapshot } from './snapshots';
 
 interface TestbedHandle {
   url: string;
@@ -107,19 +106,22 @@ describe('reference data from the testbed', { timeout: 15_000 }, () => {
     return renderHook(() => useReferenceDataWriters({ store }), { wrapper });
   }
 
-  it('starts without markets, takes the built-in ones once the exchange is unreachable, and keeps the loaded flags false', async () => {
+  it('keeps the built-in markets and the loaded flags false while the exchange is unreachable', async () => {
     initWith(buildApiClients('http://127.0.0.1:1', []));
     const store = createAppStore();
     const before = store.getState();
-    expect([before.perpsOrderBookMetas, before.spotOrderBookMetas]).toEqual([{}, {}]);
     mountWriters(store);
     await waitFor(() => expect(client.getQueryState(['orderBookDetails'])?.status).toBe('error'), SLOW);
     await waitFor(() => expect(client.getQueryState(['tokenList'])?.status).toBe('error'), SLOW);
-    await waitFor(() => expect(Object.keys(store.getState().perpsOrderBookMetas)).toHaveLength(244), SLOW);
     const after = store.getState();
-    expect(Object.keys(after.spotOrderBookMetas)).toHaveLength(12);
+    expect(Object.keys(after.perpsOrderBookMetas)).toHaveLength(244);
     expect([after.orderBookMetasLoaded, after.assetMetasLoaded, after.feeTiers]).toEqual([false, false, null]);
-    expect([after.assetMetas, after.tokens, after.systemConfig]).toEqual([before.assetMetas, before.tokens, before.systemConfig]);
+    expect([after.perpsOrderBookMetas, after.assetMetas, after.tokens, after.systemConfig]).toEqual([
+      before.perpsOrderBookMetas,
+      before.assetMetas,
+      before.tokens,
+      before.systemConfig,
+    ]);
   });
 
   it("replaces them with the exchange's markets (four crypto, three of a tokenised stock and fund), turns both flags true and keeps them when a refresh fails", async () => {

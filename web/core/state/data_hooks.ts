@@ -6,15 +6,13 @@ import { queryOptions, useQuery } from '@tanstack/react-query';
 import { useStore } from 'zustand';
 import type { PublicPoolsMetadataRequest, PublicPoolsMetadataResult } from '../rest';
 import { core } from '../init/init_common_package';
-import { keepsBuiltInReferenceData } from '../editions/edition';
 import { MAX_ACCOUNT_INDEX } from './constants/enumerations';
 import { subAccountLimit } from './constants/tiers';
 import { useAppState } from './app_state';
 import { pageDisplayMultiplier } from './calc/amounts';
 import type { AppStore } from './store';
 import { mergeTokenLists, normalizeAssetDetails, normalizeOrderBookDetails } from './reference_data';
-import { loadOrderBookDetailsSnapshot, tokenListSnapshot } from './snapshots';
-import { builtInMarkets } from './slices';
+import { tokenListSnapshot } from './snapshots';
 import { apiGroup, successful } from './query_client';
 import {
   accountRefreshInterval,
@@ -80,29 +78,12 @@ export interface WriterOptions {
 
 /** Markets from `orderBookDetails`, their display symbols rerun whenever the token list changes. */
 export function useOrderBookDetailsWriter({ store = useAppState, displayMultiplier = pageDisplayMultiplier() }: WriterOptions = {}): void {
-  const { data, isError } = useQuery(orderBookDetailsQuery);
+  const { data } = useQuery(orderBookDetailsQuery);
   const tokens = useStore(store, (s) => s.tokens);
   useEffect(() => {
     if (!data) return;
     store.setState({ ...normalizeOrderBookDetails(data, tokens, displayMultiplier), orderBookMetasLoaded: true });
   }, [data, tokens, store, displayMultiplier]);
-  // the exchange's list cannot be read: the built-in one stands in until it can
-  useEffect(() => {
-    if (isError && !data) void fillBuiltInMarkets(store, displayMultiplier);
-  }, [isError, data, store, displayMultiplier]);
-}
-
-/**
- * Puts the built-in markets into the store (fetching them on first use) unless it already holds
- * markets; they never count as the exchange's list (`orderBookMetasLoaded` stays as it is). A
- * partner edition shows only what its own server reports, so it takes none.
- */
-export async function fillBuiltInMarkets(store: AppStore = useAppState, displayMultiplier = pageDisplayMultiplier()): Promise<void> {
-  if (!keepsBuiltInReferenceData()) return;
-  const snapshot = await loadOrderBookDetailsSnapshot();
-  const s = store.getState();
-  if (s.orderBookMetasLoaded || Object.keys(s.perpsOrderBookMetas).length > 0 || Object.keys(s.spotOrderBookMetas).length > 0) return;
-  store.setState(builtInMarkets(snapshot, s.tokens, displayMultiplier));
 }
 
 /** Assets from `assetDetails`, their display symbols rerun whenever the token list changes. */

@@ -2,8 +2,7 @@
 // fields, display symbols and the token merge of the editions.
 import { describe, expect, it } from 'vitest';
 import type { AssetDetail, PerpsOrderBookDetail, SpotOrderBookDetail, TokenlistResult } from '../rest';
-import { assetDetailsSnapshot } from './snapshots';
-import { ORDER_BOOK_DETAILS_SNAPSHOT as orderBookDetailsSnapshot } from './generated/market_snapshot.gen';
+import { orderBookDetailsSnapshot, assetDetailsSnapshot } from './snapshots';
 import {
   ASSET_FIELDS,
   PERPS_OB_FIELDS,

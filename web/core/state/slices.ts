@@ -1,7 +1,7 @@
 // The ten slices of the global store. Each factory returns fresh objects on every call; field
 // names are unique across slices (the store is their shallow merge).
 import type { StateCreator } from 'zustand/vanilla';
-import type { AccountTradingMode, Order, OrderBookDetails } from '../rest';
+import type { AccountTradingMode, Order } from '../rest';
 import { core } from '../init/init_common_package';
 import {
   PREFERENCES_STORAGE_KEY,
@@ -14,6 +14,7 @@ import {
 import {
   assetDetailsSnapshot,
   l1InfoSnapshot,
+  orderBookDetailsSnapshot,
   systemConfigSnapshot,
   tokenListSnapshot,
 } from './snapshots';
@@ -264,25 +265,16 @@ export const agentSlice: SliceCreator<AgentSlice> = () => ({
   agentThreads: {},
 });
 
-/**
- * The built-in collections the store starts with, normalised like the exchange's answers: the
- * assets; the markets stay empty until the exchange's list (or, when it cannot be read, the
- * built-in one: builtInMarkets) arrives.
- */
+/** The built-in market and asset collections, normalised like the exchange's answers. */
 export function builtInReferenceData(): Pick<
   MarketDataSlice,
   'perpsOrderBookMetas' | 'spotOrderBookMetas' | 'assetMetas'
 > {
   const tokens = tokenListSnapshot.tokens;
-  return { perpsOrderBookMetas: {}, spotOrderBookMetas: {}, assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens, pageDisplayMultiplier()) };
-}
-
-/** The built-in markets (loadOrderBookDetailsSnapshot), normalised like the exchange's answer. */
-export function builtInMarkets(details: OrderBookDetails, tokens: Parameters<typeof normalizeOrderBookDetails>[1], displayMultiplier = pageDisplayMultiplier()): Pick<MarketDataSlice, 'perpsOrderBookMetas' | 'spotOrderBookMetas'> {
-  const markets = normalizeOrderBookDetails(details, tokens, displayMultiplier);
+  const markets = normalizeOrderBookDetails(orderBookDetailsSnapshot, tokens, pageDisplayMultiplier());
   // the one nested record, copied so that no store shares an object with another
   for (const market of Object.values(markets.perpsOrderBookMetas)) market.market_config = { ...market.market_config };
-  return markets;
+  return { ...markets, assetMetas: normalizeAssetDetails(assetDetailsSnapshot.asset_details, tokens, pageDisplayMultiplier()) };
 }
 
 export const marketDataSlice: SliceCreator<MarketDataSlice> = () => ({

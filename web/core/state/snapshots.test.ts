@@ -5,10 +5,9 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { OUTPUT_DIR, generate } from './gen/generate_reference_data.mjs';
 import { readAssetDetailsResult, readOrderBookDetails, readTokenlistResult } from '../rest';
-import { assetDetailsSnapshot, builtInFeeTiers, feeTiersSnapshot, tokenListSnapshot, wendmarkFeeTiersSnapshot } from './snapshots';
-import { ORDER_BOOK_DETAILS_SNAPSHOT as orderBookDetailsSnapshot } from './generated/market_snapshot.gen';
+import { assetDetailsSnapshot, builtInFeeTiers, feeTiersSnapshot, orderBookDetailsSnapshot, tokenListSnapshot, wendmarkFeeTiersSnapshot } from './snapshots';
 import { BETA_BY_MARKET, DRIFT_BY_MARKET, VOLATILITY_BY_MARKET } from './constants/risk_parameters';
-import { builtInMarkets, builtInReferenceData } from './slices';
+import { builtInReferenceData } from './slices';
 
 const perps = orderBookDetailsSnapshot.order_book_details;
 const spot = orderBookDetailsSnapshot.spot_order_book_details;
@@ -84,8 +83,7 @@ describe('the built-in snapshots', () => {
   });
 
   it('normalise into the store with display decimals and display symbols', () => {
-    const { assetMetas } = builtInReferenceData();
-    const { perpsOrderBookMetas } = builtInMarkets(orderBookDetailsSnapshot, tokens);
+    const { perpsOrderBookMetas, assetMetas } = builtInReferenceData();
     const bonk = Object.values(perpsOrderBookMetas).find((m) => m.backend_symbol === '1000BONK');
     expect(bonk?.symbol).toBe('kBONK');
     const thousand = Object.values(perpsOrderBookMetas).find((m) => m.multiplier === '1000')!;

@@ -1,20 +1,14 @@
-// Built-in reference data the store starts from, so that assets and tokens can be drawn before any
-// request returns. Each snapshot has the shape of the REST answer it stands for; the markets, assets
-// and tokens are generated (./gen), the rest is written here. The markets are fetched only when the
-// exchange's market list cannot be read (loadOrderBookDetailsSnapshot): the page's start carries
-// none of their bytes.
-import type { FeeTiersResult, Layer1BasicInfoResult, OrderBookDetails, SystemConfigResult } from '../rest';
-import { ASSET_DETAILS_SNAPSHOT, TOKEN_LIST_SNAPSHOT } from './generated/snapshots.gen';
+// Built-in reference data the store starts from, so that markets, assets and tokens can be drawn
+// before any request returns. Each snapshot has the shape of the REST answer it stands for; the
+// markets, assets and tokens are generated (./gen), the rest is written here.
+import type { FeeTiersResult, Layer1BasicInfoResult, SystemConfigResult } from '../rest';
+import { ASSET_DETAILS_SNAPSHOT, ORDER_BOOK_DETAILS_SNAPSHOT, TOKEN_LIST_SNAPSHOT } from './generated/snapshots.gen';
 import { isWendmarkEdition } from '../editions/edition';
 import { TESTBED_L1_CONTRACTS } from './constants/testbed_l1';
 
 export const assetDetailsSnapshot = ASSET_DETAILS_SNAPSHOT;
+export const orderBookDetailsSnapshot = ORDER_BOOK_DETAILS_SNAPSHOT;
 export const tokenListSnapshot = TOKEN_LIST_SNAPSHOT;
-
-/** The built-in markets, fetched on first use. */
-export async function loadOrderBookDetailsSnapshot(): Promise<OrderBookDetails> {
-  return (await import('./generated/market_snapshot.gen')).ORDER_BOOK_DETAILS_SNAPSHOT;
-}
 
 export const systemConfigSnapshot: SystemConfigResult = {
   code: 200,

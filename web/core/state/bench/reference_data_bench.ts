@@ -7,8 +7,7 @@
  *   npx tsx web/core/state/bench/reference_data_bench.ts
  *   BENCH_RUNS=2000 npx tsx web/core/state/bench/reference_data_bench.ts
  */
-import { assetDetailsSnapshot, tokenListSnapshot } from '../snapshots';
-import { ORDER_BOOK_DETAILS_SNAPSHOT as orderBookDetailsSnapshot } from '../generated/market_snapshot.gen';
+import { assetDetailsSnapshot, orderBookDetailsSnapshot, tokenListSnapshot } from '../snapshots';
 import { mergeTokenLists, normalizeAssetDetails, normalizeOrderBookDetails } from '../reference_data';
 import { createAppStore } from '../store';
 

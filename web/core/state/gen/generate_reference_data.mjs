@@ -451,17 +451,12 @@ export function generate() {
   const r = buildRiskTables();
   const snapshots =
     HEADER +
-    "import type { AssetDetailsResult, TokenlistResult } from '../../rest';\n\n" +
+    "import type { AssetDetailsResult, OrderBookDetails, TokenlistResult } from '../../rest';\n\n" +
     `export const ASSET_DETAILS_SNAPSHOT: AssetDetailsResult = {\n  code: 200,\n  asset_details: ${listText(s.assetDetails.asset_details)},\n};\n\n` +
-    `export const TOKEN_LIST_SNAPSHOT: TokenlistResult = {\n  code: 200,\n  tokens: ${listText(s.tokenList.tokens)},\n};\n`;
-  // the markets, by far the largest part, in a module of their own that the page fetches only when
-  // the exchange's market list cannot be read
-  const markets =
-    HEADER +
-    "import type { OrderBookDetails } from '../../rest';\n\n" +
     `export const ORDER_BOOK_DETAILS_SNAPSHOT: OrderBookDetails = {\n  code: 200,\n  order_book_details: ${listText(
       s.orderBookDetails.order_book_details,
-    )},\n  spot_order_book_details: ${listText(s.orderBookDetails.spot_order_book_details)},\n};\n`;
+    )},\n  spot_order_book_details: ${listText(s.orderBookDetails.spot_order_book_details)},\n};\n\n` +
+    `export const TOKEN_LIST_SNAPSHOT: TokenlistResult = {\n  code: 200,\n  tokens: ${listText(s.tokenList.tokens)},\n};\n`;
   const risk =
     HEADER +
     '\n/** Daily return standard deviation by market id. */\n' +
@@ -470,7 +465,7 @@ export function generate() {
     `export const DRIFT_BY_MARKET: Readonly<Record<number, number>> = ${mapText(r.drift)};\n\n` +
     '/** Beta against market 1 by market id. */\n' +
     `export const BETA_BY_MARKET: Readonly<Record<number, number>> = ${mapText(r.beta)};\n`;
-  return { 'snapshots.gen.ts': snapshots, 'market_snapshot.gen.ts': markets, 'risk_parameters.gen.ts': risk };
+  return { 'snapshots.gen.ts': snapshots, 'risk_parameters.gen.ts': risk };
 }
 
 function main() {
