@@ -4,58 +4,36 @@
 // them, so that a run takes as long as its work. A 10-minute randomized TWAP runs unbroken and again
 // with a page reload at minute 3 and its worker closed at minute 6 (each time resumed from the
 // stored record); an iceberg is refilled after fills; a chase-limit follows the bid.
-import { fileURLToPath } from 'node:url';
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { serveHarness } from './harness_server';
+import { LIVE_STATUSES, StrategySteps, caseWalletAccount, harnessCall, sendKeyChange, startStrategyTestbed, type Testbed } from './strategy_steps';
 import { testbedChaseLimit, testbedIceberg, twapConfig } from '../strategies/kinds/testing/configs';
 
 const KEY = 3;
 const SEED = 'a5'.repeat(32);
 const served = serveHarness(new URL('./strategy_kinds_harness/vite.config.ts', import.meta.url));
-const repo = new URL('../../', import.meta.url);
-
-interface Testbed {
-  url: string;
-  wsUrl: string;
-  chainId: number;
-  journal: { entries: { seq: number; method: string; path: string; fields: [string, string][] | null }[] };
-  clock: { set(s: { stepped: boolean }): void; nowMs(): number; step(t: { toMs: number }): Promise<number> };
-  stream: { channelsOf(kind: string): string[]; publish(channel: string, kind: string, payload: Record<string, unknown>): number };
-  close(): Promise<void>;
-}
 
 let testbed: Testbed;
 let account: number;
-
-/** An account of the test wallet with KEY registered, signed through the harness page's signer. */
-async function registerAccount(page: Page): Promise<number> {
-  const { caseWallet } = (await import(fileURLToPath(new URL('testbed/src/tx_cases.ts', repo)))) as { caseWallet: { address: string; signMessage(o: { message: string }): Promise<string> } };
-  const created = await (await fetch(`${testbed.url}/__testbed/accounts`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ l1_address: caseWallet.address, collateral: '1000000' }) })).json();
-  const index: number = created.account.index;
-  await page.goto(`${served.origin}/`);
-  await page.waitForFunction(() => 'harness' in window);
-  const text = await h(page, (x, a) => x.keyChangeText(...(a as [number, number, string, number])), [index, testbed.chainId, SEED, KEY]);
-  const txInfo = await h(page, (x, a) => x.keyChange(...(a as [number, string, number])), [index, await caseWallet.signMessage({ message: text }), KEY]);
-  const form = new FormData();
-  form.append('tx_type', '8');
-  form.append('tx_info', txInfo);
-  const sent = await (await fetch(`${testbed.url}/api/v1/sendTx`, { method: 'POST', body: form })).json();
-  if (sent.code !== 200) throw new Error(`key registration refused: ${JSON.stringify(sent)}`);
-  await expect.poll(async () => (await (await fetch(`${testbed.url}/api/v1/apikeys?account_index=${index}&api_key_index=${KEY}`)).json()).api_keys?.length ?? 0).toBe(1);
-  return index;
-}
+let steps: StrategySteps;
+/** the case's harness page (each case has a page of its own) */
+let current: Page;
 
 test.beforeAll(async ({ browser }) => {
-  const { startTestbed } = (await import(fileURLToPath(new URL('testbed/src/server.ts', repo)))) as { startTestbed(o: object): Promise<Testbed> };
   // the market generator runs: books and prices move
-  testbed = await startTestbed({ port: 0, tickMs: 250 });
+  testbed = await startStrategyTestbed(250);
+  // an account of the test wallet with KEY registered, signed through the harness page's signer
+  const wallet = await caseWalletAccount(testbed, '1000000');
+  account = wallet.index;
   const page = await browser.newPage();
-  account = await registerAccount(page);
+  await page.goto(`${served.origin}/`);
+  await page.waitForFunction(() => 'harness' in window);
+  const text = await h(page, (x, a) => x.keyChangeText(...(a as [number, number, string, number])), [account, testbed.chainId, SEED, KEY]);
+  await sendKeyChange(testbed, account, KEY, await h(page, (x, a) => x.keyChange(...(a as [number, string, number])), [account, await wallet.signMessage(text), KEY]));
   await page.close();
   // signed in: from here on the exchange's time moves only with the cases' steps
-  testbed.clock.set({ stepped: true });
-  now = testbed.clock.nowMs();
+  steps = new StrategySteps(testbed, account, () => (current && !current.isClosed() ? [current] : []));
 });
 test.afterAll(async () => {
   await testbed?.close();
@@ -87,87 +65,31 @@ interface Harness {
 type H = { harness: Harness };
 
 async function open(page: Page): Promise<void> {
-  const query = new URLSearchParams({ rest: testbed.url, ws: `${testbed.wsUrl}/stream`, account: String(account), key: String(KEY), chain: String(testbed.chainId), seed: SEED, now: String(now) });
+  current = page;
+  const query = new URLSearchParams({ rest: testbed.url, ws: `${testbed.wsUrl}/stream`, account: String(account), key: String(KEY), chain: String(testbed.chainId), seed: SEED, now: String(steps.now) });
   await page.goto(`${served.origin}/?${query}`);
   await page.waitForFunction(() => 'harness' in window);
   await page.evaluate(() => (window as unknown as H).harness.loaded());
 }
 
-const h = <T>(page: Page, fn: (h: Harness, arg: unknown) => T | Promise<T>, arg?: unknown) =>
-  page.evaluate(([source, a]) => new Function('h', 'a', `return (${source})(h, a)`)((window as unknown as H).harness, a) as T, [fn.toString(), arg] as const);
+const h = <T>(page: Page, fn: (h: Harness, arg: unknown) => T | Promise<T>, arg?: unknown) => harnessCall<Harness, T>(page, fn, arg);
 
 const record = (page: Page, id: string) => h(page, (x, i) => x.record(i as string), id);
 
-// ---- the stepped time of the exchange, the page and its worker ------------------------------------
-
-/** The time the exchange, the page and the worker stand at. */
-let now = 0;
-let barriers = 0;
-/**
- * The length of a step: what the worker sends in one is executed by the exchange in the next, and
- * the stream's pings (every 2.5 s) are answered in the step they are sent in.
- */
-const STEP_MS = 2_500;
-
-/**
- * One step of both clocks to `to`: the exchange's timers due by then fire (executions, market
- * steps), a barrier frame follows their frames down the worker's stream, and the worker, once it
- * has handled them, fires its own timers due by then.
- */
-async function tick(page: Page, to: number): Promise<void> {
-  await testbed.clock.step({ toMs: to });
-  const barrier = ++barriers;
-  let sent = 0;
-  for (const channel of testbed.stream.channelsOf('account_all_orders')) {
-    if (channel === `account_all_orders/${account}`) sent += testbed.stream.publish(channel, 'harness_barrier', { barrier });
-  }
-  await h(page, (x, a) => x.step(...(a as [number, number])), [to, sent > 0 ? barrier : 0]);
-  now = to;
-}
-
-/** Steps both clocks on to `target`. */
-async function runTo(page: Page, target: number): Promise<void> {
-  while (now < target) await tick(page, Math.min(target, now + STEP_MS));
-}
-
-const runFor = (page: Page, ms: number) => runTo(page, now + ms);
-
-/** Steps both clocks until `done` holds (asked every 5 s of their time), at most `limitMs` on. */
-async function runUntil(page: Page, done: () => Promise<boolean>, limitMs: number): Promise<void> {
-  const end = now + limitMs;
-  while (!(await done()) && now < end) await runTo(page, Math.min(end, now + 5_000));
-}
-
-function sentIndexes(since: number): number[] {
-  return testbed.journal.entries
-    .filter((e) => e.seq > since && e.method === 'POST' && e.path === '/api/v1/sendTx')
-    .map((e) => Object.fromEntries(e.fields ?? []))
-    .filter((f) => f.tx_type === '14')
-    .map((f) => (JSON.parse(f.tx_info) as { OrderInfo: { ClientOrderIndex: number } }).OrderInfo.ClientOrderIndex);
-}
-
 async function exchangeOrders(indexes: number[]): Promise<{ filled: number; live: number }> {
-  const orders = await Promise.all(
-    [...new Set(indexes)].map(async (i) => (await (await fetch(`${testbed.url}/api/v1/accountOrders?account_index=${account}&client_order_indexes=${i}`)).json()).orders?.[0]),
-  );
+  const orders = (await steps.orders(indexes)).map((o) => o.found[0]);
   return {
     filled: Math.round(orders.reduce((s, o) => s + Number(o?.filled_base_amount ?? 0), 0) * 1e4) / 1e4,
-    live: orders.filter((o) => o && ['open', 'pending', 'in-progress'].includes(o.status)).length,
+    live: orders.filter((o) => o && LIVE_STATUSES.includes(o.status)).length,
   };
 }
 
-const mark = () => testbed.journal.entries.at(-1)?.seq ?? 0;
-
 /** The prices (units) the account's orders were placed and modified at since a journal mark. */
 function postedPrices(since: number): number[] {
-  return testbed.journal.entries
-    .filter((e) => e.seq > since && e.method === 'POST' && e.path === '/api/v1/sendTx')
-    .map((e) => Object.fromEntries(e.fields ?? []))
-    .filter((f) => f.tx_type === '14' || f.tx_type === '17')
-    .map((f) => {
-      const info = JSON.parse(f.tx_info) as { Price?: number; OrderInfo?: { Price: number } };
-      return Number(info.OrderInfo?.Price ?? info.Price);
-    });
+  return steps.sent(since, ['14', '17']).map((f) => {
+    const info = JSON.parse(f.tx_info) as { Price?: number; OrderInfo?: { Price: number } };
+    return Number(info.OrderInfo?.Price ?? info.Price);
+  });
 }
 
 /**
@@ -179,7 +101,7 @@ function postedPrices(since: number): number[] {
 async function quiesce(page: Page, id: string): Promise<void> {
   await h(page, (x) => x.freezeWorker());
   const unconfirmed = async () => Object.keys((await h(page, (x, i) => x.stored(i as string), id))?.unconfirmedOrders ?? {}).length;
-  await runUntil(page, async () => (await unconfirmed()) === 0, 30_000);
+  await steps.runUntil(async () => (await unconfirmed()) === 0, 30_000);
   expect(await unconfirmed()).toBe(0);
 }
 
@@ -188,19 +110,19 @@ for (const broken of [false, true]) {
     // some 250 steps of both clocks, each the worker's work of 2.5 s: about 17 s on a quiet machine
     test.setTimeout(60_000);
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-    const since = mark();
+    const since = steps.mark();
     await open(page);
     await h(page, (x) => x.openWorker());
     const config: Config = twapConfig({ accountIndex: account });
     const id = 'twap';
     await h(page, (x, c) => x.start('advanced-twap', c as Config, 'twap'), config);
     const announced = async () => (await record(page, id))?.progress.nextActionAt ?? (await record(page, id))?.progress.reason ?? null;
-    await runUntil(page, async () => (await announced()) !== null, 60_000);
+    await steps.runUntil(async () => (await announced()) !== null, 60_000);
     expect(await announced()).toEqual(expect.any(Number));
     const createdAt = (await record(page, id))!.createdAt;
     const actions: number[] = [];
     if (broken) {
-      await runTo(page, createdAt + 180_000);
+      await steps.runTo(createdAt + 180_000);
       await quiesce(page, id);
       actions.push(...(await h(page, (x) => x.nextActions())));
       await page.reload();
@@ -209,20 +131,20 @@ for (const broken of [false, true]) {
       await h(page, (x) => x.openWorker());
       await h(page, (x) => x.resume('twap'));
 
-      await runTo(page, createdAt + 360_000);
+      await steps.runTo(createdAt + 360_000);
       await quiesce(page, id);
       await h(page, (x) => x.closeWorker());
-      await runFor(page, 30_000);
+      await steps.runFor(30_000);
       await h(page, (x) => x.openWorker());
       await h(page, (x) => x.resume('twap'));
     }
     const status = async () => (await record(page, id))?.progress.status;
-    await runUntil(page, async () => (await status()) === 'completed', 15 * 60_000);
+    await steps.runUntil(async () => (await status()) === 'completed', 15 * 60_000);
     expect(await status()).toBe('completed');
     actions.push(...(await h(page, (x) => x.nextActions())));
     const final = (await record(page, id))!;
 
-    const indexes = sentIndexes(since);
+    const indexes = steps.sentIndexes(since);
     expect(new Set(indexes).size).toBe(indexes.length);
     const exchange = await exchangeOrders(indexes);
     expect(exchange.filled).toBeCloseTo(1, 4);
@@ -241,7 +163,7 @@ for (const broken of [false, true]) {
 }
 
 test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fills, completed', async ({ page }) => {
-  const since = mark();
+  const since = steps.mark();
   await open(page);
   await h(page, (x) => x.openWorker());
   const index = Number((await (await fetch(`${testbed.url}/api/v1/orderBookDetails?market_id=0`)).json()).order_book_details?.[0]?.last_trade_price ?? 3200);
@@ -249,7 +171,7 @@ test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fill
   await h(page, (x, c) => x.start('iceberg', c as Config, 'ice'), config);
   let maxResting = 0;
   for (let round = 0; round < 60; round++) {
-    await runFor(page, 6_000);
+    await steps.runFor(6_000);
     const r = await record(page, 'ice');
     if (r?.progress.status === 'completed') break;
     const working = Object.values(r?.workingOrders ?? {});
@@ -259,17 +181,17 @@ test('an iceberg sell of 5 with chunk 1: at most 10 resting, refilled after fill
     }
   }
   const iceStatus = async () => (await record(page, 'ice'))?.progress.status;
-  await runUntil(page, async () => (await iceStatus()) === 'completed', 60_000);
+  await steps.runUntil(async () => (await iceStatus()) === 'completed', 60_000);
   expect(await iceStatus()).toBe('completed');
   const r = (await record(page, 'ice'))!;
   expect(r.progress.filledBaseAmount).toBeCloseTo(5, 4);
-  expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(5, 4);
+  expect((await exchangeOrders(steps.sentIndexes(since))).filled).toBeCloseTo(5, 4);
   expect(maxResting).toBeGreaterThan(0);
   expect(maxResting).toBeLessThanOrEqual(10);
 });
 
 test('a chase-limit buy follows the best bid as the book moves and completes', async ({ page }) => {
-  const since = mark();
+  const since = steps.mark();
   await open(page);
   await h(page, (x) => x.openWorker());
   // 0.05 % under the best bid: below the touch, where the generator's takes (which trade through
@@ -282,7 +204,7 @@ test('a chase-limit buy follows the best bid as the book moves and completes', a
   const prices = () => new Set(postedPrices(since));
   for (let round = 0; round < 60 && prices().size < 2; round++) {
     await fetch(`${testbed.url}/__testbed/market/step`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ count: 10 }) });
-    await runFor(page, 5_000);
+    await steps.runFor(5_000);
   }
   expect(prices().size).toBeGreaterThan(1);
   for (let round = 0; round < 40; round++) {
@@ -291,11 +213,11 @@ test('a chase-limit buy follows the best bid as the book moves and completes', a
     for (const order of Object.values(r?.workingOrders ?? {})) {
       await fetch(`${testbed.url}/__testbed/fill`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ market_id: 0, side: 'sell', size: 10_000_000, price: Math.round(Number(order.price) * 100) }) });
     }
-    await runFor(page, 3_000);
+    await steps.runFor(3_000);
   }
   const chaseStatus = async () => (await record(page, 'chase'))?.progress.status;
-  await runUntil(page, async () => (await chaseStatus()) === 'completed', 60_000);
+  await steps.runUntil(async () => (await chaseStatus()) === 'completed', 60_000);
   expect(await chaseStatus()).toBe('completed');
   expect((await record(page, 'chase'))!.progress.filledBaseAmount).toBeCloseTo(0.2, 4);
-  expect((await exchangeOrders(sentIndexes(since))).filled).toBeCloseTo(0.2, 4);
+  expect((await exchangeOrders(steps.sentIndexes(since))).filled).toBeCloseTo(0.2, 4);
 });

@@ -3,7 +3,7 @@
 // (every timer of the worker, the strategies' and the stream's alike, fires in its step), so that a
 // run of minutes takes as long as its work. The page may freeze the strategies' clock before it
 // kills the worker.
-import { clock, settle } from './clock_boot';
+import { serveSteps } from '../stepped_worker_boot';
 import { startStrategyWorker } from '../../strategies/worker/strategy_worker';
 import '../../strategies/worker/kinds';
 
@@ -27,19 +27,6 @@ startStrategyWorker(
   },
 );
 
-type HarnessMessage = { kind: 'harness-freeze' } | { kind: 'harness-step'; id: number; to: number; barrier: number };
-
-const answer = self.onmessage;
-self.onmessage = (event: MessageEvent) => {
-  const message = event.data as HarnessMessage | null;
-  if (message?.kind === 'harness-freeze') frozen = true;
-  else if (message?.kind === 'harness-step') void step(message);
-  else answer?.call(self, event);
-};
-
-/** Once the frames before the barrier are handled, every timer due by `to` fires, each one's work coming to rest. */
-async function step(message: Extract<HarnessMessage, { kind: 'harness-step' }>): Promise<void> {
-  await settle(message.barrier);
-  if (clock) await clock.step(message.to, () => settle());
-  self.postMessage({ kind: 'harness-stepped', id: message.id });
-}
+serveSteps(() => {
+  frozen = true;
+});

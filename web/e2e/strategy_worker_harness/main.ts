@@ -1,7 +1,8 @@
 // Plays the leader tab of the strategy worker: the tab that holds the leader lock runs the worker
 // and resumes every running record (at load, and after its worker was replaced); a running
 // strategy asks before the tab unloads. Exposes its steps as window.harness. Query: rest, ws,
-// account, key, chain, seed, and the clock anchor (rate, anchor, anchorExchange).
+// account, key, chain, seed, now (the stepped time the page and its worker start at; a reload goes
+// on from the last step).
 import workerUrl from './worker.ts?worker&url';
 import { createSigners, type Signers } from '../../core/signing/signer_facade';
 import { createPageSignerLoader, pageSignerHooks } from '../../core/signing/signer_loader';
@@ -15,6 +16,8 @@ const account = Number(q.get('account'));
 const apiKeyIndex = Number(q.get('key'));
 const chainId = Number(q.get('chain'));
 const seed = q.get('seed') ?? '';
+const STEPPED_NOW = 'harness-now';
+let held = Math.max(Number(q.get('now')) || 0, Number(sessionStorage.getItem(STEPPED_NOW)) || 0);
 
 const store = createStrategyStore({
   storage: createStrategyStoreStorage({ indexedDB: () => indexedDB }),
@@ -31,12 +34,25 @@ const running = () => Object.values(store.getState().strategies).some((r) => r.p
 
 let worker: Worker | null = null;
 const messages: WorkerToPage[] = [];
+const steps = new Map<number, () => void>();
+let stepIds = 0;
+
+/** Ends the steps the worker under way had not answered (it went away). */
+function dropSteps(): void {
+  for (const resolve of steps.values()) resolve();
+  steps.clear();
+}
 
 function openWorker(): void {
-  const params = new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', encoding: 'json' });
-  for (const name of ['rate', 'anchor', 'anchorExchange']) params.set(name, q.get(name) ?? '');
+  const params = new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', now: String(held), encoding: 'json' });
   worker = new Worker(`${workerUrl}?${params}`, { type: 'module' });
-  worker.onmessage = (event: MessageEvent) => messages.push(event.data as WorkerToPage);
+  worker.onmessage = (event: MessageEvent) => {
+    const data = event.data as WorkerToPage | { kind: 'harness-stepped'; id: number };
+    if (data.kind === 'harness-stepped') {
+      steps.get(data.id)?.();
+      steps.delete(data.id);
+    } else messages.push(data);
+  };
   worker.onerror = (event) => console.error('worker error', (event as ErrorEvent).message);
   worker.postMessage({ kind: 'authenticate', signer: { seed, accountIndex: account, apiKeyIndex, chainId }, isPoolAccount: false });
 }
@@ -71,6 +87,8 @@ window.addEventListener('beforeunload', (event) => {
   event.returnValue = '';
 });
 
+let manualOrders = 0;
+
 // the page's own signer on the same key, for the key registration and for manual orders
 let signers: Signers | null = null;
 async function pageSigners(): Promise<Signers> {
@@ -90,13 +108,30 @@ Object.assign(window, {
     loaded: () => loaded,
     leading: () => leading,
     isLeader: () => leader,
+    /**
+     * Moves the page's time and its worker's (if it leads) on to `to`: the worker first handles the
+     * stream's frames up to the barrier (0: none), then fires its timers due by then, each one's
+     * work coming to rest before the next.
+     */
+    step: (to: number, barrier: number): Promise<void> => {
+      held = Math.max(held, to);
+      sessionStorage.setItem(STEPPED_NOW, String(held));
+      const w = worker;
+      if (!w) return Promise.resolve();
+      const id = ++stepIds;
+      return new Promise((resolve) => {
+        steps.set(id, resolve);
+        w.postMessage({ kind: 'harness-step', id, to, barrier });
+      });
+    },
     start: (kind: string, config: StrategyConfig, id: string) => {
-      const createdAt = Date.now();
+      const createdAt = held;
       worker?.postMessage({ kind: 'start', id, strategyKind: kind, config, createdAt, record: newStrategyRecord(id, kind, config, createdAt) });
     },
     /** A new worker in place of one that went away, resuming the running records. */
     replaceWorker: async () => {
       worker?.terminate();
+      dropSteps();
       openWorker();
       return resumeRunning();
     },
@@ -105,7 +140,10 @@ Object.assign(window, {
       await store.rehydrate();
       return store.getState().strategies[id] ?? null;
     },
-    /** A manual immediate-or-cancel order of the page on the worker's key, sent as the page sends. */
+    /**
+     * A manual immediate-or-cancel order of the page on the worker's key, sent as the page sends;
+     * its nonce is the page's time half a step on (the worker's orders fall on whole steps).
+     */
     manualOrder: async (order: { clientOrderIndex: number; baseAmount: number; price: number; isAsk: number }, rest: string) => {
       const signed = await (await pageSigners()).signCreateOrder({
         accountIndex: account,
@@ -116,7 +154,7 @@ Object.assign(window, {
         reduceOnly: 0,
         triggerPrice: 0,
         orderExpiry: 0,
-        nonce: Date.now(),
+        nonce: held + 500 + (manualOrders++),
       });
       const form = new FormData();
       form.append('tx_type', '14');

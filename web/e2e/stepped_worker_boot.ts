@@ -1,9 +1,9 @@
-// Installs the stepped clock named in the worker's address (`now`, ms) before any other module of
-// the worker is evaluated (imported first by worker.ts), and follows what the worker has under way:
+// Installs the stepped clock named in a harness worker's address (`now`, ms) before any other module
+// of the worker is evaluated (imported first by the harness's worker.ts), and follows what the worker has under way:
 // requests and their bodies, database transactions, zero-delay timers, pings without their pong, so
 // that a step lets the work each timer starts come to rest before the next fires. A barrier frame
 // the test sends down the worker's stream says that every frame sent before it has been handled.
-import { installSteppedClock, type SteppedClock } from '../compressed_clock';
+import { installSteppedClock, type SteppedClock } from './stepped_clock';
 
 const params = new URL(self.location.href).searchParams;
 const start = Number(params.get('now'));
@@ -130,4 +130,27 @@ export async function settle(wanted = 0): Promise<void> {
     else await turn();
     quiet = !waiting() && (clock?.pending() ?? 0) === 0 ? quiet + 1 : 0;
   }
+}
+
+type StepMessage = { kind: 'harness-freeze' } | { kind: 'harness-step'; id: number; to: number; barrier: number };
+
+/**
+ * Answers the page's steps (and `harness-freeze`, when `freeze` is given) ahead of the worker's own
+ * message handler, which must be installed already: once the frames before the step's barrier are
+ * handled, every timer due by its time fires, each one's work coming to rest, and the page is told.
+ */
+export function serveSteps(freeze?: () => void): void {
+  const answer = self.onmessage;
+  self.onmessage = (event: MessageEvent) => {
+    const message = event.data as StepMessage | null;
+    if (message?.kind === 'harness-freeze' && freeze) freeze();
+    else if (message?.kind === 'harness-step') void step(message);
+    else answer?.call(self, event);
+  };
+}
+
+async function step(message: Extract<StepMessage, { kind: 'harness-step' }>): Promise<void> {
+  await settle(message.barrier);
+  if (clock) await clock.step(message.to, () => settle());
+  self.postMessage({ kind: 'harness-stepped', id: message.id });
 }
