@@ -208,4 +208,18 @@ describe('control API', () => {
     await control(tb, 'POST', '/reset');
     expect(Math.abs(Date.now() / 1000 - (await getJson(tb, '/')).body.timestamp)).toBeLessThan(3);
   });
+
+  it('registers an API key as its key change would, keeping its nonce; bad keys are refused', async () => {
+    const index = (await control(tb, 'POST', '/accounts', { l1_address: `0x${'a1'.repeat(20)}` })).body.account.index;
+    const pk = 'ab'.repeat(40);
+    expect((await control(tb, 'POST', '/accounts/api-keys', { index, api_key_index: 0, public_key: pk })).status).toBe(200);
+    const listed = await getJson(tb, `/api/v1/apikeys?account_index=${index}&api_key_index=0`);
+    expect(listed.body.api_keys).toEqual([expect.objectContaining({ api_key_index: 0, public_key: pk, nonce: 0 })]);
+    for (const bad of [
+      { index, api_key_index: 255, public_key: pk },
+      { index, api_key_index: 0, public_key: 'AB'.repeat(40) },
+      { index, api_key_index: 0, public_key: 'ab'.repeat(39) },
+      { index, api_key_index: 0 },
+    ]) expect((await control(tb, 'POST', '/accounts/api-keys', bad)).status, JSON.stringify(bad)).toBe(400);
+  });
 });

@@ -466,6 +466,17 @@ const OPERATIONS: ControlOperation[] = [
     });
     return { account: accountRecord(acc, ctx.exchange.venue) };
   } },
+  { method: 'POST', path: '/accounts/api-keys', body: true, action: (ctx, b) => {
+    // an API key registered as its key change would register it, without the wallet's signatures
+    // (for cases whose subject is not the sign-in)
+    const acc = ctx.exchange.account(reqInt(b, 'index', 0, 281474976710654));
+    const apiKeyIndex = reqInt(b, 'api_key_index', 0, 254);
+    const publicKey = optString(b, 'public_key');
+    if (!publicKey || !/^[0-9a-f]{80}$/.test(publicKey)) throw new BadRequest('public_key is 40 bytes in lowercase hex');
+    const key = acc.keys.get(apiKeyIndex);
+    acc.keys.set(apiKeyIndex, { public_key: publicKey, nonce: key?.nonce ?? 0, transaction_time: ctx.clock.nowMs() * 1000 });
+    return { index: acc.index, api_key_index: apiKeyIndex, public_key: publicKey };
+  } },
   { method: 'POST', path: '/fill', body: true, action: (ctx, b) => {
     const market = reqInt(b, 'market_id', 0, 1_000_000);
     const side = optString(b, 'side');
