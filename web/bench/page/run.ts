@@ -16,6 +16,7 @@
  *   npx tsx web/bench/page/run.ts
  *   BENCH_PARTS=1,2 BENCH_RUNS=3 BENCH_DIST=/tmp/other-dist npx tsx web/bench/page/run.ts
  *   BENCH_SECONDS=20 (load in part 3), BENCH_STRATEGY_MINUTES=10 (compressed minutes in part 4)
+ *   BENCH_SCRIPTS=1 also lists each script of the trade route in part 2 with its gzip size
  *   BENCH_PROFILE=1 also prints the functions with the most self time under load in part 3 (best
  *   with a build made with --minify false)
  *
@@ -104,7 +105,7 @@ async function tradeRun(browser: Browser, origin: string): Promise<TradeRun> {
   let exchangeSeen = false;
   let lastScriptAt = Date.now();
   const exchangeReads: string[] = [];
-  const scripts: Promise<{ before: boolean; raw: number; gzip: number }>[] = [];
+  const scripts: Promise<{ url: string; before: boolean; raw: number; gzip: number }>[] = [];
   page.on('request', (req) => {
     const u = new URL(req.url());
     if (u.host === BUILT_EXCHANGE) {
@@ -118,7 +119,7 @@ async function tradeRun(browser: Browser, origin: string): Promise<TradeRun> {
     scripts.push(
       req.response().then(async (res) => {
         const body = res ? await res.body().catch(() => Buffer.alloc(0)) : Buffer.alloc(0);
-        return { before, raw: body.length, gzip: body.length ? gzipSync(body).length : 0 };
+        return { url: u.pathname, before, raw: body.length, gzip: body.length ? gzipSync(body).length : 0 };
       }),
     );
   });
@@ -130,6 +131,9 @@ async function tradeRun(browser: Browser, origin: string): Promise<TradeRun> {
   while (Date.now() - lastScriptAt < 2000 && Date.now() < until) await page.waitForTimeout(250);
   const all = await Promise.all(scripts);
   await context.close();
+  if (process.env.BENCH_SCRIPTS) {
+    for (const x of [...all].sort((a, b) => b.gzip - a.gzip)) console.log(`   ${x.before ? 'start' : 'route'} ${(x.gzip / 1024).toFixed(1).padStart(6)} KiB gzip  ${x.url}`);
+  }
   const sum = (xs: typeof all) => ({ raw: xs.reduce((a, x) => a + x.raw, 0), gzip: xs.reduce((a, x) => a + x.gzip, 0), count: xs.length });
   return { firstRowMs, before: sum(all.filter((x) => x.before)), route: sum(all), exchangeReads: readsBeforeRow };
 }
