@@ -2,7 +2,6 @@
 // range turns daily), statistics, fees saved and the team-access rules.
 import { useEffect, useMemo, useState } from 'react';
 import { queryOptions, useQuery } from '@tanstack/react-query';
-import { createPublicClient, erc20Abi, http } from 'viem';
 import { useAppState } from '../core/state/app_state';
 import { usePreference } from '../core/state/preference_hooks';
 import { useAccountList, useStakingPools } from '../core/state/data_hooks';
@@ -133,8 +132,6 @@ export function useStatisticList(stats: Statistics, type: StatType) {
 
 // ---- team access -------------------------------------------------------------------------------
 
-const l1Client = () => createPublicClient({ transport: http(buildSettings.l1RpcUrl, { timeout: 20_000, retryCount: 0 }) });
-
 /** The wallet's QRV on L1 (0 without a configured token). */
 export function useL1QrvBalance(address: string | null | undefined, enabled: boolean) {
   const token = portfolioSettings.qrvTokenAddress;
@@ -142,12 +139,8 @@ export function useL1QrvBalance(address: string | null | undefined, enabled: boo
     queryKey: ['l1QrvBalance', address, token],
     queryFn: async (): Promise<number> => {
       if (!token || !address) return 0;
-      const client = l1Client();
-      const [balance, decimals] = await Promise.all([
-        client.readContract({ address: token, abi: erc20Abi, functionName: 'balanceOf', args: [address as `0x${string}`] }),
-        client.readContract({ address: token, abi: erc20Abi, functionName: 'decimals' }),
-      ]);
-      return Number(balance) / 10 ** decimals;
+      const { readL1TokenBalance } = await import('./l1_balance');
+      return readL1TokenBalance(buildSettings.l1RpcUrl, token, address as `0x${string}`);
     },
     enabled: enabled && !!address,
     staleTime: 300_000,

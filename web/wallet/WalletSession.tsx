@@ -10,8 +10,9 @@ import { buildSettings } from '../services/build_settings';
 import { callToActionKey } from './account_model';
 import { useAccountExistence, useAccountSelection, useCanTrade, useCreateAccountWatcher, useGeoFlag } from './account_hooks';
 import { AuthenticationDialog } from './AuthenticationDialog';
-import { useWalletConnection, walletRuntime } from './connect/connection';
-import { startPageWallet, useLogoutAndLeave } from './connect/page_wallet';
+import { useWalletConnection } from './connect/connection';
+import { useLogoutAndLeave } from './connect/page_wallet';
+import { connectListedWallet, startWalletSession } from './connect/wallet_access';
 import { WalletOptionsDialog } from './connect/WalletOptionsDialog';
 import { WalletDropdownButton } from './connect/WalletDropdownButton';
 import { useUpgradePrompt } from './connect/upgrade_prompt';
@@ -19,24 +20,24 @@ import { AccountBanners } from './account_banners';
 import { accountServices } from './wallet_services';
 import { DepositButton, DepositHost, useFirstDepositStatus } from './deposit/DepositHost';
 
+function browserStorage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
 /** Mounted once inside the start gate. */
 export function WalletSessionHooks() {
   useEffect(() => {
-    let stop: (() => void) | null = null;
-    let cancelled = false;
-    void startPageWallet().then((s) => {
-      if (cancelled) s();
-      else stop = s;
-    });
+    const stop = startWalletSession({ storage: browserStorage(), kitConfigured: !!buildSettings.walletKitEnvironmentId, announcements: globalThis.window ?? null });
     // the default build talks to the testbed and offers its local test wallet; builds for a real
     // exchange set QUARVEL_REST_URL, and this branch (with the wallet's module) is left out of them
     if (!import.meta.env.QUARVEL_REST_URL) {
       void import('./test_wallet/local_wallet').then((m) => m.announceLocalWallet(buildSettings.restBaseUrl, buildSettings.l1RpcUrl)).catch(() => {});
     }
-    return () => {
-      cancelled = true;
-      stop?.();
-    };
+    return stop;
   }, []);
   useAccountSelection(accountServices);
   const firstDeposit = useFirstDepositStatus();
@@ -97,7 +98,7 @@ export function WalletPanel() {
               dataTestId={`connect-${w.id}`}
               text={`${tr('connect_wallet', 'Connect wallet')}: ${w.name}`}
               disabled={connecting}
-              onClick={() => void walletRuntime()?.connectFallback(w.id).catch(() => {})}
+              onClick={() => void connectListedWallet(w.id).catch(() => {})}
             />
           ))}
           {wallets.length === 0 && <p className="text-sm text-dim">{tr('no_wallet_found', 'No wallet found')}</p>}

@@ -6,8 +6,7 @@ export { pagePostActionPollDeps, pollAccountsAfterAction, useGeoBlocked, useGeoF
 export type { PostActionPollDeps } from './account_hooks';
 export { SUPPORT_TOKEN_KEY } from './account_model';
 export { useWalletFlagged } from './compliance';
-export { unifiedPublicClient } from './connect/clients';
-export { clientSources } from './connect/page_wallet';
+export { pagePublicClient } from './connect/wallet_access';
 export { walletButtonMode } from './connect/wallet_menu_model';
 export { DepositButton, useOpenDeposit } from './deposit/DepositHost';
 export { checkoutKit } from './deposit/checkout_kit';

@@ -6,7 +6,8 @@ import type { Hash } from 'viem';
 import { setEnvironmentName } from '../../core/editions/edition';
 import { useAppState } from '../../core/state/app_state';
 import { useWalletConnection, walletRuntime } from '../../wallet/connect/connection';
-import { clientSources, startPageWallet, useNetwork } from '../../wallet/connect/page_wallet';
+import { clientSources, useNetwork } from '../../wallet/connect/page_wallet';
+import { startPageWallet } from '../../wallet/connect/page_wallet_start';
 import { unifiedWalletClient } from '../../wallet/connect/clients';
 
 // the page's core sets the edition at start; the harness is the main network's

@@ -7,7 +7,7 @@ import { normalize } from 'viem/ens';
 import { captureException } from '../../core/errors/capture_exception';
 import { tr } from '../../ui/i18n';
 import { Icon } from '../../ui/icons/Icon';
-import { clientSources, unifiedPublicClient } from '../../wallet';
+import { pagePublicClient } from '../../wallet';
 import type { ExplorerSearchResult } from '../../services/explorer';
 import { resolveSearchText, searchDestination } from './explorer_rules';
 import { explorerClients } from './queries';
@@ -16,7 +16,7 @@ const ETHEREUM_CHAIN_ID = 1;
 
 /** A ".eth" name's address through the wallet kit's Ethereum mainnet client. */
 export async function readEnsAddress(name: string): Promise<string | null> {
-  const client = unifiedPublicClient(clientSources(), ETHEREUM_CHAIN_ID);
+  const client = await pagePublicClient(ETHEREUM_CHAIN_ID);
   // the chain entries carry no ENS contracts: the mainnet resolver's address is given
   return (await client.getEnsAddress({ name: normalize(name), universalResolverAddress: mainnet.contracts.ensUniversalResolver.address })) ?? null;
 }

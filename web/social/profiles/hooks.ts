@@ -9,7 +9,7 @@ import { useAppState } from '../../core/state/app_state';
 import { useAccountList } from '../../core/state/data_hooks';
 import { shortAddress } from '../../core/state/constants/enumerations';
 import { multipart, sessionApiKeyIndex } from '../../core/signing/pipeline/services';
-import { clientSources, unifiedPublicClient } from '../../wallet';
+import { pagePublicClient } from '../../wallet';
 import { chooseName, isAddress, labelOf, ProfileBatcher, savedProfile, type NameKind, type NameSource, type Profile } from './model';
 
 export const PROFILE_FRESH_MS = 60_000;
@@ -34,7 +34,7 @@ export function usePublicProfile(address: string | null | undefined) {
 
 /** The address's ENS name through the mainnet client; null when it has none or there is no client. */
 export async function readEnsName(address: string): Promise<string | null> {
-  const client = unifiedPublicClient(clientSources(), ETHEREUM_CHAIN_ID);
+  const client = await pagePublicClient(ETHEREUM_CHAIN_ID);
   // the chain entries carry no ENS contracts: the mainnet resolver's address is given
   return (await client.getEnsName({ address: address as `0x${string}`, universalResolverAddress: mainnet.contracts.ensUniversalResolver.address })) ?? null;
 }

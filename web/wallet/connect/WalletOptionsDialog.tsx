@@ -5,7 +5,8 @@ import { useAppState } from '../../core/state/app_state';
 import { Modal } from '../../ui/components/Modal';
 import { Button } from '../../ui/components/Button';
 import { tr } from '../../ui/i18n';
-import { useWalletConnection, walletRuntime } from './connection';
+import { useWalletConnection } from './connection';
+import { connectListedWallet } from './wallet_access';
 
 export function WalletOptionsDialog() {
   const open = useAppState((s) => s.showWalletOptions);
@@ -28,9 +29,7 @@ export function WalletOptionsDialog() {
             disabled={connecting}
             onClick={() => {
               setError(null);
-              void walletRuntime()
-                ?.connectFallback(w.id)
-                .catch((e: unknown) => setError(e instanceof Error ? e.message : String(e)));
+              void connectListedWallet(w.id).catch((e: unknown) => setError(e instanceof Error ? e.message : String(e)));
             }}
           />
         ))}

@@ -8,7 +8,8 @@ import type { ChainEntry } from './fallback';
 import type { WalletKit } from './wallet_kit';
 
 export const NO_PUBLIC_CLIENT = 'No public client available';
-export const NO_WALLET_CLIENT = 'No wallet client available';
+export { NO_WALLET_CLIENT } from './connection';
+import { NO_WALLET_CLIENT } from './connection';
 export const SWITCH_NOT_SUPPORTED = 'Network switching not supported';
 
 export interface ClientSources {

@@ -5,7 +5,8 @@ import { connect } from 'wagmi/actions';
 import { defineChain } from 'viem';
 import { createAppStore } from '../../core/state/store';
 import { decideAddress, KIT_LOAD_WAIT_MS } from './address_decision';
-import { connectWallet, createWalletRuntime, LAST_WALLET_KEY, setWalletRuntime, type WalletRuntime } from './connection';
+import { connectWallet, LAST_WALLET_KEY, setWalletRuntime, type WalletRuntime } from './connection';
+import { createWalletRuntime } from './wallet_runtime';
 import { fakeKit } from './test_kit';
 
 const QR = '0x00000000000000000000000000000000000000c1';

@@ -1,18 +1,20 @@
 // The page's wallet connection: the fallback connection (always there), the hosted kit (only when
 // this build configures and ships one), the in-page wallet list, and the address decision that
 // writes `l1Address` and `l1Initialized` to the session.
+//
+// This module is the light half that the page's start carries: the state, the running runtime and the
+// hooks over them. The runtime itself, with the wallet libraries, is in wallet_runtime.ts and is
+// loaded only when a wallet is remembered, being connected or asked for (wallet_access.ts).
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { useStore } from 'zustand';
-import { connect, getConnection, getConnectors, reconnect, watchConnection, watchConnectors } from 'wagmi/actions';
-import type { Config, Connector } from 'wagmi';
-import { Analytics, Events } from '../../services/analytics';
+import type { Config } from 'wagmi';
 import { useAppState } from '../../core/state/app_state';
 import type { AppStore } from '../../core/state/store';
-import { decideAddress, KIT_LOAD_WAIT_MS } from './address_decision';
 import type { ChainEntry } from './fallback';
 import type { WalletKit } from './wallet_kit';
 
 export const LAST_WALLET_KEY = 'quarvel_last_wallet';
+export const NO_WALLET_CLIENT = 'No wallet client available';
 /** The generic injected connector: not offered in the in-page list (its wallet announces itself). */
 export const GENERIC_INJECTED_ID = 'injected';
 
@@ -37,7 +39,7 @@ export interface WalletConnectionState {
   connecting: boolean;
 }
 
-const INITIAL: WalletConnectionState = {
+export const INITIAL_CONNECTION_STATE: WalletConnectionState = {
   kit: null,
   kitLoaded: false,
   kitWaitOver: false,
@@ -60,169 +62,6 @@ export interface WalletRuntime {
   stop(): void;
 }
 
-export interface WalletRuntimeOptions {
-  config: Config;
-  chains: readonly ChainEntry[];
-  store?: AppStore;
-  /** Set when the build configures the kit; the loader may never answer. */
-  loadKit?: (() => Promise<WalletKit>) | null;
-  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
-  track?: (event: string, properties?: Record<string, unknown>) => void;
-}
-
-function safeSet(storage: WalletRuntimeOptions['storage'], key: string, value: string): void {
-  try {
-    storage?.setItem(key, value);
-  } catch {
-    // not remembered: the recommended list starts without it
-  }
-}
-
-export function createWalletRuntime(o: WalletRuntimeOptions): WalletRuntime {
-  const store = o.store ?? useAppState;
-  const config = o.config;
-  const track = o.track ?? ((event, properties) => Analytics.track(event, properties));
-  const state = createStore<WalletConnectionState>()(() => ({ ...INITIAL }));
-  const stops: (() => void)[] = [];
-  let stopped = false;
-  const kitConfigured = !!o.loadKit;
-
-  const decide = () => {
-    const s = state.getState();
-    const kitWallet = s.kitLoaded ? s.kit?.primaryWallet() : null;
-    const decision = decideAddress({
-      qrAddress: store.getState().preferences.mobileLoginL1Address,
-      kitConfigured,
-      kitLoaded: s.kitLoaded,
-      kitAddress: kitWallet?.address ?? null,
-      fallbackAddress: s.fallbackAddress,
-      kitWaitOver: s.kitWaitOver,
-      reconnectDone: s.reconnectDone,
-    });
-    const now = store.getState();
-    if (now.l1Address !== decision.address || now.l1Initialized !== decision.l1Initialized) {
-      store.setState({ l1Address: decision.address, l1Initialized: decision.l1Initialized });
-    }
-  };
-  stops.push(state.subscribe(decide));
-  stops.push(store.subscribe((s, prev) => s.preferences.mobileLoginL1Address !== prev.preferences.mobileLoginL1Address && decide()));
-
-  // ---- fallback connection --------------------------------------------------------------------
-
-  const readConnection = () => {
-    const c = getConnection(config);
-    state.setState({
-      fallbackAddress: c.status === 'connected' ? (c.address ?? null) : null,
-      chainId: c.status === 'connected' ? (c.chainId ?? null) : null,
-      connectorId: c.status === 'connected' ? (c.connector?.id ?? null) : null,
-      connectorName: c.status === 'connected' ? (c.connector?.name ?? null) : null,
-    });
-  };
-  stops.push(watchConnection(config, { onChange: readConnection }));
-
-  let listing = 0;
-  const listWallets = async (connectors: readonly Connector[]) => {
-    const generation = ++listing;
-    const offered: InPageWallet[] = [];
-    for (const c of connectors) {
-      if (c.id === GENERIC_INJECTED_ID) continue;
-      let provider: unknown;
-      try {
-        provider = await c.getProvider();
-      } catch {
-        provider = null;
-      }
-      if (provider) offered.push({ id: c.id, name: c.name, icon: c.icon });
-    }
-    if (generation === listing && !stopped) state.setState({ wallets: offered });
-  };
-  // a wallet announced after the start reconnects when it is the one used last
-  const lateReconnect = (connectors: readonly Connector[]) => {
-    const s = state.getState();
-    if (!s.reconnectDone || s.fallbackAddress || s.connecting) return;
-    const recent = readRecentConnectorId(o.storage);
-    const wanted = connectors.find((c) => c.id === recent);
-    if (wanted) void reconnect(config, { connectors: [wanted] }).catch(() => {});
-  };
-  stops.push(
-    watchConnectors(config, {
-      onChange: (connectors) => {
-        void listWallets(connectors);
-        lateReconnect(connectors);
-      },
-    }),
-  );
-  void listWallets(getConnectors(config));
-  readConnection();
-  void reconnect(config)
-    .catch(() => [])
-    .finally(() => {
-      if (stopped) return;
-      readConnection();
-      state.setState({ reconnectDone: true });
-    });
-
-  // ---- the kit --------------------------------------------------------------------------------
-
-  if (o.loadKit) {
-    const timer = setTimeout(() => state.setState({ kitWaitOver: true }), KIT_LOAD_WAIT_MS);
-    stops.push(() => clearTimeout(timer));
-    void o
-      .loadKit()
-      .then((kit) => {
-        if (stopped) return;
-        const onConnected = (method: 'wallet_added' | 'auth_success') => (e: { connectorKey: string }) => {
-          store.setState({ didJustConnect: true });
-          safeSet(o.storage, LAST_WALLET_KEY, e.connectorKey);
-          track(Events.CONNECT_WALLET_CONNECTED, { method });
-        };
-        stops.push(kit.on('walletAdded', onConnected('wallet_added')));
-        stops.push(kit.on('authSuccess', onConnected('auth_success')));
-        stops.push(kit.subscribe(() => state.setState({ kitLoaded: kit.loaded() })));
-        state.setState({ kit, kitLoaded: kit.loaded() });
-      })
-      .catch(() => {
-        // the kit did not load: the page runs on the fallback connection
-      });
-  }
-  decide();
-
-  return {
-    state,
-    config,
-    chains: o.chains,
-    kitConfigured,
-    async connectFallback(connectorId) {
-      const connector = getConnectors(config).find((c) => c.id === connectorId);
-      if (!connector) throw new Error('No wallet connected');
-      state.setState({ connecting: true });
-      try {
-        await connect(config, { connector });
-        safeSet(o.storage, LAST_WALLET_KEY, connector.id);
-        store.setState({ didJustConnect: true, showWalletOptions: false });
-        track(Events.CONNECT_WALLET_CONNECTED, { method: 'in_page_list', wallet: connector.id });
-      } finally {
-        state.setState({ connecting: false });
-        readConnection();
-      }
-    },
-    stop() {
-      stopped = true;
-      for (const s of stops.splice(0)) s();
-    },
-  };
-}
-
-/** wagmi keeps the last connector it connected under "wagmi.recentConnectorId". */
-function readRecentConnectorId(storage: WalletRuntimeOptions['storage']): string | null {
-  try {
-    const raw = (storage as Storage | null | undefined)?.getItem('wagmi.recentConnectorId') ?? null;
-    return raw === null ? null : (JSON.parse(raw) as string);
-  } catch {
-    return null;
-  }
-}
-
 // ---- the page's runtime -----------------------------------------------------------------------
 
 let current: WalletRuntime | null = null;
@@ -237,12 +76,16 @@ export function walletRuntime(): WalletRuntime | null {
   return current;
 }
 
-const EMPTY_STATE = createStore<WalletConnectionState>()(() => ({ ...INITIAL }));
+/**
+ * The state while no runtime runs: nothing connected; the wallets the browser announced are listed
+ * (wallet_access.ts keeps them) so that the page offers them before the wallet libraries load.
+ */
+export const idleConnectionState = createStore<WalletConnectionState>()(() => ({ ...INITIAL_CONNECTION_STATE }));
 
-/** Reads the connection state (the initial state while no runtime runs). */
+/** Reads the connection state (the idle state while no runtime runs). */
 export function useWalletConnection<T>(select: (s: WalletConnectionState) => T): T {
   const runtime = useStore(runtimeStore, (s) => s.runtime);
-  return useStore(runtime?.state ?? EMPTY_STATE, select);
+  return useStore(runtime?.state ?? idleConnectionState, select);
 }
 
 /** Opens the kit's sign-in when it has loaded, else the in-page wallet list. */

@@ -2,9 +2,9 @@
 // the contract's changePubKey and its receipt, and the reads of the gas check, all through the
 // unified clients.
 import type { Hash } from 'viem';
-import * as clients from './clients';
-import { clientSources } from './page_wallet';
+import type { ClientSources } from './clients';
 import { walletRuntime } from './connection';
+import { loadClients, pageClientSources } from './wallet_access';
 
 export const CHANGE_PUBKEY_ABI = [
   {
@@ -40,8 +40,8 @@ export interface L1Wallet {
 
 const NO_CONTRACT = 'No Address For ZkQuarvelContract';
 
-export function createL1Wallet(address: `0x${string}`, l1: () => L1Settings, sources: () => clients.ClientSources = () => clientSources()): L1Wallet {
-  const reads = () => clients.unifiedPublicClient(sources(), l1().chainId);
+export function createL1Wallet(address: `0x${string}`, l1: () => L1Settings, sources: () => ClientSources | Promise<ClientSources> = pageClientSources): L1Wallet {
+  const reads = async () => (await loadClients()).unifiedPublicClient(await sources(), l1().chainId);
   const contract = () => {
     const c = l1().contract;
     if (!c) throw new Error(NO_CONTRACT);
@@ -49,16 +49,17 @@ export function createL1Wallet(address: `0x${string}`, l1: () => L1Settings, sou
   };
   return {
     async signMessage(message) {
-      const client = await clients.unifiedWalletClient(sources());
+      const client = await (await loadClients()).unifiedWalletClient(await sources());
       const signature = await client.signMessage({ account: client.account ?? address, message });
       return typeof signature === 'string' ? signature : '';
     },
     async chainId() {
       return walletRuntime()?.state.getState().chainId ?? null;
     },
-    switchChain: (chainId) => clients.switchNetwork(sources(), chainId),
+    switchChain: async (chainId) => (await loadClients()).switchNetwork(await sources(), chainId),
     async changePubKey(a) {
-      const s = sources();
+      const clients = await loadClients();
+      const s = await sources();
       const chainId = l1().chainId;
       const client = await clients.unifiedWalletClient(s, chainId);
       return client.writeContract({
@@ -71,13 +72,13 @@ export function createL1Wallet(address: `0x${string}`, l1: () => L1Settings, sou
       });
     },
     async waitForReceipt(hash) {
-      const receipt = await clients.waitTx(sources(), hash as Hash, l1().chainId);
+      const receipt = await (await loadClients()).waitTx(await sources(), hash as Hash, l1().chainId);
       return { status: receipt.status };
     },
-    balance: () => reads().getBalance({ address }),
-    code: () => reads().getCode({ address }),
+    balance: async () => (await reads()).getBalance({ address }),
+    code: async () => (await reads()).getCode({ address }),
     async estimateChangePubKeyGas(accountIndex, apiKeyIndex, pubKey) {
-      return reads().estimateContractGas({
+      return (await reads()).estimateContractGas({
         address: contract(),
         abi: CHANGE_PUBKEY_ABI,
         functionName: 'changePubKey',
@@ -86,7 +87,7 @@ export function createL1Wallet(address: `0x${string}`, l1: () => L1Settings, sou
       });
     },
     async maxFeePerGas() {
-      const fees = await reads().estimateFeesPerGas();
+      const fees = await (await reads()).estimateFeesPerGas();
       return fees.maxFeePerGas ?? fees.gasPrice ?? 0n;
     },
   };

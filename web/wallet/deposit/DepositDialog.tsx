@@ -18,7 +18,8 @@ import { tr } from '../../ui/i18n';
 import { QrImage } from '../tokens/QrImage';
 import { requireWallet } from '../wallet_services';
 import * as clients from '../connect/clients';
-import { clientSources, useNetwork } from '../connect/page_wallet';
+import { useNetwork } from '../connect/page_wallet';
+import { pageClientSources } from '../connect/wallet_access';
 import { createIntentAddressRetried, depositOnL1, INSUFFICIENT_TOKEN_BALANCE, relayGasless } from './deposit_flow';
 import { gaslessMinimumAmount, signGasless, type GaslessOffer } from './gasless';
 import { acceptAmountInput, amountProblem, awaitingFunds, belowMinimum, bridgeStatusKey, connectedNetworkChoice, depositLimits, intentAmount, l1Route, toBaseUnits, type BridgeRecord, type TokenEntry } from './deposit_model';
@@ -37,7 +38,7 @@ const NONCES_ABI = [{ type: 'function', name: 'nonces', stateMutability: 'view',
 /** The wallet's current chain, as the wallet itself answers it. */
 async function walletChain(): Promise<number | null> {
   try {
-    const client = await clients.unifiedWalletClient(clientSources());
+    const client = await clients.unifiedWalletClient(await pageClientSources());
     return await client.getChainId();
   } catch {
     return requireWallet().chainId();
@@ -148,7 +149,7 @@ async function runGaslessDeposit(offer: GaslessOffer, token: TokenEntry, amount:
     randomBytes32: () => toHex(crypto.getRandomValues(new Uint8Array(32))),
     tokenNonce: (t, owner) => reads.readContract({ address: t, abi: NONCES_ABI, functionName: 'nonces', args: [owner] }),
     signTypedData: async (data) => {
-      const client = await clients.unifiedWalletClient(clientSources(), offer.chainId).catch(() => null);
+      const client = await clients.unifiedWalletClient(await pageClientSources(), offer.chainId).catch(() => null);
       if (!client?.account) throw new Error(NO_SIGNING_WALLET);
       return client.signTypedData({ account: client.account, ...data } as never);
     },

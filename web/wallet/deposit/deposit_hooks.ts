@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { createPublicClient, http, type Hex } from 'viem';
+import type { Hex } from 'viem';
 import { depositCheckoutEnabled, depositFlowSwitchShown, gaslessDepositEnabled, settingsReader } from '../../content';
 import { isMainNetwork, isPexaEdition, isWendmarkEdition } from '../../core/editions/edition';
 import { apiGroup } from '../../core/state/query_client';
@@ -79,7 +79,7 @@ export function useTokenBalance(chainId: number | null, token: TokenEntry | null
       const t = token!;
       const url = rpcOf(chainId!, l1);
       if (!url) throw new Error('No public client available');
-      const reads = createPublicClient({ transport: http(url) });
+      const reads = (await import('../l1/rpc_reads')).rpcPublicClient(url);
       if (t.isNative) return { units: await reads.getBalance({ address: wallet as Hex }), decimals: 18 };
       const address = (chainId === l1 ? t.asset.l1_address : networks.find((n) => n.chainId === chainId)?.spotAddresses.find((s) => s.name === t.name)?.address) as Hex | undefined;
       if (!address || !/^0x[0-9a-fA-F]{40}$/.test(address)) throw new Error('No Token address provided');
@@ -170,7 +170,7 @@ export function useGaslessOffer(chainId: number | null, token: TokenEntry | null
     queryFn: async () => {
       const url = rpcOf(chainId!, l1);
       if (!url) throw new Error('No public client available');
-      const reads = createPublicClient({ transport: http(url) });
+      const reads = (await import('../l1/rpc_reads')).rpcPublicClient(url);
       const [code, balance, gasPrice] = await Promise.all([reads.getCode({ address: wallet as Hex }), reads.getBalance({ address: wallet as Hex }), reads.getGasPrice()]);
       return needsSponsorship({ hasCode: code !== undefined && code !== '0x', balance, gasPrice });
     },

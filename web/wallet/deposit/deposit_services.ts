@@ -1,12 +1,11 @@
 // The page's implementations of the deposit steps' services: the exchange's REST groups, the L1
 // contract calls and the connected wallet.
-import { createPublicClient, http, type Hex } from 'viem';
+import type { Hex } from 'viem';
 import { buildSettings } from '../../services/build_settings';
 import { captureException } from '../../core/errors/capture_exception';
 import { apiGroup, queryClient } from '../../core/state/query_client';
 import { useAppState } from '../../core/state/app_state';
-import { clientSources } from '../connect/page_wallet';
-import * as clients from '../connect/clients';
+import { loadClients, pageClientSources } from '../connect/wallet_access';
 import { pageL1Operations } from '../l1/use_l1_contract';
 import { trackL1Transaction, type L1DepositDeps, type TrackDeps } from './deposit_flow';
 import type { BridgeRecord } from './deposit_model';
@@ -48,7 +47,7 @@ export function pageL1DepositDeps(): L1DepositDeps {
 }
 
 export async function waitReceipt(hash: Hex, chainId: number): Promise<{ status: 'success' | 'reverted' }> {
-  const receipt = await clients.waitTx(clientSources(), hash, chainId);
+  const receipt = await (await loadClients()).waitTx(await pageClientSources(), hash, chainId);
   return { status: receipt.status };
 }
 
@@ -90,5 +89,6 @@ export function rpcOf(chainId: number, l1: number): string | null {
 export async function tokenBalanceOn(chainId: number, l1: number, token: Hex, who: Hex): Promise<bigint> {
   const url = rpcOf(chainId, l1);
   if (!url) throw new Error('No public client available');
-  return createPublicClient({ transport: http(url) }).readContract({ address: token, abi: BALANCE_OF_ABI, functionName: 'balanceOf', args: [who] });
+  const { rpcPublicClient } = await import('../l1/rpc_reads');
+  return rpcPublicClient(url).readContract({ address: token, abi: BALANCE_OF_ABI, functionName: 'balanceOf', args: [who] });
 }

@@ -6,7 +6,7 @@ import type { Hash, Hex } from 'viem';
 import { useAppState } from '../../core/state/app_state';
 import { layoutPreferencesStore } from '../../services/layout/layout_preferences';
 import * as clients from '../connect/clients';
-import { clientSources } from '../connect/page_wallet';
+import { pageClientSources } from '../connect/wallet_access';
 import { rememberAccount } from '../account_model';
 import { generateKeys, registerKey, type CancelFlag } from '../keys';
 import { guardedAction } from '../strategies';
@@ -19,11 +19,11 @@ const base = pageL1Deps();
 
 export const gatewayOperations: L1Operations = createL1Operations({
   ...base,
-  walletClient: async (chainId) => preflighted(await base.walletClient(chainId), base.publicClient(chainId)),
+  walletClient: async (chainId) => preflighted(await base.walletClient(chainId), await base.publicClient(chainId)),
 });
 
 export async function gatewayWaitTx(hash: Hex, chainId: number): Promise<{ status: 'success' | 'reverted'; blockNumber: bigint }> {
-  const receipt = await clients.waitTx(clientSources(), hash as Hash, chainId);
+  const receipt = await clients.waitTx(await pageClientSources(), hash as Hash, chainId);
   return { status: receipt.status, blockNumber: receipt.blockNumber };
 }
 

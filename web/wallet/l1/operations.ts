@@ -53,11 +53,11 @@ export function l1Contracts(info: L1Info | null | undefined): L1Contracts {
 
 export interface L1OperationDeps {
   info(): L1Info | null | undefined;
-  /** the public client of a chain (throws "No public client available") */
-  publicClient(chainId: number): PublicClient;
+  /** the public client of a chain (fails with "No public client available") */
+  publicClient(chainId: number): PublicClient | Promise<PublicClient>;
   /** the wallet client of a chain (throws when no wallet can sign) */
   walletClient(chainId: number): Promise<WalletClient>;
-  chain(chainId: number): Chain | null;
+  chain(chainId: number): Chain | null | Promise<Chain | null>;
   /** the wallet address, or empty */
   address(): string;
   /** the selected account index, or null */
@@ -78,7 +78,7 @@ export type L1Operations = ReturnType<typeof createL1Operations>;
 
 export function createL1Operations(deps: L1OperationDeps) {
   const contracts = () => l1Contracts(deps.info());
-  const reads = () => deps.publicClient(contracts().chainId);
+  const reads = async () => deps.publicClient(contracts().chainId);
   const wallet = (): Hex => {
     const a = deps.address();
     if (!isAddress(a)) throw new Error(NO_WALLET_CONNECTED);
@@ -109,7 +109,7 @@ export function createL1Operations(deps: L1OperationDeps) {
       if (error instanceof Error && /No wallet client available/.test(error.message)) throw new Error(NO_WALLET_CLIENT_FOR_SIGNING, { cause: error });
       throw error;
     }
-    const chain = deps.chain(chainId) ?? client.chain;
+    const chain = (await deps.chain(chainId)) ?? client.chain;
     if (!chain) throw new Error(NO_L1_NETWORK);
     return client.writeContract({ ...call, chain, account: client.account ?? wallet() } as Parameters<WalletClient['writeContract']>[0]);
   }
@@ -126,7 +126,7 @@ export function createL1Operations(deps: L1OperationDeps) {
 
     async getPendingBalance(assetId: number, owner?: string): Promise<bigint> {
       const c = contracts();
-      return reads().readContract({ address: c.rollup, abi: ROLLUP_ABI, functionName: 'getPendingBalance', args: [(owner as Hex | undefined) ?? wallet(), assetId] });
+      return (await reads()).readContract({ address: c.rollup, abi: ROLLUP_ABI, functionName: 'getPendingBalance', args: [(owner as Hex | undefined) ?? wallet(), assetId] });
     },
 
     /** Pending balances of several assets in one multicall: decimal texts in each asset's size decimals. */
@@ -135,7 +135,7 @@ export function createL1Operations(deps: L1OperationDeps) {
       const who = (owner as Hex | undefined) ?? wallet();
       const metas = assetIds.map(meta);
       if (!assetIds.length) return {};
-      const results = await reads().multicall({
+      const results = await (await reads()).multicall({
         allowFailure: false,
         multicallAddress: MULTICALL3_ADDRESS,
         contracts: assetIds.map((id) => ({ address: c.rollup, abi: ROLLUP_ABI, functionName: 'getPendingBalance' as const, args: [who, id] as const })),
@@ -145,14 +145,14 @@ export function createL1Operations(deps: L1OperationDeps) {
 
     async addressToAccountIndex(address: string): Promise<number> {
       const c = contracts();
-      return Number(await reads().readContract({ address: c.rollup, abi: ROLLUP_ABI, functionName: 'addressToAccountIndex', args: [address as Hex] }));
+      return Number(await (await reads()).readContract({ address: c.rollup, abi: ROLLUP_ABI, functionName: 'addressToAccountIndex', args: [address as Hex] }));
     },
 
     /** A rollup constant or counter; the two fixed account indexes without a call. */
     async readRollup(name: RollupRead | keyof typeof FIXED_ACCOUNT_INDEXES, args: readonly unknown[] = []): Promise<unknown> {
       if (name in FIXED_ACCOUNT_INDEXES) return FIXED_ACCOUNT_INDEXES[name as keyof typeof FIXED_ACCOUNT_INDEXES];
       const c = contracts();
-      return reads().readContract({ address: c.rollup, abi: ROLLUP_ABI as Abi, functionName: name, args } as Parameters<PublicClient['readContract']>[0]);
+      return (await reads()).readContract({ address: c.rollup, abi: ROLLUP_ABI as Abi, functionName: name, args } as Parameters<PublicClient['readContract']>[0]);
     },
 
     /** Deposits an amount (text, in the token's L1 decimals) of an asset; ETH goes as value. */
@@ -192,14 +192,14 @@ export function createL1Operations(deps: L1OperationDeps) {
     /** Gas estimate of changePubKey from the wallet, for the gas check. */
     async estimateChangePubKeyGas(accountIndex: number, apiKeyIndex: number, pubKey: Hex): Promise<bigint> {
       const t = requestTarget();
-      return reads().estimateContractGas({ ...t, functionName: 'changePubKey', args: [accountIndex, apiKeyIndex, pubKey], account: wallet() } as Parameters<PublicClient['estimateContractGas']>[0]);
+      return (await reads()).estimateContractGas({ ...t, functionName: 'changePubKey', args: [accountIndex, apiKeyIndex, pubKey], account: wallet() } as Parameters<PublicClient['estimateContractGas']>[0]);
     },
 
     // ERC-20 tokens on the L1
 
-    allowance: async (token: Hex, owner: Hex, spender: Hex) => reads().readContract({ address: token, abi: ERC20_ABI, functionName: 'allowance', args: [owner, spender] }),
-    balanceOf: async (token: Hex, who: Hex) => reads().readContract({ address: token, abi: ERC20_ABI, functionName: 'balanceOf', args: [who] }),
-    nonces: async (token: Hex, owner: Hex) => reads().readContract({ address: token, abi: ERC20_ABI, functionName: 'nonces', args: [owner] }),
+    allowance: async (token: Hex, owner: Hex, spender: Hex) => (await reads()).readContract({ address: token, abi: ERC20_ABI, functionName: 'allowance', args: [owner, spender] }),
+    balanceOf: async (token: Hex, who: Hex) => (await reads()).readContract({ address: token, abi: ERC20_ABI, functionName: 'balanceOf', args: [who] }),
+    nonces: async (token: Hex, owner: Hex) => (await reads()).readContract({ address: token, abi: ERC20_ABI, functionName: 'nonces', args: [owner] }),
     approve: async (token: Hex, spender: Hex, amount: bigint) => write(contracts().chainId, { address: token, abi: ERC20_ABI, functionName: 'approve', args: [spender, amount] }),
     transfer: async (token: Hex, to: Hex, amount: bigint, chainId = contracts().chainId) => write(chainId, { address: token, abi: ERC20_ABI, functionName: 'transfer', args: [to, amount] }),
 

@@ -1,16 +1,15 @@
 // The page's L1 contract operations: the store's L1 information, assets, wallet address and account,
-// and the unified clients of the connected wallet.
+// and the unified clients of the connected wallet (their libraries load on the first call).
 import { useAppState } from '../../core/state/app_state';
-import * as clients from '../connect/clients';
-import { clientSources } from '../connect/page_wallet';
+import { loadClients, pageClientSources } from '../connect/wallet_access';
 import { createL1Operations, type L1OperationDeps, type L1Operations } from './operations';
 
 export function pageL1Deps(): L1OperationDeps {
   return {
     info: () => useAppState.getState().l1Info,
-    publicClient: (chainId) => clients.unifiedPublicClient(clientSources(), chainId),
-    walletClient: (chainId) => clients.unifiedWalletClient(clientSources(), chainId),
-    chain: (chainId) => clients.resolveChain(clientSources(), chainId),
+    publicClient: async (chainId) => (await loadClients()).unifiedPublicClient(await pageClientSources(), chainId),
+    walletClient: async (chainId) => (await loadClients()).unifiedWalletClient(await pageClientSources(), chainId),
+    chain: async (chainId) => (await loadClients()).resolveChain(await pageClientSources(), chainId),
     address: () => useAppState.getState().l1Address,
     accountIndex: () => {
       const s = useAppState.getState();

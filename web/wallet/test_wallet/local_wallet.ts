@@ -4,7 +4,7 @@
 // for a real exchange never loads this module.
 import type { Hex } from 'viem';
 import { installInjectedWallet } from './injected_provider';
-import { createWalletHandler } from './wallet_handler';
+import type { WalletHandler } from './wallet_handler';
 
 const SOURCE_CHAIN_ID = 42161;
 
@@ -26,22 +26,27 @@ export async function announceLocalWallet(testbedOrigin: string, rpcUrl: string)
       return false;
     }
   })();
-  const handler = createWalletHandler({
-    privateKey: wallet.private_key as Hex,
-    rpcUrl,
-    chainId: wallet.chain_id ?? 1,
-    // the testbed's second chain, where USDC also lives
-    chains: { [SOURCE_CHAIN_ID]: `${rpcUrl.replace(/\/+$/, '')}/${SOURCE_CHAIN_ID}` },
-    startConnected: granted,
-    onConnection: (connected) => {
-      try {
-        if (connected) localStorage.setItem(GRANT_KEY, '1');
-        else localStorage.removeItem(GRANT_KEY);
-      } catch {
-        // not kept: the next load asks again
-      }
-    },
-  });
-  (window as unknown as Record<string, unknown>)[BINDING] = (payload: { method: string; params?: unknown }) => handler.handle(payload);
+  // the handler (with the signing library) loads on the wallet's first request, not with the page
+  let handler: Promise<WalletHandler> | null = null;
+  const handlerOf = () =>
+    (handler ??= import('./wallet_handler').then(({ createWalletHandler }) =>
+      createWalletHandler({
+        privateKey: wallet.private_key as Hex,
+        rpcUrl,
+        chainId: wallet.chain_id ?? 1,
+        // the testbed's second chain, where USDC also lives
+        chains: { [SOURCE_CHAIN_ID]: `${rpcUrl.replace(/\/+$/, '')}/${SOURCE_CHAIN_ID}` },
+        startConnected: granted,
+        onConnection: (connected) => {
+          try {
+            if (connected) localStorage.setItem(GRANT_KEY, '1');
+            else localStorage.removeItem(GRANT_KEY);
+          } catch {
+            // not kept: the next load asks again
+          }
+        },
+      }),
+    ));
+  (window as unknown as Record<string, unknown>)[BINDING] = async (payload: { method: string; params?: unknown }) => (await handlerOf()).handle(payload);
   installInjectedWallet({ bindingName: BINDING, uuid: 'quarvel-local-test-wallet', name: 'Local test wallet', rdns: LOCAL_WALLET_RDNS, icon: ICON });
 }

@@ -22,7 +22,7 @@ import { tr } from '../../ui/i18n';
 import { AmountField } from '../AmountField';
 import { pagePostActionPollDeps, pollAccountsAfterAction } from '../account_hooks';
 import * as clients from '../connect/clients';
-import { clientSources } from '../connect/page_wallet';
+import { pageClientSources } from '../connect/wallet_access';
 import { guardedAction } from '../strategies';
 import { ETHEREUM_CHAIN_ID, resolveEthName } from '../withdraw/resolve_name';
 import { useTransferFee } from '../withdraw/withdraw_queries';
@@ -202,7 +202,7 @@ async function lookUpTarget(text: string, wallet: string): Promise<Lookup> {
   } else if (target.kind === 'name') {
     let address: string | null;
     try {
-      address = await resolveEthName(clients.unifiedPublicClient(clientSources(), ETHEREUM_CHAIN_ID), target.name);
+      address = await resolveEthName(clients.unifiedPublicClient(await pageClientSources(), ETHEREUM_CHAIN_ID), target.name);
     } catch {
       address = null;
     }

@@ -25,7 +25,7 @@ import { useGeoBlocked } from '../account_hooks';
 import { AmountField } from '../AmountField';
 import * as clients from '../connect/clients';
 import { useWalletConnection } from '../connect/connection';
-import { clientSources } from '../connect/page_wallet';
+import { pageClientSources } from '../connect/wallet_access';
 import { pageL1Operations } from '../l1/use_l1_contract';
 import { guardedAction } from '../strategies';
 import { openSpotPerpsTransfer } from '../transfer/transfer_store';
@@ -77,8 +77,8 @@ const REFRESH_AFTER_CLAIM_MS = 2_000;
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** A ".eth" name's address on Ethereum. */
-function resolveName(name: string): Promise<string> {
-  return resolveEthName(clients.unifiedPublicClient(clientSources(), ETHEREUM_CHAIN_ID), name);
+async function resolveName(name: string): Promise<string> {
+  return resolveEthName(clients.unifiedPublicClient(await pageClientSources(), ETHEREUM_CHAIN_ID), name);
 }
 
 function afterWithdrawal(amount: number): void {
