@@ -1,9 +1,7 @@
 // The order id in a create transaction's `event_info`. Order indexes run past 2^53, so the text is
 // read with large integers kept as decimal text; a grouped create lists its orders' indexes joined
 // by ",", the main order first.
-import JSONbig from 'json-bigint';
-
-const reader = JSONbig({ storeAsString: true });
+import { parseJsonIntegersAsText } from '../../../core/text/json_integers';
 
 function idText(value: unknown): string | null {
   if (typeof value === 'number') return Number.isSafeInteger(value) && value >= 0 ? String(value) : null;
@@ -20,7 +18,7 @@ export function orderIdFromEventInfo(eventInfo: string | null | undefined): stri
   if (typeof eventInfo !== 'string' || eventInfo === '') return null;
   let parsed: unknown;
   try {
-    parsed = reader.parse(eventInfo);
+    parsed = parseJsonIntegersAsText(eventInfo);
   } catch {
     return null;
   }

@@ -2,7 +2,6 @@
 // strategies tied to their markets, the warnings, the worst-price reduce-only orders sent in
 // batches of 50, and the reading of the results.
 import Decimal from 'decimal.js';
-import JSONbig from 'json-bigint';
 import { isTxTimeoutError } from '../../../core/errors/errors';
 import type { BatchRequest, BatchResult } from '../../../core/signing/pipeline';
 import type { IdMap, PerpsMarketMeta, StoredOrder, StoredPosition } from '../../../core/state';
@@ -11,6 +10,7 @@ import { OrderTriggerStatus } from '../../../core/rest/enumerations';
 import { orderStatusText } from '../model/order_history';
 import type { StrategyRecord } from '../model/strategies';
 import { STANDARD_LIMIT } from './limits';
+import { parseJsonIntegersAsText } from '../../../core/text/json_integers';
 
 export const CLOSE_BATCH_SIZE = 50;
 const MARKET_ORDER = 1;
@@ -97,13 +97,11 @@ export function closeOrderRequest(c: CloseCandidate, slippagePercent: number): B
   };
 }
 
-const eventReader = JSONbig({ storeAsString: true });
-
 /** Market and order index of a create's `event_info` (large integers read as text). */
 export function readEventInfo(text: string | null | undefined): { marketId: number | null; orderId: string | null } {
   if (typeof text !== 'string' || text === '') return { marketId: null, orderId: null };
   try {
-    const parsed = eventReader.parse(text) as { m?: unknown; to?: { i?: unknown }; i?: unknown };
+    const parsed = parseJsonIntegersAsText(text) as { m?: unknown; to?: { i?: unknown }; i?: unknown };
     const m = Number(parsed.m);
     const raw = parsed.to?.i ?? parsed.i;
     const id = typeof raw === 'string' || typeof raw === 'number' ? String(raw).split(',')[0] : null;
