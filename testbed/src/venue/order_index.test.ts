@@ -169,8 +169,30 @@ describe('order indexes', () => {
     expect(withOrders).toBeGreaterThan(compared / 2);
   });
 
-  it('position records count the live orders of their market, and finished orders leave the indexes', () => {
+  /** the users' entries on every book: each is an open order's own, with the order's size; answers how many */
+  function userEntriesMatchOrders(f: ReturnType<typeof venueFixture>, accounts: ReturnType<ReturnType<typeof venueFixture>['account']>[]): number {
+    const users = new Map(accounts.map((a) => [a.index, a]));
+    let n = 0;
+    for (const book of f.venue.books.values()) {
+      for (const isAsk of [true, false]) {
+        for (const lv of book.side(isAsk).levels) {
+          for (const r of lv.orders) {
+            const acc = users.get(r.account);
+            if (!acc) continue;
+            const o = acc.orders.get(r.id);
+            expect({ status: o?.status, size: o?.remaining_base_amount, own: o?.venueLink === r }).toEqual({ status: 'open', size: r.remaining, own: true });
+            n++;
+          }
+        }
+      }
+    }
+    return n;
+  }
+
+  it('position records count the live orders of their market, and finished orders leave the indexes and the books', () => {
+    let rested = 0;
     const { f, accounts } = run(7, 1500, (f, accounts) => {
+      rested = Math.max(rested, userEntriesMatchOrders(f, accounts));
       for (const a of accounts) {
         for (const r of f.venue.positionRecords(a)) {
           const live = f.venue.liveOrders(a.index).filter((o) => o.market_index === r.market_id);
@@ -183,6 +205,8 @@ describe('order indexes', () => {
     const quotes = filled.map((o) => f.venue.filledQuote(o));
     for (const a of accounts) f.venue.cancelAll(a);
     expect(f.venue.indexedOrders).toBe(0);
+    expect(rested).toBeGreaterThan(10);
+    expect(userEntriesMatchOrders(f, accounts)).toBe(0);
     // nothing of the done orders stays but the filled quote their records show
     expect(f.venue.linkedOrders).toBe(0);
     expect(accounts.flatMap((a) => [...a.orders.values()]).filter((o) => o.venueLink !== undefined)).toEqual([]);

@@ -49,7 +49,6 @@ export class OrderIndex {
   private seq = 0;
   /** accounts in the order their first order came, which is the order time-driven work visits them */
   private ranks = new Map<number, number>();
-  private byAccount = new Map<number, Set<OrderState>>();
   private byMarket = new Map<number, Map<number, MarketOrders>>();
   private byClientIndex = new Map<number, Map<number, OrderState>>();
   private margin = new Map<number, bigint>();
@@ -64,7 +63,6 @@ export class OrderIndex {
     this.count = 0;
     this.seq = 0;
     this.ranks.clear();
-    this.byAccount.clear();
     this.byMarket.clear();
     this.byClientIndex.clear();
     this.margin.clear();
@@ -86,7 +84,6 @@ export class OrderIndex {
       e.ixSeq = ++this.seq;
       this.count++;
       if (!this.ranks.has(account)) this.ranks.set(account, this.ranks.size);
-      getOr(this.byAccount, account, () => new Set()).add(o);
       this.marketOrders(account, o.market_index, true)!.orders.add(o);
       if (o.client_order_index !== 0) getOr(this.byClientIndex, account, () => new Map()).set(o.client_order_index, o);
       if (o.order_expiry > 0 && o.type !== TWAP) this.heapPush(o, e);
@@ -116,9 +113,6 @@ export class OrderIndex {
     const account = o.owner_account_index;
     e.ixSeq = 0;
     this.count--;
-    const set = this.byAccount.get(account)!;
-    set.delete(o);
-    if (set.size === 0) this.byAccount.delete(account);
     const m = this.marketOrders(account, o.market_index)!;
     m.orders.delete(o);
     m.open -= bit(e.ixFlags, OPEN);
@@ -163,9 +157,30 @@ export class OrderIndex {
 
   // ---- reads -------------------------------------------------------------------------------------
 
-  /** the account's orders that were live when last refreshed, oldest first */
+  /**
+   * the account's orders that were live when last refreshed, oldest first: its markets' lists merged
+   * (each oldest first already), so that an order is in one list of the index, not two
+   */
   accountOrders(account: number): Iterable<OrderState> {
-    return this.byAccount.get(account) ?? [];
+    const markets = this.byMarket.get(account);
+    if (!markets) return [];
+    if (markets.size === 1) return markets.values().next().value!.orders;
+    const lists = [...markets.values()].map((m) => [...m.orders]);
+    const at = lists.map(() => 0);
+    const out: OrderState[] = [];
+    for (;;) {
+      let pick = -1;
+      let seq = Infinity;
+      for (let k = 0; k < lists.length; k++) {
+        const o = lists[k][at[k]];
+        if (o !== undefined && this.entryOf(o).ixSeq < seq) {
+          seq = this.entryOf(o).ixSeq;
+          pick = k;
+        }
+      }
+      if (pick < 0) return out;
+      out.push(lists[pick][at[pick]++]);
+    }
   }
 
   /** the account's live orders of one market and their counts */
@@ -218,6 +233,11 @@ export class OrderIndex {
 
   private oldestFirst(orders: OrderState[]): OrderState[] {
     return orders.length < 2 ? orders : orders.sort((a, b) => this.entryOf(a).ixSeq - this.entryOf(b).ixSeq);
+  }
+
+  /** every order the index holds */
+  *all(): Iterable<OrderState> {
+    for (const markets of this.byMarket.values()) for (const m of markets.values()) yield* m.orders;
   }
 
   /** how many live orders the index holds (for checks that memory is given back) */

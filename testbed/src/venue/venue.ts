@@ -11,7 +11,7 @@ import type { BinaryOptions } from './binary_options.ts';
 import type { Pools } from './pools.ts';
 import type { SavedAtomicOrders } from './atomic_orders.ts';
 import type { RfqDesk } from './rfq.ts';
-import { Book, resting, type Resting } from './book.ts';
+import { Book, resting, type Level, type Resting } from './book.ts';
 import { Margin } from './margin.ts';
 import { OrderIndex, type IndexEntry } from './order_index.ts';
 import { Publisher } from './publisher.ts';
@@ -90,14 +90,21 @@ interface Relations {
  * The state of a user order the venue keeps on the order while it is live (and what the order
  * indexes counted for it); once the order is done only its filled quote stays. One is kept for every
  * resting order, so it holds only what most orders use: the members of groups and TWAPs live in
- * `rel`, made for the few orders that have any, and read through the accessors below.
+ * `rel`, made for the few orders that have any, and read through the accessors below. While the order
+ * rests the link is its entry in the book too (no object of its own for that): the side, owner and
+ * index are the order's, the price and size the book's own, as the book counts them.
  */
-class OrderLink implements IndexEntry {
+class OrderLink implements IndexEntry, Resting {
   ixSeq = 0;
   ixIm = 0n;
   ixFlags = 0;
   heapAt = -1;
-  resting: Resting | undefined = undefined;
+  price = 0;
+  remaining = 0;
+  seq = 0;
+  level: Level | undefined = undefined;
+  prev: Resting | undefined = undefined;
+  next: Resting | undefined = undefined;
   /** micro-USDC (spot buy) or base units (spot sell) locked for the open remainder */
   locked = 0n;
   /** per-lot lock, so partial fills unlock exactly */
@@ -106,6 +113,22 @@ class OrderLink implements IndexEntry {
   tied = false;
   filledQuote = 0n;
   private rel: Relations | undefined = undefined;
+
+  constructor(readonly order: OrderState) {}
+
+  get id(): bigint {
+    return this.order.order_index;
+  }
+  get account(): number {
+    return this.order.owner_account_index;
+  }
+  get isAsk(): boolean {
+    return this.order.is_ask;
+  }
+  /** the book entry while the order rests (the link itself), undefined otherwise */
+  get resting(): Resting | undefined {
+    return this.level === undefined ? undefined : this;
+  }
 
   private relations(): Relations {
     return (this.rel ??= { parent: undefined, children: NO_CHILDREN, sibling: undefined, twap: undefined, grouping: 0 });
@@ -159,7 +182,6 @@ export class Venue {
   atomicOrders?: SavedAtomicOrders;
   /** how many orders hold a link (their `venueLink`) */
   private linkCount = 0;
-  private byIndex = new Map<bigint, OrderState>();
   /** the users' live orders by account, market and client index, their margin and expiries */
   private idx = new OrderIndex((o) => linkOf(o)!);
   /** orders done since the last flush, whose links go then */
@@ -215,9 +237,10 @@ export class Venue {
 
   reset(): void {
     for (const m of MARKETS) this.books.set(m.market_id, new Book());
-    for (const o of this.byIndex.values()) o.venueLink = undefined;
+    // only live orders, and done ones until the next flush, hold a link
+    for (const o of this.idx.all()) o.venueLink = undefined;
+    for (const o of this.done) o.venueLink = undefined;
     this.linkCount = 0;
-    this.byIndex.clear();
     this.idx.clear();
     this.done = [];
     this.synthetic.clear();
@@ -268,7 +291,7 @@ export class Venue {
     let l = linkOf(o);
     if (!l) {
       // every member present from the start (none added later), and no list of its own until it has children
-      l = new OrderLink();
+      l = new OrderLink(o);
       o.venueLink = l;
       this.linkCount++;
     }
@@ -323,8 +346,23 @@ export class Venue {
     return this.linkCount;
   }
 
+  /**
+   * A user order of this venue's books by its index. Orders are found through their account's own
+   * map (an order costs no entry in a venue-wide one); binary-options orders share those maps, so
+   * only an order of one of the venue's markets answers.
+   */
   orderByIndex(index: bigint): OrderState | undefined {
-    return this.byIndex.get(index);
+    for (const acc of this.o.accounts.values()) {
+      const o = this.ownOrder(acc, index);
+      if (o) return o;
+    }
+    return undefined;
+  }
+
+  /** the account's order of one of the venue's markets with this index */
+  private ownOrder(acc: AccountState | undefined, index: bigint): OrderState | undefined {
+    const o = acc?.orders.get(index);
+    return o && this.books.has(o.market_index) ? o : undefined;
   }
 
   filledQuote(o: OrderState): bigint {
@@ -427,7 +465,8 @@ export class Venue {
   private fill(market: number, maker: Resting, t: Taker, qty: number, price: number): void {
     const def = this.def(market);
     const book = this.book(market);
-    const makerOrder = this.byIndex.get(maker.id);
+    // a user order rests as its link; a synthetic level as a plain entry
+    const makerOrder = maker instanceof OrderLink ? maker.order : undefined;
     const newRemaining = maker.remaining - qty;
     book.resize(maker, newRemaining);
     if (makerOrder === undefined) {
@@ -512,8 +551,8 @@ export class Venue {
       this.touchOrder(parent);
     }
     if (o.remaining_base_amount === 0 && resting) {
+      // the fill's resize took it off the book
       o.status = 'filled';
-      l.resting = undefined;
       this.afterFinished(o);
     }
     this.touchOrder(o);
@@ -649,7 +688,6 @@ export class Venue {
     }
     const o = newOrderState(info, { orderIndex: this.o.nextOrderIndex(), market, owner: acc.index, nonce, nowMs: this.now(), height, trigger: true });
     acc.orders.set(o.order_index, o);
-    this.byIndex.set(o.order_index, o);
     this.link(o);
     this.reindex(o);
     return o;
@@ -768,8 +806,9 @@ export class Venue {
       const why = res.stop === 'empty' ? 'canceled-not-enough-liquidity' : o.type === TYPE.market ? 'canceled-too-much-slippage' : 'canceled-not-enough-liquidity';
       this.finish(o, why);
     } else {
-      l.resting = resting(o.order_index, acc.index, o.price, o.is_ask, o.remaining_base_amount);
-      book.add(l.resting);
+      l.price = o.price;
+      l.remaining = o.remaining_base_amount;
+      book.add(l);
       o.status = 'open';
       this.touchOrder(o);
     }
@@ -779,10 +818,7 @@ export class Venue {
   /** Ends an order with a status; unlocks what it held and settles its group. */
   private finish(o: OrderState, status: string): void {
     const l = this.link(o);
-    if (l.resting) {
-      this.book(o.market_index).remove(l.resting);
-      l.resting = undefined;
-    }
+    if (l.resting) this.book(o.market_index).remove(l);
     if (l.locked > 0n) this.unlock(o, l.locked);
     o.status = status;
     if (status !== 'filled') o.remaining_base_amount = 0;
@@ -916,12 +952,11 @@ export class Venue {
         this.finish(o, o.filled_base_amount > 0 ? 'filled' : 'canceled');
       } else if (repriced || grows) {
         // a new price or a larger size goes to the back of the queue, and may trade now
-        this.book(market).remove(l.resting);
-        l.resting = undefined;
+        this.book(market).remove(l);
         if (l.locked > 0n) this.unlock(o, l.locked);
         this.execute(o, acc, def);
       } else {
-        this.book(market).resize(l.resting, o.remaining_base_amount);
+        this.book(market).resize(l, o.remaining_base_amount);
         if (l.lockPerLot > 0n) {
           const need = l.lockPerLot * BigInt(o.remaining_base_amount);
           if (l.locked > need) this.unlock(o, l.locked - need);
@@ -936,8 +971,8 @@ export class Venue {
   }
 
   private find(acc: AccountState, market: number, index: bigint): OrderState | undefined {
-    const byIndex = this.byIndex.get(index);
-    if (byIndex && byIndex.owner_account_index === acc.index && byIndex.market_index === market) return byIndex;
+    const byIndex = this.ownOrder(acc, index);
+    if (byIndex && byIndex.market_index === market) return byIndex;
     // else a live order of the market by its client order index
     if (index < BigInt(Number.MIN_SAFE_INTEGER) || index > BigInt(Number.MAX_SAFE_INTEGER)) return undefined;
     const o = this.idx.byClient(acc.index, Number(index));
