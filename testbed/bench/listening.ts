@@ -2,7 +2,7 @@
 // once it listens, and the markers the bench's preloaded helpers print.
 import type { ChildProcess } from 'node:child_process';
 
-/** The start of the line bench/collect_on_signal.ts prints once a signal's garbage collection is done (the heap's bytes in use follow). */
+/** The start of the line bench/collect_on_signal.ts prints once a signal's garbage collections are done (heap in use and resident bytes after an ordinary and after a compacting one follow). */
 export const COLLECTED_MARKER = 'bench: garbage collected';
 
 /**

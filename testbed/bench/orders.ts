@@ -13,9 +13,13 @@
  * not matter; a run ends when the last one is executed. 300 takers before the timed part warm the
  * testbed up. Four of five orders rest away from the touch,
  * one of five takes one lot at the touch and is cancelled for the rest. The resting orders are placed
- * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts; the testbed's
- * RSS and JavaScript heap in use are read before and after them, each time after a full garbage
- * collection (bench/collect_on_signal.ts), so that garbage not yet collected does not count as held.
+ * through the control API, 500 a request, spread over BENCH_RESTING_ACCOUNTS accounts. The growth per
+ * resting order is what the last nine tenths of them add: the testbed's RSS and JavaScript heap in use
+ * are read once the first tenth rests (so that what the first placements load and compile once, and
+ * tables made once, are not counted as the orders') and again once all rest, each time after a full
+ * garbage collection (bench/collect_on_signal.ts), so that garbage not yet collected does not count
+ * as held. RSS is given twice: after an ordinary full collection, which leaves the pages that died
+ * objects were spread over in place half empty, and after a compacting one that gives those back.
  * The native signature check is built first (scripts/build_native_verifier.sh); where it cannot be,
  * the testbed checks signatures with the wasm module, and the first line says which one it used.
  * BENCH_TESTBED_NODE_FLAGS adds flags to the testbed's node (e.g. --cpu-prof to profile it).
@@ -23,7 +27,7 @@
  * BENCH_RUN_LIMIT_S seconds.
  */
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { access, readFile } from 'node:fs/promises';
+import { access } from 'node:fs/promises';
 import { cpus } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -50,6 +54,7 @@ const dir = process.env.TESTBED_SIGNER_DIR || DEFAULT_SIGNER_DIR;
 interface Run {
   rate: number;
   rssPerResting?: number;
+  rssCompactedPerResting?: number;
   heapPerResting?: number;
 }
 
@@ -67,13 +72,21 @@ async function control(base: string, p: string, body: unknown): Promise<any> {
   return out;
 }
 
-/** the testbed's resident memory and its JavaScript heap in use after a full garbage collection, bytes */
-async function memory(child: ChildProcess): Promise<{ rss: number; heap: number }> {
-  const collected = outputMatch(child, new RegExp(`^${COLLECTED_MARKER} (\\d+)$`, 'm'), 30_000, 'collect its garbage');
+interface Memory {
+  /** JavaScript heap in use after a full garbage collection, bytes */
+  heap: number;
+  /** resident memory then */
+  rss: number;
+  /** resident memory after a compacting collection that follows it */
+  rssCompacted: number;
+}
+
+/** the testbed's memory after its garbage collections (bench/collect_on_signal.ts) */
+async function memory(child: ChildProcess): Promise<Memory> {
+  const collected = outputMatch(child, new RegExp(`^${COLLECTED_MARKER} (\\d+) (\\d+) (\\d+) (\\d+)$`, 'm'), 30_000, 'collect its garbage');
   child.kill('SIGUSR2');
-  const heap = Number((await collected)[1]);
-  const status = await readFile(`/proc/${child.pid}/status`, 'utf8');
-  return { rss: Number(/VmRSS:\s+(\d+) kB/.exec(status)![1]) * 1024, heap };
+  const m = (await collected).map(Number);
+  return { heap: m[1], rss: m[2], rssCompacted: m[4] };
 }
 
 async function start(): Promise<{ child: ChildProcess; url: string }> {
@@ -109,26 +122,43 @@ async function oneRun(signer: SignerFunctions, resting: number, chainId: number)
   try {
     await control(url, '/accounts', { l1_address: testWallet.address, index: ACCOUNT, collateral: '1000000000' });
     const { ask, bid } = await book(url);
-    let perResting: { rssPerResting: number; heapPerResting: number } | undefined;
+    let perResting: { rssPerResting: number; rssCompactedPerResting: number; heapPerResting: number } | undefined;
     if (resting > 0) {
       const perAccount = Math.ceil(resting / RESTING_ACCOUNTS);
       for (let a = 0; a < RESTING_ACCOUNTS; a++) await control(url, '/accounts', { l1_address: testWallet.address, index: 2001 + a, collateral: '1000000000' });
-      const before = await memory(child);
+      // a tenth, spread over every account, before the first reading
+      const first = Math.ceil(resting / 10 / RESTING_ACCOUNTS);
+      let before: Memory | undefined;
+      let placedBefore = 0;
       const rng = new Rng(11);
       let placed = 0;
-      for (let a = 0; a < RESTING_ACCOUNTS && placed < resting; a++) {
-        for (let k = 0; k < perAccount && placed < resting; k += 500) {
-          const n = Math.min(500, perAccount - k, resting - placed);
-          const orders = Array.from({ length: n }, () => {
-            const buy = rng.chance(0.5);
-            return { market_id: MARKET, side: buy ? 'buy' : 'sell', price: buy ? bid - 50 - rng.int(0, 2000) : ask + 50 + rng.int(0, 2000), size: rng.int(1, 5) };
-          });
-          await control(url, '/accounts/orders', { index: 2001 + a, orders });
-          placed += n;
+      for (const [from, to] of [
+        [0, first],
+        [first, perAccount],
+      ]) {
+        if (from > 0) {
+          before = await memory(child);
+          placedBefore = placed;
+        }
+        for (let a = 0; a < RESTING_ACCOUNTS && placed < resting; a++) {
+          for (let k = from; k < to && placed < resting; k += 500) {
+            const n = Math.min(500, to - k, resting - placed);
+            const orders = Array.from({ length: n }, () => {
+              const buy = rng.chance(0.5);
+              return { market_id: MARKET, side: buy ? 'buy' : 'sell', price: buy ? bid - 50 - rng.int(0, 2000) : ask + 50 + rng.int(0, 2000), size: rng.int(1, 5) };
+            });
+            await control(url, '/accounts/orders', { index: 2001 + a, orders });
+            placed += n;
+          }
         }
       }
       const after = await memory(child);
-      perResting = { rssPerResting: (after.rss - before.rss) / resting, heapPerResting: (after.heap - before.heap) / resting };
+      const counted = placed - placedBefore;
+      perResting = {
+        rssPerResting: (after.rss - before!.rss) / counted,
+        rssCompactedPerResting: (after.rssCompacted - before!.rssCompacted) / counted,
+        heapPerResting: (after.heap - before!.heap) / counted,
+      };
     }
     // the orders of the timed part, signed now (not counted)
     const l1 = await testWallet.signMessage({ message: (await call(signer, '_createClient', '5a'.repeat(32), chainId, ACCOUNT, 0, KEY, true)).body as string });
@@ -218,7 +248,9 @@ if (!built) {
   console.log(`  0 resting:          ${spread(r0, (x) => x.toFixed(0))} orders/s`);
   console.log(`  ${RESTING} resting:   ${spread(r1, (x) => x.toFixed(0))} orders/s`);
   console.log(`  ratio (median ${RESTING} resting / median 0 resting): ${(med(r1) / med(r0)).toFixed(2)} (the peer is the testbed itself with an empty book)`);
-  console.log(`  RSS growth per resting order: ${spread(full.map((r) => r.rssPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)} (no peer)`);
-  console.log(`  heap growth per resting order: ${spread(full.map((r) => r.heapPerResting!), (x) => `${(x / 1024).toFixed(2)} KiB`)}`);
+  const kib = (x: number) => `${(x / 1024).toFixed(2)} KiB`;
+  console.log(`  RSS growth per resting order (last nine tenths), after a compacting collection: ${spread(full.map((r) => r.rssCompactedPerResting!), kib)} (no peer)`);
+  console.log(`  RSS growth per resting order (last nine tenths), after an ordinary full collection: ${spread(full.map((r) => r.rssPerResting!), kib)}`);
+  console.log(`  heap growth per resting order (last nine tenths): ${spread(full.map((r) => r.heapPerResting!), kib)}`);
   console.log(`  load average after: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
