@@ -1,7 +1,6 @@
 // The trading calculator: PnL, target price and liquidation price of a hypothetical position in
 // the current market. Opened from the tools menu.
 import { useEffect, useState } from 'react';
-import { setNavActionOpener } from '../services/nav/nav_actions';
 import { Analytics, Events } from '../services/analytics';
 import { formatDisplayPrice, formatUsd, isSpotMarket, selectCurrentMarket, useAppState, type PerpsMarketMeta } from '../core/state';
 import { Button } from '../ui/components/Button';
@@ -138,15 +137,26 @@ export function CalculatorModal({ open, onOpenChange }: { open: boolean; onOpenC
   );
 }
 
-/** Keeps the calculator mounted and gives the tools menu its opener. */
+/** How the mounted host opens the calculator; null while none is mounted. */
+let openHost: (() => void) | null = null;
+
+/** Opens the calculator of the mounted host (the tools menu's link); nothing while none is mounted. */
+export function openCalculator(): void {
+  openHost?.();
+}
+
+/** Keeps the calculator mounted and opens it when the tools menu asks. */
 export function CalculatorHost() {
   const [open, setOpen] = useState(false);
   useEffect(() => {
-    setNavActionOpener('calculator', () => {
+    const opener = () => {
       Analytics.track(Events.CALCULATOR_OPENED);
       setOpen(true);
-    });
-    return () => setNavActionOpener('calculator', null);
+    };
+    openHost = opener;
+    return () => {
+      if (openHost === opener) openHost = null;
+    };
   }, []);
   return <CalculatorModal open={open} onOpenChange={setOpen} />;
 }

@@ -1,2 +1,2 @@
 // What the other folders use of this feature: they import it from here, never from a path inside.
-export { CalculatorHost } from './CalculatorModal';
+export { CalculatorHost, openCalculator } from './CalculatorModal';

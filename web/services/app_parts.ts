@@ -5,6 +5,7 @@
 import type { ComponentType } from 'react';
 import type { HandOffReceiver } from './desktop/hand_off';
 import type { OpenExternal } from './desktop/trade_link_opener';
+import type { ApplyGuard } from './desktop/update_guard';
 import type { PageContainerProps } from './frame/PageContainer';
 
 /** What the team-access badge asks the support chat about. */
@@ -12,6 +13,9 @@ export type SupportTopic = 'whale' | 'vip';
 
 /** The PnL leaderboard's period; the guild ladder shows 7d for 24h. */
 export type LadderWindow = '24h' | '7d' | '30d' | 'all';
+
+/** Runs an action once the running strategies have stopped; a stop that fails keeps it from running. */
+export type StrategyGuard = <T>(action: () => Promise<T>) => Promise<T>;
 
 export interface AppParts {
   /** app: the page's frame (navigation bar, banner, footer and scroll region around a page) */
@@ -28,6 +32,16 @@ export interface AppParts {
   openTradeLink: OpenExternal;
   /** wallet: redeems a sign-in hand-off's token (refused as invalid or expired without it) */
   receiveHandOff: HandOffReceiver;
+  /** strategies: stops every running strategy (before an account switch, or with another reason) */
+  stopAllStrategies: (reason: string) => Promise<void>;
+  /** strategies: runs a key change once the running strategies have stopped */
+  guardStrategies: StrategyGuard;
+  /** strategies: the desktop updater's question before it applies an update, or null when none is asked */
+  updateApplyGuard: () => ApplyGuard | null;
+  /** markets: opens the calculator (the tools menu's link) */
+  openCalculator: () => void;
+  /** social: opens the support dialog, or team access for an eligible account (the more menu's link) */
+  openSupport: () => void;
 }
 
 const provided: Partial<AppParts> = {};

@@ -5,4 +5,4 @@ export { captureXCallback } from './profiles/x_link';
 export { InviteButton } from './referrals/dialogs';
 export { useL1Metadata } from './referrals/hooks';
 export { referralUpgradeCheck } from './referrals/model';
-export { ChannelLinks } from './referrals/team_access';
+export { ChannelLinks, openSupport } from './referrals/team_access';

@@ -6,7 +6,8 @@ import { useEffect } from 'react';
 import { useAppState } from '../core/state/app_state';
 import type { AppState } from '../core/state/slices';
 import { useStrategyPort, type StrategyRecord as TableRecord } from '../services/strategies/strategy_port';
-import { ACCOUNT_SWITCH_REASON, registerStopAllStrategies, registerStrategyGuard } from '../wallet';
+import { ACCOUNT_SWITCH_REASON } from '../wallet';
+import type { StrategyManager } from './manager';
 import { isKeyLockedByPasskey, strategyManager } from './page_strategies';
 import { pageStrategyStore } from './page_store';
 import { attachResumeTriggers } from './resume_triggers';
@@ -16,6 +17,21 @@ export function isReadyToResume(s: AppState): boolean {
   if (s.accountExistence !== 'Exists' || !s.orderBookMetasLoaded) return false;
   if (Object.keys(s.perpsMarketsStats).length === 0 && Object.keys(s.spotMarketsStats).length === 0) return false;
   return s.accounts[s.accountIndex]?.activeOrders !== undefined;
+}
+
+/** The manager of the mounted session; null before it mounts and after it unmounts. */
+let session: StrategyManager | null = null;
+
+/** Stops every running strategy of the session: for an account switch as such, else with the reason given. */
+export async function stopAllRunningStrategies(reason: string): Promise<void> {
+  if (!session) return;
+  if (reason === ACCOUNT_SWITCH_REASON) await session.stopForAccountSwitch();
+  else await session.stopRunningStrategies(reason);
+}
+
+/** Runs a key change once the session's running strategies have stopped (at once without a session). */
+export function guardStrategyAction<T>(action: () => Promise<T>): Promise<T> {
+  return session ? session.guardedAction(action) : action();
 }
 
 export function StrategySession() {
@@ -35,11 +51,7 @@ export function StrategySession() {
     publish();
     const stopStore = store.subscribe(publish);
     const stopTabState = manager.tabState.subscribe(publish);
-    const unregister = registerStopAllStrategies(async (reason) => {
-      if (reason === ACCOUNT_SWITCH_REASON) await manager.stopForAccountSwitch();
-      else await manager.stopRunningStrategies(reason);
-    });
-    const unguard = registerStrategyGuard((action) => manager.guardedAction(action));
+    session = manager;
     const detach = attachResumeTriggers({
       window,
       document,
@@ -50,8 +62,7 @@ export function StrategySession() {
     return () => {
       stopStore();
       stopTabState();
-      unregister();
-      unguard();
+      if (session === manager) session = null;
       detach();
     };
   }, []);

@@ -1,5 +1,6 @@
 // What the other folders use of this feature: they import it from here, never from a path inside.
-export { StrategySession } from './StrategySession';
+export { guardStrategyAction, StrategySession, stopAllRunningStrategies } from './StrategySession';
+export { updateApplyGuard } from './page_strategies';
 export { advancedTwapLimits, buildAdvancedTwapConfig, buildChaseLimitConfig, buildIcebergConfig, chunkBase, twapSlices } from './kinds';
 export type { AdvancedTwapConfig, BuildResult, ChaseLimitConfig, ChunkUnit, ExecutionStyle, IcebergConfig, TextRef } from './kinds';
 export { useLeaderRunning } from './leader_running';

@@ -8,7 +8,7 @@ import { selectMidPrice } from '../core/state/market_selectors';
 import { Events } from '../core/analytics/events';
 import { isReadOnlySession } from '../services/start/start_steps';
 import { isDesktop, invoke, onCloseRequested } from '../services/desktop/bridge';
-import { setUpdateApplyGuard } from '../services/desktop/update_guard';
+import type { ApplyGuard } from '../services/desktop/update_guard';
 import { pageSigning } from '../services/signing/page_signing';
 import { createCloseGuards } from './close_guards';
 import { signallingGuards } from './leader_running';
@@ -30,6 +30,12 @@ import workerUrl from './worker/entry.ts?worker&url';
 
 let tabs: StrategyTabs | null = null;
 let manager: StrategyManager | null = null;
+let applyGuard: ApplyGuard | null = null;
+
+/** The question the close guards put before an update is applied while a strategy lives, or null. */
+export function updateApplyGuard(): ApplyGuard | null {
+  return applyGuard;
+}
 
 export function strategyTabs(): StrategyTabs {
   tabs ??= createStrategyTabs({
@@ -156,7 +162,7 @@ export function strategyManager(): StrategyManager {
     closeGuards: signallingGuards(
       createCloseGuards({
         window: typeof window === 'undefined' ? null : window,
-        desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args), setApplyGuard: setUpdateApplyGuard } : null,
+        desktop: isDesktop ? { onCloseRequested, invoke: (cmd, args) => invoke(cmd, args), setApplyGuard: (guard) => (applyGuard = guard) } : null,
         capture: (error) => captureException(error),
       }),
     ),

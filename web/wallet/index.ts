@@ -12,7 +12,7 @@ export { DepositButton, useOpenDeposit } from './deposit/DepositHost';
 export { checkoutKit } from './deposit/checkout_kit';
 export { useIntegrationChoice } from './deposit/deposit_hooks';
 export { PasskeyPrompt } from './passkey_prompt';
-export { ACCOUNT_SWITCH_REASON, guardedAction, registerStopAllStrategies, registerStrategyGuard } from './strategies';
+export { ACCOUNT_SWITCH_REASON, guardedAction } from './strategies';
 export { takeAddressToken } from './tokens/address_token';
 export { HandOffPasscodeBody, handOffQuestionButtons, useHandOffRedemption } from './tokens/hand_off_redemption';
 export { createLinkAccessLoader, linkAccessToken, useLinkAccess } from './tokens/link_access';

@@ -7,11 +7,10 @@ import { toast } from 'sonner';
 import { SNOOZE_MS, VERSION_TOAST_ID, VersionToast } from '../layout/version_poll';
 import { isDesktop } from '../../services/desktop/bridge';
 import type { UpdaterClient, UpdateRecord } from '../../services/desktop/updater_client';
-import { updateApplyGuard } from '../../services/desktop/update_guard';
+import { appPart } from '../../services/app_parts';
 
 export const UPDATE_CYCLE_MS = 300_000;
 
-export { setUpdateApplyGuard } from '../../services/desktop/update_guard';
 
 export interface UpdateLoopDeps {
   desktop: boolean;
@@ -68,7 +67,7 @@ export function showDesktopUpdateToast(version: string, apply: () => Promise<voi
   const generation = ++toastGeneration;
   const onApply = () => {
     void (async () => {
-      const applyGuard = updateApplyGuard();
+      const applyGuard = appPart('updateApplyGuard')?.() ?? null;
       if (applyGuard && !(await applyGuard())) {
         // kept running: the toast leaves and comes back after the snooze
         toast.dismiss(VERSION_TOAST_ID);

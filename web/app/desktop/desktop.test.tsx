@@ -4,12 +4,13 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { toast } from 'sonner';
 import { NoticeToaster } from '../notices/notices';
 import { showVersionToast, SNOOZE_MS, UPGRADE_COUNTDOWN_S, VERSION_TOAST_ID } from '../layout/version_poll';
-import { setUpdateApplyGuard, showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
+import { showDesktopUpdateToast, startUpdateLoop, UPDATE_CYCLE_MS, type UpdateLoopDeps } from './DesktopUpdater';
 import { classifyExternal, navigateWithinPage, openExternal, prepareExternalWindow, type ExternalDeps } from '../../services/desktop/external';
 import { HandOffError, handOffClaims, linkToken, tokenFromLinks, type HandOffReceiver } from '../../services/desktop/hand_off';
 import { fillFrom } from '../../wallet/tokens/PasscodeInput';
 import QRLoginReceiveModal, { forgetSettledHandOffs, type DeepLinkSource } from './QRLoginReceiveModal';
 import type { UpdaterClient, UpdateRecord } from '../../services/desktop/updater_client';
+import { provideAppParts } from '../../services/app_parts';
 
 let toastsShown = false;
 afterEach(async () => {
@@ -148,14 +149,14 @@ describe('desktop update loop', () => {
 });
 
 describe('desktop update toast with the strategy close guard', () => {
-  afterEach(() => setUpdateApplyGuard(null));
+  afterEach(() => provideAppParts({ updateApplyGuard: undefined }));
 
   it('the countdown asks first: "Keep running" installs nothing and the toast returns after the snooze; "Quit anyway" installs', async () => {
     toastsShown = true;
     vi.useFakeTimers();
     const answers = [false, true];
     const guard = vi.fn(() => Promise.resolve(answers.shift() ?? false));
-    setUpdateApplyGuard(guard);
+    provideAppParts({ updateApplyGuard: () => guard });
     const apply = vi.fn(() => Promise.resolve());
     render(<NoticeToaster />);
     act(() => showDesktopUpdateToast('6.0.76', apply));

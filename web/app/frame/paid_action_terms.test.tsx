@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { toast as host } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Analytics } from '../../services/analytics';
+import type { StrategyGuard } from '../../services/app_parts';
 import { useAppState } from '../../core/state/app_state';
 import { useFeeApprovalStore } from '../../trade/advanced/fee_approval_flow';
 import { defaultLayoutPreferences, layoutPreferencesStore } from '../../services/layout/layout_preferences';
@@ -17,7 +18,7 @@ vi.mock('../../trade/advanced/fee_approval_flow', async (load) => ({ ...(await l
 vi.mock('../../core/state/data_hooks', async (load) => ({ ...(await load<object>()), useAccountList: () => ({ mainAccount: hoisted.mainAccount.current }) }));
 
 const { PaidActionFeeTermsDialog, PaidActionTermsAutoOpen, offerPlusUpsell } = await import('./PaidActionTerms');
-const { registerStrategyGuard } = await import('../../wallet/strategies');
+const { provideAppParts } = await import('../../services/app_parts');
 const { buildSettings } = await import('../../services/build_settings');
 const { TermsDialog } = await import('./TermsDialog');
 
@@ -109,6 +110,12 @@ describe('terms of service with the fee terms', () => {
 });
 
 describe('stopping running strategies before the fee signature of the terms', () => {
+  // the strategy engine's guard as the page provides it at start
+  const registerStrategyGuard = (guard: StrategyGuard) => {
+    provideAppParts({ guardStrategies: guard });
+    return () => provideAppParts({ guardStrategies: undefined });
+  };
+
   it('signs only once the strategies have stopped, holds the dialog meanwhile, and signs nothing when the stop fails', async () => {
     const steps: string[] = [];
     let stopped: () => void = () => {};

@@ -4,6 +4,9 @@
 // first draw, as its place in the importing feature did before (a lazily loaded panel or page).
 import { lazy } from 'react';
 import type { AppParts } from '../../services/app_parts';
+import { openCalculator } from '../../markets';
+import { openSupport } from '../../social';
+import { guardStrategyAction, stopAllRunningStrategies, updateApplyGuard } from '../../strategies';
 import { openPageSupportChat } from '../../wallet';
 import { PageContainer } from '../frame/PageContainer';
 
@@ -14,5 +17,10 @@ export function pageParts(): Omit<AppParts, 'openTradeLink' | 'receiveHandOff'> 
     ProfileLink: lazy(() => import('../../social/profiles/ProfileLink').then((m) => ({ default: m.ProfileLink }))),
     GuildLadder: lazy(() => import('../../guilds/pages/LeaderboardLadder').then((m) => ({ default: m.LeaderboardLadder }))),
     openSupportChat: (topic) => void openPageSupportChat(topic),
+    stopAllStrategies: stopAllRunningStrategies,
+    guardStrategies: guardStrategyAction,
+    updateApplyGuard,
+    openCalculator,
+    openSupport,
   };
 }

@@ -6,7 +6,6 @@ import { useAppState } from '../../core/state/app_state';
 import { Analytics } from '../../services/analytics';
 import { Events } from '../../core/analytics/events';
 import { buildSettings } from '../../services/build_settings';
-import { setNavActionOpener } from '../../services/nav/nav_actions';
 import { openExternal } from '../../services/desktop/external';
 import type { SupportTopic } from '../../services/app_parts';
 import { useTeamAccess, type TeamAccess } from '../../portfolio';
@@ -102,6 +101,14 @@ function TeamEligibility({ onChange }: { onChange: (t: TeamAccess) => void }) {
   return null;
 }
 
+/** How the mounted team-access button answers a support request; null while none is mounted. */
+let supportOpener: (() => void) | null = null;
+
+/** Opens team access for an eligible account, else the support dialog (the more menu's link). */
+export function openSupport(): void {
+  supportOpener?.();
+}
+
 /**
  * The navigation bar's team-access button with both dialogs; it also answers the page's support
  * requests, so it stays mounted where the bar shows no button (`buttonHidden`). Its eligibility
@@ -119,8 +126,11 @@ export function TeamAccessButton({ buttonHidden = false }: { buttonHidden?: bool
   const kind: SupportTopic = team.coreHolder ? 'whale' : 'vip';
 
   useEffect(() => {
-    setNavActionOpener('support', () => setOpen(shown ? 'team' : 'support'));
-    return () => setNavActionOpener('support', null);
+    const opener = () => setOpen(shown ? 'team' : 'support');
+    supportOpener = opener;
+    return () => {
+      if (supportOpener === opener) supportOpener = null;
+    };
   }, [shown]);
 
   const chat = async () => {

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../core/state/store';
 import { AuthTokenProvider } from '../../core/rest/setup/auth_tokens';
-import { registerStopAllStrategies, stopAllStrategies } from '../strategies';
+import { provideAppParts } from '../../services/app_parts';
+import { stopAllStrategies } from '../strategies';
 import { forgetAccount, LAST_ACCOUNT_INDEX_KEY, LAST_L1_ADDRESS_KEY, rememberAccount } from '../account_model';
 import { disconnectWallet, isMetaMask, logout, pathAfterDisconnect, type LogoutDeps } from './logout';
 
@@ -49,13 +50,15 @@ function setup() {
 describe('logout', () => {
   it('leaves no account, remembered key, passkey entry or cached token behind, even when the strategy stop throws', async () => {
     const t = setup();
-    const unregister = registerStopAllStrategies(async () => {
-      throw new Error('worker gone');
+    provideAppParts({
+      stopAllStrategies: async () => {
+        throw new Error('worker gone');
+      },
     });
     try {
       await logout(t.deps);
     } finally {
-      unregister();
+      provideAppParts({ stopAllStrategies: undefined });
     }
     expect(t.storage.map.has(LAST_ACCOUNT_INDEX_KEY)).toBe(false);
     expect(t.storage.map.has(LAST_L1_ADDRESS_KEY)).toBe(false);
