@@ -46,12 +46,6 @@ export function strategyTabs(): StrategyTabs {
 }
 
 
-
-export interface PageStrategyOverrides {
-  createWorker?: () => WorkerLike;
-  orders?: StrategyOrderOps;
-}
-
 const readItem = (key: string): string | null => {
   try {
     return localStorage.getItem(key);
@@ -121,19 +115,12 @@ function pageOrderOperations(): StrategyOrderOps {
   return { cancelOrderUntilDone: ops.cancelOrderUntilDone, fetchMakerTakerSplit: ops.fetchMakerTakerSplit, settleUnconfirmedOrders: ops.settleUnconfirmedOrders };
 }
 
-let overrides: PageStrategyOverrides = {};
-
-/** Another worker factory or order operations (the end-to-end harness). */
-export function configurePageStrategies(next: PageStrategyOverrides): void {
-  overrides = { ...overrides, ...next };
-}
-
 export function strategyManager(): StrategyManager {
   if (manager) return manager;
   manager = new StrategyManager({
     store: pageStrategyStore(),
     tabs: strategyTabs(),
-    createWorker: () => (overrides.createWorker ?? createStrategyWorker)(),
+    createWorker: () => createStrategyWorker(),
     session: {
       accountIndex: () => useAppState.getState().accountIndex,
       userTier: () => {
@@ -155,7 +142,7 @@ export function strategyManager(): StrategyManager {
       },
     },
     requestSigningGrant: (accountIndex) => pageSigning.guard.requestSigningGrant(accountIndex),
-    orders: overrides.orders ?? pageOrderOperations(),
+    orders: pageOrderOperations(),
     toasts: pageStrategyToasts,
     track: (event, data) => errorServices().track(event, data),
     capture,

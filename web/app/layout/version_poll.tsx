@@ -44,15 +44,9 @@ export function versionToastFor(record: BuildRecord, reference: BuildRecord): { 
 
 // ---- the update action -------------------------------------------------------------------------
 
-let applyUpdate: () => void = () => window.location.reload();
-
-/** The desktop shell installs its own update action; the web reloads the page. */
-export function setVersionApplyAction(action: () => void): void {
-  applyUpdate = action;
-}
-
+/** The web page's update: a reload (the desktop shell's toast brings an action of its own). */
 export function applyVersionUpdate(): void {
-  applyUpdate();
+  window.location.reload();
 }
 
 // ---- the toast ---------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 import i18next from 'i18next';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createAnalytics } from '../../services/analytics';
-import { changeLanguage, setWalletKitLanguageHook } from './change_language';
+import { changeLanguage } from './change_language';
 
 async function setup() {
   const instance = i18next.createInstance();
@@ -15,18 +15,13 @@ async function setup() {
   return { instance, tracked, analytics, stored, storage, play };
 }
 
-afterEach(() => setWalletKitLanguageHook(null));
-
 describe('changeLanguage', () => {
-  it('tracks the change, stores it, switches the engine and the wallet kit', async () => {
+  it('tracks the change, stores it and switches the engine', async () => {
     const s = await setup();
-    const kit = vi.fn();
-    setWalletKitLanguageHook(kit);
     await changeLanguage('ja', { funMode: false, ...s });
     expect(s.tracked).toEqual([['Language Updated', { oldLanguage: 'en', newLanguage: 'ja' }]]);
     expect(s.stored.get('selected_locale')).toBe('ja');
     expect(s.instance.language).toBe('ja');
-    expect(kit).toHaveBeenCalledWith('ja');
     expect(s.play).not.toHaveBeenCalled();
   });
 

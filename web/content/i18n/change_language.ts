@@ -1,18 +1,10 @@
 // The user's language choice: tracked, remembered in `selected_locale`, applied to the translation
-// engine and to the wallet kit's own texts, and greeted with a sound in fun mode.
+// engine, and greeted with a sound in fun mode.
 import i18next, { type i18n } from 'i18next';
 import type { LanguageCode } from '../../core/state/constants/languages';
 import { playSound, type SoundKey } from '../../ui/sounds';
 import { Analytics, type AnalyticsFacade } from '../../services/analytics';
 import { SELECTED_LOCALE_STORAGE_KEY } from './languages';
-
-type WalletKitLanguageHook = (language: LanguageCode) => void;
-let walletKitLanguageHook: WalletKitLanguageHook | null = null;
-
-/** The wallet kit registers how its own texts switch language. */
-export function setWalletKitLanguageHook(hook: WalletKitLanguageHook | null): void {
-  walletKitLanguageHook = hook;
-}
 
 export interface ChangeLanguageOptions {
   funMode: boolean;
@@ -42,6 +34,5 @@ export async function changeLanguage(newLanguage: LanguageCode, options: ChangeL
     // the choice still applies to this page life
   }
   await instance.changeLanguage(newLanguage);
-  walletKitLanguageHook?.(newLanguage);
   if (newLanguage === 'es' && options.funMode) (options.play ?? playSound)('velbo');
 }

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setMarketNavigator } from '../markets/select_market';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { OrderDirection, type AppState } from '../../core/state';
 import { useAppState } from '../../core/state/app_state';
 import { initCoreForTest } from '../../core/state/testing/core_services';
@@ -90,8 +89,8 @@ describe('swap panel', () => {
     const btc = spotMarket(5, 'BTC/USDC', 4, 3, { size_decimals: 5, display_size_decimals: 5, price_decimals: 1, display_price_decimals: 1 });
     const halted = spotMarket(6, 'OLD/USDC', 6, 3, { status: 'inactive' });
     act(() => useAppState.setState({ spotOrderBookMetas: { 2: market, 5: btc, 6: halted } } as Partial<AppState>));
-    const paths: string[] = [];
-    setMarketNavigator((p) => paths.push(p));
+    window.history.replaceState(null, '', '/');
+    const push = vi.spyOn(window.history, 'pushState');
     mount();
     // a buy pays USDC: a plain chip on From, the base chip on To
     expect(screen.getByTestId('swap-asset-quote').textContent).toBe('USDC');
@@ -102,7 +101,7 @@ describe('swap panel', () => {
     expect(screen.queryByTestId('swap-asset-option-6')).toBeNull();
     fireEvent.click(screen.getByTestId('swap-asset-option-5'));
     expect(useAppState.getState().currentMarketId).toBe(5);
-    expect(paths).toEqual(['/trade/BTC_USDC']);
-    setMarketNavigator(null);
+    expect(push.mock.calls.map((call) => call[2])).toEqual(['/trade/BTC_USDC']);
+    push.mockRestore();
   });
 });

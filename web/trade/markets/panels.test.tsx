@@ -10,7 +10,6 @@ import { perpsMarket, spotMarket, token } from '../../core/state/testing/fixture
 import { MarketDetails, NewsTicker } from './MarketDetails';
 import { MarketDock } from './MarketDock';
 import { MarketSelector } from './MarketSelector';
-import { setMarketNavigator } from './select_market';
 
 const stats = (id: number, volume: number, oi: number): MarketStats => ({ market_id: id, mid_price: 100, daily_quote_token_volume: volume, open_interest: oi, mark_price: 100, daily_price_change: 0.01 });
 
@@ -19,11 +18,13 @@ function wrap(children: ReactNode) {
   return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
 }
 
-const paths: string[] = [];
+/** The paths pushed to the history since the case began. */
+const paths = () => vi.mocked(window.history.pushState).mock.calls.map((call) => call[2]);
 
 beforeEach(() => {
-  paths.length = 0;
-  setMarketNavigator((p) => paths.push(p));
+  // without the trade page's router a switch goes through the history
+  window.history.replaceState(null, '', '/');
+  vi.spyOn(window.history, 'pushState');
   // lists are virtualised: give their scroll areas a height
   vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(600);
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(600);
@@ -49,7 +50,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
-  setMarketNavigator(null);
 });
 
 const listed = () => screen.queryAllByTestId(/^market-row-/).map((el) => el.dataset.testid?.replace('market-row-', ''));
@@ -62,7 +62,7 @@ describe('market selector', () => {
     expect(listed()[0]).toBe('BTC');
     fireEvent.keyDown(search, { key: 'Enter' });
     expect(useAppState.getState()).toMatchObject({ currentMarketId: 1, showMarketSelector: false });
-    expect(paths).toEqual(['/trade/BTC']);
+    expect(paths()).toEqual(['/trade/BTC']);
   });
 
   it('lists the perps tab by open interest, leaves upcoming markets out, and moves the mark with the arrows', () => {
@@ -85,7 +85,7 @@ describe('market selector', () => {
     fireEvent.click(screen.getByTestId('token-category-UPCOMING'));
     expect(listed()).toEqual(['NEWCO']);
     fireEvent.click(screen.getByTestId('market-row-NEWCO'));
-    expect(paths).toEqual(['/trade/NEWCO']);
+    expect(paths()).toEqual(['/trade/NEWCO']);
     expect(useAppState.getState().currentMarketId).toBe(0);
   });
 
@@ -185,7 +185,7 @@ describe('competition banner', () => {
     expect(banner.textContent).toContain('$10,000');
     expect(screen.getByTestId('competition-banner-countdown').textContent).toBe('2d 03h');
     fireEvent.click(within(banner).getByText('Cup 4'));
-    expect(paths).toEqual(['/competitions/spring-cup']);
+    expect(paths()).toEqual(['/competitions/spring-cup']);
     expect(useAppState.getState().showMarketSelector).toBe(false);
     // closing it hides it for later openings of the selector too
     act(() => useAppState.setState({ showMarketSelector: true }));

@@ -7,40 +7,38 @@ import { useAppState } from '../../core/state';
 import { perpsMarket } from '../../core/state/testing/fixtures';
 import { useWebSocketState, type StreamConnection } from '../../core/stream';
 import { readTradeLayout } from './layout_keys';
-import { selectMarket, setMarketNavigator, useTradeMarketSubscription } from './select_market';
+import { selectMarket, useTradeMarketSubscription } from './select_market';
 
 const sent: unknown[] = [];
 const fakeSocket = { sendMessage: (m: unknown) => sent.push(m), close: () => undefined } as unknown as StreamConnection;
 
 beforeEach(() => {
   sent.length = 0;
+  // without the trade page's router the switch goes through the history
+  window.history.replaceState(null, '', '/');
   layoutPreferencesStore.getState().loadLayoutPreferences();
   useAppState.setState({ currentMarketId: 0, showMarketSelector: true, perpsOrderBookMetas: { 0: perpsMarket(0, 'ETH'), 1: perpsMarket(1, 'BTC'), 2: perpsMarket(2, 'SOL') } });
 });
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
-  setMarketNavigator(null);
   useWebSocketState.setState({ ws: null, marketId: null, channels: {} });
 });
 
 describe('selecting a market', () => {
   it('records the choice, keeps the recent markets, closes the selector and opens the route', () => {
     const track = vi.spyOn(Analytics, 'track');
-    const paths: string[] = [];
-    setMarketNavigator((p) => paths.push(p));
     for (const [id, symbol] of [[1, 'A'], [2, 'B'], [3, 'C'], [4, 'D'], [5, 'E'], [6, 'F']] as const) selectMarket(id, symbol, 'market_dock');
     expect(readTradeLayout('recentMarkets')).toEqual(['F', 'E', 'D', 'C', 'B']);
     expect(track).toHaveBeenLastCalledWith('Market Selected', { market_id: 6, symbol: 'F', source: 'market_dock' });
     expect(useAppState.getState()).toMatchObject({ currentMarketId: 6, showMarketSelector: false });
-    expect(paths.at(-1)).toBe('/trade/F');
+    expect(window.location.pathname).toBe('/trade/F');
   });
 
   it('opens an upcoming market by its route only, "/" written "_"', () => {
-    const paths: string[] = [];
-    setMarketNavigator((p) => paths.push(p));
+    const push = vi.spyOn(window.history, 'pushState');
     selectMarket(-3, 'NEW/USDC', 'market_selector');
-    expect(paths).toEqual(['/trade/NEW_USDC']);
+    expect(push.mock.calls.map((call) => call[2])).toEqual(['/trade/NEW_USDC']);
     expect(useAppState.getState().currentMarketId).toBe(0);
   });
 });

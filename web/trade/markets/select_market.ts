@@ -21,8 +21,7 @@ const historyNavigate: Navigate = (path) => {
 
 let navigate: Navigate = historyNavigate;
 
-/** The router installs its navigate function here. */
-export function setMarketNavigator(next: Navigate | null): void {
+function setMarketNavigator(next: Navigate | null): void {
   navigate = next ?? historyNavigate;
 }
 

@@ -37,7 +37,7 @@ import { AccountTableView, ShareButton, TableState, Tone, masked, signTone, useM
 import { MOBILE_SUMMARY } from './model/mobile';
 import { positionCard, spotBalanceCard } from './model/share_cards';
 import { ltvText } from './model/percent_cells';
-import { marketPath, navigateTo, usePositionTableActions } from './ports';
+import { marketPath, navigateTo, positionTableActions as actions } from './ports';
 import { showCloseAllPositionsModal } from './actions/CloseAllPositionsModal';
 import { openModifyMargin } from './actions/ModifyMarginDialog';
 import { BalanceActions } from './actions/AccountSettings';
@@ -74,7 +74,6 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
   const showBadge = useAppState((s) => s.preferences.showDirectionBadge) && !isPool;
   const exists = useAppState((s) => s.accountExistence === 'Exists');
   const caps = usePositionPriceCaps(positions !== undefined && Object.keys(positions).length > 0);
-  const actions = usePositionTableActions((s) => s.actions);
   const channel = useAccountChannelState('account_all_positions_fe', accountIndex);
 
   const rows = useMemo(
@@ -253,7 +252,7 @@ export function PositionsTable({ accountIndex, allowActions, isPool = false }: P
           },
         }),
       ] as ColumnDef<typeof kitTableFeatures, PositionRowView, any>[],
-    [t, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, tpSlWidth, allowActions, actions, selecting, side],
+    [t, isMobile, showBadge, hideSize, hidePnl, caps, exists, isPool, allCross, tpSlWidth, allowActions, selecting, side],
   );
   const { visibility } = useTableColumns('positions', columns, { select: selecting, desktopActions: allowActions }, isPool);
   const { sorting, onSortingChange } = useStoredSorting(isPool ? 'tableSortingPositionsPools' : 'tableSortingPositionsPortfolio', columns);

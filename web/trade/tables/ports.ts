@@ -16,17 +16,10 @@ export function marketPath(symbol: string, search: string = typeof window === 'u
   return `/trade/${symbol.replace(/\//g, '_')}${search}`;
 }
 
-let navigateImpl = (path: string) => {
+/** Opens a path of the page through the history, which the router follows. */
+export function navigateTo(path: string): void {
   window.history.pushState(null, '', path);
   window.dispatchEvent(new PopStateEvent('popstate'));
-};
-
-export function navigateTo(path: string): void {
-  navigateImpl(path);
-}
-
-export function setNavigate(navigate: (path: string) => void): void {
-  navigateImpl = navigate;
 }
 
 // ---- form requests -------------------------------------------------------------------------
@@ -89,7 +82,8 @@ export interface PositionTableActions {
   reversePosition: (marketId: number, symbol: string) => void;
 }
 
-const defaultPositionActions: PositionTableActions = {
+/** What the position rows' buttons do: a form of the order panel, or the reverse dialog. */
+export const positionTableActions: PositionTableActions = {
   closePosition: (marketId, symbol) => requestForm(marketId, symbol, { type: 'closePosition', marketId }),
   modifyPosition: (marketId, symbol) => requestForm(marketId, symbol, { type: 'modifyPosition', marketId }),
   reversePosition: (marketId, symbol) => {
@@ -98,8 +92,3 @@ const defaultPositionActions: PositionTableActions = {
   },
 };
 
-export const usePositionTableActions = create<{ actions: PositionTableActions }>()(() => ({ actions: defaultPositionActions }));
-
-export function setPositionTableActions(actions: Partial<PositionTableActions>): void {
-  usePositionTableActions.setState({ actions: { ...defaultPositionActions, ...actions } });
-}

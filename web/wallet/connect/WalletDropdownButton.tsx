@@ -7,6 +7,7 @@ import { useQueryClient, type QueryState } from '@tanstack/react-query';
 import { Link, useLocation } from 'react-router';
 import { create } from 'zustand';
 import { Analytics, Events } from '../../services/analytics';
+import { openTradeLink } from '../../services/desktop/trade_link_opener';
 import { isPartnerEdition } from '../../core/editions/edition';
 import { AccountType } from '../../core/rest';
 import { useAppState } from '../../core/state/app_state';
@@ -59,18 +60,6 @@ const slots: Partial<Record<WalletMenuSlot, (props: { close: () => void }) => Re
 export function registerWalletMenuSlot(slot: WalletMenuSlot, render: ((props: { close: () => void }) => ReactNode) | null): void {
   if (render) slots[slot] = render;
   else delete slots[slot];
-}
-
-// ---- links outside ------------------------------------------------------------------------------
-
-type OpenExternal = (url: string) => void;
-let openExternal: OpenExternal = (url) => {
-  window.open(url, '_blank', 'noopener,noreferrer');
-};
-
-/** The desktop integration installs the shell's link opener here. */
-export function setWalletLinkOpener(opener: OpenExternal | null): void {
-  openExternal = opener ?? ((url) => void window.open(url, '_blank', 'noopener,noreferrer'));
 }
 
 // ---- pieces -------------------------------------------------------------------------------------
@@ -245,7 +234,7 @@ function MainView({ close }: { close: () => void }) {
           text={tr('explorer', 'Explorer')}
           onClick={() => {
             Analytics.track(Events.WALLET_EXPLORER_CLICKED);
-            openExternal(`${window.location.origin}/explorer/accounts/${accountIndex}`);
+            openTradeLink(`${window.location.origin}/explorer/accounts/${accountIndex}`);
           }}
         />
         <Button
