@@ -1,8 +1,8 @@
-import { useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Dialog, VisuallyHidden } from 'radix-ui';
 import { Icon } from '../icons/Icon';
 import { tr } from '../i18n';
-import { useViewport } from './hooks';
+import { useEverOpened, useViewport } from './hooks';
 
 /** Paths on which dialogs stay closed unless they bypass the list. */
 export const MODAL_DISABLED_PATHS: readonly string[] = ['/mobile-app-wallet-connect'];
@@ -50,9 +50,7 @@ export function Modal({
   pathname = typeof window === 'undefined' ? '/' : window.location.pathname,
 }: ModalProps) {
   const { isMobile } = useViewport();
-  // mounted on first open, then kept
-  const [everOpened, setEverOpened] = useState(open);
-  if (open && !everOpened) setEverOpened(true);
+  const everOpened = useEverOpened(open);
   if (!everOpened) return null;
   if (!byPassModalDisabledRoutes && MODAL_DISABLED_PATHS.includes(pathname)) return null;
 

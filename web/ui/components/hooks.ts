@@ -65,6 +65,16 @@ export function useCopiedFlag<T = true>(duration = 1200): { copied: T | null; ma
 const isEmpty = (value: unknown) => value === '' || value === null || value === undefined;
 
 /** The value once it has stayed unchanged for `delay` ms; an emptied value passes at once. */
+/**
+ * Whether `open` has been true at any render so far: a dialog mounts on its first opening and then
+ * stays mounted, so that it closes with its animation and opens again at once.
+ */
+export function useEverOpened(open: boolean): boolean {
+  const [everOpened, setEverOpened] = useState(open);
+  if (open && !everOpened) setEverOpened(true);
+  return everOpened || open;
+}
+
 export function useDebouncedValue<T>(value: T, delay = 300): T {
   const [debounced, setDebounced] = useState(value);
   const empty = isEmpty(value);
