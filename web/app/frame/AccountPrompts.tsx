@@ -12,6 +12,7 @@ import { selectFeeTierConfigs, selectFeeTiersData, selectTotalEffectiveQrv, type
 import { numberFormatter } from '../../core/state/calc/format';
 import type { UserTier } from '../../core/state/types';
 import { Button } from '../../ui/components/Button';
+import { useBusyWhile } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { ToastCard, ToastFooter, ToastHeader, ToastRow } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
@@ -176,7 +177,7 @@ function AccountTypeBody() {
   const subAccounts = useAccountList().subAccounts.length;
   const client = useQueryClient();
   const [chosen, setChosen] = useState<UserTier>(() => preselectedAccountType(current));
-  const [busy, setBusy] = useState(false);
+  const { busy, during } = useBusyWhile();
   const close = (dismissed: boolean) => {
     if (dismissed) Analytics.track(Events().TIER_SWITCH_DISMISSED);
     useAppState.setState({ showAccountTierSwitch: false });
@@ -184,9 +185,7 @@ function AccountTypeBody() {
   const limitOf = (type: UserTier) => (config ? (type === 'premium' ? (config.premium[0]?.maxSubAccounts ?? 0) : config[type].maxSubAccounts) : Infinity);
   const confirm = async () => {
     if (chosen === current) return close(false);
-    setBusy(true);
-    const ok = await changeAccountType(accountIndex, current, chosen, { onboarding: false });
-    setBusy(false);
+    const ok = await during(() => changeAccountType(accountIndex, current, chosen, { onboarding: false }));
     if (!ok) return;
     void client.invalidateQueries({ queryKey: ['account_limits'] });
     close(false);
@@ -309,7 +308,7 @@ function OnboardingBody({ accountIndex, discount }: { accountIndex: number; disc
   const client = useQueryClient();
   const clearAddress = useAddressCleaner();
   const [invite] = useState(() => useStoredReferral.getState());
-  const [busy, setBusy] = useState(false);
+  const { busy, during } = useBusyWhile();
   const [comparing, setComparing] = useState(false);
   useEffect(() => {
     if (discount) Analytics.track(Events().REFERRAL_DISCOUNT_MODAL_VIEWED, { audience: 'new' });
@@ -329,17 +328,13 @@ function OnboardingBody({ accountIndex, discount }: { accountIndex: number; disc
   };
   const choose = async (type: UserTier) => {
     if (type === current) return finish();
-    setBusy(true);
-    const ok = await changeAccountType(accountIndex, current, type, { onboarding: true, referralDiscount: discount });
-    setBusy(false);
+    const ok = await during(() => changeAccountType(accountIndex, current, type, { onboarding: true, referralDiscount: discount }));
     if (!ok) return;
     refreshAccountLimits(client);
     finish();
   };
   const claim = async () => {
-    setBusy(true);
-    await applyInvite();
-    setBusy(false);
+    await during(applyInvite);
     await choose('premium');
   };
   const rows = config ? { standard: config.standard, plus: config.plus, premium: config.premium[0] } : null;

@@ -12,6 +12,7 @@ import { useSelectedAccount } from '../../core/state/data_hooks';
 import { apiGroup } from '../../core/state/query_client';
 import { Button } from '../../ui/components/Button';
 import { ActionButtonBlocker } from '../../ui/components/gates';
+import { useBusyWhile } from '../../ui/components/busy_send';
 import { Modal } from '../../ui/components/Modal';
 import { toastSuccess, toastWarning } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
@@ -160,7 +161,7 @@ function InviteLandingBody({ code, source, close }: { code: string; source: stri
   const eligibility = useDiscountEligibility(l1Address, ready && !partner && (tier === 'standard' || tier === 'plus'));
   const discount = ready && discountOffered({ partnerEdition: partner, tier, eligible: eligibility.data?.eligible === true });
   const guild = useInvitingGuild(code);
-  const [busy, setBusy] = useState(false);
+  const { busy, during } = useBusyWhile();
   const [joinSent, setJoinSent] = useState(false);
 
   useEffect(() => {
@@ -181,13 +182,14 @@ function InviteLandingBody({ code, source, close }: { code: string; source: stri
   };
   const apply = async () => {
     if (accountIndex === null) return;
-    setBusy(true);
-    const applied = await applyStoredReferral(l1Address, code, source, client, clearAddress);
-    if (applied) {
-      toastSuccess({ title: tr('invite_code_applied', 'Invite code applied') });
-      if (discount && (await changeAccountType(accountIndex, tier, 'premium', { onboarding: false, referralDiscount: true }))) refreshAccountLimits(client);
-    }
-    setBusy(false);
+    const applied = await during(async () => {
+      const done = await applyStoredReferral(l1Address, code, source, client, clearAddress);
+      if (done) {
+        toastSuccess({ title: tr('invite_code_applied', 'Invite code applied') });
+        if (discount && (await changeAccountType(accountIndex, tier, 'premium', { onboarding: false, referralDiscount: true }))) refreshAccountLimits(client);
+      }
+      return done;
+    });
     if (applied) close();
   };
   const joinGuild = async () => {
@@ -296,7 +298,7 @@ function DiscountPromptBody({ address, accountIndex }: { address: string; accoun
   const client = useQueryClient();
   const tier = useAppState((s) => s.userTier);
   const [dontShow, setDontShow] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const { busy, during } = useBusyWhile();
   useEffect(() => {
     countDiscountView(address, { audience: 'existing', entry: 'discount_prompt', tier });
     // counted once per appearance
@@ -307,9 +309,7 @@ function DiscountPromptBody({ address, accountIndex }: { address: string; accoun
     changeDiscountPrompt(address, () => ({ closedAt: Date.now(), ...(dontShow ? { optedOut: true } : {}) }));
   };
   const apply = async () => {
-    setBusy(true);
-    const ok = await changeAccountType(accountIndex, tier, 'premium', { onboarding: false, referralDiscount: true });
-    setBusy(false);
+    const ok = await during(() => changeAccountType(accountIndex, tier, 'premium', { onboarding: false, referralDiscount: true }));
     if (!ok) return;
     refreshAccountLimits(client);
     changeDiscountPrompt(address, () => ({ optedOut: true }));

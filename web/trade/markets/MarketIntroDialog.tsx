@@ -22,6 +22,7 @@ import {
 import { buildSettings } from '../../services/build_settings';
 import { ExternalLink } from '../../services/desktop/external_link';
 import { Button, Modal } from '../../ui/components';
+import { useBusySend } from '../../ui/components/busy_send';
 import { toastError } from '../../ui/components/toasts';
 import { tr } from '../../ui/i18n';
 import { MarketIcon } from './cells';
@@ -120,7 +121,6 @@ function IntroDialog({
   limitLoading: boolean;
 }) {
   const [open, setOpen] = useState(true);
-  const [busy, setBusy] = useState(false);
   const accountIndex = useAppState((s) => s.accountIndex);
   const fraction = useAppState((s) => selectCurrentMarketInitialMarginFraction(s));
   const logo = useAppState((s) => selectMarketRows(s).find((r) => r.marketId === market.market_id)?.logo ?? null);
@@ -130,17 +130,11 @@ function IntroDialog({
     dismiss(market.market_id);
     setOpen(false);
   };
-  const enableTrading = async () => {
-    setBusy(true);
-    try {
-      await sendUpdateLeverage({ accountIndex, marketId: market.market_id, initialMarginFraction: fraction, marginMode: ISOLATED });
-      close();
-    } catch (error) {
-      toastError({ title: tr('enable_trading_failed', 'Could not switch to isolated margin'), subtitle: error instanceof Error ? error.message : undefined });
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { busy, send } = useBusySend(
+    (error) => toastError({ title: tr('enable_trading_failed', 'Could not switch to isolated margin'), subtitle: error instanceof Error ? error.message : undefined }),
+    close,
+  );
+  const enableTrading = () => send(() => sendUpdateLeverage({ accountIndex, marketId: market.market_id, initialMarginFraction: fraction, marginMode: ISOLATED }));
   const maxLeverage = !spot && perps.min_initial_margin_fraction > 0 ? Math.floor(leverageOfFraction(perps.min_initial_margin_fraction)) : null;
   const docsHref = liquidationModeDocsUrl(buildSettings.outside.docs);
   return (

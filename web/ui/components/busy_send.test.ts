@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { useBusySend } from './busy_send';
+import { useBusySend, useBusyWhile } from './busy_send';
 
 /** An action that settles when the test says so. */
 function deferred() {
@@ -44,6 +44,25 @@ describe('busy send', () => {
       await expect(result.current.send(() => Promise.resolve())).resolves.toBe(false);
     });
     expect(showError).toHaveBeenCalledWith(new Error('close failed'));
+    expect(result.current.busy).toBe(false);
+  });
+});
+
+describe('busy while', () => {
+  it.each([
+    ['answers', true],
+    ['throws', false],
+  ])('is busy until the action settles and, when it %s, passes that on', async (_name, ok) => {
+    const { result } = renderHook(() => useBusyWhile());
+    const { action, settle } = deferred();
+    let ran!: Promise<void>;
+    act(() => void (ran = result.current.during(action)));
+    expect(result.current.busy).toBe(true);
+    await act(async () => {
+      settle(ok);
+      if (ok) await expect(ran).resolves.toBeUndefined();
+      else await expect(ran).rejects.toThrow('refused');
+    });
     expect(result.current.busy).toBe(false);
   });
 });
