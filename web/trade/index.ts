@@ -5,7 +5,7 @@ export type { FeeSystemConfig } from './advanced/fee_approval';
 export { approveAdvancedOrderFee, useFeeApprovalStore } from './advanced/fee_approval_flow';
 export { saveFile } from './export/export_data';
 export { introductionKey } from './markets/MarketIntroDialog';
-export { openMarketSelector } from './markets/MarketSelector';
+export { openMarketSelector } from './markets/selector_state';
 export { TradingHoursIndicator } from './markets/TradingHours';
 export { FavoriteStar, MarketCapValue, MarketIcon, changeText, changeTone, compactText, priceText } from './markets/cells';
 export { useUpcomingEarnings, withEarnings } from './markets/earnings';

@@ -37,7 +37,7 @@ import { earningsOf } from './model/earnings_marks';
 import { fetchFillOrders, groupFills, mergeFilledOrders, type FillOrder, type InactiveOrdersPage } from './model/fill_marks';
 import { priceMode } from './model/chart_ticker';
 import { stockFinancialsQuery } from './stock_financials_query';
-import { openMarketSelector } from '../markets/MarketSelector';
+import { openMarketSelector } from '../markets/selector_state';
 import type { ChartWidget } from './widget/chart_widget';
 import { rwaKind } from './model/stock_data';
 import { fillMarkers, type FillMarker } from './kline/fill_markers';

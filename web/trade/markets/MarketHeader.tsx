@@ -5,7 +5,7 @@ import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type D
 import { arrayMove, horizontalListSortingStrategy, SortableContext, useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import {
   formatCompactUsd,
   formatDisplayPrice,
@@ -29,10 +29,23 @@ import { changeText, changeTone, MarketIcon } from './cells';
 import { useIsCurrentMarketTrading } from './InactiveMarket';
 import { useTradeLayout } from './layout_keys';
 import { selectMarketRows } from './market_rows';
-import { MarketSelector, openMarketSelector } from './MarketSelector';
+import { openMarketSelector } from './selector_state';
 import { usePriceOracle, type OracleFigures, type OracleSide } from './price_oracle';
 import { fundingFigures, minutesSeconds, msToNextHour } from './texts';
 import { priceCapNotice, TradingHoursIndicator } from './TradingHours';
+
+const MarketSelector = lazy(() => import('./MarketSelector').then((m) => ({ default: m.MarketSelector })));
+
+/** The market selector, fetched when it first opens: only the selector waits for its code. */
+function LazyMarketSelector({ anchor }: { anchor: HTMLElement | null }) {
+  const open = useAppState((s) => s.showMarketSelector);
+  if (!open) return null;
+  return (
+    <Suspense fallback={null}>
+      <MarketSelector anchor={anchor} />
+    </Suspense>
+  );
+}
 
 /** Milliseconds to the next funding, ticking once a second on the drift-corrected clock. */
 function useNextFunding(): string {
@@ -268,7 +281,7 @@ export function MarketHeader() {
           <span data-testid="mobile-price">{price(headline, market)}</span>
           <span className={`text-xs ${changeTone(change)}`}>{changeText(change)}</span>
         </div>
-        <MarketSelector anchor={header.current} />
+        <LazyMarketSelector anchor={header.current} />
       </div>
     );
   }
@@ -276,7 +289,7 @@ export function MarketHeader() {
     <div ref={header} className="relative flex h-full items-center gap-4 px-2 py-1" data-testid="market-header">
       <MarketTrigger market={market} />
       <StatisticsBar market={market} stats={stats} />
-      <MarketSelector anchor={header.current} />
+      <LazyMarketSelector anchor={header.current} />
     </div>
   );
 }

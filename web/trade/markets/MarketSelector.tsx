@@ -11,6 +11,7 @@ import { SearchField } from '../../ui/fields/fields';
 import { tr } from '../../ui/i18n';
 import { toastSuccess } from '../../ui/components/toasts';
 import { CompetitionBanner } from './CompetitionBanner';
+import { closeMarketSelector } from './selector_state';
 import { changeText, changeTone, compactText, FavoriteStar, MarketCapValue, MarketIcon, priceText } from './cells';
 import { toggleFavoriteMarket } from './favorites';
 import { moveFocus, type ViewMode } from './keyboard';
@@ -84,18 +85,6 @@ function recordFilterChanges(before: Record<string, string>, after: Record<strin
   for (const [filter, value] of Object.entries(after)) {
     if (before[filter] !== value) Analytics.track(Events.MARKET_SELECTOR_FILTERS_CHANGED, { changedFilter: filter, changedValue: value, currentFilters: after });
   }
-}
-
-export function closeMarketSelector(source: 'ui' | 'hotkeys' = 'ui'): void {
-  if (!useAppState.getState().showMarketSelector) return;
-  useAppState.setState({ showMarketSelector: false });
-  Analytics.track(Events.MARKET_SELECTOR_CLOSED, { source });
-}
-
-export function openMarketSelector(source: 'ui' | 'hotkeys' = 'ui'): void {
-  if (useAppState.getState().showMarketSelector) return;
-  useAppState.setState({ showMarketSelector: true });
-  Analytics.track(Events.MARKET_SELECTOR_OPENED, { source });
 }
 
 function Sparkline({ series, up }: { series: readonly number[] | undefined; up: boolean }) {

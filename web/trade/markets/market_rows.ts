@@ -15,7 +15,7 @@ import {
   type PerpsMarketMeta,
 } from '../../core/state';
 import { listingOrder, type MarketRow } from './listing';
-import { tokenOfSymbol } from './search';
+import { tokenOfSymbol } from './token_of_symbol';
 
 const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v)) ? Number(v) : null);
 
