@@ -134,10 +134,12 @@ test.describe('block explorer', () => {
   test('a stake, an unstake and a new sub-account show on the account page by kind, with the exchange\'s figures on their log pages', async ({ page }) => {
     // a stake, an unstake and a sub-account, each signed and waited for on the exchange, then three explorer pages: up to 30 s on a busy machine
     test.setTimeout(70_000);
+    // signed in through the page: its key change is the account's one log without pubdata
     const { accountIndex } = await createAccountAndSignIn(page, {
       collateral: '1000',
       path: '/staking',
       beforeLoad: (index) => control('/accounts/state', { index, assets: { 2: '1000' }, tier: 1 }),
+      through: 'page',
     });
     await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 60_000 });
     await page.getByTestId('staking-stake').click();

@@ -10,7 +10,7 @@ test('without IndexedDB the key is kept for the session only and never written i
   await page.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
   });
-  await createAccountAndSignIn(page, { path: '/portfolio' });
+  await createAccountAndSignIn(page, { path: '/portfolio', through: 'page' });
   await expect(page.getByText('it will not be remembered on this device')).toBeVisible();
   const stored = await page.evaluate(() => Object.keys(localStorage));
   expect(stored).not.toContain('signature_v5');

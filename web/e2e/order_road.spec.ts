@@ -58,7 +58,8 @@ test.describe('the road of one order', () => {
   test('place from the book, confirm, follow the live order, modify and cancel from the open-orders row', async ({ page }) => {
     // a sign-in, then one order placed, modified and cancelled, each signed and followed: up to 28 s, on two cores or a busy machine
     test.setTimeout(60_000);
-    const { accountIndex } = await createAccountAndSignIn(page);
+    // the road as a new user walks it: the wallet connected and the key registered through the page
+    const { accountIndex } = await createAccountAndSignIn(page, { through: 'page' });
     let mark = await journalMark();
     await placeLimitBidFromBook(page);
 

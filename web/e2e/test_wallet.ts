@@ -10,6 +10,8 @@
 //   // a new account on the testbed, the wallet connected and a trading key registered;
 //   // answers the wallet (address, key, requests, behaviour) and the account index
 //   const { wallet, accountIndex } = await createAccountAndSignIn(page);
+//   // the same through the page's sign-in (the wallet's two signatures), where that is the subject
+//   await createAccountAndSignIn(page, { through: 'page' });
 //
 //   // or step by step
 //   const wallet = await installTestWallet(page);          // before page.goto
@@ -26,6 +28,8 @@
 //
 // The page must be the default (testbed) build; the wallet appears as "Test wallet" with the rdns
 // `dev.quarvel.test-wallet` and is connected by the start page's button `connect-dev.quarvel.test-wallet`.
+import { randomBytes } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
 import type { Page } from '@playwright/test';
 import { generatePrivateKey } from 'viem/accounts';
 import type { Hex } from 'viem';
@@ -55,13 +59,14 @@ export interface TestWallet {
   emit(event: 'accountsChanged' | 'chainChanged', value: unknown): Promise<void>;
 }
 
-export async function installTestWallet(page: Page, options: { privateKey?: Hex; testbed?: string; chains?: number[] } = {}): Promise<TestWallet> {
+/** `connected`: the page was granted the account before (a visit that connected it), so eth_accounts answers it at once. */
+export async function installTestWallet(page: Page, options: { privateKey?: Hex; testbed?: string; chains?: number[]; connected?: boolean } = {}): Promise<TestWallet> {
   const privateKey = options.privateKey ?? generatePrivateKey();
   const behaviour: WalletBehaviour = {};
   const requests: TestWallet['requests'] = [];
   const base = `${options.testbed ?? TESTBED}/l1`;
   const chains = Object.fromEntries((options.chains ?? [42161]).map((id) => [id, `${base}/${id}`]));
-  const handler = createWalletHandler({ privateKey, rpcUrl: base, chainId: 1, chains, behaviour: () => behaviour });
+  const handler = createWalletHandler({ privateKey, rpcUrl: base, chainId: 1, chains, behaviour: () => behaviour, startConnected: options.connected ?? false });
   await page.exposeBinding(BINDING, async (_source, payload: { method: string; params?: unknown }) => {
     requests.push({ method: payload.method, params: payload.params });
     return handler.handle(payload);
@@ -113,9 +118,61 @@ export async function connectTestWallet(page: Page): Promise<void> {
 }
 
 /**
+ * The page's session key slot, the one a sign-in registers, as the page picks it at load
+ * (core/init/page_core_options.ts): the mobile browser's below 768 px of viewport, else the desktop's.
+ */
+const sessionApiKeyIndex = (page: Page) => ((page.viewportSize()?.width ?? Infinity) < 768 ? 2 : 0);
+
+type SignerFunctions = Record<string, (...args: unknown[]) => Promise<Record<string, unknown>>>;
+let signerModule: Promise<SignerFunctions> | undefined;
+
+/** A new trading key (seed and public key), made by the page's own signer module run in Node. */
+async function newTradingKey(accountIndex: number, apiKeyIndex: number): Promise<{ seed: string; pk: string }> {
+  signerModule ??= (async () => {
+    const repo = new URL('../../', import.meta.url);
+    const { loadSigner } = (await import(fileURLToPath(new URL('testbed/src/signer_client.ts', repo)))) as { loadSigner(dir: string): Promise<SignerFunctions> };
+    return loadSigner(fileURLToPath(new URL('web/public/signer', repo)));
+  })();
+  const signer = await signerModule;
+  const seed = randomBytes(32).toString('hex');
+  const { chain_id: chainId } = (await control('/info')) as { chain_id: number };
+  const client = await signer._createClient(seed, chainId, accountIndex, 0, apiKeyIndex, true);
+  if (typeof client.pk !== 'string' || client.error) throw new Error(`the signer made no key: ${JSON.stringify(client.error ?? client)}`);
+  return { seed, pk: client.pk };
+}
+
+/**
+ * What a browser keeps after a signed-in visit with "remember me": the wallet connection (wagmi's
+ * stored state), the last account, and the trading key in the vault's older plaintext form, which
+ * the vault takes in (and encrypts) at its first use. Put in place by an init script once per tab,
+ * before the page's first load; later loads find what the page itself left.
+ */
+async function rememberSignIn(page: Page, remembered: { address: string; accountIndex: number; apiKeyIndex: number; signer: { seed: string; pk: string } }): Promise<void> {
+  const uid = randomBytes(6).toString('hex').slice(0, 11);
+  const connector = { id: TEST_WALLET_RDNS, name: 'Test wallet', type: 'injected', uid };
+  const items: Record<string, string> = {
+    'wagmi.store': JSON.stringify({ state: { connections: { __type: 'Map', value: [[uid, { accounts: [remembered.address], chainId: 1, connector }]] }, chainId: 1, current: uid }, version: 3 }),
+    'wagmi.recentConnectorId': JSON.stringify(TEST_WALLET_RDNS),
+    lastL1Address: JSON.stringify(remembered.address),
+    quarvel_last_wallet: TEST_WALLET_RDNS,
+    lastAccountIndex: String(remembered.accountIndex),
+    signature_v5: JSON.stringify({ [remembered.accountIndex]: { [remembered.apiKeyIndex]: remembered.signer } }),
+  };
+  await page.addInitScript((stored: Record<string, string>) => {
+    const MARK = '__quarvelTestSignIn';
+    if (window.top !== window || sessionStorage.getItem(MARK)) return;
+    sessionStorage.setItem(MARK, '1');
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, items);
+}
+
+/**
  * Creates an account for a new wallet on the testbed (and a sub-account when its collateral is
- * given), opens the start page, connects the wallet and registers a trading key through the
- * authentication dialog (two wallet signatures). Ends with the session's account existing ("Exists").
+ * given) and opens the page signed in, the session's account existing ("Exists"). By default the
+ * trading key is registered through the testbed's control API and the browser starts as one that
+ * signed in before (wallet connected, key remembered): cases whose subject is not the sign-in skip
+ * the wallet's two signatures and the key change. `through: 'page'` signs in as a new user does:
+ * the start page connects the wallet and the authentication dialog registers the key.
  */
 export async function createAccountAndSignIn(
   page: Page,
@@ -125,12 +182,24 @@ export async function createAccountAndSignIn(
     subAccountCollateral?: string;
     /** Runs once the account exists, before the page loads (testbed settings the page reads at start). */
     beforeLoad?: (accountIndex: number) => Promise<unknown>;
+    through?: 'testbed' | 'page';
   } = {},
 ): Promise<{ wallet: TestWallet; accountIndex: number; subAccountIndex: number | null }> {
-  const wallet = await installTestWallet(page);
+  const wallet = await installTestWallet(page, { connected: options.through !== 'page' });
   const accountIndex = await createTestbedAccount(wallet.address, options.collateral);
   const subAccountIndex = options.subAccountCollateral ? await createTestbedSubAccount(wallet.address, options.subAccountCollateral) : null;
   await options.beforeLoad?.(accountIndex);
+  if (options.through !== 'page') {
+    const apiKeyIndex = sessionApiKeyIndex(page);
+    const signer = await newTradingKey(accountIndex, apiKeyIndex);
+    await control('/accounts/api-keys', { index: accountIndex, api_key_index: apiKeyIndex, public_key: signer.pk });
+    // as the page's first key does: a new account moves to the unified trading mode
+    await control('/accounts/state', { index: accountIndex, trading_mode: 1 });
+    await rememberSignIn(page, { address: wallet.address, accountIndex, apiKeyIndex, signer });
+    await page.goto(options.path ?? '/');
+    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    return { wallet, accountIndex, subAccountIndex };
+  }
   await page.goto(options.path ?? '/');
   await connectTestWallet(page);
   // limits for a machine busy with other builds: there the account lookup, the nonce, the key change

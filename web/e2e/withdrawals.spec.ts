@@ -35,8 +35,8 @@ async function openFromWalletMenu(page: Page, button: 'withdraw-button' | 'trans
   await page.getByTestId('wallet-menu').getByTestId(button).click();
 }
 
-async function signIn(page: Page, collateral = '1000'): Promise<{ wallet: TestWallet; accountIndex: number }> {
-  const signed = await createAccountAndSignIn(page, { collateral });
+async function signIn(page: Page, collateral = '1000', through?: 'page'): Promise<{ wallet: TestWallet; accountIndex: number }> {
+  const signed = await createAccountAndSignIn(page, { collateral, through });
   await setL1Balance(signed.wallet.address, parseEther('1').toString());
   return signed;
 }
@@ -55,7 +55,8 @@ test.describe('withdrawals', () => {
     // the page's clock runs as the machine's; the case moves it past the page's waits named below
     await page.clock.install();
     const mark = await journalMark();
-    const { wallet, accountIndex } = await signIn(page);
+    // through the page: its first key is what switches the account's mode
+    const { wallet, accountIndex } = await signIn(page, '1000', 'page');
     // the first key switches the account to the unified mode; the page takes the mode once that change
     // is confirmed, which it asks the exchange for after 15 s on the stream
     await expect.poll(() => sentTypes(mark), { timeout: 30_000 }).toContain(TX_UPDATE_ACCOUNT_CONFIG);
