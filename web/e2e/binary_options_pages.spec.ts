@@ -86,8 +86,8 @@ test.beforeEach(async () => {
 test.use({ testbedClockAfterCase: 'machine' });
 
 test.describe('binary options pages', () => {
-  test('rows and desk list ETH and BTC; a visitor in KR gets the 404', async ({ page }) => {
-    for (const width of [1440, 390]) {
+  for (const width of [1440, 390]) {
+    test(`rows and desk list ETH and BTC at ${width} px`, async ({ page }) => {
       await page.setViewportSize({ width, height: 900 });
       await page.goto('/binary-options');
       await expect(page.getByTestId('bo-group-ETH')).toBeVisible({ timeout: 30_000 });
@@ -102,11 +102,13 @@ test.describe('binary options pages', () => {
       await expect(page).toHaveURL(/asset=BTC/);
       await expect(page.getByTestId('bo-desk').getByTestId('bo-group-BTC')).toBeVisible();
       await shots(page, 'desk');
-    }
+    });
+  }
+
+  test('a visitor in KR gets the 404', async ({ page }) => {
     await control('POST', '/location', { country: 'KR' });
-    const tab = await page.context().newPage();
-    await tab.goto('/binary-options');
-    await expect(tab.getByRole('heading', { name: 'Page not found' })).toBeVisible({ timeout: 20_000 });
+    await page.goto('/binary-options');
+    await expect(page.getByRole('heading', { name: 'Page not found' })).toBeVisible({ timeout: 20_000 });
   });
 
   test('the navigator reaches a settled occurrence; a book row prices the form; the fee tiers', async ({ page }) => {

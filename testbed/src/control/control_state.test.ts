@@ -62,7 +62,9 @@ describe('request journal bounds', () => {
     const { grown, kept } = JSON.parse(stdout) as { grown: number; kept: number };
     expect(kept).toBe(150);
     expect(grown).toBeLessThan(64 * MB);
-  });
+    // the work is the 585 MB made and dropped: about 5 s on an idle machine, 20 s where page
+    // faults are dear (a virtual machine beside a whole test run)
+  }, 60_000);
 
   it('past the total the oldest entries go; the newest stay in order', () => {
     const j = new Journal();
