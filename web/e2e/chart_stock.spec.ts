@@ -3,7 +3,7 @@
 // spot market shows its dividends and no financials. Nothing on the testbed is changed.
 import { expect, test } from './fixtures';
 
-test('a stock shows its financials and its contract roll, a fund its dividends', async ({ page }) => {
+test('a stock shows its financials and its contract roll', async ({ page }) => {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto('/trade/ACME', { waitUntil: 'commit' });
   const financialsTab = page.getByTestId('chart-tab-financials');
@@ -29,7 +29,10 @@ test('a stock shows its financials and its contract roll, a fund its dividends',
   await page.getByTestId('funding-roll-open').click();
   await expect(page.getByTestId('rolling-fundings-modal')).toContainText(/Step [1-5] of 5/);
   await page.keyboard.press('Escape');
+});
 
+test('a fund shows its dividends and no financials', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
   // a busy machine may take long to finish loading every resource: the checks below wait for what they need
   await page.goto('/trade/QETF_USDC', { waitUntil: 'commit' });
   const dividendsTab = page.getByTestId('chart-tab-dividends');

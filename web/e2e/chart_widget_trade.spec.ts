@@ -60,6 +60,12 @@ test('the advanced chart on the trade page: options, resolution, "+ SL" drags, l
   const entry = Number((await ethPosition(accountIndex)).avg_entry_price);
   await expect(lineLocator(page, 'position')).toHaveAttribute('data-price', String(entry), { timeout: 30_000 });
 
+  // the quick market order pill sits over the chart's top left, above the handles: where the entry
+  // line runs under it, the pointer would reach the pill and never the chart, so it is closed first
+  const pill = page.getByTestId('quick-order-pill-market');
+  await pill.getByRole('button', { name: 'Close' }).click();
+  await expect(pill).toHaveCount(0);
+
   // "+ SL": shown with the pointer near the entry line, dragged from the handle dy px lower
   const yOf = (price: number) => standInY(page, price);
   const drag = (dy: number) => dragStopLossHandle(page, entry, dy);

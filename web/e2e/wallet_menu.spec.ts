@@ -2,7 +2,7 @@
 // list, the address menu, the wallet menu's main and sub-account views, logout and disconnect.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { connectTestWallet, createTestbedAccount, installTestWallet, TESTBED, TEST_WALLET_RDNS, type TestWallet } from './test_wallet';
+import { connectTestWallet, createAccountAndSignIn, createTestbedAccount, installTestWallet, TESTBED, TEST_WALLET_RDNS, type TestWallet } from './test_wallet';
 
 async function addSubAccount(address: string, collateral: string): Promise<number> {
   const res = await fetch(`${TESTBED}/__testbed/accounts`, {
@@ -76,13 +76,18 @@ test.describe('without an account', () => {
 
 test.describe('with an account', () => {
 
-  test('main and sub-account views at 1,440 and 390 px in both themes', async ({ page }, testInfo) => {
-    // a sign-in, a sub-account made, and eight views shot at two widths in both themes: up to 40 s, on two cores or a busy machine
-    test.setTimeout(80_000);
-    const { main, sub } = await signedIn(page);
-    for (const theme of ['dark', 'light'] as const) {
-      for (const width of [1440, 390]) {
-        await page.setViewportSize({ width, height: 900 });
+  const withSubAccount = async (page: Page) => {
+    const { accountIndex, subAccountIndex } = await createAccountAndSignIn(page, { subAccountCollateral: '250' });
+    return { main: accountIndex, sub: subAccountIndex! };
+  };
+
+  for (const width of [1440, 390]) {
+    test(`main and sub-account views at ${width} px in both themes`, async ({ page }, testInfo) => {
+      // a sign-in, two reloads and four screenshots: 35 s on two cores beside a whole test run
+      test.setTimeout(60_000);
+      const { main, sub } = await withSubAccount(page);
+      await page.setViewportSize({ width, height: 900 });
+      for (const theme of ['dark', 'light'] as const) {
         await page.evaluate((t) => localStorage.setItem('layoutPreferences', JSON.stringify({ ...JSON.parse(localStorage.getItem('layoutPreferences') ?? '{}'), theme: t })), theme);
         await page.reload();
         // a page loaded narrower than 768 px signs with the mobile-browser slot, which has no key yet
@@ -107,11 +112,12 @@ test.describe('with an account', () => {
         await page.keyboard.press('Escape');
         await expect(menu).toBeHidden();
       }
-    }
-    // switching from the sub-account view selects the sub-account (no key there yet)
+    });
+  }
+
+  test('switching from the sub-account view selects the sub-account, which has no key yet', async ({ page }) => {
     await page.setViewportSize({ width: 1440, height: 900 });
-    await page.reload();
-    await expect(page.getByTestId('wallet-panel')).toHaveAttribute('data-existence', 'Exists', { timeout: 30_000 });
+    const { sub } = await withSubAccount(page);
     await page.getByTestId('wallet-menu-button').click();
     await page.getByTestId('wallet-menu-sub-accounts').click();
     await page.getByTestId(`account-row-switch-${sub}`).click();
