@@ -11,12 +11,12 @@ import { resumeStateOf, type WorkerToPage } from '../../strategies/protocol';
 import { newStrategyRecord, type StrategyConfig, type StrategyRecord } from '../../strategies/records';
 import { createStrategyStoreStorage } from '../../strategies/storage';
 import { STRATEGY_STORE_CHANNEL, createStrategyStore } from '../../strategies/store';
+import { SteppedPageTime } from '../stepped_page_time';
 
 const q = new URLSearchParams(location.search);
-const STEPPED_NOW = 'harness-now';
 const stepped = Number(q.get('now')) > 0;
-let held = Math.max(Number(q.get('now')) || 0, Number(sessionStorage.getItem(STEPPED_NOW)) || 0);
-const now = () => (stepped ? held : Date.now());
+const time = new SteppedPageTime(Number(q.get('now')) || 0);
+const now = () => (stepped ? time.held : Date.now());
 
 const store = createStrategyStore({
   storage: createStrategyStoreStorage({ indexedDB: () => indexedDB }),
@@ -40,18 +40,12 @@ store.subscribe((state, previous) => {
 
 let worker: Worker | null = null;
 const messages: WorkerToPage[] = [];
-const steps = new Map<number, () => void>();
-let stepIds = 0;
 
 function openWorker(): void {
-  const address = `${workerUrl}?${new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', ...(stepped ? { now: String(held) } : {}), encoding: 'json' })}`;
+  const address = `${workerUrl}?${new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', ...(stepped ? { now: String(time.held) } : {}), encoding: 'json' })}`;
   worker = new Worker(address, { type: 'module' });
   worker.onmessage = (event: MessageEvent) => {
-    const data = event.data as WorkerToPage | { kind: 'harness-stepped'; id: number };
-    if (data.kind === 'harness-stepped') {
-      steps.get(data.id)?.();
-      steps.delete(data.id);
-    } else messages.push(data);
+    if (!time.answered(event.data)) messages.push(event.data as WorkerToPage);
   };
   worker.onerror = (event) => console.error('worker error', (event as ErrorEvent).message);
   worker.postMessage({
@@ -86,23 +80,12 @@ Object.assign(window, {
      * frames up to the barrier (0: none), then fires its timers due by then, each one's work
      * coming to rest before the next.
      */
-    step: (to: number, barrier: number): Promise<void> => {
-      held = Math.max(held, to);
-      sessionStorage.setItem(STEPPED_NOW, String(held));
-      const w = worker;
-      if (!w) return Promise.resolve();
-      const id = ++stepIds;
-      return new Promise((resolve) => {
-        steps.set(id, resolve);
-        w.postMessage({ kind: 'harness-step', id, to, barrier });
-      });
-    },
+    step: (to: number, barrier: number): Promise<void> => time.step(worker, to, barrier),
     openWorker,
     closeWorker: () => {
       worker?.terminate();
       worker = null;
-      for (const resolve of steps.values()) resolve();
-      steps.clear();
+      time.dropSteps();
     },
     /** Stops the worker's strategy clock: no step starts after the one under way (see worker.ts). */
     freezeWorker: () => worker?.postMessage({ kind: 'harness-freeze' }),

@@ -10,14 +10,14 @@ import { resumeStateOf, type WorkerToPage } from '../../strategies/protocol';
 import { newStrategyRecord, type StrategyConfig, type StrategyRecord } from '../../strategies/records';
 import { createStrategyStoreStorage } from '../../strategies/storage';
 import { STRATEGY_STORE_CHANNEL, createStrategyStore } from '../../strategies/store';
+import { SteppedPageTime } from '../stepped_page_time';
 
 const q = new URLSearchParams(location.search);
 const account = Number(q.get('account'));
 const apiKeyIndex = Number(q.get('key'));
 const chainId = Number(q.get('chain'));
 const seed = q.get('seed') ?? '';
-const STEPPED_NOW = 'harness-now';
-let held = Math.max(Number(q.get('now')) || 0, Number(sessionStorage.getItem(STEPPED_NOW)) || 0);
+const time = new SteppedPageTime(Number(q.get('now')) || 0);
 
 const store = createStrategyStore({
   storage: createStrategyStoreStorage({ indexedDB: () => indexedDB }),
@@ -34,24 +34,12 @@ const running = () => Object.values(store.getState().strategies).some((r) => r.p
 
 let worker: Worker | null = null;
 const messages: WorkerToPage[] = [];
-const steps = new Map<number, () => void>();
-let stepIds = 0;
-
-/** Ends the steps the worker under way had not answered (it went away). */
-function dropSteps(): void {
-  for (const resolve of steps.values()) resolve();
-  steps.clear();
-}
 
 function openWorker(): void {
-  const params = new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', now: String(held), encoding: 'json' });
+  const params = new URLSearchParams({ rest: q.get('rest') ?? '', ws: q.get('ws') ?? '', now: String(time.held), encoding: 'json' });
   worker = new Worker(`${workerUrl}?${params}`, { type: 'module' });
   worker.onmessage = (event: MessageEvent) => {
-    const data = event.data as WorkerToPage | { kind: 'harness-stepped'; id: number };
-    if (data.kind === 'harness-stepped') {
-      steps.get(data.id)?.();
-      steps.delete(data.id);
-    } else messages.push(data);
+    if (!time.answered(event.data)) messages.push(event.data as WorkerToPage);
   };
   worker.onerror = (event) => console.error('worker error', (event as ErrorEvent).message);
   worker.postMessage({ kind: 'authenticate', signer: { seed, accountIndex: account, apiKeyIndex, chainId }, isPoolAccount: false });
@@ -113,25 +101,15 @@ Object.assign(window, {
      * stream's frames up to the barrier (0: none), then fires its timers due by then, each one's
      * work coming to rest before the next.
      */
-    step: (to: number, barrier: number): Promise<void> => {
-      held = Math.max(held, to);
-      sessionStorage.setItem(STEPPED_NOW, String(held));
-      const w = worker;
-      if (!w) return Promise.resolve();
-      const id = ++stepIds;
-      return new Promise((resolve) => {
-        steps.set(id, resolve);
-        w.postMessage({ kind: 'harness-step', id, to, barrier });
-      });
-    },
+    step: (to: number, barrier: number): Promise<void> => time.step(worker, to, barrier),
     start: (kind: string, config: StrategyConfig, id: string) => {
-      const createdAt = held;
+      const createdAt = time.held;
       worker?.postMessage({ kind: 'start', id, strategyKind: kind, config, createdAt, record: newStrategyRecord(id, kind, config, createdAt) });
     },
     /** A new worker in place of one that went away, resuming the running records. */
     replaceWorker: async () => {
       worker?.terminate();
-      dropSteps();
+      time.dropSteps();
       openWorker();
       return resumeRunning();
     },
@@ -154,7 +132,7 @@ Object.assign(window, {
         reduceOnly: 0,
         triggerPrice: 0,
         orderExpiry: 0,
-        nonce: held + 500 + (manualOrders++),
+        nonce: time.held + 500 + (manualOrders++),
       });
       const form = new FormData();
       form.append('tx_type', '14');
