@@ -1,7 +1,7 @@
 import { defineConfig } from '@playwright/test';
 import { TESTBED_PORTS, WEB, WORKERS, testbedMappingArgs } from './e2e/ports';
 
-// End-to-end tests drive Debian's Chromium (never a downloaded browser) against the production
+// End-to-end tests drive Debian's headless Chromium (never a downloaded browser) against the production
 // build (web/dist) served by e2e/page_server.ts, one process on a port per settings profile (the page
 // as built, and the same page with the end-to-end, test-network or chart-library settings beside it).
 // Ports and the number of workers come from e2e/ports.ts (see e2e/README.md); each worker has its own
@@ -24,8 +24,15 @@ export default defineConfig({
     baseURL: WEB,
     browserName: 'chromium',
     headless: true,
+    // The pages run as for a trader who asked for reduced motion: the endless animations of loading
+    // marks and illustrations (the portfolio page's dots, the trade page's empty tables) otherwise
+    // have the browser composite frames in software without end, half a processor per idle page
+    // here. A case whose subject is motion asks for it itself (emulateMedia).
+    reducedMotion: 'reduce',
     launchOptions: {
-      executablePath: '/usr/bin/chromium',
+      // the headless shell: no browser window behind the page, about a tenth less work per case
+      // than the full browser in its headless mode (context start 160 against 450 ms here)
+      executablePath: '/usr/lib/chromium/chromium-headless-shell',
       args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
              '--disable-component-update', '--disable-sync', '--no-first-run', ...testbedMappingArgs()],
     },

@@ -55,6 +55,8 @@ test.describe('style guide', () => {
   });
 
   test('two quick clicks: mp-theming stays while a switch runs and leaves once both have ended', async ({ page }) => {
+    // the switch as drawn over time (the run's pages have reduced motion)
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
     await page.addInitScript(() => {
       const w = window as unknown as { transitions: ViewTransition[] };
       w.transitions = [];

@@ -113,6 +113,8 @@ test('a PageShell page has no footer and no version toast, and is 64 px shorter 
 });
 
 test('the top banner moves to the next item every 6 s and holds still while pointed at', async ({ page }) => {
+  // the banner turns only where motion is welcome (the run's pages have reduced motion)
+  await page.emulateMedia({ reducedMotion: 'no-preference' });
   // two banner texts from the remote settings (both key spellings, whatever the build's prefix), no
   // geographic block, and a page without market items: the two texts are the only items
   await control('POST', '/location', { country: null });
