@@ -12,7 +12,7 @@ import { useWebSocketState } from '../../core/stream';
 import { useAtomicPlacement } from './AtomicPanel';
 import { queryClient } from '../../core/state/query_client';
 
-const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[], saved: null as unknown[] | null, history: [] as unknown[] }));
+const sent = vi.hoisted(() => ({ batches: [] as { accountIndex: number; requests: unknown[] }[], saved: null as unknown[] | null, history: [] as unknown[], releaseSave: null as (() => void) | null }));
 vi.mock('../../core/signing/pipeline', async (original) => ({
   ...(await original<typeof import('../../core/signing/pipeline')>()),
   sendOrderBatch: vi.fn(async (accountIndex: number, requests: { params: { orderBookIndex: number } }[]) => {
@@ -28,6 +28,12 @@ vi.mock('../../core/state/query_client', async (original) => ({
       if (!sent.saved) throw new Error('offline');
       return { code: 200, atomic_orders: sent.saved };
     },
+    // a save ends when the case lets it
+    atomicOrdersCreate: async (r: { name: string; legs: string }) => {
+      await new Promise<void>((resolve) => (sent.releaseSave = resolve));
+      sent.saved = [...(sent.saved ?? []), { id: 9, account_index: 7, name: r.name, legs: JSON.parse(r.legs) as unknown }];
+      return { code: 200 };
+    },
     accountInactiveOrders: async () => ({ code: 200, orders: sent.history }),
   }),
 }));
@@ -41,6 +47,7 @@ beforeEach(() => {
   sent.batches = [];
   sent.saved = null;
   sent.history = [];
+  sent.releaseSave = null;
   queryClient.clear();
   useAppState.setState(initial, true);
   useAppState.setState({
@@ -168,6 +175,35 @@ describe('atomic basket panel', () => {
       { marketId: 1, isAsk: 0, percentage: '60.00', baseAmount: 250 },
     ]);
     expect(screen.getByTestId('atomic-saved').textContent).toBe('BTC vs SOL');
+  });
+
+  it('a basket whose save ends while the placement is followed is in the menu once the form is back', async () => {
+    sent.saved = [];
+    useAppState.setState({ accountExistence: 'Exists' } as Partial<AppState>);
+    mount();
+    openAtomicTab();
+    fireEvent.click(screen.getByTestId('atomic-saved'));
+    await screen.findByText('No saved atomic orders');
+    fireEvent.click(screen.getByTestId('atomic-saved'));
+    addLegs([[1, 'long'], [3, 'short']]);
+    fireEvent.change(screen.getByTestId('atomic-amount'), { target: { value: '1000' } });
+    fireEvent.click(screen.getByTestId('atomic-place'));
+    await act(async () => fireEvent.click(within(screen.getByTestId('atomic-confirm')).getByTestId('atomic-confirm-button')));
+    // the status panel stands in the form's place, with the menu, when the save ends
+    expect(screen.getByTestId('atomic-status')).toBeTruthy();
+    expect(screen.queryByTestId('atomic-saved')).toBeNull();
+    await waitFor(() => expect(sent.releaseSave).not.toBeNull());
+    await act(async () => sent.releaseSave!());
+    await waitFor(() => expect(sent.saved).toHaveLength(1));
+    await waitFor(() => expect(queryClient.isFetching()).toBe(0));
+
+    vi.useFakeTimers();
+    const filled = (id: number, index: number, size: number) => order(id, id === 3, 0, 1, { order_index: index, status: 'filled', filled_base_amount: size, initial_base_amount: size });
+    act(() => useAppState.setState((s) => ({ accounts: { 7: { ...s.accounts[7], inactiveOrders: { 1: [filled(1, 900, 5)], 3: [filled(3, 901, 25)] } } } })));
+    act(() => void vi.advanceTimersByTime(5_000));
+    expect(screen.getByTestId('atomic-panel')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('atomic-saved'));
+    expect(within(screen.getByTestId('atomic-saved-menu')).getAllByRole('menuitem').map((b) => b.textContent)).toEqual(['BTC vs SOL']);
   });
 
   it('a leg cancelled for slippage offers a retry of its rest, confirmed first when its price fails the check', async () => {

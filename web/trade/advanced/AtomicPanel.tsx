@@ -146,7 +146,9 @@ async function saveCurrentBasket(): Promise<void> {
     String(Date.now()),
     match?.serverId,
   );
-  await queryClient.invalidateQueries({ queryKey: [SAVED_BASKETS_KEY] });
+  // read again even where no menu shows it now: the status panel stands in the form's place while
+  // the placement is followed, and the menu, back with the form, reads no list on its own
+  await queryClient.invalidateQueries({ queryKey: [SAVED_BASKETS_KEY], refetchType: 'all' });
 }
 
 /** A basket's two sides: the longs in the buy colour, " vs ", the shorts in the sell colour. */
