@@ -1,5 +1,5 @@
 import { defineConfig } from '@playwright/test';
-import { TESTBED_PORTS, WEB, WORKERS, testbedMappingArgs } from './e2e/ports';
+import { TESTBED_PORTS, WEB, WORKERS, browserHostRules } from './e2e/ports';
 
 // End-to-end tests drive Debian's headless Chromium (never a downloaded browser) against the production
 // build (web/dist) served by e2e/page_server.ts, one process on a port per settings profile (the page
@@ -34,7 +34,7 @@ export default defineConfig({
       // than the full browser in its headless mode (context start 160 against 450 ms here)
       executablePath: '/usr/lib/chromium/chromium-headless-shell',
       args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--no-first-run', ...testbedMappingArgs()],
+             '--disable-component-update', '--disable-sync', '--no-first-run', ...browserHostRules()],
     },
     trace: 'retain-on-failure',
     screenshot: 'only-on-failure',

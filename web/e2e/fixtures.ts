@@ -1,12 +1,21 @@
-import { test as base, expect } from '@playwright/test';
+import { test as base, expect, type Page } from '@playwright/test';
 import { TESTBED } from './ports';
 
-// Every browser request stays on loopback. "localhost" is admitted for pages that need it as their
-// host name (WebAuthn refuses IP addresses as relying-party ids).
+// Every browser request stays on loopback: the browser resolves no other name (its host rules,
+// ports.ts). "localhost" is admitted for pages that need it as their host name (WebAuthn refuses IP
+// addresses as relying-party ids).
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost']);
-const offLoopback = (u: URL) => !LOOPBACK_HOSTS.has(u.hostname);
+const NETWORK_SCHEMES = new Set(['http:', 'https:', 'ws:', 'wss:']);
+function leavesLoopback(url: string): boolean {
+  try {
+    const u = new URL(url);
+    return NETWORK_SCHEMES.has(u.protocol) && !LOOPBACK_HOSTS.has(u.hostname);
+  } catch {
+    return false;
+  }
+}
 
-/** Requests the fixture stopped because they left loopback (a spec asserts none were made). */
+/** Requests a case's pages made for addresses off loopback, which failed (a spec asserts none were made). */
 const abortedByContext = new WeakMap<object, string[]>();
 
 /**
@@ -59,14 +68,13 @@ export const test = base.extend<{ abortedRequests: string[]; runningClock: void 
   context: async ({ context }, use) => {
     const aborted: string[] = [];
     abortedByContext.set(context, aborted);
-    await context.route(offLoopback, (r) => {
-      aborted.push(r.request().url());
-      return r.abort();
-    });
-    await context.routeWebSocket(offLoopback, (ws) => {
-      aborted.push(ws.url());
-      void ws.close();
-    });
+    const note = (url: string) => {
+      if (leavesLoopback(url)) aborted.push(url);
+    };
+    context.on('request', (r) => note(r.url()));
+    const watch = (page: Page) => page.on('websocket', (ws) => note(ws.url()));
+    context.pages().forEach(watch);
+    context.on('page', watch);
     await use(context);
   },
   abortedRequests: async ({ context }, use) => {

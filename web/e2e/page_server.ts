@@ -31,6 +31,13 @@ function settingsFile(profile: Record<string, string> | null): Plugin {
   return {
     name: 'quarvel-test-settings',
     configurePreviewServer(server) {
+      // Files go as they are: the preview server would compress every file again for every request
+      // (about 170 for a page load), work for the server and the page that loopback does not need.
+      // Runs before the server's own compression, which then finds no encoding to use.
+      server.middlewares.use((req, _res, next) => {
+        delete req.headers['accept-encoding'];
+        next();
+      });
       server.middlewares.use((req, res, next) => {
         if (new URL(req.url ?? '/', 'http://page').pathname !== SETTINGS_PATH) return next();
         res.setHeader('cache-control', 'no-store');

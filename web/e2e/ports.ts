@@ -59,9 +59,15 @@ if (!Number.isInteger(parallelIndex) || parallelIndex < 0 || parallelIndex >= WO
 export const TESTBED_PORT = TESTBED_BASE_PORT + parallelIndex;
 export const TESTBED = `http://127.0.0.1:${TESTBED_PORT}`;
 
-/** Chromium switches that send the built page's testbed address to this worker's testbed. */
-export function testbedMappingArgs(): string[] {
-  if (TESTBED_PORT === BUILT_TESTBED_PORT) return [];
+/**
+ * The browser's host rules: the built page's testbed address goes to this worker's testbed, loopback
+ * names resolve as they are, and every other name fails to resolve, so that no request leaves the
+ * machine. In the browser's resolver, not by intercepting requests: an intercepted request makes a
+ * round trip through the test process, and a page load makes about 170 of them.
+ */
+export function browserHostRules(): string[] {
   const target = `127.0.0.1:${TESTBED_PORT}`;
-  return [`--host-resolver-rules=MAP 127.0.0.1:${BUILT_TESTBED_PORT} ${target}, MAP localhost:${BUILT_TESTBED_PORT} ${target}`];
+  const testbed = TESTBED_PORT === BUILT_TESTBED_PORT ? [] : [`MAP 127.0.0.1:${BUILT_TESTBED_PORT} ${target}`, `MAP localhost:${BUILT_TESTBED_PORT} ${target}`];
+  // the first rule whose name matches applies; the loopback names map to themselves
+  return [`--host-resolver-rules=${[...testbed, 'MAP 127.0.0.1 127.0.0.1', 'MAP localhost localhost', 'MAP * ~NOTFOUND'].join(', ')}`];
 }
