@@ -88,13 +88,22 @@ test('a read-only session reads no build record at start and sends no error repo
 });
 
 test('a normal session reads the build record without the cache before it renders', async ({ page }) => {
-  const requests: string[] = [];
-  page.on('request', (r) => {
-    if (r.url().endsWith('/version.json')) requests.push(r.url());
+  // when the app first rendered, on the page's clock: the footer's poll reads the record again when
+  // it mounts, as its reference, which can come before the root shows here
+  await page.addInitScript(() => {
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('[data-testid="app-root"]')) return;
+      (window as unknown as { __rendered: number }).__rendered = performance.now();
+      observer.disconnect();
+    }).observe(document, { subtree: true, childList: true });
   });
   await page.goto(`${E2E}/`);
   await expect(page.getByTestId('app-root')).toBeVisible();
-  expect(requests).toHaveLength(1);
+  const { rendered, reads } = await page.evaluate(() => ({
+    rendered: (window as unknown as { __rendered: number }).__rendered,
+    reads: performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/version.json')).map((e) => (e as PerformanceResourceTiming).responseEnd),
+  }));
+  expect(reads.filter((end) => end <= rendered)).toHaveLength(1);
 });
 
 test('a hanging translation service shows only the loader, then English after 5 s', async ({ page }) => {
