@@ -4,7 +4,7 @@
 //                          `e2e` handler's `log` action
 //   sleep(ms), byId(testId)
 //   until(what, fn, ms)    fn's first truthy answer (fn may be async), polled every 200 ms; throws
-//                          "stuck: <what>" after ms
+//                          "stuck: <what>" after ms, and logs "waiting" once after 15 s
 //   press(el)              a person's click: pointer and mouse events in order (menus and tabs act
 //                          on pointer-down)
 //   type(el, value)        sets an input's value as typing does (React sees input and change)
@@ -20,12 +20,17 @@
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const byId = (id) => document.querySelector(`[data-testid="${id}"]`);
   async function until(what, fn, ms) {
-    const end = Date.now() + ms;
+    const start = Date.now();
+    const end = start + ms;
+    let told = false;
     for (;;) {
       let v;
       try { v = await fn(); } catch (_) { v = null; }
       if (v) return v;
       if (Date.now() > end) throw new Error(`stuck: ${what}`);
+      // a long wait says what it waits for once, so a walk that stops can be told apart from one
+      // that waits
+      if (!told && Date.now() - start > 15000) { told = true; log('waiting', { what }); }
       await sleep(200);
     }
   }

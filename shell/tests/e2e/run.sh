@@ -44,6 +44,27 @@ descendants() {
     descendants "$c"
   done
 }
+# process_states <pid>: it and its descendants as "name state cpu-seconds", then the cpu-seconds
+# each used over the next two seconds (a process spinning shows about 2)
+process_states() {
+  local p cpu0=() cpu1=() names=() i=0 stat pids=() f=()
+  mapfile -t pids < <(echo "$1"; descendants "$1")
+  for p in "${pids[@]}"; do
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || stat="0 (gone) X 0 0 0 0 0 0 0 0 0 0 0 0"
+    names+=("$(sed 's/^[0-9]* (\(.*\)) \(.\).*/\1 \2/' <<<"$stat")")
+    stat=${stat##*) }; read -r -a f <<<"$stat"; cpu0+=($(( ${f[11]:-0} + ${f[12]:-0} )))
+  done
+  sleep 2
+  for p in "${pids[@]}"; do
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || stat="0 (gone) X 0 0 0 0 0 0 0 0 0 0 0 0"
+    stat=${stat##*) }; read -r -a f <<<"$stat"; cpu1+=($(( ${f[11]:-0} + ${f[12]:-0} )))
+  done
+  local hz; hz=$(getconf CLK_TCK)
+  for p in "${pids[@]}"; do
+    printf '%s %s %ss +%ss, ' "$p" "${names[$i]}" "$(( cpu0[i] / hz ))" "$(awk -v d=$(( cpu1[i] - cpu0[i] )) -v hz="$hz" 'BEGIN { printf "%.1f", d / hz }')"
+    i=$((i + 1))
+  done
+}
 running() {  # <pid>: it exists and is not a zombie
   local stat
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
@@ -995,7 +1016,13 @@ if want road && [ -x "$road" ]; then
         sleep 0.2
       done
       step_seen() { grep '^e2e-log ' "$out" | grep -qF "\"step\":\"$1\""; }
-      why=$(grep -E '^e2e-log .*"step":"(stuck|page-error|console-error)"' "$out" | head -3 | cut -c1-400)
+      why=$(grep -E '^e2e-log .*"step":"(stuck|waiting|page-error|console-error)"' "$out" | head -3 | cut -c1-400)
+      if ! grep -qE '^e2e-log .*"step":"(done|stuck)"' "$out" 2>/dev/null; then
+        # the walk neither ended nor reported a wait running out: what the app and its web process
+        # were doing then tells a page stuck in its own work from a page that no longer runs
+        why="the walk stopped after $(grep '^e2e-log ' "$out" | tail -1 | cut -c9-300); $(process_states "$rpid"); stderr: $(tail -5 "$APP_ERR" | cut -c1-300 | tr '\n' ' ')${why:+; $why}"
+        [ -n "$(main_windows | head -1)" ] && mkdir -p "$root/reports" && import -window root "$root/reports/shell-road-stalled.png" 2>/dev/null
+      fi
       for step in book book-moved trades wallet-offered wallet-connected account confirmation order-open \
         window nav-reach market-confirmation market-filled stop-pnl page-words trade-opened done; do
         if step_seen "$step"; then ok "road: $step"; else not_ok "road: $step" "$why"; fi
