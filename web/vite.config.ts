@@ -1,4 +1,5 @@
 /// <reference types="vitest/config" />
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
@@ -24,6 +25,9 @@ export default defineConfig({
     // Node unless a file asks for a document (`// @vitest-environment happy-dom` on its first line):
     // setting up happy-dom costs more than most files' cases take.
     environment: 'node',
+    // a core for the runner, the rest for files, but two at least: on two cores one file at a time
+    // left the second core to the runner, which has little to do once the files are transformed
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
   },
