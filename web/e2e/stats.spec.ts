@@ -25,7 +25,7 @@ test.afterEach(async () => {
   await post('/reset', {});
 });
 
-test('exchange totals, the partner legend and buybacks', async ({ page }, testInfo) => {
+test('exchange totals and the partner legend; screenshots in both themes and widths', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto('/stats');
   const volume = (await sum('volume', '')).plus(await sum('volume', '/partner'));
@@ -47,7 +47,9 @@ test('exchange totals, the partner legend and buybacks', async ({ page }, testIn
       await page.screenshot({ path: testInfo.outputPath(`stats-${theme}-${width}.png`), fullPage: true });
     }
   }
+});
 
+test('buybacks list the injected trades and the week chart adds today\'s to the daily figures', async ({ page }, testInfo) => {
   const now = Date.now();
   const trade = (hash: string, market: number, minutesAgo: number) => ({ hash, account_index: 0, pubdata_type: 'Trade', time: now - minutesAgo * 60_000, pubdata: { trade_pubdata: { market_index: market, price: '0.5', size: '1000' } } });
   await post('/explorer/logs', { logs: [trade('0xaaa1', 2049, 5), trade('0xaaa2', 2049, 10), trade('0xbbb1', 0, 15)] });
@@ -66,8 +68,11 @@ test('exchange totals, the partner legend and buybacks', async ({ page }, testIn
   await page.getByTestId('buybacks-chart-tab-usd_spent').click();
   await expect(page.getByTestId('buybacks-chart-total')).toHaveText(/^\$[\d,]+\.\d{2}$/);
   await page.screenshot({ path: testInfo.outputPath('stats-buybacks-1440.png'), fullPage: true });
+});
 
-  // the partners tab: the testbed integrator's account on both chains, summed
+test('the partners tab sums the testbed integrator\'s account on both chains', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto('/stats');
   const partner = async (chain: '' | '/partner') => (await fetch(`${TESTBED}${chain}/api/v1/partnerStats?account_index=7`)).json();
   const [main, other] = await Promise.all([partner(''), partner('/partner')]);
   await page.getByTestId('stats-tab-partners').click();
