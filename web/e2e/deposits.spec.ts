@@ -153,8 +153,6 @@ test.describe('deposits from the wallet on the main chain', () => {
   });
 
   test('a deposit the allowance already covers goes alone, is followed until the collateral arrives and opens the account', async ({ page, abortedRequests }) => {
-    // a deposit followed until the collateral arrives and the account opens: up to 16 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     const wallet = await newWallet(page);
     // an approval given before (as a reverted try leaves it) still covers 10 USDC
     await control('POST', '/clock', { stepped: true });
@@ -183,8 +181,6 @@ test.describe('deposits from the wallet on the main chain', () => {
   });
 
   test('an account a deposit opened registers a key from the authentication dialog, then its balance shows', async ({ page, abortedRequests }) => {
-    // a deposit followed until it opens the account, then a key registered from the dialog: up to 18 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
     const wallet = await installTestWallet(page);
     await createTestbedAccount(wallet.address, '10');

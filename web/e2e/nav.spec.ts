@@ -69,8 +69,6 @@ test.describe('navigation bar', () => {
 
 test.describe('settings panel', () => {
   test('settings survive a reload', async ({ page }) => {
-    // a sign-in, settings changed and the page reloaded: up to 18 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     await open(page, '/trade', 1440);
     await page.getByTestId('customization-dropdown-trigger').click();
     const panel = page.getByTestId('settings-panel');

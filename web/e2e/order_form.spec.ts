@@ -78,8 +78,6 @@ test.describe('order form', () => {
 
 test.describe('scale and TWAP orders', () => {
   test('five scale levels go out as one batch with a Start/End toast; a 30-minute TWAP starts, slices, shows its progress and cancels', async ({ page }) => {
-    // a sign-in, a batch of five signed orders and a TWAP followed and cancelled: up to 19 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     // the TWAP's expiry is the page's clock + 30 min 10 s: the testbed keeps the same time
     await control('/clock', { offset_ms: 0, rate: 1 });
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
@@ -156,8 +154,6 @@ test.describe('scale and TWAP orders', () => {
 
 test.describe('a size from the slider', () => {
   test('the size the confirmation shows is the size signed and filled, though the slider follows the moving available figure', async ({ page }) => {
-    // a sign-in and a market order followed to its fill: 21 s measured on a busy machine
-    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
     const form = page.getByTestId('order-form');
     await expect(page.getByTestId('ob-ask-price-0')).toBeVisible({ timeout: 20_000 });

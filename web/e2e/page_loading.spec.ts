@@ -146,7 +146,6 @@ test.describe('stream subscriptions', () => {
 
 test.describe('dialogs over the trade page', () => {
   test('Modify and Close Position leave the chart and the order panel in place, never showing a loading state', async ({ page }) => {
-    test.setTimeout(90_000);
     const watch = watchSubscriptions(page);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH?encoding=json' });
     await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });

@@ -36,8 +36,6 @@ const ethRow = (page: Page) => page.getByTestId('positions-table').locator('tbod
 
 test.describe('position actions', () => {
   test('buy into a long, 12.5x, margin mode locked, close half, reverse, then TP/SL tied to the position', async ({ page }) => {
-    // six signed changes to one position, each waited for on the exchange: up to 20 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
     await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });
 

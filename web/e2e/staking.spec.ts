@@ -22,8 +22,6 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: Loca
 test.describe('staking and sub-accounts', () => {
 
   test('stakes 100 QRV, unstakes 50 into a pending unstake and leases fee credits', async ({ page }, testInfo) => {
-    // a stake, an unstake and a lease, each signed and waited for on the exchange: up to 16 s, on two cores or a busy machine
-    test.setTimeout(60_000);
     await createAccountAndSignIn(page, {
       collateral: '1000',
       path: '/staking',

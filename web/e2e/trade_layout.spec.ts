@@ -38,8 +38,6 @@ const within = (inner: { x: number; y: number; width: number; height: number }, 
   inner.x >= outer.x - 0.5 && inner.x + inner.width <= outer.x + outer.width + 0.5 && inner.y >= outer.y - 0.5 && inner.y + inner.height <= outer.y + outer.height + 0.5;
 
 test('1440 x 900 with a position and an order: the row actions and the TP/SL header show without scrolling sideways; empty text sits under the header', async ({ page }) => {
-  // a key registered through two wallet signatures, then the tables filled from the stream: up to 30 s on a busy machine
-  test.setTimeout(60_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000', path: '/trade/ETH' });
   await control('/accounts/state', { index: accountIndex, positions: [{ market_id: 0, size: '0.5', entry_price: '3000' }] });
