@@ -44,22 +44,26 @@ descendants() {
     descendants "$c"
   done
 }
+# cpu_ticks <pid>: its user and system time in clock ticks (0 when it is gone)
+cpu_ticks() {
+  local stat f=()
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  stat=${stat##*) }
+  read -r -a f <<<"$stat"
+  echo $(( f[11] + f[12] ))
+}
 # process_states <pid>: it and its descendants as "name state cpu-seconds", then the cpu-seconds
 # each used over the next two seconds (a process spinning shows about 2)
 process_states() {
-  local p cpu0=() cpu1=() names=() i=0 stat pids=() f=()
+  local p i=0 cpu0=() cpu1=() names=() pids=() hz
   mapfile -t pids < <(echo "$1"; descendants "$1")
   for p in "${pids[@]}"; do
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || stat="0 (gone) X 0 0 0 0 0 0 0 0 0 0 0 0"
-    names+=("$(sed 's/^[0-9]* (\(.*\)) \(.\).*/\1 \2/' <<<"$stat")")
-    stat=${stat##*) }; read -r -a f <<<"$stat"; cpu0+=($(( ${f[11]:-0} + ${f[12]:-0} )))
+    names+=("$(sed 's/^[0-9]* (\(.*\)) \(.\).*/\1 \2/' "/proc/$p/stat" 2>/dev/null || echo gone)")
+    cpu0+=("$(cpu_ticks "$p")")
   done
   sleep 2
-  for p in "${pids[@]}"; do
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || stat="0 (gone) X 0 0 0 0 0 0 0 0 0 0 0 0"
-    stat=${stat##*) }; read -r -a f <<<"$stat"; cpu1+=($(( ${f[11]:-0} + ${f[12]:-0} )))
-  done
-  local hz; hz=$(getconf CLK_TCK)
+  for p in "${pids[@]}"; do cpu1+=("$(cpu_ticks "$p")"); done
+  hz=$(getconf CLK_TCK)
   for p in "${pids[@]}"; do
     printf '%s %s %ss +%ss, ' "$p" "${names[$i]}" "$(( cpu0[i] / hz ))" "$(awk -v d=$(( cpu1[i] - cpu0[i] )) -v hz="$hz" 'BEGIN { printf "%.1f", d / hz }')"
     i=$((i + 1))
