@@ -1,7 +1,6 @@
 // The charts in Chromium on a harness page of their own: the built-in chart drawing the testbed's
 // candles, its screenshot file, the depth and funding views, the advanced widget (the testbed's
-// stand-in) with its lines, "+ SL" handle and fallbacks, and the printed figures (time to the first
-// bars, frame time while the crosshair moves over 10,000 bars with 20 lines).
+// stand-in) with its lines, "+ SL" handle and fallbacks, and the printed time to the first bars.
 import type { Page } from '@playwright/test';
 import { dragStopLossHandle, standInY } from './chart_stand_in';
 import { expect, test } from './fixtures';
@@ -37,11 +36,6 @@ test.beforeEach(async ({ page }) => {
     if (m.type() === 'error') console.log(`console error: ${m.text()}`);
   });
 });
-
-const percentile = (xs: number[], p: number) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))] ?? NaN;
-};
 
 test.describe('built-in chart', () => {
   test('draws the testbed candles and prints the time to the first bars', async ({ page }) => {
@@ -81,7 +75,10 @@ test.describe('built-in chart', () => {
     expect(ms).toBeLessThanOrEqual(Date.now());
   });
 
-  test('prints the frame time while the crosshair moves over 10,000 bars with 20 lines', async ({ page }) => {
+  // the frame time itself is a figure of the benchmarks (web/bench/chart_crosshair)
+  test('draws 10,000 loaded bars with 20 lines and the listing line, and the crosshair moves over them', async ({ page }) => {
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
     await page.setViewportSize({ width: 1400, height: 800 });
     await page.goto(`${harness.origin}/?view=bench&bars=10000&lines=20`);
     await expect(page.getByTestId('kline-chart')).toHaveAttribute('data-loading', 'false', { timeout: 30_000 });
@@ -97,16 +94,12 @@ test.describe('built-in chart', () => {
     await page.evaluate(() => {
       window.chartHarness.stop = window.chartHarness.startFrames();
     });
-    for (let k = 0; k < 200; k++) await page.mouse.move(box.x + 20 + ((box.width - 120) * k) / 200, box.y + 60 + ((box.height - 200) * (k % 40)) / 40);
-    const frames = await page.evaluate(() => {
-      window.chartHarness.stop?.();
-      return window.chartHarness.stopFrames();
-    });
-    expect(frames.length).toBeGreaterThan(10);
-    const bars = await page.evaluate(() => window.chartHarness.barCount());
-    console.log(
-      `figure: crosshair frame time over ${bars} loaded bars with 20 lines: median ${percentile(frames, 50).toFixed(1)} ms, p95 ${percentile(frames, 95).toFixed(1)} ms, max ${Math.max(...frames).toFixed(1)} ms (${frames.length} frames)`,
-    );
+    for (let k = 0; k < 20; k++) await page.mouse.move(box.x + 20 + ((box.width - 120) * k) / 20, box.y + 60 + ((box.height - 200) * (k % 4)) / 4);
+    // the page went on drawing frames while the crosshair moved, and nothing threw
+    await expect.poll(() => page.evaluate(() => window.chartHarness.stopFrames().length)).toBeGreaterThan(10);
+    await page.evaluate(() => window.chartHarness.stop?.());
+    expect(errors).toEqual([]);
+    expect(await page.evaluate(() => window.chartHarness.barCount())).toBeGreaterThanOrEqual(10_000);
   });
 });
 
