@@ -13,6 +13,10 @@
 #   shell/tests/quarvel-desktop-bridge    embedding shell/tests/fixtures/dist-bridge, the bridge checks
 # Every test keeps its own data directory (XDG_DATA_HOME) and ends every process it started.
 set -uo pipefail
+# Under Xvfb there is no GPU: WebKit's accelerated compositing would run its GL in Mesa's software
+# renderer, and the trade page, idle with its book streaming, kept two cores busy that way (a third
+# of one without it). Without compositing WebKit draws the same pixels on the processor directly.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=${QUARVEL_BUILD_DIR:-$root/build}
