@@ -4,9 +4,11 @@
 // files: a file passes when it has no finding at all.
 //
 // The type-aware rules read one TypeScript program per tsconfig project (the web app, the web
-// tooling and browser checks, the testbed), each built once for the run. With more than one core,
-// the files of the web app project are linted in a thread of their own beside the rest, so each
-// thread builds only the programs of its own files. Each thread's heap gets a larger young
+// tooling and browser checks, the testbed), each built once per thread that lints its files. With
+// more than one core, the files of the web app project are linted in a thread of their own beside
+// the rest, so each thread builds only the programs of its own files; with six cores or more, in
+// three threads (each builds the app's program again, and the rules' work is split: 61 s in place
+// of 97 s on eight cores, at 8.5 GB in place of 3.7). Each thread's heap gets a larger young
 // generation: the type checker allocates fast, and with the default size about a third of the
 // run went to scavenges.
 import { availableParallelism } from 'node:os';
@@ -47,9 +49,10 @@ if (isMainThread) {
   parentPort.postMessage(results);
 }
 
-/** The whole tree in one thread, or, with a second core, the web app project's files in a thread of their own. */
+/** The whole tree in one thread, or, with a second core, the web app project's files in threads of their own. */
 async function split() {
-  if (availableParallelism() < 2) return [{ patterns: DEFAULT_PATHS }];
+  const cores = availableParallelism();
+  if (cores < 2) return [{ patterns: DEFAULT_PATHS }];
   const config = ts.getParsedCommandLineOfConfigFile(path.join(root, projects.webApp), {}, {
     ...ts.sys,
     onUnRecoverableConfigFileDiagnostic: (d) => {
@@ -57,8 +60,10 @@ async function split() {
     },
   });
   const app = config.fileNames.map((f) => path.resolve(f)).filter((f) => /\.(ts|tsx|mts)$/.test(f));
+  const threads = cores >= 6 ? 3 : 1;
+  const parts = Array.from({ length: threads }, (_, k) => app.filter((_, i) => i % threads === k));
   return [
-    { files: app, project: [projects.webApp] },
+    ...parts.map((files) => ({ files, project: [projects.webApp] })),
     { patterns: DEFAULT_PATHS, except: app, project: [projects.webNode, projects.testbed] },
   ];
 }
