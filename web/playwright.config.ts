@@ -36,7 +36,10 @@ export default defineConfig({
       args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
              '--disable-component-update', '--disable-sync', '--no-first-run', ...browserHostRules()],
     },
-    trace: 'retain-on-failure',
+    // A failed case keeps its trace (actions, page snapshots, network, console) and its screenshot,
+    // not a screencast: recording frames through every case took a third of the processor time of
+    // the cases (two spec files: 258 processor-seconds with it, 171 without).
+    trace: { mode: 'retain-on-failure', screenshots: false },
     screenshot: 'only-on-failure',
   },
   webServer: [
