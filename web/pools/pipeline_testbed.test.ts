@@ -7,12 +7,12 @@ import { systemConfigSnapshot } from '../core/state/snapshots';
 import { createdPoolIndex } from './actions';
 import { feeTierConfig } from '../core/state/calc/fees';
 import { builtInTierLimits } from '../core/state/constants/tiers';
-import { haveSignerModule, openPipelineTestbed, type PipelineTestbed } from '../core/signing/pipeline/testing/testbed_env';
+import { haveSignerModule, OPEN_TESTBED_TIMEOUT_MS, openPipelineTestbed, type PipelineTestbed } from '../core/signing/pipeline/testing/testbed_env';
 
 let env: PipelineTestbed;
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-});
+}, OPEN_TESTBED_TIMEOUT_MS);
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();

@@ -7,7 +7,7 @@ import Decimal from 'decimal.js';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
-import { haveSignerModule, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
+import { haveSignerModule, OPEN_TESTBED_TIMEOUT_MS, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
 import { resumeStateOf, type WorkerToPage } from '../protocol';
 import { newStrategyRecord, type StrategyConfig } from '../records';
 import { createStrategyStoreStorage, type StrategyStoreStorage } from '../storage';
@@ -24,7 +24,7 @@ let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-});
+}, OPEN_TESTBED_TIMEOUT_MS);
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();

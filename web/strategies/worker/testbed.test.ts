@@ -7,7 +7,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { resetCommonPackageForTests } from '../../core/init/init_common_package';
 import { resetClientOrderIndexForTests } from '../../core/signing/pipeline/client_order_index';
-import { haveSignerModule, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
+import { haveSignerModule, OPEN_TESTBED_TIMEOUT_MS, openPipelineTestbed, KEY, type PipelineTestbed } from '../../core/signing/pipeline/testing/testbed_env';
 import type { WorkerToPage } from '../protocol';
 import { newStrategyRecord, type StrategyConfig } from '../records';
 import { createStrategyStoreStorage } from '../storage';
@@ -32,7 +32,7 @@ beforeAll(async () => {
       requests--;
     }
   }) as typeof fetch;
-});
+}, OPEN_TESTBED_TIMEOUT_MS);
 afterAll(async () => {
   globalThis.fetch = machineFetch;
   await env?.close();

@@ -15,14 +15,14 @@ import {
   type OrderRequest,
 } from './operations';
 import { recreateOrderWithExpiry } from './recreate_order';
-import { haveSignerModule, openPipelineTestbed, type PipelineTestbed } from './testing/testbed_env';
+import { haveSignerModule, OPEN_TESTBED_TIMEOUT_MS, openPipelineTestbed, type PipelineTestbed } from './testing/testbed_env';
 import { StrategyOrderKind, TxStatus } from './tx_kinds';
 
 let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-});
+}, OPEN_TESTBED_TIMEOUT_MS);
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();

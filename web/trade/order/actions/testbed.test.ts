@@ -12,7 +12,7 @@ import {
   sendModifyOrder,
   sendOrderBatch,
 } from '../../../core/signing/pipeline';
-import { haveSignerModule, openPipelineTestbed, type PipelineTestbed } from '../../../core/signing/pipeline/testing/testbed_env';
+import { haveSignerModule, OPEN_TESTBED_TIMEOUT_MS, openPipelineTestbed, type PipelineTestbed } from '../../../core/signing/pipeline/testing/testbed_env';
 import type { StoredOrder } from '../../../core/state/types';
 import { buildOrderSet } from '../model';
 import { placeStandardOrder, type PlaceOrderArgs, type PlacementDeps } from '../submit/place_order';
@@ -23,7 +23,7 @@ let env: PipelineTestbed;
 
 beforeAll(async () => {
   if (haveSignerModule) env = await openPipelineTestbed();
-});
+}, OPEN_TESTBED_TIMEOUT_MS);
 afterAll(async () => {
   await env?.close();
   resetCommonPackageForTests();

@@ -78,6 +78,13 @@ export interface PipelineTestbedOptions {
   streamCapture?: (error: unknown) => void;
 }
 
+/**
+ * The limit for a hook that calls openPipelineTestbed: it starts a whole testbed in the process, loads
+ * the signer module, registers a key and opens the stream (3 to 5 s beside eight busy processes,
+ * past the default 10 s when the web layer's other workers run beside it too).
+ */
+export const OPEN_TESTBED_TIMEOUT_MS = 30_000;
+
 export async function openPipelineTestbed(options: PipelineTestbedOptions = {}): Promise<PipelineTestbed> {
   const { startTestbed } = (await import(/* @vite-ignore */ testbedFile('server.ts'))) as { startTestbed(o: object): Promise<Testbed> };
   const { caseWallet } = (await import(/* @vite-ignore */ testbedFile('tx_cases.ts'))) as {
