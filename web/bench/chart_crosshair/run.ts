@@ -68,7 +68,7 @@ try {
     await page.route((u) => u.hostname !== '127.0.0.1', (r) => r.abort());
     page.on('pageerror', (e) => console.error('page error:', e.message));
     await page.goto(`${origin}/?view=bench&bars=${BARS}&lines=${LINES}`);
-    await page.waitForSelector('[data-testid="kline-chart"][data-loading="false"]', { timeout: 60_000 });
+    await page.waitForSelector('[data-testid="kline-chart"][data-loading="false"]');
     const loaded = await page.evaluate((n) => (window as unknown as ChartBenchWindow).chartHarness.loadOlder(n), BARS);
     if (loaded < BARS) throw new Error(`only ${loaded} bars loaded`);
     const box = (await page.getByTestId('kline-chart').boundingBox())!;
