@@ -77,7 +77,7 @@ test.describe('account table actions on the testbed', () => {
 
   test('extend an order expiry (premium session): cancelled and placed again 28 days out', async ({ page }) => {
     // an order cancelled and placed again, both signed, after a premium sign-in: up to 21 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(50_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '100000' });
     await control('/accounts/state', { index: accountIndex, tier: 1 });
     const soon = Date.now() + 2 * 86_400_000;

@@ -19,8 +19,8 @@ test.describe('API keys', () => {
   });
 
   test('a key generated at the first free slot (4) is listed; maker-only keys are saved as sorted JSON', async ({ page }) => {
-    // a sign-in, a key generated and signed at slot 4 and a second listing: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a sign-in, a key generated and signed at slot 4 and a second listing: up to 20 s, on two cores or a busy machine
+    test.setTimeout(40_000);
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
     await fetch(`${TESTBED}/__testbed/accounts/state`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ index: accountIndex, tier: 1 }) });

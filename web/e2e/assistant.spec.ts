@@ -36,7 +36,7 @@ test.describe('assistant', () => {
 
   test('without agent_enabled there is no button, no link and "/ai" goes to the trade page', async ({ page }) => {
     // three pages opened with the setting off and on: up to 19 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     await signIn(page, { enabled: false });
     await expect(page.getByTestId('navbar')).toBeVisible();
     await expect(page.getByTestId('ask-ai-button')).toHaveCount(0);
@@ -46,8 +46,8 @@ test.describe('assistant', () => {
   });
 
   test('the dock: a suggestion asks, the working states show, the answer has its table; Escape closes it', async ({ page }, info) => {
-    // a sign-in, a question asked and answered over the agent socket: up to 21 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a sign-in, a question asked and answered over the agent socket: up to 22 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     const account = await signIn(page, { enabled: true, replies: [{ answer: REPORT, delay_ms: 12_000 }] });
     const button = page.getByTestId('ask-ai-button');
     await expect(button).toBeVisible({ timeout: 30_000 });
@@ -134,7 +134,7 @@ test.describe('assistant', () => {
 
   test('a malicious answer: nothing clickable, no popup, no request to the probe', async ({ page, context }) => {
     // a sign-in and a question answered, then every link and button of the answer tried: up to 19 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     const probe = `http://127.0.0.1:${BUILT_TESTBED_PORT}/__testbed/probe/b`;
     const answer = [
       'Try [signing in](quarvel://desktop-login?d=x), [this](javascript:alert(document.domain)) or [that](/__testbed/probe/a).',

@@ -12,8 +12,8 @@ const ETH = 0;
 const openEthOrders = async (accountIndex: number) => ((await accountState(accountIndex)).open_orders as any[]).filter((o) => o.market_index === ETH);
 
 test('an order line dragged on the built-in chart modifies the order, and its cancel button cancels it', async ({ page }) => {
-  // an order signed, modified by a drag and cancelled, each waited for on the exchange: up to 20 s, on two cores or a busy machine
-  test.setTimeout(60_000);
+  // an order signed, modified by a drag and cancelled, each waited for on the exchange: up to 21 s, on two cores or a busy machine
+  test.setTimeout(50_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   const { accountIndex } = await createAccountAndSignIn(page, { collateral: '20000', path: '/trade/ETH' });
   await expect(page.getByTestId('ob-bid-row-0')).toBeVisible({ timeout: 30_000 });

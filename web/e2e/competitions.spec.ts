@@ -18,8 +18,8 @@ test.describe('competitions', () => {
   });
 
   test('the list, the team leagues with the viewer after them, a competition by number and an unknown one', async ({ page }, testInfo) => {
-    // four pages, each opened and checked, with a sign-in: up to 18 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // four pages, each opened and checked, with a sign-in: up to 20 s, on two cores or a busy machine
+    test.setTimeout(40_000);
     const { wallet } = await createAccountAndSignIn(page, { path: '/portfolio' });
     const now = Math.floor(Date.now() / 1000);
     const seeded = await control('/social/competitions', {

@@ -12,7 +12,7 @@ test.use({ baseURL: TESTNET });
 
 test('test funds: a new account on the test network asks the faucet, L1 transfer first, and sees "Funds received" and its balances', async ({ page, abortedRequests }) => {
   // an L1 transfer mined and a faucet request followed until the funds arrive: up to 23 s, on two cores or a busy machine
-  test.setTimeout(60_000);
+  test.setTimeout(50_000);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   // the faucet's 1,000 USDC here and on L1 over 20 USDC of collateral
   const { wallet } = await createAccountAndSignIn(page, { collateral: '20' });

@@ -176,7 +176,7 @@ test('changePubKey refuses index 255 before any wallet request', async ({ page }
 
 test('changePubKey for another slot registers a new key through L1, shows its private key, and forgets it when the card closes', async ({ page, abortedRequests }) => {
   // a key registered through an L1 transaction that is mined, then read back from the exchange: up to 20 s, on two cores or a busy machine
-  test.setTimeout(60_000);
+  test.setTimeout(40_000);
   const { accountIndex } = await createAccountAndSignIn(page, { path: '/ethereum-gateway' });
   await page.getByTestId('gateway-tab-write').click();
   await openCard(page, 'changePubKey');

@@ -32,7 +32,7 @@ async function screenshot(page: Page, name: string) {
 test.describe('history export', () => {
   test('the page downloads the trade file once ready and reports the empty funding history', async ({ page, abortedRequests }) => {
     // a sign-in, then an export the exchange prepares before the file downloads: up to 18 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/export' });
     await liquidationTrade(accountIndex);
     await control('/export', { ready_after_polls: 3 });

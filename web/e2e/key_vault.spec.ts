@@ -6,7 +6,7 @@ import { createAccountAndSignIn } from './test_wallet';
 
 test('without IndexedDB the key is kept for the session only and never written in clear', async ({ page }) => {
   // a sign-in (two wallet signatures) and a second page load: up to 40 s on a busy machine
-  test.setTimeout(90_000);
+  test.setTimeout(80_000);
   await page.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
   });

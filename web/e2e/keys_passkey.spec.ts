@@ -26,8 +26,8 @@ async function virtualAuthenticator(page: Page): Promise<void> {
 }
 
 test('a key protected with a passkey is unlocked by the passkey after a reload, without a wallet signature', async ({ page }) => {
-  // a sign-in, a passkey made, a reload and the key opened with it: up to 20 s, on two cores or a busy machine
-  test.setTimeout(60_000);
+  // a sign-in, a passkey made, a reload and the key opened with it: up to 21 s, on two cores or a busy machine
+  test.setTimeout(50_000);
   await virtualAuthenticator(page);
   const wallet = await installTestWallet(page);
   const accountIndex = await createTestbedAccount(wallet.address);

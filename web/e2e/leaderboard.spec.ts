@@ -57,7 +57,7 @@ test.describe('PnL leaderboard', () => {
 
   test('eleven columns, the standing with volume and streak, the update line, a name search sent as typed and the guilds view', async ({ page }) => {
     // a sign-in (two wallet signatures) before the board: up to 21 s on a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(50_000);
     const { wallet } = await createAccountAndSignIn(page, { path: '/leaderboard' });
     const D = addr(0xd4);
     await control('/social/leaderboard', {

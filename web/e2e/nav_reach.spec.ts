@@ -34,7 +34,7 @@ async function reachable(page: Page): Promise<Set<string>> {
 
 test('signed in at 1,440 and 1,170 px: Tools and More in the window, every destination one menu away', async ({ page }) => {
   // a sign-in, then every menu of the bar opened at three widths: up to 22 s, on two cores or a busy machine
-  test.setTimeout(60_000);
+  test.setTimeout(50_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   await createAccountAndSignIn(page, { collateral: '1000', path: '/trade/ETH' });
   await inBar(page, 'navbar-tools-link');

@@ -127,7 +127,7 @@ test.describe('first load', () => {
 test.describe('stream subscriptions', () => {
   test('each channel is subscribed once per connection, through start-up, a signed-in account and a market switch', async ({ page }) => {
     // an account created and signed in, the book, the account's channels and a market switch: up to 22 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(50_000);
     const watch = watchSubscriptions(page);
     // JSON frames both ways, so that the exchange's answers can be read here
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH?encoding=json' });

@@ -26,7 +26,7 @@ async function shots(page: Page, testInfo: TestInfo, name: string, target?: () =
 test.describe('public pools', () => {
   test('an operator creates a pool, cannot raise its fee and freezes it', async ({ page }, testInfo) => {
     // a pool created, its fee refused and the pool frozen, each signed: up to 21 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(50_000);
     const { accountIndex } = await createAccountAndSignIn(page, { collateral: '5000', path: '/public-pools' });
     await control('/pools/limits', { index: accountIndex, can_create_public_pool: true });
     await page.reload();

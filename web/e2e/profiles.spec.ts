@@ -11,8 +11,8 @@ async function control(path: string, body: unknown): Promise<{ status: number; b
 
 test.describe('profiles', () => {
   test('the owner edits the username; tabs and period stay in the address; a taken username stays in the dialog', async ({ page, context }) => {
-    // a sign-in, two signed username edits and the profile read back in a second page: up to 21 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a sign-in, two signed username edits and the profile read back in a second page: up to 24 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const { wallet } = await createAccountAndSignIn(page, { path: '/portfolio' });
     await control('/social/profiles', { l1_address: '0x' + '77'.repeat(20), username: 'taken_name' });
@@ -74,7 +74,7 @@ test.describe('profiles', () => {
 
   test('an ENS name set on the testbed chain is shown for an address without a profile; malformed addresses are unavailable', async ({ page }) => {
     // a name registered on the testbed chain and read back, and four addresses opened: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     const other = '0x' + '5a'.repeat(20);
     await createAccountAndSignIn(page, { path: '/portfolio' });
     await control('/accounts', { l1_address: other });

@@ -15,8 +15,8 @@ test.describe('X account link', () => {
   });
 
   test('refuses an address off the X origin, then links X through the consent page and disconnects', async ({ page }) => {
-    // a sign-in, the consent page and back, a link and a disconnect, each signed: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a sign-in, the consent page and back, a link and a disconnect, each signed: up to 23 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     const { wallet, accountIndex } = await createAccountAndSignIn(page, { path: `${E2E}/portfolio` });
     const evilVisits: string[] = [];
     await page.route(`${EVIL}/**`, (route) => {

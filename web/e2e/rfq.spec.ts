@@ -27,8 +27,8 @@ test.describe('request for quote', () => {
   });
 
   test('approve the fee, request, two makers watch and one provides: "Execute Quote" buys with the integrator fees; the close form executes a second quote', async ({ page }) => {
-    // a fee approval, two quotes requested, provided and executed, each signed: up to 20 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a fee approval, two quotes requested, provided and executed, each signed: up to 21 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     await control('/rfq', { acknowledge: 2, provide: 1, pass: 0, delay_ms: 300, expire_ms: 120_000 });
     const { accountIndex } = await createAccountAndSignIn(page, { path: '/trade/ETH' });
     const form = page.getByTestId('order-form');

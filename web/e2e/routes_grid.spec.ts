@@ -95,8 +95,8 @@ test.describe('trade grid', () => {
   const box = async (page: Page, id: string) => (await page.getByTestId(`grid-item-${id}`).boundingBox())!;
 
   test('a panel dragged in edit mode keeps its place after a reload, as the custom preset', async ({ page }) => {
-    // every real panel loads behind the grid twice, before and after a reload: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // every real panel loads behind the grid twice, before and after a reload: up to 20 s, on two cores or a busy machine
+    test.setTimeout(40_000);
     await page.setViewportSize({ width: 1600, height: 1000 });
     await seed(page, { preferences: { customizableEditMode: true } });
     await page.goto('/trade/ETH');

@@ -7,8 +7,8 @@ import { accountState, connectTestWallet, createAccountAndSignIn, createTestbedA
 
 test.describe('a new account', () => {
   test('goes from KeysDontMatch through two verified signatures to Exists, and stays so after a reload without a wallet prompt', async ({ page }) => {
-    // two verified wallet signatures, a key registered and a reload: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // two verified wallet signatures, a key registered and a reload: up to 20 s, on two cores or a busy machine
+    test.setTimeout(40_000);
     const wallet = await installTestWallet(page);
     const accountIndex = await createTestbedAccount(wallet.address);
     await page.goto('/');
@@ -56,8 +56,8 @@ test.describe('the wallet', () => {
   });
 
   test('a contract wallet gets "fail to l1 signature", then registers its key through changePubKey on L1', async ({ page }) => {
-    // a refused signature, then a key registered through an L1 transaction that is mined: up to 18 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a refused signature, then a key registered through an L1 transaction that is mined: up to 25 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     const wallet = await installTestWallet(page);
     wallet.behaviour.contractWallet = true;
     const accountIndex = await createTestbedAccount(wallet.address);

@@ -127,8 +127,8 @@ test.describe('with an account', () => {
   });
 
   test('Log out leaves no account and no remembered key: the next connection asks to authenticate again', async ({ page, abortedRequests }) => {
-    // a sign-in, a log-out and a second connection through authentication: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    // a sign-in, a log-out and a second connection through authentication: up to 22 s, on two cores or a busy machine
+    test.setTimeout(50_000);
     await signedIn(page);
     expect(await stored(page, 'lastAccountIndex')).not.toBeNull();
     await page.getByTestId('wallet-menu-button').click();

@@ -154,7 +154,7 @@ test.describe('transfers', () => {
 
   test("to another wallet's sub-account, signed by the wallet, and to an account by index", async ({ page, abortedRequests }, testInfo) => {
     // a sign-in and two transfers, one signed by the wallet: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     const { wallet, accountIndex } = await signIn(page);
     const other = '0x00000000000000000000000000000000000b0b00';
     const otherMain = await createTestbedAccount(other, '0');
@@ -190,7 +190,7 @@ test.describe('transfers', () => {
 
   test('to an own sub-account without a signature, and spot USDC to perps', async ({ page, abortedRequests }, testInfo) => {
     // a sign-in, a sub-account made and two transfers followed on the exchange: up to 17 s, on two cores or a busy machine
-    test.setTimeout(60_000);
+    test.setTimeout(40_000);
     const { wallet, accountIndex } = await signIn(page);
     const sub = await subAccount(wallet.address);
     // spot and perps are two balances in the simple mode only
