@@ -70,6 +70,20 @@ async function runningSlug(page: Page, minLeft = 120, midRange: [number, number]
   }
 }
 
+/**
+ * Signs in on the page's clock set to the exchange's, holds both, and opens the running ETH
+ * occurrence's event page: its start (seconds) and market.
+ */
+async function openRunningEvent(page: Page): Promise<{ start: number; marketId: number }> {
+  await page.clock.install({ time: await exchangeNow() });
+  await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
+  await holdClock(page);
+  const { slug, start, marketId } = await runningSlug(page);
+  await page.goto(`/binary-options/${slug}`);
+  await expect(page.getByTestId('bo-event-page')).toBeVisible({ timeout: 30_000 });
+  return { start, marketId };
+}
+
 async function shots(page: Page, name: string) {
   for (const theme of ['dark', 'light'] as const) {
     await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
@@ -111,14 +125,8 @@ test.describe('binary options pages', () => {
     await expect(page.getByRole('heading', { name: 'Page not found' })).toBeVisible({ timeout: 20_000 });
   });
 
-  test('the navigator reaches a settled occurrence; a book row prices the form; the fee tiers', async ({ page }) => {
-    // the page's clock, set to the exchange's before the page loads
-    await page.clock.install({ time: await exchangeNow() });
-    await createAccountAndSignIn(page, { collateral: '500', path: '/binary-options' });
-    await holdClock(page);
-    const { slug, start, marketId } = await runningSlug(page);
-    await page.goto(`/binary-options/${slug}`);
-    await expect(page.getByTestId('bo-event-page')).toBeVisible({ timeout: 30_000 });
+  test('a book row prices the form in cents', async ({ page }) => {
+    const { marketId } = await openRunningEvent(page);
     // a book row click fills the limit in cents; the makers requote every second (on a busy machine
     // between reading the rows and the click), so their quotes stand still for it
     await control('POST', '/bo/quotes', { market_id: marketId, hold: true });
@@ -142,6 +150,10 @@ test.describe('binary options pages', () => {
       await control('POST', '/bo/quotes', { market_id: marketId, hold: false });
     }
     await shots(page, 'event-active');
+  });
+
+  test("the fee tiers show the trader's tier and taker fee at both widths", async ({ page }) => {
+    await openRunningEvent(page);
     await page.getByTestId('bo-open-fee-tiers').click();
     await expect(page.getByTestId('bo-fee-tiers')).toBeVisible();
     await expect(page.getByTestId('bo-fee-tier-0')).toContainText('You');
@@ -155,7 +167,11 @@ test.describe('binary options pages', () => {
     await shots(page, 'fee-tiers');
     await page.setViewportSize(wide);
     await page.keyboard.press('Escape');
-    // the occurrence before the running one has settled
+    await expect(page.getByTestId('bo-fee-tiers')).toBeHidden();
+  });
+
+  test('the navigator reaches the settled occurrence before the running one, and comes back', async ({ page }) => {
+    const { start } = await openRunningEvent(page);
     const settled = start - 300;
     await page.getByTestId(`bo-nav-${settled}`).click();
     await expect(page).toHaveURL(new RegExp(`eth-updown-5m-${settled}$`));
