@@ -69,27 +69,10 @@ test('the stored light theme applies before the entry module runs', async ({ pag
   expect(await page.evaluate(() => document.documentElement.getAttribute('data-theme'))).toBe('light');
 });
 
-test('a read-only session reads no build record at start and sends no error report', async ({ page }) => {
-  await useTheme(page, 'dark', { auth_token: 'ro-token' });
-  const requests: string[] = [];
-  page.on('request', (r) => requests.push(r.url()));
-  await page.goto(`${E2E}/`);
-  await expect(page.getByTestId('app-root')).toBeVisible();
-  // the start read comes before the first render; the footer's poll (on the trade page) is not it
-  const atStart = requests.filter((u) => u.endsWith('/version.json'));
-  // a started reporter sends its first envelope before the first render: a request the page makes
-  // now, to the same testbed, comes after it in the page's requests and in the testbed's journal
-  const barrier = `http://127.0.0.1:${BUILT_TESTBED_PORT}/start-check-barrier`;
-  await page.evaluate((url) => fetch(url).catch(() => undefined), barrier);
-  await expect.poll(async () => [requests.includes(barrier), (await journal('/start-check-barrier')).length]).toEqual([true, 1]);
-  expect(atStart).toEqual([]);
-  expect(requests.filter((u) => u.includes(COLLECTOR_PATH))).toEqual([]);
-  expect(await journal(COLLECTOR_PATH)).toEqual([]);
-});
-
-test('a normal session reads the build record without the cache before it renders', async ({ page }) => {
-  // when the app first rendered, on the page's clock: the footer's poll reads the record again when
-  // it mounts, as its reference, which can come before the root shows here
+// When the app first rendered, on the page's clock. The footer's poll reads the build record again
+// when it mounts, as its reference, which can come before the root shows to the test: the start read
+// is the one that ended before the root first showed.
+async function noteFirstRender(page: Page) {
   await page.addInitScript(() => {
     new MutationObserver((_, observer) => {
       if (!document.querySelector('[data-testid="app-root"]')) return;
@@ -97,13 +80,40 @@ test('a normal session reads the build record without the cache before it render
       observer.disconnect();
     }).observe(document, { subtree: true, childList: true });
   });
+}
+
+/** The build-record reads that ended before the app first rendered. */
+async function buildRecordReadsAtStart(page: Page): Promise<number> {
+  return page.evaluate(() => {
+    const rendered = (window as unknown as { __rendered: number }).__rendered;
+    return performance
+      .getEntriesByType('resource')
+      .filter((e) => e.name.endsWith('/version.json') && (e as PerformanceResourceTiming).responseEnd <= rendered).length;
+  });
+}
+
+test('a read-only session reads no build record at start and sends no error report', async ({ page }) => {
+  await useTheme(page, 'dark', { auth_token: 'ro-token' });
+  await noteFirstRender(page);
+  const requests: string[] = [];
+  page.on('request', (r) => requests.push(r.url()));
   await page.goto(`${E2E}/`);
   await expect(page.getByTestId('app-root')).toBeVisible();
-  const { rendered, reads } = await page.evaluate(() => ({
-    rendered: (window as unknown as { __rendered: number }).__rendered,
-    reads: performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/version.json')).map((e) => (e as PerformanceResourceTiming).responseEnd),
-  }));
-  expect(reads.filter((end) => end <= rendered)).toHaveLength(1);
+  expect(await buildRecordReadsAtStart(page)).toBe(0);
+  // a started reporter sends its first envelope before the first render: a request the page makes
+  // now, to the same testbed, comes after it in the page's requests and in the testbed's journal
+  const barrier = `http://127.0.0.1:${BUILT_TESTBED_PORT}/start-check-barrier`;
+  await page.evaluate((url) => fetch(url).catch(() => undefined), barrier);
+  await expect.poll(async () => [requests.includes(barrier), (await journal('/start-check-barrier')).length]).toEqual([true, 1]);
+  expect(requests.filter((u) => u.includes(COLLECTOR_PATH))).toEqual([]);
+  expect(await journal(COLLECTOR_PATH)).toEqual([]);
+});
+
+test('a normal session reads the build record without the cache before it renders', async ({ page }) => {
+  await noteFirstRender(page);
+  await page.goto(`${E2E}/`);
+  await expect(page.getByTestId('app-root')).toBeVisible();
+  expect(await buildRecordReadsAtStart(page)).toBe(1);
 });
 
 test('a hanging translation service shows only the loader, then English after 5 s', async ({ page }) => {
