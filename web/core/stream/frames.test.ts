@@ -39,6 +39,7 @@ describe('frames that are dropped', () => {
     ['a height of true', 'height', { type: 'subscribed/height', channel: 'height', height: true }, true],
     ['a height that is an object', 'height', { type: 'update/height', channel: 'height', height: { n: 1 } }, true],
     ['a candle whose time is not a number', 'candle/0/1m', { type: 'update/candle', channel: 'candle:0:1m', candles: [{ t: 'x', o: 1, h: 1, l: 1, c: 1, v: 1, V: 1, i: 1 }] }, true],
+    ['a candle without its prices', 'candle/0/1m', { type: 'update/candle', channel: 'candle:0:1m', candles: [{ t: 60_000, v: 1, V: 1, i: 1 }] }, false],
     ['a candle frame without a channel', '', { type: 'update/candle', candles: [{ t: 60_000, o: 1, h: 1, l: 1, c: 1, v: 1, V: 1, i: 1 }] }, false],
     ['an account frame without a channel', '', { type: 'subscribed/account_all_assets', assets: { 1: { balance: '1' } } }, false],
   ])('%s changes nothing and throws nothing', (_name, channel, frame, reported) => {

@@ -340,6 +340,8 @@ export class ChannelHandlers {
     if (!series) this.candles.set(key, (series = new Map()));
     for (const c of (msg.candles as Obj[] | undefined) ?? []) {
       const bar = toLiveCandle(c, market, resolution, mark, prefs.showRawPrices);
+      // a bar without its four prices cannot be drawn, nor kept at the market's price
+      if (![bar.open, bar.high, bar.low, bar.close].every((p) => typeof p === 'number')) continue;
       series.set(bar.time, bar);
     }
     this.touch();
