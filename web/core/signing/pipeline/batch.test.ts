@@ -114,6 +114,23 @@ describe('sendOrderBatch', () => {
     expect(exchange.capture.mock.calls[0][1]).toEqual({ tags: { txHash: JSON.stringify(hashesOf(exchange).slice(0, 2)), message: 'invalid nonce' } });
   });
 
+  it('follows a batch the exchange took, whose results came while its refused copy was checked, without waiting for the stream', async () => {
+    const exchange = new FakeExchange().on('/api/v1/sendTxBatch', { status: 400, json: { code: 21104, message: 'invalid nonce' } }).install();
+    let published = false;
+    exchange.on('/api/v1/tx', (r): Answer => {
+      // the exchange publishes the batch's results while the refusal is being checked
+      if (!published) exchange.publish(...hashesOf(exchange).map((h) => txRecord(h)));
+      published = true;
+      return detail(txRecord(r.query.get('value')!));
+    });
+    const result = watch(sendOrderBatch(ACCOUNT, [create(100), cancel(5)]));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(result.at).toBe(0);
+    expect((result.value as Transaction[]).map((t) => [t.hash, t.status])).toEqual(hashesOf(exchange).map((h) => [h, TxStatus.Executed]));
+    expect(exchange.to('/api/v1/sendTxBatch')).toHaveLength(1);
+    expect(exchange.signed).toHaveLength(2);
+  });
+
   it('counts on from the exchange nonce without local nonces, and does not sign again', async () => {
     const exchange = new FakeExchange()
       .on('/api/v1/nextNonce', { json: { code: 200, nonce: 7 } })

@@ -5,7 +5,7 @@ import { core } from '../../init/init_common_package';
 import type { Transaction } from '../../rest';
 import type { ArgsOf } from './operation_types';
 import { nextClientOrderIndex } from './client_order_index';
-import { heldTransaction, isNonceRefusal, reportTxError, trackConfirmations, type TxOutcome } from './confirm';
+import { followHeldTxs, heldTransaction, isNonceRefusal, reportTxError, trackConfirmations, type TxOutcome } from './confirm';
 import { getNextNonce, nextLocalNonce } from './nonces';
 import { isRetriableNonceError } from './resign';
 import { multipart, sessionApiKeyIndex, signers } from './services';
@@ -62,7 +62,7 @@ async function sendAndConfirmBatch(batch: SignedBatch): Promise<BatchResult[]> {
     // a refused copy of this very batch, which the exchange took (all or nothing): follow it
     // rather than placing its orders a second time
     if (!isNonceRefusal(error) || !(await heldTransaction(batch.hashes[0]))) throw error;
-    outcomes = await trackConfirmations(batch.hashes, async () => undefined, JSON.stringify(batch.hashes));
+    outcomes = await followHeldTxs(batch.hashes, JSON.stringify(batch.hashes));
   }
   return batch.hashes.map((hash) => {
     const outcome = outcomes.get(hash) ?? { kind: 'unconfirmed' };

@@ -161,7 +161,7 @@ export async function queryTxSeries(txHash: string, signal: AbortSignal): Promis
  */
 export function trackConfirmations(
   hashes: readonly string[],
-  post: () => Promise<unknown>,
+  post: (found: (tx: Transaction) => void) => Promise<unknown>,
   hashTag: string,
 ): Promise<Map<string, TxOutcome>> {
   return new Promise((resolve, reject) => {
@@ -196,7 +196,7 @@ export function trackConfirmations(
         ),
       ).then(() => end(() => resolve(outcomes)));
     }, CONFIRMATION_WAIT_MS);
-    post().catch(async (error: unknown) => {
+    post(listener).catch(async (error: unknown) => {
       const failure = await classifyPostFailure(error);
       if (failure.kind === 'wait') return;
       end(() => {
@@ -283,6 +283,29 @@ export async function heldTransaction(txHash: string): Promise<Transaction | nul
     }
   }
   return null;
+}
+
+/**
+ * Follows transactions the exchange holds to their outcomes, as after a post of their own. Each is
+ * also asked for once the listener is armed: its result may have been published while the refused
+ * post was still open, and is then not waited for.
+ */
+export function followHeldTxs(hashes: readonly string[], hashTag: string): Promise<Map<string, TxOutcome>> {
+  const ask = async (hash: string, found: (tx: Transaction) => void) => {
+    try {
+      const answer = await transactionApi().tx({ by: 'hash', value: hash });
+      if (answer.code === 200 && typeof answer.status === 'number') found(answer);
+    } catch {
+      // the stream, then the queries by hash, still follow it
+    }
+  };
+  return trackConfirmations(
+    hashes,
+    async (found) => {
+      await Promise.all(hashes.map((hash) => ask(hash, found)));
+    },
+    hashTag,
+  );
 }
 
 /** Follows a transaction the exchange holds to its outcome, as after a post of its own. */
