@@ -152,7 +152,18 @@ start_testbed() {
   (cd "$root/testbed" && TESTBED_PORT=$port exec node --import tsx src/main.ts) >"$2" 2>&1 &
   tpid=$!
   pids+=("$tpid")
-  for _ in $(seq 300); do curl -s -o /dev/null --max-time 1 "$testbed_url/" && break; sleep 0.1; done
+  testbed_answers || :
+}
+
+# testbed_answers: until the testbed start_testbed started answers (or has exited); 30 s at most.
+# One try can take past its second while the testbed sets up its markets on a busy machine.
+testbed_answers() {
+  for _ in $(seq 300); do
+    curl -s -o /dev/null --max-time 1 "$testbed_url/" && return 0
+    kill -0 "$tpid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 # stop_testbed: stops the testbed start_testbed started and waits until its port is free.
@@ -953,7 +964,7 @@ fi
 if want startup; then
   section startup
   if start_testbed startup "$work/testbed.log"; then
-    if ! curl -s -o /dev/null --max-time 1 "$testbed_url/"; then
+    if ! testbed_answers; then
       not_ok "startup: the testbed answers" "$(tail -3 "$work/testbed.log")"
     else
       curl -s -X DELETE "$testbed_url/__testbed/journal" >/dev/null
