@@ -157,14 +157,7 @@ start_testbed() {
 
 # testbed_answers: until the testbed start_testbed started answers (or has exited); 30 s at most.
 # One try can take past its second while the testbed sets up its markets on a busy machine.
-testbed_answers() {
-  for _ in $(seq 300); do
-    curl -s -o /dev/null --max-time 1 "$testbed_url/" && return 0
-    kill -0 "$tpid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+testbed_answers() { wait_answer "$testbed_url/" "$tpid" 300; }
 
 # stop_testbed: stops the testbed start_testbed started and waits until its port is free.
 stop_testbed() {
@@ -188,16 +181,19 @@ start_app() {
   pids+=("$APP_PID")
 }
 
-# wait_http: until the loopback server answers (or <pid> has exited); 20 s at most.
-wait_http() {
-  local pid=$1
-  for _ in $(seq 200); do
-    curl -s -o /dev/null --max-time 1 "$base/" && return 0
+# wait_answer <url> <pid> <tries>: until the url answers (or <pid> has exited), a try every 0.1 s.
+wait_answer() {
+  local url=$1 pid=$2 tries=$3
+  for _ in $(seq "$tries"); do
+    curl -s -o /dev/null --max-time 1 "$url" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
 }
+
+# wait_http: until the loopback server answers (or <pid> has exited); 20 s at most.
+wait_http() { wait_answer "$base/" "$1" 200; }
 
 # main_windows: ids of visible windows titled exactly "Quarvel".
 main_windows() { xdotool search --onlyvisible --name '^Quarvel$' 2>/dev/null; }
