@@ -177,14 +177,17 @@ export function trackConfirmations(
       queries.abort(new Error('confirmation settled'));
       settle();
     };
+    // the post may hand results to the listener too, never once the queries by hash have begun
+    let listening = true;
     const listener = (tx: Transaction) => {
-      if (!pending.has(tx.hash) || tx.status === TxStatus.Pending) return;
+      if (!listening || !pending.has(tx.hash) || tx.status === TxStatus.Pending) return;
       pending.delete(tx.hash);
       outcomes.set(tx.hash, evaluateTx(tx));
       if (pending.size === 0) end(() => resolve(outcomes));
     };
     addTxListener(listener);
     const timer = setTimeout(() => {
+      listening = false;
       removeTxListener(listener);
       const left = [...pending];
       void Promise.all(
