@@ -314,6 +314,6 @@ export function followHeldTxs(hashes: readonly string[], hashTag: string): Promi
 /** Follows a transaction the exchange holds to its outcome, as after a post of its own. */
 export async function followHeldTx(held: Transaction): Promise<Transaction> {
   if (held.status !== TxStatus.Pending) return settleOutcome(held.hash, evaluateTx(held));
-  const outcomes = await trackConfirmations([held.hash], async () => undefined, held.hash);
+  const outcomes = await followHeldTxs([held.hash], held.hash);
   return settleOutcome(held.hash, outcomes.get(held.hash));
 }
