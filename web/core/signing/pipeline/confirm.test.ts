@@ -181,6 +181,22 @@ describe('a post that fails', () => {
     expect(exchange.capture).not.toHaveBeenCalled();
   });
 
+  it('follows a transaction the exchange took, whose result came while its refused copy was checked, without waiting for the stream', async () => {
+    const exchange = new FakeExchange().on('/api/v1/sendTx', { status: 400, json: { code: 21104, message: 'invalid nonce' } }).install();
+    let checked = false;
+    exchange.on('/api/v1/tx', (): Answer => {
+      if (checked) return detail(txRecord(HASH, TxStatus.Executed));
+      // the exchange holds it as pending, and publishes its result while the refusal is being checked
+      checked = true;
+      exchange.publish(txRecord(HASH, TxStatus.Executed));
+      return detail(txRecord(HASH, TxStatus.Pending));
+    });
+    const result = watch(sendAndConfirmTx(14, SIGNED));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(result).toMatchObject({ at: 0, value: { hash: HASH, status: TxStatus.Executed } });
+    expect(exchange.to('/api/v1/sendTx')).toHaveLength(1);
+  });
+
   it('fails at once, without any query, when nothing was sent (the request hook failed)', async () => {
     const exchange = new FakeExchange().install({
       middleware: [
