@@ -116,7 +116,7 @@ function delay(ms: number, signal: AbortSignal): Promise<void> {
 }
 
 /** One query by hash, aborted after 5 s; an answer without code 200 and a numeric status fails. */
-async function queryTxOnce(txHash: string, outer: AbortSignal): Promise<Transaction> {
+async function queryTxOnce(txHash: string, outer: AbortSignal = new AbortController().signal): Promise<Transaction> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(new TxTimeoutError(txHash)), TX_QUERY_TIMEOUT_MS);
   const onOuterAbort = () => controller.abort(outer.reason);
@@ -296,8 +296,7 @@ export async function heldTransaction(txHash: string): Promise<Transaction | nul
 export function followHeldTxs(hashes: readonly string[], hashTag: string): Promise<Map<string, TxOutcome>> {
   const ask = async (hash: string, found: (tx: Transaction) => void) => {
     try {
-      const answer = await transactionApi().tx({ by: 'hash', value: hash });
-      if (answer.code === 200 && typeof answer.status === 'number') found(answer);
+      found(await queryTxOnce(hash));
     } catch {
       // the stream, then the queries by hash, still follow it
     }
